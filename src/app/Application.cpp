@@ -1,0 +1,52 @@
+#include "Application.h"
+
+#include "Errors.h"
+#include "Readini.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Velkarin"));
+    setApplicationName(QStringLiteral("Tornalbex"));
+    setApplicationDisplayName(QStringLiteral("Tornalbex"));
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const SilentAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        Ui().error(ExceptionText(e));
+        return false;
+    }
+}
+
+void InitModules()
+{
+    // Helper module.
+    AlreadyRunning();
+    // German number formats; dates never go through the locale but through the fixed
+    // "dd.mm.yyyy" and "hh:mm:ss" routines.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    // Settings module.
+    InitSettings();
+
+    // The start-up unit: the temporary folder, one level, failures ignored.
+    QDir().mkdir(TempFolder());
+
+    // "Ja", "Nein", "Abbrechen" on the standard buttons.
+    auto *qtTranslator = new QTranslator(QCoreApplication::instance());
+    if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator);
+}

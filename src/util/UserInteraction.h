@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+class QWidget;
+
+// Everything the program asks of the person at the screen goes through here, so that
+// tests can answer scripted and see which words were used.
+class UserInteraction
+{
+public:
+    enum class Answer { Yes, No, Cancel, Ok };
+
+    virtual ~UserInteraction() = default;
+
+    // A plain notice with an OK button.
+    virtual void information(const QString &text) = 0;
+    // An error the user must acknowledge (error symbol, OK).
+    virtual void error(const QString &text) = 0;
+    // A warning with an OK button.
+    virtual void warning(const QString &text) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool question(const QString &text, bool defaultYes = true) = 0;
+    // Yes/No/Cancel question.
+    virtual Answer questionYesNoCancel(const QString &text) = 0;
+    // Returns false when cancelled.
+    virtual bool getText(const QString &title, const QString &label, QString &value) = 0;
+    virtual QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual QString getExistingDirectory(const QString &title, const QString &dir) = 0;
+    // Keys held at this moment.
+    virtual Qt::KeyboardModifiers keyboardModifiers() = 0;
+    // A system sound; kind as BeepKind takes it.
+    virtual void beep(int kind) = 0;
+    // Asks the desktop to open a file, folder or web address.
+    virtual void shellOpen(const QString &target) = 0;
+};
+
+// The interaction in force: real dialogs unless a test installed another one.
+UserInteraction &Ui();
+// Installs another interaction (tests); nullptr restores the real dialogs. Not owned.
+void SetUserInteraction(UserInteraction *ui);
+
+// The production implementation with real dialogs.
+class DialogUserInteraction : public UserInteraction
+{
+public:
+    void information(const QString &text) override;
+    void error(const QString &text) override;
+    void warning(const QString &text) override;
+    bool question(const QString &text, bool defaultYes = true) override;
+    Answer questionYesNoCancel(const QString &text) override;
+    bool getText(const QString &title, const QString &label, QString &value) override;
+    QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
+    QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override;
+    QString getExistingDirectory(const QString &title, const QString &dir) override;
+    Qt::KeyboardModifiers keyboardModifiers() override;
+    void beep(int kind) override;
+    void shellOpen(const QString &target) override;
+};

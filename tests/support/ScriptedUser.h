@@ -1,0 +1,49 @@
+#pragma once
+
+#include "UserInteraction.h"
+
+#include <QStringList>
+
+#include <deque>
+
+// Answers the program's questions from a script and records every message it was shown.
+// Installed for its lifetime.
+class ScriptedUser : public UserInteraction
+{
+public:
+    struct Shown {
+        QString kind; // "information", "error", "warning", "question", "beep", "open"
+        QString text;
+    };
+
+    ScriptedUser();
+    ~ScriptedUser() override;
+
+    std::vector<Shown> shown;
+    std::deque<bool> questionAnswers;        // default answer when empty: questionDefault
+    bool questionDefault = false;
+    std::deque<Answer> yesNoCancelAnswers;   // default Cancel
+    std::deque<QString> textAnswers;         // getText; empty deque = cancelled
+    std::deque<QString> fileAnswers;         // open/save/folder dialogs; empty = cancelled
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+    // Texts shown of one kind (all kinds for an empty kind).
+    QStringList texts(const QString &kind = QString()) const;
+    void clear() { shown.clear(); }
+
+    void information(const QString &text) override;
+    void error(const QString &text) override;
+    void warning(const QString &text) override;
+    bool question(const QString &text, bool defaultYes = true) override;
+    Answer questionYesNoCancel(const QString &text) override;
+    bool getText(const QString &title, const QString &label, QString &value) override;
+    QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
+    QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override;
+    QString getExistingDirectory(const QString &title, const QString &dir) override;
+    Qt::KeyboardModifiers keyboardModifiers() override;
+    void beep(int kind) override;
+    void shellOpen(const QString &target) override;
+
+private:
+    QString nextFile();
+};
