@@ -1,0 +1,169 @@
+#include "Connection.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <ibase.h>
+
+namespace {
+QAtomicInt g_connectionCounter;
+
+const QString kDefaultMessage = QStringLiteral("Fehler beim Zugriff auf die Datenbank:");
+
+// Generator names come from the program's own code, never from typed text.
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') && c != QLatin1Char('$'))
+            return false;
+    return true;
+}
+} // namespace
+
+DbError::DbError(const QString &message, const QString &driverText)
+    : AppError(driverText.isEmpty() ? message : message + QLatin1Char('\n') + driverText)
+    , m_driverText(driverText)
+{
+}
+
+void ThrowDbError(const QSqlError &error, const QString &message)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    throw DbError(message.isEmpty() ? kDefaultMessage : message, text.trimmed());
+}
+
+QString ConnectionParams::databaseName() const
+{
+    if (protocol == Protocol::Local)
+        return path;
+    QString host = server;
+    if (!port.isEmpty() && port != QLatin1String("3050"))
+        host += QLatin1Char('/') + port;
+    return host + QLatin1Char(':') + path;
+}
+
+Connection::Connection()
+    : m_name(QStringLiteral("tnx_connection_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    m_params = params;
+    if (!m_db.isValid())
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    m_db.setDatabaseName(params.databaseName());
+    m_db.setUserName(params.user);
+    // The embedded engine takes no password; a server gets the configured one.
+    m_db.setPassword(params.protocol == ConnectionParams::Protocol::Local ? QString() : params.password);
+    // The client speaks UTF-8; the server turns it into the database's ISO8859_1 and refuses
+    // characters that set cannot hold instead of storing something else.
+    m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!m_db.open())
+        ThrowDbError(m_db.lastError(), QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen:"));
+}
+
+void Connection::close()
+{
+    if (m_db.isValid() && m_db.isOpen()) {
+        if (m_inTransaction)
+            m_db.rollback();
+        m_db.close();
+    }
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void Connection::startTransaction()
+{
+    if (m_inTransaction)
+        throw DbError(kDefaultMessage, QStringLiteral("Es läuft bereits eine Transaktion."));
+    if (!m_db.transaction())
+        ThrowDbError(m_db.lastError());
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_db.commit())
+        ThrowDbError(m_db.lastError());
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_db.rollback())
+        ThrowDbError(m_db.lastError());
+}
+
+qint64 Connection::genId(const QString &generator, int increment)
+{
+    if (!IsPlainIdentifier(generator))
+        throw DbError(kDefaultMessage, QStringLiteral("Ungültiger Generatorname: %1").arg(generator));
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment)) || !q.next())
+        ThrowDbError(q.lastError());
+    return q.value(0).toLongLong();
+}
+
+void Connection::execute(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        ThrowDbError(q.lastError());
+}
+
+namespace {
+QString StatusText(const ISC_STATUS *status)
+{
+    QString text;
+    char buffer[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buffer, sizeof buffer, &p)) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += QString::fromLocal8Bit(buffer);
+    }
+    return text;
+}
+} // namespace
+
+void Connection::createDatabase(const ConnectionParams &params)
+{
+    QString sql = QStringLiteral("CREATE DATABASE '%1' USER '%2'")
+                      .arg(QString(params.databaseName()).replace(QLatin1Char('\''), QLatin1String("''")),
+                           QString(params.user).replace(QLatin1Char('\''), QLatin1String("''")));
+    if (params.protocol == ConnectionParams::Protocol::Tcp)
+        sql += QStringLiteral(" PASSWORD '%1'").arg(QString(params.password).replace(QLatin1Char('\''), QLatin1String("''")));
+    sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1");
+    const QByteArray statement = sql.toUtf8();
+
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), SQL_DIALECT_V6, nullptr))
+        throw DbError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:"), StatusText(status));
+    isc_detach_database(status, &db);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Errors.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+// A database error: the German message, then the driver's own text.
+class DbError : public AppError
+{
+public:
+    DbError(const QString &message, const QString &driverText);
+    QString driverText() const { return m_driverText; }
+
+private:
+    QString m_driverText;
+};
+
+// Where a database lives: a local file through the embedded engine, or a server over TCP.
+struct ConnectionParams {
+    enum class Protocol { Local, Tcp };
+    Protocol protocol = Protocol::Local;
+    QString server = QStringLiteral("localhost");
+    QString port = QStringLiteral("3050");
+    QString path;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+
+    // "path" for the embedded engine, "server/port:path" over TCP (the port only when not 3050).
+    QString databaseName() const;
+};
+
+// One connection to a Firebird database (dialect 3). Statements outside an explicit
+// transaction commit at once.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Throws DbError when the database cannot be opened.
+    void open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const;
+    const ConnectionParams &params() const { return m_params; }
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Next value of a generator (increment 1).
+    qint64 genId(const QString &generator, int increment = 1);
+
+    // Executes one statement without result rows; throws DbError.
+    void execute(const QString &sql);
+
+    QSqlDatabase &database() { return m_db; }
+
+    // Creates a new empty database file (dialect 3, ISO8859_1, page size 8192). Throws DbError.
+    static void createDatabase(const ConnectionParams &params);
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    ConnectionParams m_params;
+    bool m_inTransaction = false;
+};
+
+// Throws a DbError for a failed driver call.
+[[noreturn]] void ThrowDbError(const QSqlError &error, const QString &message = QString());

@@ -1,0 +1,141 @@
+#include "Query.h"
+
+#include "Connection.h"
+
+#include <QSqlError>
+
+QString ToPositionalSql(const QString &sql, QStringList &names)
+{
+    names.clear();
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            const int stop = end < 0 ? n : end + 1;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            names.append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+Query::Query(Connection &connection, const QString &sql)
+    : m_connection(connection)
+    , m_query(connection.database())
+{
+    setSql(sql);
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_positional = ToPositionalSql(sql, m_placeholders);
+    m_prepared = false;
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const QString &p : m_placeholders)
+        if (!names.contains(p))
+            names.append(p);
+    return names;
+}
+
+bool Query::hasParam(const QString &name) const
+{
+    return m_placeholders.contains(name.toUpper());
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    m_values.insert(name.toUpper(), value);
+}
+
+QVariant Query::param(const QString &name) const
+{
+    return m_values.value(name.toUpper());
+}
+
+void Query::prepare()
+{
+    if (m_prepared)
+        return;
+    m_query = QSqlQuery(m_connection.database());
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(m_positional))
+        ThrowDbError(m_query.lastError());
+    m_prepared = true;
+}
+
+void Query::bindAll()
+{
+    for (int i = 0; i < m_placeholders.size(); ++i)
+        m_query.bindValue(i, m_values.value(m_placeholders[i]));
+}
+
+void Query::open()
+{
+    prepare();
+    bindAll();
+    if (!m_query.exec())
+        ThrowDbError(m_query.lastError());
+}
+
+bool Query::next()
+{
+    return m_query.next();
+}
+
+void Query::close()
+{
+    if (m_query.isActive())
+        m_query.finish();
+}
+
+void Query::execute()
+{
+    open();
+}
+
+QVariant Query::value(const QString &field) const
+{
+    return m_query.value(field);
+}
+
+QVariant Query::scalar()
+{
+    open();
+    QVariant result = next() ? m_query.value(0) : QVariant();
+    close();
+    return result;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Connection;
+
+// SQL with named ":PARAM" parameters, always bound, never spliced into the text.
+// Parameter names compare without regard to case; one name may stand in several places.
+class Query
+{
+public:
+    Query(Connection &connection, const QString &sql = QString());
+
+    void setSql(const QString &sql);
+    const QString &sql() const { return m_sql; }
+    // Parameter names in the order of their first appearance.
+    QStringList paramNames() const;
+    bool hasParam(const QString &name) const;
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    // Runs a SELECT and stands before the first row. Throws DbError.
+    void open();
+    bool next();
+    bool isActive() const { return m_query.isActive(); }
+    void close();
+    // Runs a statement without rows. Throws DbError.
+    void execute();
+    int numRowsAffected() const { return m_query.numRowsAffected(); }
+
+    QVariant value(const QString &field) const;
+    QVariant value(int index) const { return m_query.value(index); }
+    QSqlRecord record() const { return m_query.record(); }
+
+    // Runs the query and gives the first column of the first row (invalid without rows).
+    QVariant scalar();
+
+    QSqlQuery &raw() { return m_query; }
+
+private:
+    void prepare();
+    void bindAll();
+
+    Connection &m_connection;
+    QString m_sql;
+    QString m_positional;
+    QStringList m_placeholders; // upper-case names, one per "?" in m_positional
+    QHash<QString, QVariant> m_values;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+};
+
+// Turns ":NAME" placeholders into "?" and lists the names, skipping quoted texts and comments.
+QString ToPositionalSql(const QString &sql, QStringList &names);
