@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <QSqlError>
+#include <QSqlField>
 
 QString ToPositionalSql(const QString &sql, QStringList &names)
 {
@@ -127,15 +128,34 @@ void Query::execute()
     open();
 }
 
+QVariant FieldValue(const QSqlQuery &query, int index)
+{
+    QVariant v = query.value(index);
+    constexpr int kSqlText = 452;
+    if (v.typeId() == QMetaType::QString && (query.record().field(index).typeID() & ~1) == kSqlText) {
+        QString s = v.toString();
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s;
+    }
+    return v;
+}
+
 QVariant Query::value(const QString &field) const
 {
-    return m_query.value(field);
+    const int index = m_query.record().indexOf(field);
+    return index < 0 ? QVariant() : FieldValue(m_query, index);
+}
+
+QVariant Query::value(int index) const
+{
+    return FieldValue(m_query, index);
 }
 
 QVariant Query::scalar()
 {
     open();
-    QVariant result = next() ? m_query.value(0) : QVariant();
+    QVariant result = next() ? value(0) : QVariant();
     close();
     return result;
 }

@@ -33,7 +33,7 @@ public:
     int numRowsAffected() const { return m_query.numRowsAffected(); }
 
     QVariant value(const QString &field) const;
-    QVariant value(int index) const { return m_query.value(index); }
+    QVariant value(int index) const;
     QSqlRecord record() const { return m_query.record(); }
 
     // Runs the query and gives the first column of the first row (invalid without rows).
@@ -53,6 +53,9 @@ private:
     QSqlQuery m_query;
     bool m_prepared = false;
 };
+
+// A column value of the current row; CHAR columns lose the blanks the client pads them with.
+QVariant FieldValue(const QSqlQuery &query, int index);
 
 // Turns ":NAME" placeholders into "?" and lists the names, skipping quoted texts and comments.
 QString ToPositionalSql(const QString &sql, QStringList &names);

@@ -1,0 +1,57 @@
+// How long a list window's grid over 20,000 rows takes to show its first rows, and how many
+// rows it holds in memory then.
+#include "Connection.h"
+#include "DbGrid.h"
+#include "EditableQuery.h"
+#include "Query.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ConnectionParams params;
+    params.path = dir.filePath(QStringLiteral("bench.fdb"));
+    Connection::createDatabase(params);
+    Connection db;
+    db.open(params);
+    db.execute(QStringLiteral("CREATE TABLE PASS (PASS_ID INTEGER NOT NULL PRIMARY KEY, PASSNR INTEGER,"
+                              " NAMEN VARCHAR(50), VORNAME VARCHAR(50), GEBURTSDATUM DATE)"));
+    db.startTransaction();
+    Query ins(db, QStringLiteral("INSERT INTO PASS VALUES (:ID, :ID, :N, :V, '1980-01-01')"));
+    for (int i = 1; i <= 20000; ++i) {
+        ins.setParam(QStringLiteral("ID"), i);
+        ins.setParam(QStringLiteral("N"), QStringLiteral("Name%1").arg(i));
+        ins.setParam(QStringLiteral("V"), QStringLiteral("Vorname%1").arg(i));
+        ins.execute();
+    }
+    db.commit();
+
+    const int runs = 20;
+    qint64 totalNs = 0;
+    int held = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        EditableQuery q(db);
+        q.setSql(QStringLiteral("SELECT PASS_ID, PASSNR, NAMEN, VORNAME, GEBURTSDATUM FROM PASS ORDER BY NAMEN"));
+        q.setKeyLink(QStringLiteral("PASS"), QStringLiteral("PASS_ID"));
+        q.open();
+        DbGrid grid;
+        grid.setQuery(&q);
+        grid.resize(800, 600);
+        grid.show();
+        QCoreApplication::processEvents();
+        totalNs += timer.nsecsElapsed();
+        held = q.fetchedRows();
+    }
+    std::printf("grid over 20000 rows: first rows shown in %.1f ms (mean of %d), %d rows held\n",
+                double(totalNs) / runs / 1e6, runs, held);
+    return 0;
+}

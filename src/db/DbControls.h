@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DbGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// Edits bound to one column of an EditableQuery: they show the current row, write into it
+// while it is edited, and take the search criterion while the query searches.
+
+class DbEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    DbEdit(EditableQuery *query, const QString &column, QWidget *parent = nullptr);
+    const QString &column() const { return m_column; }
+
+private:
+    void showValue();
+    EditableQuery *m_query;
+    QString m_column;
+    bool m_updating = false;
+};
+
+class DbMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    DbMemo(EditableQuery *query, const QString &column, QWidget *parent = nullptr);
+
+private:
+    void showValue();
+    EditableQuery *m_query;
+    QString m_column;
+    bool m_updating = false;
+};
+
+// "J" checked, "N" unchecked.
+class DbCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    DbCheckBox(EditableQuery *query, const QString &column, const QString &caption, QWidget *parent = nullptr);
+
+private:
+    void showValue();
+    EditableQuery *m_query;
+    QString m_column;
+    bool m_updating = false;
+};
+
+// A drop-down list that allows only its entries.
+class DbChoiceCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    DbChoiceCombo(EditableQuery *query, const QString &column, const ChoiceDelegate::Choices &choices,
+                  QWidget *parent = nullptr);
+
+private:
+    void showValue();
+    EditableQuery *m_query;
+    QString m_column;
+    bool m_updating = false;
+};
+
+// Colours a bound edit by its query's state (read-only columns silver).
+void ApplyStateColour(QWidget *edit, EditableQuery *query, const QString &column);

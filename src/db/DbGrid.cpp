@@ -1,0 +1,275 @@
+#include "DbGrid.h"
+
+#include "IniFile.h"
+#include "Query.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+
+// ---------------------------------------------------------------- delegates
+
+ChoiceDelegate::ChoiceDelegate(Choices choices, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_choices(std::move(choices))
+{
+}
+
+QString ChoiceDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    for (const auto &[stored, text] : m_choices)
+        if (stored.toString() == value.toString() && !value.isNull())
+            return text;
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *combo = new QComboBox(parent);
+    for (const auto &[stored, text] : m_choices)
+        combo->addItem(text, stored);
+    return combo;
+}
+
+void ChoiceDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = static_cast<QComboBox *>(editor);
+    const QString value = index.data(Qt::EditRole).toString();
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toString() == value)
+            combo->setCurrentIndex(i);
+}
+
+void ChoiceDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *combo = static_cast<QComboBox *>(editor);
+    if (combo->currentIndex() >= 0)
+        model->setData(index, combo->currentData(), Qt::EditRole);
+}
+
+namespace {
+ChoiceDelegate::Choices ReadChoices(Connection &connection, const QString &sql)
+{
+    ChoiceDelegate::Choices choices;
+    Query q(connection, sql);
+    q.open();
+    while (q.next())
+        choices.append({q.value(0), q.value(1).toString()});
+    return choices;
+}
+} // namespace
+
+LookupDelegate::LookupDelegate(Connection &connection, const QString &sql, QObject *parent)
+    : ChoiceDelegate(ReadChoices(connection, sql), parent)
+{
+}
+
+NumberDelegate::NumberDelegate(int decimals, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_decimals(decimals)
+{
+}
+
+QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *edit = new QLineEdit(parent);
+    if (m_decimals > 0) {
+        auto *validator = new QDoubleValidator(edit);
+        validator->setDecimals(m_decimals);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale());
+        edit->setValidator(validator);
+    } else {
+        edit->setValidator(new QIntValidator(edit));
+    }
+    return edit;
+}
+
+// ---------------------------------------------------------------- grid
+
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void DbGrid::setQuery(EditableQuery *query)
+{
+    if (m_query)
+        disconnect(m_query, nullptr, this, nullptr);
+    m_query = query;
+    setModel(query);
+    if (!query)
+        return;
+    connect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
+    connect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
+    connect(query, &QAbstractItemModel::modelReset, this, [this] {
+        for (int i = 0; i < m_query->columnCountTotal(); ++i)
+            setColumnHidden(i, m_query->column(i).hidden);
+    });
+    for (int i = 0; i < query->columnCountTotal(); ++i)
+        setColumnHidden(i, query->column(i).hidden);
+    followQueryRow(query->currentRow());
+    applyStateColour();
+}
+
+int DbGrid::columnOf(const QString &name) const
+{
+    return m_query ? m_query->columnIndex(name) : -1;
+}
+
+void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths)
+{
+    if (!m_query)
+        return;
+    QHeaderView *header = horizontalHeader();
+    for (int i = 0; i < m_query->columnCountTotal(); ++i)
+        setColumnHidden(i, true);
+    int visual = 0;
+    for (const auto &[name, width] : columnsAndWidths) {
+        const int logical = columnOf(name);
+        if (logical < 0)
+            continue;
+        setColumnHidden(logical, false);
+        setColumnWidth(logical, width);
+        header->moveSection(header->visualIndex(logical), visual++);
+    }
+}
+
+void DbGrid::setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate)
+{
+    const int i = columnOf(column);
+    if (i >= 0)
+        setItemDelegateForColumn(i, delegate);
+}
+
+void DbGrid::saveLayout(IniFile &ini, const QString &section) const
+{
+    if (!m_query)
+        return;
+    ini.eraseSection(section);
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        ini.writeString(section, QStringLiteral("Column%1").arg(visual + 1),
+                        QStringLiteral("%1;%2;%3")
+                            .arg(m_query->column(logical).name)
+                            .arg(columnWidth(logical))
+                            .arg(isColumnHidden(logical) ? 0 : 1));
+    }
+}
+
+bool DbGrid::restoreLayout(const IniFile &ini, const QString &section)
+{
+    if (!m_query || !ini.hasSection(section))
+        return false;
+    QVector<std::pair<QString, int>> visible;
+    for (int n = 1;; ++n) {
+        const QString entry = ini.readString(section, QStringLiteral("Column%1").arg(n));
+        if (entry.isEmpty())
+            break;
+        const QStringList parts = entry.split(QLatin1Char(';'));
+        if (parts.size() < 3)
+            continue;
+        if (parts[2] == QLatin1String("1"))
+            visible.append({parts[0], parts[1].toInt()});
+    }
+    if (visible.isEmpty())
+        return false;
+    setColumns(visible);
+    return true;
+}
+
+QColor DbGrid::stateColour(EditableQuery::State state)
+{
+    switch (state) {
+    case EditableQuery::State::Edit: return QColor(0xFF, 0xFF, 0xAA);
+    case EditableQuery::State::Insert: return QColor(0xAA, 0xFF, 0xAA);
+    case EditableQuery::State::Search: return QColor(0xAA, 0xFF, 0xFF);
+    default: return QColor();
+    }
+}
+
+void DbGrid::applyStateColour()
+{
+    QPalette p = palette();
+    const QColor c = m_query ? stateColour(m_query->state()) : QColor();
+    p.setColor(QPalette::Base, c.isValid() ? c : QPalette().color(QPalette::Base));
+    setPalette(p);
+}
+
+void DbGrid::followQueryRow(int row)
+{
+    if (m_syncing || !m_query)
+        return;
+    m_syncing = true;
+    if (row < 0) {
+        setCurrentIndex(QModelIndex());
+    } else {
+        int col = currentIndex().column();
+        if (col < 0 || isColumnHidden(col)) {
+            col = 0;
+            const QHeaderView *header = horizontalHeader();
+            for (int visual = 0; visual < header->count(); ++visual)
+                if (!isColumnHidden(header->logicalIndex(visual))) {
+                    col = header->logicalIndex(visual);
+                    break;
+                }
+        }
+        setCurrentIndex(m_query->index(row, col));
+    }
+    m_syncing = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !m_query || !current.isValid() || current.row() == m_query->currentRow())
+        return;
+    m_syncing = true;
+    m_query->setCurrentRow(current.row());
+    m_syncing = false;
+    // The query may refuse to move while a row is being edited.
+    if (m_query->currentRow() != current.row())
+        followQueryRow(m_query->currentRow());
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+        const bool back = event->modifiers().testFlag(Qt::ShiftModifier);
+        const QHeaderView *header = horizontalHeader();
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid()) {
+            int visual = header->visualIndex(cur.column());
+            for (visual += back ? -1 : 1; visual >= 0 && visual < header->count(); visual += back ? -1 : 1) {
+                const int logical = header->logicalIndex(visual);
+                if (!isColumnHidden(logical)) {
+                    setCurrentIndex(model()->index(cur.row(), logical));
+                    break;
+                }
+            }
+        }
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (idx.isValid())
+        emit rowActivated(idx.row());
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "EditableQuery.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVector>
+
+#include <utility>
+
+class IniFile;
+
+// Cell editor for a column with a fixed list of stored values and their texts.
+class ChoiceDelegate : public QStyledItemDelegate
+{
+public:
+    using Choices = QVector<std::pair<QVariant, QString>>;
+    ChoiceDelegate(Choices choices, QObject *parent = nullptr);
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+    const Choices &choices() const { return m_choices; }
+
+private:
+    Choices m_choices;
+};
+
+// Cell editor for a key column whose choices come from a query (key column, text column).
+class LookupDelegate : public ChoiceDelegate
+{
+public:
+    LookupDelegate(Connection &connection, const QString &sql, QObject *parent = nullptr);
+};
+
+// Cell editor for numbers: integers or decimals with a German comma.
+class NumberDelegate : public QStyledItemDelegate
+{
+public:
+    NumberDelegate(int decimals, QObject *parent = nullptr);
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int m_decimals;
+};
+
+// The data grid of the list windows: shows an EditableQuery, follows and sets its current
+// row, colours by the query's state, moves to the next column on Enter.
+class DbGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DbGrid(QWidget *parent = nullptr);
+
+    void setQuery(EditableQuery *query);
+    EditableQuery *query() const { return m_query; }
+
+    // Visible columns in this order with these widths; the others are hidden.
+    void setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths);
+    void setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate);
+    int columnOf(const QString &name) const;
+
+    // Column order, widths and visibility under a section of "FormDefaults.ini".
+    void saveLayout(IniFile &ini, const QString &section) const;
+    // False when the section holds no layout.
+    bool restoreLayout(const IniFile &ini, const QString &section);
+
+    // The colour the query's state asks for.
+    static QColor stateColour(EditableQuery::State state);
+
+signals:
+    // A double-click on a row (the selection pickers take the row over).
+    void rowActivated(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void followQueryRow(int row);
+    void applyStateColour();
+
+    EditableQuery *m_query = nullptr;
+    bool m_syncing = false;
+};

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "SelectSql.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class Connection;
+
+// A live query over one SELECT, editable on one base table: the grids and edits of every
+// list window stand on it. Joined tables' columns are read-only. States follow the usual
+// data-set life: browse, edit, insert, search. Events may veto by throwing SilentAbort.
+class EditableQuery : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert, Search };
+    enum class ColumnKind { Plain, Bool, HomeGuest };
+
+    struct Column {
+        QString name;        // result column name (upper case as the database reports it)
+        QString relation;    // table the driver reports for it
+        QString domain;      // domain of the table column, when known
+        QMetaType::Type type = QMetaType::UnknownType;
+        bool isChar = false;     // CHAR: the client pads it with blanks
+        bool writable = false;   // a stored column of the base table
+        bool readOnly = false;   // set by the window
+        bool hidden = false;
+        ColumnKind kind = ColumnKind::Plain;
+        QString label;
+        QVariant defaultValue;
+        QString searchExpression; // expression a criterion on this column filters
+        bool partialMatch = false;
+    };
+
+    struct Ordering {
+        QString name;
+        QString orderBy;
+    };
+
+    explicit EditableQuery(Connection &connection, QObject *parent = nullptr);
+    ~EditableQuery() override;
+
+    // ---- set-up ----
+    void setSql(const QString &select);
+    // The table rows are written to and its key column.
+    void setKeyLink(const QString &table, const QString &keyColumn);
+    // The generator a new row's key is drawn from when the insert begins.
+    void setGeneratorLink(const QString &generator);
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    // Orderings the user may choose from; the SQL's own ORDER BY holds until one is chosen.
+    void addOrdering(const QString &name, const QString &orderBy);
+    const std::vector<Ordering> &orderings() const { return m_orderings; }
+    // -1: the SQL's own order. Reopens an open query, keeping the current row.
+    void setOrdering(int index);
+    int ordering() const { return m_ordering; }
+
+    // Master-detail: whenever the master's current row changes, the detail takes the
+    // master's column values into its parameters (paramLinks: detail parameter -> master
+    // column) or filters its columns by them (columnLinks: detail column -> master column;
+    // new detail rows get the values), and re-opens.
+    void setMaster(EditableQuery *master, const QHash<QString, QString> &paramLinks,
+                   const QHash<QString, QString> &columnLinks = {});
+
+    // Column attributes; a column named here is matched without regard to case.
+    void setDisplayLabel(const QString &column, const QString &label);
+    void setColumnHidden(const QString &column, bool hidden);
+    void setColumnReadOnly(const QString &column, bool readOnly);
+    void setColumnKind(const QString &column, ColumnKind kind);
+    void setDefaultValue(const QString &column, const QVariant &value);
+
+    // ---- life ----
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    // Re-reads the rows and stands on the same row (by key) again.
+    void refresh();
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // ---- columns ----
+    int columnIndex(const QString &name) const;
+    const Column &column(int index) const { return m_columns[size_t(index)]; }
+    int columnCountTotal() const { return int(m_columns.size()); }
+    QStringList columnNames() const;
+
+    // ---- rows ----
+    // Rows fetched so far; fetchAll reads the rest.
+    int fetchedRows() const { return int(m_rows.size()); }
+    void fetchAll();
+    bool isEmpty() const;
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    void first();
+    void prior();
+    void next();
+    void last();
+    bool atEnd() const; // on the last row, or no rows
+    // Moves to the row whose key has this value; false when it is not there.
+    bool locateKey(const QVariant &key);
+
+    // Value of the current row (the edit buffer while editing, criteria while searching).
+    QVariant value(const QString &column) const;
+    QVariant valueAt(int row, int column) const;
+    QString text(const QString &column) const { return value(column).toString(); }
+    // Changes the current row's column; only while editing or searching.
+    void setValue(const QString &column, const QVariant &value);
+
+    // ---- editing ----
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+
+    // ---- search ----
+    void enterSearch();
+    // Criteria typed into the search fields; text only, always bound as parameters.
+    void setCriterion(const QString &column, const QString &text);
+    QString criterion(const QString &column) const;
+    void clearCriteria();
+    // Leaves search mode and re-opens with the criteria.
+    void runSearch();
+    // Rows that the current criteria select.
+    int countRows();
+
+    // ---- events ----
+    std::function<void(EditableQuery &)> onNewRecord;   // insert began, defaults set
+    std::function<void(EditableQuery &)> beforePost;
+    std::function<void(EditableQuery &)> afterPost;
+    std::function<void(EditableQuery &)> beforeDelete;
+    std::function<void(EditableQuery &)> afterDelete;
+    std::function<void(EditableQuery &)> beforeEdit;
+
+    // ---- the table model ----
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+    // Rows fetched per step.
+    static constexpr int kFetchBatch = 256;
+
+    Connection &connection() { return m_connection; }
+
+signals:
+    void stateChanged(EditableQuery::State state);
+    void currentRowChanged(int row);
+    // A value of the current row changed (edit buffer, criteria or a re-read row).
+    void currentValuesChanged();
+
+private:
+    using Row = std::vector<QVariant>;
+
+    void setState(State state);
+    void ensureColumns();
+    void readColumns(const QSqlRecord &record);
+    void loadTableColumns(const QString &table);
+    QString buildSql(QStringList &conditions, std::vector<QVariant> &conditionValues) const;
+    void execSelect(QSqlQuery &query, const QStringList &extraConditions, const std::vector<QVariant> &extraValues,
+                    bool withCriteria) const;
+    void reopen(const QVariant &keyToKeep);
+    Row readRow(const QSqlQuery &query) const;
+    bool fetchBatch(int count);
+    int keyColumn() const;
+    QVariant keyOf(int row) const;
+    Row reReadRow(const QVariant &key);
+    void requireBrowse(const char *what) const;
+    void followMaster();
+    void applyMasterColumnValues(Row &row) const;
+    QVariant normalizeForStore(int column, const QVariant &value) const;
+    void emitRowChanged(int row);
+
+    Connection &m_connection;
+    SelectSql m_select;
+    QString m_baseTable;
+    QString m_keyColumnName;
+    QString m_generator;
+    QHash<QString, QVariant> m_params;
+    std::vector<Ordering> m_orderings;
+    int m_ordering = -1;
+
+    EditableQuery *m_master = nullptr;
+    QHash<QString, QString> m_paramLinks;
+    QHash<QString, QString> m_columnLinks;
+
+    // Attributes set before the columns are known.
+    QHash<QString, QString> m_labels;
+    QHash<QString, bool> m_hidden;
+    QHash<QString, bool> m_readOnly;
+    QHash<QString, ColumnKind> m_kinds;
+    QHash<QString, QVariant> m_defaults;
+
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+    std::unique_ptr<QSqlQuery> m_cursor;
+    bool m_cursorAtEnd = true;
+    int m_current = -1;
+
+    State m_state = State::Inactive;
+    Row m_buffer;       // the row being edited or inserted
+    int m_insertedAt = -1;
+    QHash<QString, QString> m_criteria; // upper column -> typed text
+};

@@ -1,0 +1,340 @@
+#include "Connection.h"
+#include "DbControls.h"
+#include "DbGrid.h"
+#include "EditableQuery.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "Query.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// A small database of districts and clubs, enough to show every behaviour of the model.
+class EditableQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        params.path = home.file(QStringLiteral("test.fdb"));
+        Connection::createDatabase(params);
+        db.open(params);
+        for (const char *sql : {
+                 "CREATE DOMAIN AS_BOOL AS CHAR(1) DEFAULT 'N' CHECK (VALUE IN ('J', 'N'))",
+                 "CREATE DOMAIN AS_50 AS VARCHAR(50)",
+                 "CREATE DOMAIN AN_INT AS INTEGER",
+                 "CREATE TABLE GAUE (GAU_ID INTEGER NOT NULL PRIMARY KEY, GAUNR INTEGER, GAU AS_50)",
+                 "CREATE TABLE VEREINE (VEREIN_ID INTEGER NOT NULL PRIMARY KEY, GAU_ID INTEGER, VEREINSNR INTEGER,"
+                 " VEREIN AS_50 NOT NULL, SPERREN_MD AS_BOOL NOT NULL, MAXDURCHGAENGE AN_INT,"
+                 " ANZEIGE COMPUTED BY (VEREIN || ' (' || VEREINSNR || ')'))",
+                 "CREATE GENERATOR GEN_VEREINE_ID",
+                 "CREATE GENERATOR GEN_GAUE_ID",
+                 "INSERT INTO GAUE VALUES (1, 12, 'Süd')",
+                 "INSERT INTO GAUE VALUES (2, 13, 'Nord')",
+                 "INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, SPERREN_MD, MAXDURCHGAENGE) VALUES (1, 1, 12001, 'Adler', 'N', 2)",
+                 "INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, SPERREN_MD, MAXDURCHGAENGE) VALUES (2, 1, 12002, 'Bären', 'J', 12)",
+                 "INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, SPERREN_MD, MAXDURCHGAENGE) VALUES (3, 2, 13001, 'Schützenlust', 'N', 3)",
+                 "SET GENERATOR GEN_VEREINE_ID TO 100"})
+            db.execute(QString::fromUtf8(sql));
+    }
+
+    void openClubs(EditableQuery &q)
+    {
+        q.setSql(QStringLiteral("SELECT V.VEREIN_ID, V.GAU_ID, V.VEREINSNR, V.VEREIN, V.SPERREN_MD, V.MAXDURCHGAENGE,"
+                                " V.ANZEIGE, G.GAU FROM VEREINE V JOIN GAUE G ON G.GAU_ID = V.GAU_ID FOR UPDATES"));
+        q.setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+        q.setGeneratorLink(QStringLiteral("GEN_VEREINE_ID"));
+        q.addOrdering(QStringLiteral("Verein"), QStringLiteral("V.VEREIN"));
+        q.addOrdering(QStringLiteral("Verein absteigend"), QStringLiteral("V.VEREIN DESC"));
+        q.setOrdering(0);
+        q.open();
+    }
+
+    QString clubNames(EditableQuery &q)
+    {
+        q.fetchAll();
+        QStringList names;
+        for (int r = 0; r < q.rowCount(); ++r)
+            names << q.valueAt(r, q.columnIndex(QStringLiteral("VEREIN"))).toString();
+        return names.join(QLatin1Char(','));
+    }
+
+    TempHome home;
+    ConnectionParams params;
+    Connection db;
+};
+} // namespace
+
+TEST_F(EditableQueryTest, ModelStaysConsistentThroughEditing)
+{
+    EditableQuery q(db);
+    QAbstractItemModelTester tester(&q, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    openClubs(q);
+    EXPECT_EQ(clubNames(q), QStringLiteral("Adler,Bären,Schützenlust"));
+    EXPECT_EQ(q.value(QStringLiteral("SPERREN_MD")).toString(), QStringLiteral("N")) << "CHAR columns come without padding";
+    EXPECT_EQ(q.column(q.columnIndex(QStringLiteral("SPERREN_MD"))).kind, EditableQuery::ColumnKind::Bool);
+    EXPECT_FALSE(q.column(q.columnIndex(QStringLiteral("GAU"))).writable) << "joined columns are read-only";
+    EXPECT_FALSE(q.column(q.columnIndex(QStringLiteral("ANZEIGE"))).writable) << "computed columns are read-only";
+
+    q.setCurrentRow(1);
+    q.edit();
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Bären 1862"));
+    q.setData(q.index(1, q.columnIndex(QStringLiteral("SPERREN_MD"))), Qt::Unchecked, Qt::CheckStateRole);
+    q.post();
+    EXPECT_EQ(q.value(QStringLiteral("ANZEIGE")).toString(), QStringLiteral("Bären 1862 (12002)")) << "row is read back";
+    EXPECT_EQ(Query(db, QStringLiteral("SELECT SPERREN_MD FROM VEREINE WHERE VEREIN_ID = 2")).scalar().toString().trimmed(),
+              QStringLiteral("N"));
+
+    q.insert();
+    q.cancel();
+    EXPECT_EQ(q.rowCount(), 3);
+    q.setCurrentRow(2);
+    q.remove();
+    EXPECT_EQ(clubNames(q), QStringLiteral("Adler,Bären 1862"));
+    EXPECT_EQ(Query(db, QStringLiteral("SELECT COUNT(*) FROM VEREINE")).scalar().toInt(), 2);
+}
+
+TEST_F(EditableQueryTest, KeyIsDrawnFromTheGeneratorWhenTheInsertBegins)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    q.insert();
+    EXPECT_EQ(q.state(), EditableQuery::State::Insert);
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN_ID")).toInt(), 101);
+    EXPECT_EQ(q.value(QStringLiteral("SPERREN_MD")).toString(), QStringLiteral("N")) << "yes/no columns start as N";
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Neu"));
+    q.setValue(QStringLiteral("GAU_ID"), QStringLiteral("2"));
+    q.setValue(QStringLiteral("VEREINSNR"), QStringLiteral("13002"));
+    q.post();
+    EXPECT_EQ(q.state(), EditableQuery::State::Browse);
+    EXPECT_EQ(q.value(QStringLiteral("GAU")).toString(), QStringLiteral("Nord"));
+    EXPECT_EQ(Query(db, QStringLiteral("SELECT VEREINSNR FROM VEREINE WHERE VEREIN_ID = 101")).scalar().toInt(), 13002);
+}
+
+TEST_F(EditableQueryTest, RefusedPostKeepsTheRowEditing)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    int vetoes = 0;
+    q.beforePost = [&](EditableQuery &) {
+        if (vetoes++ == 0)
+            throw SilentAbort();
+    };
+    q.insert();
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Veto"));
+    EXPECT_THROW(q.post(), SilentAbort);
+    EXPECT_EQ(q.state(), EditableQuery::State::Insert);
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Veto"));
+
+    // The database refuses a text its character set cannot hold; the input stays.
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Preis 5 €"));
+    try {
+        q.post();
+        FAIL() << "posted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Fehler beim Zugriff auf die Datenbank:")));
+        EXPECT_TRUE(e.driverText().contains(QStringLiteral("transliterate")));
+    }
+    EXPECT_EQ(q.state(), EditableQuery::State::Insert);
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Preis 5 €"));
+
+    // A NOT NULL column left empty.
+    q.setValue(QStringLiteral("VEREIN"), QVariant());
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), EditableQuery::State::Insert);
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Gut"));
+    q.post();
+    EXPECT_EQ(q.state(), EditableQuery::State::Browse);
+}
+
+TEST_F(EditableQueryTest, DetailFollowsTheMasterAndFillsTheLink)
+{
+    EditableQuery districts(db);
+    districts.setSql(QStringLiteral("SELECT GAU_ID, GAUNR, GAU FROM GAUE ORDER BY GAU_ID"));
+    districts.setKeyLink(QStringLiteral("GAUE"), QStringLiteral("GAU_ID"));
+    districts.open();
+
+    EditableQuery byColumn(db);
+    byColumn.setSql(QStringLiteral("SELECT VEREIN_ID, GAU_ID, VEREIN, VEREINSNR, SPERREN_MD FROM VEREINE ORDER BY VEREIN_ID"));
+    byColumn.setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+    byColumn.setGeneratorLink(QStringLiteral("GEN_VEREINE_ID"));
+    byColumn.setMaster(&districts, {}, {{QStringLiteral("GAU_ID"), QStringLiteral("GAU_ID")}});
+    byColumn.open();
+
+    EditableQuery byParam(db);
+    byParam.setSql(QStringLiteral("SELECT VEREIN_ID, VEREIN FROM VEREINE WHERE GAU_ID = :GAU ORDER BY VEREIN_ID"));
+    byParam.setMaster(&districts, {{QStringLiteral("GAU"), QStringLiteral("GAU_ID")}});
+    byParam.open();
+
+    EXPECT_EQ(byColumn.rowCount(), 2);
+    EXPECT_EQ(byParam.rowCount(), 2);
+    districts.next();
+    EXPECT_EQ(byColumn.rowCount(), 1);
+    EXPECT_EQ(byParam.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Schützenlust"));
+
+    byColumn.insert();
+    EXPECT_EQ(byColumn.value(QStringLiteral("GAU_ID")).toInt(), 2) << "new detail rows carry the master's value";
+    byColumn.setValue(QStringLiteral("VEREIN"), QStringLiteral("Frei"));
+    byColumn.post();
+    byParam.refresh();
+    EXPECT_EQ(byParam.rowCount(), 2);
+}
+
+TEST_F(EditableQueryTest, SearchCriteriaAreBoundNeverSpliced)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    struct Case {
+        QString column, text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("VEREIN"), QStringLiteral("ä"), QStringLiteral("Bären")},
+        {QStringLiteral("VEREIN"), QStringLiteral("Sch%lust"), QStringLiteral("Schützenlust")},
+        {QStringLiteral("VEREIN"), QStringLiteral("x' OR 1=1 --"), QString()},
+        {QStringLiteral("VEREIN"), QStringLiteral("'; DELETE FROM VEREINE; --"), QString()},
+        {QStringLiteral("VEREINSNR"), QStringLiteral("12002"), QStringLiteral("Bären")},
+        {QStringLiteral("VEREINSNR"), QStringLiteral("12"), QString()},
+        {QStringLiteral("VEREINSNR"), QStringLiteral("1 OR 1=1"), QString()},
+        {QStringLiteral("MAXDURCHGAENGE"), QStringLiteral("2"), QStringLiteral("Adler,Bären")},
+        {QStringLiteral("SPERREN_MD"), QStringLiteral("j"), QStringLiteral("Bären")},
+        {QStringLiteral("GAU"), QStringLiteral("Nor"), QStringLiteral("Schützenlust")},
+    };
+    for (const Case &c : cases) {
+        q.enterSearch();
+        q.clearCriteria();
+        q.setValue(c.column, c.text);
+        EXPECT_EQ(q.value(c.column).toString(), c.text);
+        const int counted = q.countRows();
+        q.runSearch();
+        EXPECT_EQ(clubNames(q), c.expected) << c.column.toStdString() << " " << c.text.toStdString();
+        EXPECT_EQ(counted, q.rowCount());
+    }
+    EXPECT_EQ(Query(db, QStringLiteral("SELECT COUNT(*) FROM VEREINE")).scalar().toInt(), 3);
+    q.enterSearch();
+    q.clearCriteria();
+    q.runSearch();
+    EXPECT_EQ(q.rowCount(), 3);
+}
+
+TEST_F(EditableQueryTest, OrderingsAndRefreshKeepTheCurrentRow)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    q.setCurrentRow(1);
+    q.setOrdering(1);
+    EXPECT_EQ(clubNames(q), QStringLiteral("Schützenlust,Bären,Adler"));
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Bären"));
+    db.execute(QStringLiteral("UPDATE VEREINE SET VEREINSNR = 99 WHERE VEREIN_ID = 2"));
+    q.refresh();
+    EXPECT_EQ(q.value(QStringLiteral("VEREINSNR")).toInt(), 99);
+    q.setOrdering(7);
+    EXPECT_EQ(q.ordering(), 1) << "only the fixed orderings can be chosen";
+}
+
+TEST_F(EditableQueryTest, LargeResultsAreFetchedInSteps)
+{
+    db.startTransaction();
+    Query ins(db, QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, SPERREN_MD) VALUES (:ID, 1, :ID, :N, 'N')"));
+    for (int i = 1000; i < 2000; ++i) {
+        ins.setParam(QStringLiteral("ID"), i);
+        ins.setParam(QStringLiteral("N"), QStringLiteral("V%1").arg(i));
+        ins.execute();
+    }
+    db.commit();
+    EditableQuery q(db);
+    openClubs(q);
+    EXPECT_EQ(q.fetchedRows(), EditableQuery::kFetchBatch);
+    EXPECT_TRUE(q.canFetchMore());
+    EXPECT_TRUE(q.locateKey(1999));
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("V1999"));
+    q.last();
+    EXPECT_EQ(q.fetchedRows(), 1003);
+    EXPECT_TRUE(q.atEnd());
+}
+
+TEST_F(EditableQueryTest, GridLayoutIsSavedAndRestored)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    DbGrid grid;
+    grid.setQuery(&q);
+    grid.setColumns({{QStringLiteral("VEREIN"), 200}, {QStringLiteral("VEREINSNR"), 80}});
+    IniFile ini(home.file(QStringLiteral("FormDefaults.ini")));
+    grid.saveLayout(ini, QStringLiteral("TfrVereine.gr1.GridLinks"));
+    ASSERT_TRUE(ini.save());
+
+    DbGrid other;
+    other.setQuery(&q);
+    EXPECT_TRUE(other.restoreLayout(IniFile(home.file(QStringLiteral("FormDefaults.ini"))),
+                                    QStringLiteral("TfrVereine.gr1.GridLinks")));
+    const QHeaderView *h = other.horizontalHeader();
+    EXPECT_EQ(h->logicalIndex(0), q.columnIndex(QStringLiteral("VEREIN")));
+    EXPECT_EQ(h->logicalIndex(1), q.columnIndex(QStringLiteral("VEREINSNR")));
+    EXPECT_EQ(other.columnWidth(q.columnIndex(QStringLiteral("VEREIN"))), 200);
+    EXPECT_TRUE(other.isColumnHidden(q.columnIndex(QStringLiteral("GAU"))));
+    EXPECT_FALSE(other.restoreLayout(IniFile(home.file(QStringLiteral("FormDefaults.ini"))), QStringLiteral("Nix")));
+}
+
+TEST_F(EditableQueryTest, GridFollowsTheQueryAndEnterMovesToTheNextColumn)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    DbGrid grid;
+    grid.setQuery(&q);
+    grid.setColumns({{QStringLiteral("VEREINSNR"), 80}, {QStringLiteral("VEREIN"), 200}});
+    grid.show();
+    q.setCurrentRow(2);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    grid.setCurrentIndex(q.index(0, q.columnIndex(QStringLiteral("VEREINSNR"))));
+    EXPECT_EQ(q.currentRow(), 0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREIN")));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREIN"))) << "last column: stays";
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREINSNR")));
+
+    // A row being edited holds the grid on it.
+    q.edit();
+    grid.setCurrentIndex(q.index(2, q.columnIndex(QStringLiteral("VEREIN"))));
+    EXPECT_EQ(q.currentRow(), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    q.cancel();
+}
+
+TEST_F(EditableQueryTest, BoundEditsWriteOnlyWhileEditing)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    DbEdit name(&q, QStringLiteral("VEREIN"));
+    DbCheckBox locked(&q, QStringLiteral("SPERREN_MD"), QStringLiteral("Sperren"));
+    EXPECT_EQ(name.text(), QStringLiteral("Adler"));
+    EXPECT_TRUE(name.isReadOnly());
+    q.next();
+    EXPECT_EQ(name.text(), QStringLiteral("Bären"));
+    EXPECT_TRUE(locked.isChecked());
+    locked.click();
+    EXPECT_TRUE(locked.isChecked()) << "browsing: the box does not change the row";
+
+    q.edit();
+    EXPECT_FALSE(name.isReadOnly());
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Baer"));
+    locked.click();
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Baer"));
+    EXPECT_EQ(q.value(QStringLiteral("SPERREN_MD")).toString(), QStringLiteral("N"));
+    q.post();
+
+    q.enterSearch();
+    EXPECT_EQ(name.text(), QString());
+    QTest::keyClicks(&name, QStringLiteral("lust"));
+    EXPECT_EQ(q.criterion(QStringLiteral("VEREIN")), QStringLiteral("lust"));
+    q.runSearch();
+    EXPECT_EQ(name.text(), QStringLiteral("Schützenlust"));
+}
