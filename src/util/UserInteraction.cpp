@@ -90,6 +90,13 @@ QString DialogUserInteraction::getExistingDirectory(const QString &title, const 
     return QFileDialog::getExistingDirectory(DialogParent(), title, dir);
 }
 
+int DialogUserInteraction::chooseItem(const QString &title, const QString &label, const QStringList &items, int current)
+{
+    bool ok = false;
+    const QString item = QInputDialog::getItem(DialogParent(), title, label, items, std::max(0, current), false, &ok);
+    return ok ? int(items.indexOf(item)) : -1;
+}
+
 Qt::KeyboardModifiers DialogUserInteraction::keyboardModifiers()
 {
     return QGuiApplication::queryKeyboardModifiers();

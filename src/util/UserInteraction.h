@@ -30,6 +30,8 @@ public:
     virtual QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString getExistingDirectory(const QString &title, const QString &dir) = 0;
+    // A choice from a list; -1 when cancelled.
+    virtual int chooseItem(const QString &title, const QString &label, const QStringList &items, int current) = 0;
     // Keys held at this moment.
     virtual Qt::KeyboardModifiers keyboardModifiers() = 0;
     // A system sound; kind as BeepKind takes it.
@@ -56,6 +58,7 @@ public:
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString getExistingDirectory(const QString &title, const QString &dir) override;
+    int chooseItem(const QString &title, const QString &label, const QStringList &items, int current) override;
     Qt::KeyboardModifiers keyboardModifiers() override;
     void beep(int kind) override;
     void shellOpen(const QString &target) override;

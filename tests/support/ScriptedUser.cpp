@@ -65,6 +65,16 @@ QString ScriptedUser::nextFile()
 QString ScriptedUser::getOpenFileName(const QString &, const QString &, const QString &) { return nextFile(); }
 QString ScriptedUser::getSaveFileName(const QString &, const QString &, const QString &) { return nextFile(); }
 QString ScriptedUser::getExistingDirectory(const QString &, const QString &) { return nextFile(); }
+int ScriptedUser::chooseItem(const QString &, const QString &label, const QStringList &, int)
+{
+    shown.push_back({QStringLiteral("choice"), label});
+    if (choiceAnswers.empty())
+        return -1;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+}
+
 Qt::KeyboardModifiers ScriptedUser::keyboardModifiers() { return modifiers; }
 void ScriptedUser::beep(int kind) { shown.push_back({QStringLiteral("beep"), QString::number(kind)}); }
 void ScriptedUser::shellOpen(const QString &target) { shown.push_back({QStringLiteral("open"), target}); }

@@ -26,6 +26,7 @@ public:
     std::deque<QString> textAnswers;         // getText; empty deque = cancelled
     std::deque<QString> fileAnswers;         // open/save/folder dialogs; empty = cancelled
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    std::deque<int> choiceAnswers;           // chooseItem; empty deque = cancelled
 
     // Texts shown of one kind (all kinds for an empty kind).
     QStringList texts(const QString &kind = QString()) const;
@@ -40,6 +41,7 @@ public:
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString getExistingDirectory(const QString &title, const QString &dir) override;
+    int chooseItem(const QString &title, const QString &label, const QStringList &items, int current) override;
     Qt::KeyboardModifiers keyboardModifiers() override;
     void beep(int kind) override;
     void shellOpen(const QString &target) override;

@@ -1,0 +1,320 @@
+#include "CurlSession.h"
+
+#include "NetError.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QScopeGuard>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+void EnsureCurlGlobal()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kResponseTimeoutSeconds = 120;
+constexpr int kPollMilliseconds = 20;
+
+QString Masked(const QString &verb, const QString &line)
+{
+    return line.left(verb.size()) + QStringLiteral(" ****");
+}
+} // namespace
+
+// ---------------------------------------------------------------- SecretMasker
+
+QString SecretMasker::outgoing(const QString &line)
+{
+    if (m_inAuth)
+        return QStringLiteral("****");
+    const QString upper = line.toUpper();
+    if (upper.startsWith(QLatin1String("PASS ")))
+        return Masked(QStringLiteral("PASS"), line);
+    if (upper.startsWith(QLatin1String("APOP "))) {
+        const int secondBlank = line.indexOf(QLatin1Char(' '), 5);
+        return secondBlank < 0 ? line : line.left(secondBlank) + QStringLiteral(" ****");
+    }
+    if (upper.startsWith(QLatin1String("AUTH "))) {
+        m_inAuth = true;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return words.size() > 2 ? words[0] + QLatin1Char(' ') + words[1] + QStringLiteral(" ****") : line;
+    }
+    return line;
+}
+
+void SecretMasker::incoming(const QString &line)
+{
+    if (!m_inAuth)
+        return;
+    const bool challenge = line.startsWith(QLatin1String("334")) || line.startsWith(QLatin1String("+ "))
+        || line == QLatin1String("+");
+    const bool continuation = line.size() > 3 && line[3] == QLatin1Char('-');
+    if (!challenge && !continuation)
+        m_inAuth = false;
+}
+
+bool IsRefusalReply(const QString &line)
+{
+    return line.startsWith(QLatin1String("-ERR")) || ReplyCode(line) >= 400;
+}
+
+int ReplyCode(const QString &line)
+{
+    if (line.size() < 3)
+        return 0;
+    bool ok = false;
+    const int code = line.left(3).toInt(&ok);
+    return ok && code >= 100 && code <= 599 ? code : 0;
+}
+
+// ---------------------------------------------------------------- CurlSession
+
+CurlSession::CurlSession()
+{
+    EnsureCurlGlobal();
+    createHandles();
+}
+
+CurlSession::~CurlSession()
+{
+    destroyHandles();
+}
+
+void CurlSession::createHandles()
+{
+    m_multi = curl_multi_init();
+    m_easy = curl_easy_init();
+    if (!m_multi || !m_easy)
+        throw NetError(QStringLiteral("Die Netzwerkbibliothek konnte nicht gestartet werden."));
+}
+
+void CurlSession::destroyHandles()
+{
+    // The multi handle owns the open connections; cleaning it up sends the protocols' QUIT.
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+}
+
+void CurlSession::close()
+{
+    if (m_running) {
+        // Called from an event handler while a request runs: the handles are still in use.
+        m_closeRequested = true;
+        cancel();
+        return;
+    }
+    destroyHandles();
+    createHandles();
+    m_masker.reset();
+}
+
+CURL *CurlSession::prepare()
+{
+    if (m_running)
+        throw NetError(QStringLiteral("Es läuft bereits eine Übertragung."));
+    curl_easy_reset(m_easy);
+    m_sink = nullptr;
+    m_source = nullptr;
+    m_uploading = false;
+    m_errorBuffer[0] = '\0';
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L); // the debug callback sees the dialogue only when verbose
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &CurlSession::debugCallback);
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlSession::progressCallback);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlSession::writeCallback);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &CurlSession::readCallback);
+    curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    return m_easy;
+}
+
+void CurlSession::receiveWith(std::function<bool(const char *, size_t)> sink)
+{
+    m_sink = std::move(sink);
+}
+
+void CurlSession::receiveInto(QByteArray *buffer)
+{
+    m_sink = [buffer](const char *data, size_t size) {
+        buffer->append(data, qsizetype(size));
+        return true;
+    };
+}
+
+void CurlSession::sendFrom(QIODevice *device, qint64 size)
+{
+    m_uploading = true;
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    m_source = [device](char *buffer, size_t max) -> size_t {
+        const qint64 n = device->read(buffer, qint64(max));
+        return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+    };
+}
+
+void CurlSession::sendBytes(const QByteArray *bytes)
+{
+    m_uploading = true;
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes->size()));
+    auto offset = std::make_shared<qsizetype>(0);
+    m_source = [bytes, offset](char *buffer, size_t max) -> size_t {
+        const qsizetype n = std::min<qsizetype>(qsizetype(max), bytes->size() - *offset);
+        memcpy(buffer, bytes->constData() + *offset, size_t(n));
+        *offset += n;
+        return size_t(n);
+    };
+}
+
+CURLcode CurlSession::performRaw()
+{
+    m_running = true;
+    m_cancelled = false;
+    m_begun = false;
+    m_lastDone = -1;
+    m_lastReply.clear();
+    m_refusal.clear();
+    const auto finish = qScopeGuard([this] {
+        curl_multi_remove_handle(m_multi, m_easy);
+        m_running = false;
+        if (m_begun && events.end)
+            events.end();
+        if (m_closeRequested) {
+            m_closeRequested = false;
+            close();
+        }
+    });
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    for (;;) {
+        if (m_cancelled)
+            return CURLE_ABORTED_BY_CALLBACK;
+        int stillRunning = 0;
+        if (curl_multi_perform(m_multi, &stillRunning) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        int queued = 0;
+        while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+                return message->data.result;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void CurlSession::perform()
+{
+    const CURLcode code = performRaw();
+    if (code != CURLE_OK)
+        throw NetError(failureText(code), m_cancelled || code == CURLE_ABORTED_BY_CALLBACK);
+}
+
+void CurlSession::cancel()
+{
+    m_cancelled = true;
+}
+
+QString CurlSession::failureText(CURLcode code) const
+{
+    if (m_cancelled || code == CURLE_ABORTED_BY_CALLBACK)
+        return QStringLiteral("Übertragung abgebrochen");
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    if (m_errorBuffer[0])
+        return QString::fromLocal8Bit(m_errorBuffer);
+    return QString::fromLatin1(curl_easy_strerror(code));
+}
+
+void CurlSession::dialogueLine(bool incoming, const QString &line)
+{
+    if (incoming) {
+        m_lastReply = line;
+        if (IsRefusalReply(line))
+            m_refusal = line;
+        m_masker.incoming(line);
+    } else if (!line.startsWith(QLatin1String("QUIT"), Qt::CaseInsensitive)) {
+        // A refusal the client got past (EPSV before PASV, say) is no reason for a later failure.
+        m_refusal.clear();
+    }
+    if (onDialogue)
+        onDialogue(incoming, line);
+    if (onProtocolLine)
+        onProtocolLine(incoming ? QStringLiteral("< ") + line : QStringLiteral("> ") + m_masker.outgoing(line));
+}
+
+int CurlSession::debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self)
+{
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        return 0;
+    auto *session = static_cast<CurlSession *>(self);
+    const QString text = QString::fromUtf8(data, qsizetype(size));
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            session->dialogueLine(type == CURLINFO_HEADER_IN, line);
+    }
+    return 0;
+}
+
+void CurlSession::progress(qint64 total, qint64 done)
+{
+    if (!m_begun && (total > 0 || done > 0)) {
+        m_begun = true;
+        if (events.begin)
+            events.begin(total, m_uploading);
+    }
+    if (m_begun && done != m_lastDone) {
+        m_lastDone = done;
+        if (events.work)
+            events.work(done, total);
+    }
+}
+
+int CurlSession::progressCallback(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                  curl_off_t ulnow)
+{
+    auto *session = static_cast<CurlSession *>(self);
+    if (session->m_cancelled)
+        return 1;
+    if (session->m_uploading)
+        session->progress(qint64(ultotal), qint64(ulnow));
+    else
+        session->progress(qint64(dltotal), qint64(dlnow));
+    return session->m_cancelled ? 1 : 0;
+}
+
+size_t CurlSession::writeCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *session = static_cast<CurlSession *>(self);
+    const size_t bytes = size * count;
+    if (!session->m_sink)
+        return bytes;
+    return session->m_sink(data, bytes) ? bytes : 0;
+}
+
+size_t CurlSession::readCallback(char *buffer, size_t size, size_t count, void *self)
+{
+    auto *session = static_cast<CurlSession *>(self);
+    if (!session->m_source)
+        return 0;
+    return session->m_source(buffer, size * count);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TransferEvents.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <functional>
+
+class QIODevice;
+
+// Keeps passwords out of a protocol display: the argument of PASS, the AUTH initial response
+// and every line the client sends during an AUTH exchange become "****".
+class SecretMasker
+{
+public:
+    QString outgoing(const QString &line);
+    void incoming(const QString &line);
+    void reset() { m_inAuth = false; }
+
+private:
+    bool m_inAuth = false;
+};
+
+// A server reply line that refuses: "4xx"/"5xx" (SMTP, FTP) or "-ERR" (POP3).
+bool IsRefusalReply(const QString &line);
+// The three-digit code of a reply line, 0 when it has none.
+int ReplyCode(const QString &line);
+
+// One client session on libcurl. Requests run one at a time on the UI thread; connections
+// stay open between requests (FTP and POP3 sessions rely on that) until close().
+// While a request runs the event loop keeps running, so the window stays responsive and
+// an event handler may cancel().
+class CurlSession
+{
+public:
+    CurlSession();
+    ~CurlSession();
+    CurlSession(const CurlSession &) = delete;
+    CurlSession &operator=(const CurlSession &) = delete;
+
+    // Starts a new request: every option back to the session's common ones.
+    CURL *prepare();
+    // The response body goes to a callback (false stops the transfer) or into a buffer.
+    void receiveWith(std::function<bool(const char *data, size_t size)> sink);
+    void receiveInto(QByteArray *buffer);
+    // The request body comes from an open device or from bytes that outlive the request.
+    void sendFrom(QIODevice *device, qint64 size);
+    void sendBytes(const QByteArray *bytes);
+
+    // Runs the prepared request; throws NetError when it fails or is cancelled.
+    void perform();
+    // Like perform() but hands back libcurl's result instead of throwing.
+    CURLcode performRaw();
+
+    void cancel();
+    bool running() const { return m_running; }
+    bool cancelled() const { return m_cancelled; }
+    // Ends every connection of the session the polite way (QUIT) and starts afresh; while a
+    // request runs, that request is cancelled and the session closes once it has unwound.
+    void close();
+
+    // Why a request failed, as the user should read it: the server's refusal when there was one.
+    QString failureText(CURLcode code) const;
+    // The server's last reply line during the last request.
+    const QString &lastReply() const { return m_lastReply; }
+    // The refusal that answered the last command sent (QUIT aside), empty when none.
+    const QString &refusal() const { return m_refusal; }
+
+    // The server dialogue with secrets masked: "> " what was sent, "< " what came back.
+    std::function<void(const QString &line)> onProtocolLine;
+    // The same dialogue unmasked, for clients that follow the conversation; never to be shown.
+    std::function<void(bool incoming, const QString &line)> onDialogue;
+    TransferEvents events;
+
+private:
+    static int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self);
+    static int progressCallback(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                curl_off_t ulnow);
+    static size_t writeCallback(char *data, size_t size, size_t count, void *self);
+    static size_t readCallback(char *buffer, size_t size, size_t count, void *self);
+
+    void createHandles();
+    void destroyHandles();
+    void dialogueLine(bool incoming, const QString &line);
+    void progress(qint64 total, qint64 done);
+
+    CURLM *m_multi = nullptr;
+    CURL *m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::function<bool(const char *, size_t)> m_sink;
+    std::function<size_t(char *, size_t)> m_source;
+    bool m_uploading = false;
+    bool m_running = false;
+    bool m_cancelled = false;
+    bool m_begun = false;
+    bool m_closeRequested = false;
+    qint64 m_lastDone = -1;
+    QString m_lastReply;
+    QString m_refusal;
+    SecretMasker m_masker;
+};

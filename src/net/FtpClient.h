@@ -1,0 +1,77 @@
+#pragma once
+
+#include "CurlSession.h"
+#include "FtpListing.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// An FTP account as the settings name it.
+struct FtpAccount {
+    QString host;
+    int port = 21;
+    QString user;
+    QString password;
+    bool passive = true;
+};
+
+// An FTP session with a current remote folder, like a logged-in client: connect, change and
+// create folders, list, send, fetch and delete files. Every call runs on the UI thread and keeps
+// the event loop running; failures throw NetError with the server's reply.
+// Remote names of files and folders are single names: no "/", no control characters.
+class FtpClient
+{
+public:
+    FtpClient();
+
+    void setAccount(const FtpAccount &account);
+    const FtpAccount &account() const { return m_account; }
+
+    // Logs in; the current folder is the one the login leads to.
+    void connect();
+    // Logs out (QUIT). Also fine when not connected.
+    void disconnect();
+    bool isConnected() const { return m_connected; }
+
+    // Changes the current folder: "/a/b" from the server's root, "a/b" from the current folder.
+    void changeDir(const QString &path);
+    // The current folder as the session addresses it ("" is where the login led).
+    QString currentDir() const;
+    // Creates a folder in the current folder.
+    void makeDir(const QString &name);
+    QList<FtpEntry> list();
+
+    // Sends a local file under remoteName into the current folder, replacing a file of that name.
+    void upload(const QString &localPath, const QString &remoteName);
+    // Fetches a file of the current folder; the local file appears only when the whole file came.
+    void download(const QString &remoteName, const QString &localPath);
+    void remove(const QString &remoteName);
+
+    // Stops the transfer that is running (from an event handler while it runs).
+    void abort();
+    bool busy() const { return m_session.running(); }
+
+    TransferEvents &events() { return m_session.events; }
+    // The FTP dialogue, password masked.
+    std::function<void(const QString &line)> &onProtocolLine() { return m_session.onProtocolLine; }
+    // Called after the session was closed.
+    std::function<void()> onDisconnected;
+
+private:
+    QString baseUrl() const;
+    QString folderUrl(const QStringList &folders, bool absolute) const;
+    QString fileUrl(const QString &name) const;
+    CURL *prepare(const QString &url);
+    void runCommand(const QString &command);
+    static void checkName(const QString &name);
+
+    FtpAccount m_account;
+    CurlSession m_session;
+    bool m_connected = false;
+    // Current folder: names below the root (absolute) or below the login folder.
+    QStringList m_folders;
+    bool m_absolute = false;
+};

@@ -1,0 +1,208 @@
+#include "FtpClient.h"
+
+#include "NetError.h"
+#include "ServerProcess.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class FtpClientTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(root() + QStringLiteral("/rwk/2025"));
+        server = std::make_unique<ServerProcess>(
+            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), root(), QStringLiteral("--user"),
+                                                         QStringLiteral("gau"), QStringLiteral("--password"),
+                                                         QStringLiteral("ftp-geheim")});
+        ASSERT_TRUE(server->started()) << server->errors().toStdString();
+        client.setAccount(account(QStringLiteral("ftp-geheim")));
+        client.onProtocolLine() = [this](const QString &line) { protocol << line; };
+    }
+
+    QString root() const { return home.file(QStringLiteral("server")); }
+
+    FtpAccount account(const QString &password) const
+    {
+        FtpAccount a;
+        a.host = QStringLiteral("127.0.0.1");
+        a.port = server->port();
+        a.user = QStringLiteral("gau");
+        a.password = password;
+        a.passive = GetParam();
+        return a;
+    }
+
+    static const FtpEntry *Find(const QList<FtpEntry> &entries, const QString &name)
+    {
+        for (const FtpEntry &e : entries)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+
+    TempHome home;
+    std::unique_ptr<ServerProcess> server;
+    FtpClient client;
+    QStringList protocol;
+};
+
+TEST_P(FtpClientTest, UploadListDownloadDeleteInACreatedFolder)
+{
+    QByteArray content;
+    for (int i = 0; i < 50000; ++i)
+        content += char(i % 251);
+    WriteBytes(home.file(QStringLiteral("Tabelle.pdf")), content);
+
+    client.connect();
+    EXPECT_TRUE(client.isConnected());
+    client.changeDir(QStringLiteral("/rwk"));
+    client.changeDir(QStringLiteral("2025"));
+    ASSERT_EQ(Find(client.list(), QStringLiteral("LG")), nullptr);
+    client.makeDir(QStringLiteral("LG"));
+    const FtpEntry *folder = nullptr;
+    const QList<FtpEntry> afterMake = client.list();
+    folder = Find(afterMake, QStringLiteral("LG"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isFolder());
+    client.changeDir(QStringLiteral("LG"));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("/rwk/2025/LG"));
+
+    qint64 announced = -1, lastDone = 0;
+    bool ended = false;
+    client.events().begin = [&](qint64 total, bool upload) {
+        announced = total;
+        EXPECT_TRUE(upload);
+    };
+    client.events().work = [&](qint64 done, qint64) { lastDone = done; };
+    client.events().end = [&] { ended = true; };
+    client.upload(home.file(QStringLiteral("Tabelle.pdf")), QStringLiteral("Tabelle 1.pdf"));
+    EXPECT_EQ(announced, content.size());
+    EXPECT_EQ(lastDone, content.size());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadBytes(root() + QStringLiteral("/rwk/2025/LG/Tabelle 1.pdf")), content);
+    client.events() = {};
+
+    const FtpEntry *file = Find(client.list(), QStringLiteral("Tabelle 1.pdf"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->isFile());
+    EXPECT_EQ(file->size, content.size());
+
+    client.download(QStringLiteral("Tabelle 1.pdf"), home.file(QStringLiteral("zurueck.pdf")));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("zurueck.pdf"))), content);
+
+    client.remove(QStringLiteral("Tabelle 1.pdf"));
+    EXPECT_TRUE(client.list().isEmpty());
+    client.disconnect();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(protocol.join('\n').contains(QStringLiteral("ftp-geheim")));
+    EXPECT_TRUE(protocol.contains(QStringLiteral("> PASS ****")));
+    // One session: logged in once for all the work.
+    EXPECT_EQ(protocol.count(QStringLiteral("> USER gau")), 1);
+}
+
+TEST_P(FtpClientTest, RootAndRelativeFolders)
+{
+    client.connect();
+    client.changeDir(QStringLiteral("/"));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("/"));
+    ASSERT_NE(Find(client.list(), QStringLiteral("rwk")), nullptr);
+    client.changeDir(QStringLiteral("rwk/2025"));
+    client.changeDir(QStringLiteral(".."));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("/rwk"));
+    ASSERT_NE(Find(client.list(), QStringLiteral("2025")), nullptr);
+}
+
+TEST_P(FtpClientTest, LongTransfersCanBeCancelled)
+{
+    QByteArray big(16 * 1024 * 1024, 'x');
+    WriteBytes(root() + QStringLiteral("/gross.bin"), big);
+    WriteBytes(home.file(QStringLiteral("gross.bin")), big);
+    client.connect();
+    client.events().work = [this](qint64 done, qint64) {
+        if (done > 0)
+            client.abort();
+    };
+    for (int upload = 0; upload < 2; ++upload) {
+        try {
+            if (upload)
+                client.upload(home.file(QStringLiteral("gross.bin")), QStringLiteral("hoch.bin"));
+            else
+                client.download(QStringLiteral("gross.bin"), home.file(QStringLiteral("runter.bin")));
+            FAIL() << "the transfer must stop";
+        } catch (const NetError &e) {
+            EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("runter.bin"))));
+    client.events() = {};
+    // The session goes on after a cancelled transfer.
+    EXPECT_NE(Find(client.list(), QStringLiteral("gross.bin")), nullptr);
+}
+
+TEST_P(FtpClientTest, DisconnectWhileATransferRunsEndsItSafely)
+{
+    WriteBytes(root() + QStringLiteral("/gross.bin"), QByteArray(16 * 1024 * 1024, 'y'));
+    client.connect();
+    bool disconnected = false;
+    client.onDisconnected = [&] { disconnected = true; };
+    client.events().work = [this](qint64 done, qint64) {
+        if (done > 0 && client.isConnected())
+            client.disconnect();
+    };
+    EXPECT_THROW(client.download(QStringLiteral("gross.bin"), home.file(QStringLiteral("x.bin"))), NetError);
+    EXPECT_TRUE(disconnected);
+    EXPECT_FALSE(client.isConnected());
+    client.events() = {};
+    client.connect();
+    EXPECT_NE(Find(client.list(), QStringLiteral("gross.bin")), nullptr);
+}
+
+TEST_P(FtpClientTest, FailuresCarryTheServersReply)
+{
+    client.connect();
+    WriteBytes(root() + QStringLiteral("/rwk/Kurzform"), "eine Datei");
+    client.changeDir(QStringLiteral("rwk"));
+    try {
+        client.changeDir(QStringLiteral("Kurzform"));
+        FAIL() << "a file is no folder";
+    } catch (const NetError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("550"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
+    EXPECT_THROW(client.makeDir(QStringLiteral("Kurzform")), NetError);
+    EXPECT_THROW(client.download(QStringLiteral("fehlt.pdf"), home.file(QStringLiteral("fehlt.pdf"))), NetError);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("fehlt.pdf"))));
+}
+
+TEST_P(FtpClientTest, NamesFromOutsideCannotAddressOtherPlaces)
+{
+    client.connect();
+    for (const char *bad : {"../x", "a/b", "x\r\nDELE y", "..", ""})
+        EXPECT_THROW(client.remove(QString::fromLatin1(bad)), NetError) << bad;
+}
+
+TEST_P(FtpClientTest, WrongPasswordIsRefused)
+{
+    client.setAccount(account(QStringLiteral("falsch")));
+    try {
+        client.connect();
+        FAIL() << "login must fail";
+    } catch (const NetError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("530"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(client.isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpClientTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Passive" : "Active");
+                         });
+} // namespace

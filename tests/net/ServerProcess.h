@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A test server script of this folder, run by Debian's python on 127.0.0.1. The script prints
+// "PORT <n>" once it listens; the process ends with the object.
+class ServerProcess
+{
+public:
+    ServerProcess(const QString &script, const QStringList &arguments);
+    ~ServerProcess();
+
+    bool started() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // What the script wrote to stderr, for failure messages.
+    QString errors();
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Path of a script in this folder.
+QString TestScript(const QString &name);
+// Runs a python script to its end; returns its standard output (empty on failure).
+QByteArray RunPython(const QStringList &arguments, int *exitCode = nullptr);
+// A mail file as Python's email package reads it (see mail_parts.py).
+QJsonObject ParseMailWithPython(const QString &emlPath);
+// Creates a throw-away self-signed certificate for 127.0.0.1 and localhost.
+bool MakeCertificate(const QString &certPath, const QString &keyPath);
