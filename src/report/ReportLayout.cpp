@@ -1,0 +1,853 @@
+#include "ReportLayout.h"
+
+#include "Errors.h"
+#include "Report.h"
+#include "ReportExpression.h"
+#include "ReportFormat.h"
+#include "ReportTextMeasure.h"
+#include "Wexllib.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+constexpr double kFitTolerance = 0.01;
+constexpr double kTableFrameWidth = 0.1;
+
+// ---------------------------------------------------------------- compiled template
+
+struct CompiledObject {
+    ReportText text;
+    ReportExpr visible;
+    ReportExpr field;
+    ReportFont font;
+    QImage picture;
+};
+
+struct CompiledBand {
+    ReportExpr visible;
+    ReportExpr condition;
+    ReportFontSpec font; // merged with everything around it
+    std::vector<const ReportAggregate *> feeds;  // data: aggregates that count its rows
+    std::vector<const ReportAggregate *> resets; // data, group: aggregates restarted with it
+    QSet<QString> snapshotFields;                // data: fields its group footers read (lower case)
+};
+
+struct Compiled {
+    std::unordered_map<const ReportObject *, CompiledObject> objects;
+    std::unordered_map<const ReportBand *, CompiledBand> bands;
+    bool usesTotalPages = false;
+    QStringList errors;
+};
+
+bool IsBody(const ReportBand &b)
+{
+    return b.kind == ReportBandKind::Data || b.kind == ReportBandKind::Group || b.kind == ReportBandKind::Table;
+}
+
+const ReportBand *GroupBody(const ReportBand &group)
+{
+    for (const ReportBand &c : group.children)
+        if (c.kind == ReportBandKind::Data || c.kind == ReportBandKind::Group)
+            return &c;
+    return nullptr;
+}
+
+// The data band a group chain ends in.
+const ReportBand *InnerData(const ReportBand &band)
+{
+    const ReportBand *b = &band;
+    while (b && b->kind == ReportBandKind::Group)
+        b = GroupBody(*b);
+    return b;
+}
+
+const ReportBand *FirstData(const std::vector<ReportBand> &bands)
+{
+    for (const ReportBand &b : bands)
+        if (b.kind == ReportBandKind::Data || b.kind == ReportBandKind::Group)
+            return InnerData(b);
+    return nullptr;
+}
+
+const ReportBand *FindData(const std::vector<ReportBand> &bands, const QString &name)
+{
+    for (const ReportBand &b : bands) {
+        if (b.kind == ReportBandKind::Data && b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &b;
+        if (const ReportBand *inner = FindData(b.children, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+class Compiler
+{
+public:
+    Compiler(const ReportTemplate &tpl, Compiled &out) : m_tpl(tpl), m_out(out) {}
+
+    void compile()
+    {
+        for (const ReportPage &page : m_tpl.pages) {
+            m_page = &page;
+            const ReportFontSpec font = m_tpl.font.merged(page.font);
+            Target defaults{FirstData(page.bands), nullptr, nullptr};
+            for (const ReportBand &band : page.bands)
+                compileBand(band, font, defaults);
+        }
+    }
+
+private:
+    // Where aggregates of a band's objects count rows, what restarts them, and whose group
+    // footer they are in (for the row snapshot).
+    struct Target {
+        const ReportBand *data;
+        const ReportBand *resetOwner;
+        const ReportBand *footerOf;
+    };
+
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw AppError(QStringLiteral("Fehler in der Berichtsvorlage \"%1\": %2").arg(m_tpl.fileName, what));
+    }
+
+    ReportExpr expr(const QString &text)
+    {
+        try {
+            return ReportExpr::parse(text);
+        } catch (const ReportExprError &e) {
+            fail(e.message());
+        }
+    }
+
+    ReportText text(const QString &text)
+    {
+        try {
+            return ReportText::parse(text);
+        } catch (const ReportExprError &e) {
+            fail(e.message());
+        }
+    }
+
+    void compileBand(const ReportBand &band, const ReportFontSpec &outer, const Target &target)
+    {
+        CompiledBand &cb = m_out.bands[&band];
+        cb.visible = expr(band.visible);
+        cb.condition = expr(band.condition);
+        cb.font = outer.merged(band.font);
+        const ReportFontSpec font = cb.font;
+        switch (band.kind) {
+        case ReportBandKind::Data:
+            for (const ReportObject &o : band.objects)
+                compileObject(o, font, {&band, nullptr, nullptr});
+            for (const ReportBand &child : band.children) {
+                if (IsBody(child))
+                    compileBand(child, font, target);
+                else
+                    compileBand(child, font, {&band, &band, nullptr});
+            }
+            break;
+        case ReportBandKind::Group: {
+            const ReportBand *inner = InnerData(band);
+            for (const ReportBand &child : band.children) {
+                if (IsBody(child))
+                    compileBand(child, font, target);
+                else
+                    compileBand(child, font, {inner, &band, child.kind == ReportBandKind::Footer ? inner : nullptr});
+            }
+            break;
+        }
+        case ReportBandKind::Table:
+            break;
+        default:
+            for (const ReportObject &o : band.objects)
+                compileObject(o, font, target);
+        }
+    }
+
+    void compileObject(const ReportObject &o, const ReportFontSpec &font, const Target &target)
+    {
+        CompiledObject &co = m_out.objects[&o];
+        co.text = text(o.text);
+        co.visible = expr(o.visible);
+        co.field = expr(o.field);
+        co.font = ReportFont::from(font.merged(o.font));
+        if (o.kind == ReportObjectKind::Picture && !o.file.isEmpty())
+            co.picture = loadPicture(o.file);
+        if (co.text.usesName(QStringLiteral("TotalPages")) || co.visible.usesName(QStringLiteral("TotalPages")))
+            m_out.usesTotalPages = true;
+        std::vector<const ReportExpr *> exprs{&co.visible, &co.field};
+        for (const ReportText::Segment &s : co.text.segments())
+            exprs.push_back(&s.expr);
+        for (const ReportExpr *e : exprs) {
+            for (const ReportAggregate *a : e->aggregates())
+                link(a, target);
+            if (target.footerOf)
+                for (const auto &[dataset, field] : e->fields())
+                    if (dataset.compare(target.footerOf->dataset, Qt::CaseInsensitive) == 0)
+                        m_out.bands[target.footerOf].snapshotFields.insert(field.toLower());
+        }
+    }
+
+    void link(const ReportAggregate *aggregate, const Target &target)
+    {
+        const ReportBand *data = target.data;
+        if (!aggregate->band.isEmpty())
+            data = FindData(m_page->bands, aggregate->band);
+        if (!data) {
+            m_out.errors << QStringLiteral("Kein Datenband \"%1\" für eine Summe gefunden").arg(aggregate->band);
+            return;
+        }
+        m_out.bands[data].feeds.push_back(aggregate);
+        if (target.resetOwner)
+            m_out.bands[target.resetOwner].resets.push_back(aggregate);
+    }
+
+    QImage loadPicture(const QString &file)
+    {
+        const QString folder = m_tpl.fileName.isEmpty() ? ProgramFile(QStringLiteral("FRReports"))
+                                                        : QFileInfo(m_tpl.fileName).absolutePath();
+        const QString path = QDir(folder).filePath(file);
+        QImage image(path);
+        if (image.isNull())
+            m_out.errors << QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(path);
+        return image;
+    }
+
+    const ReportTemplate &m_tpl;
+    Compiled &m_out;
+    const ReportPage *m_page = nullptr;
+};
+
+// ---------------------------------------------------------------- layout
+
+struct Accumulator {
+    double sum = 0;
+    qlonglong count = 0;
+    double min = 0;
+    double max = 0;
+};
+
+struct Snapshot {
+    QString dataset; // lower case
+    QHash<QString, std::pair<QVariant, QString>> values;
+};
+
+class LayoutRun : public ReportExprContext
+{
+public:
+    LayoutRun(Report &report, const Compiled &compiled, int totalPages)
+        : m_report(report), m_tpl(report.reportTemplate()), m_compiled(compiled), m_totalPages(totalPages)
+    {
+        m_out.errors = compiled.errors;
+    }
+
+    PreparedReport run()
+    {
+        for (const ReportPage &page : m_tpl.pages)
+            runPage(page);
+        return std::move(m_out);
+    }
+
+    QVariant fieldValue(const QString &dataset, const QString &field) override
+    {
+        if (const auto *v = snapshotValue(dataset, field))
+            return v->first;
+        ReportDataset *ds = datasetNamed(dataset);
+        return ds ? ds->value(field) : QVariant();
+    }
+
+    QString fieldText(const QString &dataset, const QString &field) override
+    {
+        if (const auto *v = snapshotValue(dataset, field))
+            return v->second;
+        ReportDataset *ds = datasetNamed(dataset);
+        return ds ? ds->displayText(field) : QString();
+    }
+
+    QVariant nameValue(const QString &name) override
+    {
+        const QString key = name.toLower();
+        if (key == QLatin1String("page"))
+            return m_pageNo;
+        if (key == QLatin1String("totalpages"))
+            return m_totalPages;
+        if (key == QLatin1String("line"))
+            return m_lines.empty() ? 0 : m_lines.back();
+        if (key == QLatin1String("date"))
+            return QDate::currentDate();
+        if (key == QLatin1String("time"))
+            return QTime::currentTime();
+        return m_report.variable(name);
+    }
+
+    QVariant aggregateValue(const ReportAggregate &aggregate) override
+    {
+        const auto it = m_acc.find(&aggregate);
+        const Accumulator acc = it == m_acc.end() ? Accumulator() : it->second;
+        switch (aggregate.kind) {
+        case ReportAggregateKind::Sum:
+            return acc.sum;
+        case ReportAggregateKind::Count:
+            return acc.count;
+        case ReportAggregateKind::Min:
+            return acc.count ? QVariant(acc.min) : QVariant();
+        case ReportAggregateKind::Max:
+            return acc.count ? QVariant(acc.max) : QVariant();
+        case ReportAggregateKind::Avg:
+            return acc.count ? QVariant(acc.sum / acc.count) : QVariant();
+        }
+        return {};
+    }
+
+private:
+    // ---- data access
+
+    ReportDataset *datasetNamed(const QString &name)
+    {
+        ReportDataset *ds = m_report.dataset(name);
+        if (!ds && !m_missing.contains(name.toLower())) {
+            m_missing.insert(name.toLower());
+            m_out.errors << QStringLiteral("Die Datenmenge \"%1\" ist nicht vorhanden.").arg(name);
+        }
+        return ds;
+    }
+
+    const std::pair<QVariant, QString> *snapshotValue(const QString &dataset, const QString &field) const
+    {
+        for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it) {
+            if (it->dataset != dataset.toLower())
+                continue;
+            const auto v = it->values.find(field.toLower());
+            if (v != it->values.end())
+                return &v.value();
+        }
+        return nullptr;
+    }
+
+    Snapshot takeSnapshot(const ReportBand &data, ReportDataset *ds) const
+    {
+        Snapshot s;
+        s.dataset = data.dataset.toLower();
+        for (const QString &field : m_compiled.bands.at(&data).snapshotFields)
+            s.values.insert(field, {ds->value(field), ds->displayText(field)});
+        return s;
+    }
+
+    bool truth(const ReportExpr &e)
+    {
+        return e.isEmpty() || ReportTruth(e.evaluate(*this));
+    }
+
+    // ---- aggregates
+
+    void feed(const std::vector<const ReportAggregate *> &aggregates)
+    {
+        for (const ReportAggregate *a : aggregates) {
+            Accumulator &acc = m_acc[a];
+            if (a->kind == ReportAggregateKind::Count) {
+                ++acc.count;
+                continue;
+            }
+            const QVariant v = ReportExpr::evaluateArgument(*a, *this);
+            if (!v.isValid() || v.isNull())
+                continue;
+            const double n = ReportNumber(v);
+            acc.min = acc.count ? std::min(acc.min, n) : n;
+            acc.max = acc.count ? std::max(acc.max, n) : n;
+            acc.sum += n;
+            ++acc.count;
+        }
+    }
+
+    void reset(const std::vector<const ReportAggregate *> &aggregates)
+    {
+        for (const ReportAggregate *a : aggregates)
+            m_acc[a] = Accumulator();
+    }
+
+    // ---- pages
+
+    void runPage(const ReportPage &page)
+    {
+        m_page = &page;
+        startPage(true);
+        if (const ReportBand *title = pageBand(ReportBandKind::ReportTitle)) {
+            placeBand(*title, true); // content: what follows may go to the next sheet
+            placePageHeaders();
+        }
+        for (const ReportBand &band : page.bands)
+            if (IsBody(band))
+                runBody(band);
+        for (const ReportBand &band : page.bands)
+            if (band.kind == ReportBandKind::Summary)
+                placeBand(band, true);
+        finishPage();
+    }
+
+    const ReportBand *pageBand(ReportBandKind kind) const
+    {
+        for (const ReportBand &b : m_page->bands)
+            if (b.kind == kind)
+                return &b;
+        return nullptr;
+    }
+
+    void startPage(bool first)
+    {
+        ++m_pageNo;
+        m_current = PreparedPage();
+        m_current.pageSize = m_page->pageSize;
+        m_current.orientation = m_page->orientation;
+        m_current.margins = m_page->margins;
+        m_current.firstPageBin = m_page->firstPageBin;
+        m_current.otherPagesBin = m_page->otherPagesBin;
+        m_current.duplex = m_page->duplex;
+        m_y = m_page->margins.top();
+        const ReportBand *footer = pageBand(ReportBandKind::PageFooter);
+        m_bodyBottom = m_page->sizeMm().height() - m_page->margins.bottom() - (footer ? footer->height : 0);
+        m_pageHasBody = false;
+        // On a template page's first sheet the report title comes before the page header.
+        if (!first || !pageBand(ReportBandKind::ReportTitle))
+            placePageHeaders();
+    }
+
+    void placePageHeaders()
+    {
+        if (const ReportBand *header = pageBand(ReportBandKind::PageHeader))
+            placeBand(*header, false);
+        if (const ReportBand *columns = pageBand(ReportBandKind::ColumnHeader))
+            placeBand(*columns, false);
+    }
+
+    void finishPage()
+    {
+        if (const ReportBand *footer = pageBand(ReportBandKind::PageFooter)) {
+            PreparedBand band = renderBand(*footer);
+            if (band.height > 0 || !band.items.empty())
+                put(std::move(band), m_page->sizeMm().height() - m_page->margins.bottom() - footer->height);
+        }
+        m_out.pages.push_back(std::move(m_current));
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage(false);
+        // Copies: a repeated header may itself be interrupted while printing.
+        const std::vector<std::function<void()>> repeats = m_repeats;
+        for (const auto &print : repeats)
+            print();
+    }
+
+    void breakIfBody()
+    {
+        if (m_pageHasBody)
+            newPage();
+    }
+
+    // ---- placing bands
+
+    void put(PreparedBand band, double top)
+    {
+        band.top = top;
+        for (PreparedItem &item : band.items)
+            item.rect.translate(m_page->margins.left(), top);
+        m_current.bands.push_back(std::move(band));
+    }
+
+    // Places a band of objects at the cursor; a body band that does not fit (with room for
+    // keepWith more) goes onto a new sheet first.
+    void placeBand(const ReportBand &band, bool body, double keepWith = 0)
+    {
+        PreparedBand prepared = renderBand(band);
+        if (prepared.height <= 0 && prepared.items.empty())
+            return;
+        if (body && m_pageHasBody && m_y + prepared.height + keepWith > m_bodyBottom + kFitTolerance) {
+            newPage();
+            prepared = renderBand(band);
+        }
+        placeRendered(std::move(prepared), body);
+    }
+
+    void placeRendered(PreparedBand prepared, bool body)
+    {
+        const double height = prepared.height;
+        put(std::move(prepared), m_y);
+        m_y += height;
+        if (body)
+            m_pageHasBody = true;
+    }
+
+    // ---- rendering a band's objects
+
+    PreparedBand renderBand(const ReportBand &band)
+    {
+        PreparedBand out;
+        out.kind = band.kind;
+        out.name = band.name;
+        if (!truth(m_compiled.bands.at(&band).visible))
+            return out;
+        double height = band.height;
+        std::vector<bool> stretch;
+        for (const ReportObject &o : band.objects) {
+            const CompiledObject &co = m_compiled.objects.at(&o);
+            if (!truth(co.visible))
+                continue;
+            PreparedItem item = renderObject(o, co, band.height);
+            height = std::max(height, item.rect.bottom());
+            stretch.push_back(o.stretch);
+            out.items.push_back(std::move(item));
+        }
+        for (size_t i = 0; i < out.items.size(); ++i)
+            if (stretch[i])
+                out.items[i].rect.setBottom(height);
+        out.height = height;
+        return out;
+    }
+
+    PreparedItem renderObject(const ReportObject &o, const CompiledObject &co, double bandHeight)
+    {
+        PreparedItem item;
+        item.kind = o.kind;
+        item.name = o.name;
+        const double width = o.width >= 0 ? o.width : std::max(0.0, m_page->printableWidth() - o.x);
+        double height = o.height >= 0 ? o.height : std::max(0.0, bandHeight - o.y);
+        if (o.kind == ReportObjectKind::Line && o.height < 0)
+            height = 0;
+        item.rect = QRectF(o.x, o.y, width, height);
+        item.color = o.color;
+        item.fill = o.fill;
+        item.lineWidth = o.lineWidth;
+        if (o.kind == ReportObjectKind::Text)
+            fillText(item, o, co);
+        else if (o.kind == ReportObjectKind::Picture)
+            item.image = pictureOf(co);
+        item.keepAspect = o.keepAspect;
+        return item;
+    }
+
+    QImage pictureOf(const CompiledObject &co)
+    {
+        if (co.field.isEmpty())
+            return co.picture;
+        const QVariant v = co.field.evaluate(*this);
+        if (v.typeId() == QMetaType::QImage)
+            return v.value<QImage>();
+        return QImage::fromData(v.toByteArray());
+    }
+
+    void fillText(PreparedItem &item, const ReportObject &o, const CompiledObject &co)
+    {
+        ReportTextMeasure &measure = ReportTextMeasure::instance();
+        item.font = co.font;
+        item.align = o.align;
+        item.frame = o.frame;
+        item.frameColor = o.frameColor;
+        item.format = o.format;
+        const QVariant single = co.text.singleValue(*this);
+        if (IsReportNumber(single))
+            item.number = single;
+        const double inner = std::max(0.0, item.rect.width() - 2 * kReportTextPadX);
+        item.lineHeight = measure.lineHeight(item.font);
+        item.lines = measure.lines(item.font, co.text.evaluate(*this, o.format), inner, o.wrap, o.grow ? 0 : fittingLines(item));
+        fitLines(item, o.grow);
+        if (!o.wrap)
+            for (const QString &line : std::as_const(item.lines))
+                if (measure.width(item.font, line) > inner)
+                    item.clip = true;
+    }
+
+    // Lines that fit into the object's height; at least one.
+    static int fittingLines(const PreparedItem &item)
+    {
+        const double room = item.rect.height() - 2 * kReportTextPadY + kFitTolerance;
+        return std::max(1, static_cast<int>(std::floor(room / item.lineHeight)));
+    }
+
+    // A growing text takes the height of its lines; any other keeps the lines that fit.
+    static void fitLines(PreparedItem &item, bool grow)
+    {
+        const double needed = item.lines.size() * item.lineHeight + 2 * kReportTextPadY;
+        if (grow)
+            item.rect.setHeight(std::max(item.rect.height(), needed));
+        else
+            while (item.lines.size() > fittingLines(item))
+                item.lines.removeLast();
+    }
+
+    // ---- body: data, groups, tables
+
+    void runBody(const ReportBand &band)
+    {
+        switch (band.kind) {
+        case ReportBandKind::Data:
+            runData(band, {});
+            break;
+        case ReportBandKind::Group: {
+            std::vector<const ReportBand *> groups;
+            const ReportBand *b = &band;
+            while (b && b->kind == ReportBandKind::Group) {
+                groups.push_back(b);
+                b = GroupBody(*b);
+            }
+            if (b)
+                runData(*b, groups);
+            break;
+        }
+        case ReportBandKind::Table:
+            runTable(band);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void placeHeader(const ReportBand *header, double keepWith)
+    {
+        if (!header)
+            return;
+        placeBand(*header, true, keepWith);
+        if (header->repeat)
+            m_repeats.push_back([this, header] { placeBand(*header, false); });
+    }
+
+    void dropHeader(const ReportBand *header)
+    {
+        if (header && header->repeat)
+            m_repeats.pop_back();
+    }
+
+    std::vector<QString> groupKeys(const std::vector<const ReportBand *> &groups)
+    {
+        std::vector<QString> keys;
+        for (const ReportBand *g : groups) {
+            const QVariant v = m_compiled.bands.at(g).condition.evaluate(*this);
+            keys.push_back(ReportValueText(v));
+        }
+        return keys;
+    }
+
+    void openGroups(const std::vector<const ReportBand *> &groups, size_t from, const ReportBand &data)
+    {
+        for (size_t i = from; i < groups.size(); ++i) {
+            const ReportBand *g = groups[i];
+            reset(m_compiled.bands.at(g).resets);
+            if (g->newPage)
+                breakIfBody();
+            placeHeader(g->child(ReportBandKind::Header), data.height);
+        }
+        m_lines.back() = 0;
+    }
+
+    void closeGroups(const std::vector<const ReportBand *> &groups, size_t downTo, const Snapshot &last)
+    {
+        m_snapshots.push_back(last);
+        for (size_t i = groups.size(); i-- > downTo;) {
+            const ReportBand *header = groups[i]->child(ReportBandKind::Header);
+            dropHeader(header);
+            if (const ReportBand *footer = groups[i]->child(ReportBandKind::Footer))
+                placeBand(*footer, true);
+        }
+        m_snapshots.pop_back();
+    }
+
+    void runData(const ReportBand &data, const std::vector<const ReportBand *> &groups)
+    {
+        ReportDataset *ds = datasetNamed(data.dataset);
+        if (!ds)
+            return;
+        ds->first();
+        if (ds->eof())
+            return;
+        const CompiledBand &cd = m_compiled.bands.at(&data);
+        reset(cd.resets);
+        if (data.newPage && groups.empty())
+            breakIfBody();
+        const ReportBand *header = data.child(ReportBandKind::Header);
+        placeHeader(header, data.height);
+        m_lines.push_back(0);
+        std::vector<QString> keys;
+        Snapshot last;
+        bool started = false;
+        while (!ds->eof()) {
+            if (m_report.masterRowHook())
+                m_report.masterRowHook()(data.dataset);
+            const std::vector<QString> now = groupKeys(groups);
+            size_t changed = started ? groups.size() : 0;
+            for (size_t i = 0; started && i < groups.size(); ++i)
+                if (now[i] != keys[i]) {
+                    changed = i;
+                    break;
+                }
+            if (started && changed < groups.size())
+                closeGroups(groups, changed, last);
+            if (changed < groups.size())
+                openGroups(groups, changed, data);
+            started = true;
+            keys = now;
+            printRow(data, cd);
+            if (!cd.snapshotFields.isEmpty())
+                last = takeSnapshot(data, ds);
+            ds->next();
+        }
+        closeGroups(groups, 0, last);
+        if (const ReportBand *footer = data.child(ReportBandKind::Footer))
+            placeBand(*footer, true);
+        m_lines.pop_back();
+        dropHeader(header);
+    }
+
+    void printRow(const ReportBand &data, const CompiledBand &cd)
+    {
+        ++m_lines.back();
+        if (truth(cd.visible)) {
+            feed(cd.feeds);
+            placeBand(data, true);
+        }
+        for (const ReportBand &child : data.children)
+            if (IsBody(child))
+                runBody(child);
+    }
+
+    // ---- tables
+
+    std::vector<ReportTableColumn> tableColumns(const ReportBand &table, ReportDataset *ds, double available)
+    {
+        std::vector<ReportTableColumn> columns;
+        if (const auto *own = m_report.tableColumns(table.name))
+            columns = *own;
+        else if (!table.columns.empty())
+            columns = table.columns;
+        else if (const auto *general = m_report.tableColumns(QString()))
+            columns = *general;
+        else
+            for (const QString &field : ds->fieldNames())
+                columns.push_back({field, 0, field, Qt::AlignLeft});
+        double total = 0;
+        int unsized = 0;
+        for (const ReportTableColumn &c : columns) {
+            total += std::max(0.0, c.width);
+            unsized += c.width <= 0 ? 1 : 0;
+        }
+        const double share = unsized ? std::max(0.0, available - total) / unsized : 0;
+        total = 0;
+        for (ReportTableColumn &c : columns) {
+            if (c.width <= 0)
+                c.width = share > 0 ? share : available / columns.size();
+            total += c.width;
+        }
+        if (total > available && total > 0)
+            for (ReportTableColumn &c : columns)
+                c.width *= available / total;
+        return columns;
+    }
+
+    PreparedBand renderTableRow(const ReportBand &table, const std::vector<ReportTableColumn> &columns,
+                                const QStringList &texts, const ReportFont &font, const QColor &fill)
+    {
+        ReportTextMeasure &measure = ReportTextMeasure::instance();
+        PreparedBand row;
+        row.kind = ReportBandKind::Table;
+        row.name = table.name;
+        row.height = table.height;
+        double x = table.x;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            PreparedItem cell;
+            cell.font = font;
+            cell.align = columns[i].align | Qt::AlignTop;
+            cell.fill = fill;
+            cell.frame = QStringLiteral("ltrb");
+            cell.lineWidth = kTableFrameWidth;
+            cell.rect = QRectF(x, 0, columns[i].width, table.height);
+            cell.lines = measure.lines(font, texts.value(static_cast<int>(i)), std::max(0.0, columns[i].width - 2 * kReportTextPadX), true);
+            cell.lineHeight = measure.lineHeight(font);
+            fitLines(cell, true);
+            row.height = std::max(row.height, cell.rect.height());
+            x += columns[i].width;
+            row.items.push_back(std::move(cell));
+        }
+        for (PreparedItem &cell : row.items)
+            cell.rect.setHeight(row.height);
+        return row;
+    }
+
+    void placeTableRow(PreparedBand row, bool body)
+    {
+        if (body && m_pageHasBody && m_y + row.height > m_bodyBottom + kFitTolerance)
+            newPage();
+        placeRendered(std::move(row), body);
+    }
+
+    void runTable(const ReportBand &table)
+    {
+        ReportDataset *ds = datasetNamed(table.dataset);
+        if (!ds || !truth(m_compiled.bands.at(&table).visible))
+            return;
+        ds->first();
+        if (ds->eof())
+            return;
+        const ReportFont font = ReportFont::from(m_compiled.bands.at(&table).font);
+        ReportFont bold = font;
+        bold.bold = true;
+        const double available = table.width >= 0 ? table.width : m_page->printableWidth() - table.x;
+        const std::vector<ReportTableColumn> columns = tableColumns(table, ds, available);
+        QStringList captions;
+        for (const ReportTableColumn &c : columns)
+            captions << c.caption;
+        const PreparedBand header = renderTableRow(table, columns, captions, bold, table.headerFill);
+        if (m_pageHasBody && m_y + 2 * header.height > m_bodyBottom + kFitTolerance)
+            newPage();
+        placeRendered(header, true);
+        m_repeats.push_back([this, header] { placeRendered(header, false); });
+        while (!ds->eof()) {
+            if (m_report.masterRowHook())
+                m_report.masterRowHook()(table.dataset);
+            QStringList texts;
+            for (const ReportTableColumn &c : columns)
+                texts << ds->displayText(c.field);
+            placeTableRow(renderTableRow(table, columns, texts, font, QColor()), true);
+            ds->next();
+        }
+        m_repeats.pop_back();
+    }
+
+    Report &m_report;
+    const ReportTemplate &m_tpl;
+    const Compiled &m_compiled;
+    const int m_totalPages;
+    PreparedReport m_out;
+
+    const ReportPage *m_page = nullptr;
+    PreparedPage m_current;
+    int m_pageNo = 0;
+    double m_y = 0;
+    double m_bodyBottom = 0;
+    bool m_pageHasBody = false;
+
+    std::vector<int> m_lines; // row numbers of the data bands running, innermost last
+    std::vector<Snapshot> m_snapshots;
+    std::vector<std::function<void()>> m_repeats;
+    std::unordered_map<const ReportAggregate *, Accumulator> m_acc;
+    QSet<QString> m_missing;
+};
+
+} // namespace
+
+PreparedReport LayOutReport(Report &report)
+{
+    Compiled compiled;
+    Compiler(report.reportTemplate(), compiled).compile();
+    PreparedReport result = LayoutRun(report, compiled, 0).run();
+    if (compiled.usesTotalPages)
+        result = LayoutRun(report, compiled, result.pageCount()).run();
+    return result;
+}

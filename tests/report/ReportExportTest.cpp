@@ -1,0 +1,252 @@
+#include "Report.h"
+#include "ReportExport.h"
+#include "ReportTemplateReader.h"
+#include "ReportTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString Python()
+{
+    // Debian's interpreter carries python3-openpyxl; another one earlier in PATH may not.
+    return QFile::exists("/usr/bin/python3") ? QString("/usr/bin/python3") : QString("python3");
+}
+
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+PreparedReport GroupReport()
+{
+    static auto table = LeagueTable();
+    table->first();
+    Report report;
+    report.setTemplate(ParseReportTemplate(GroupTemplateXml().toUtf8(), "rfTest.fr3"));
+    report.addDataset("Tab", table.get());
+    report.setAuthor("Tornalbex");
+    return report.prepare();
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(ReportExport, PdfKeepsTheTextAndThePaper)
+{
+    TempHome home;
+    const QString file = home.file("Ergebnisliste.pdf");
+    ASSERT_TRUE(ExportPdf(GroupReport(), file));
+    EXPECT_EQ(FilesIn(home.path()), QStringList{"Ergebnisliste.pdf"});
+    const QString text = RunTool("pdftotext", {"-layout", file, "-"});
+    for (const char *expected : {"Ergebnisliste", "Schützengilde Cölbe", "Summe A", "4.350", "Seite 1 von 2", "Liga B",
+                                 "Summe B", "10.760", "Gesamt: 11 Mannschaften, 15.110 Ringe", "Seite 2 von 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // Page two starts with the repeated headers.
+    const QString second = text.section('\f', 1, 1);
+    EXPECT_LT(second.indexOf("Kreis Nord"), second.indexOf("Liga B"));
+    EXPECT_LT(second.indexOf("Liga B"), second.indexOf("Igel 1"));
+    const QString info = RunTool("pdfinfo", {file});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+283(\\.\\d+)? x 340(\\.\\d+)? pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Tornalbex"))) << info.toStdString();
+}
+
+TEST(ReportExport, PdfPagesKeepTheirOwnPaper)
+{
+    TempHome home;
+    Report report;
+    report.setTemplate(ParseReportTemplate(R"(<report>
+        <page><summary><text>Hochformat</text></summary></page>
+        <page paper="A5" orientation="landscape"><summary><text>Querformat</text></summary></page></report>)",
+                                           "t.fr3"));
+    const QString file = home.file("seiten.pdf");
+    ASSERT_TRUE(ExportPdf(report.prepare(), file));
+    const QString info = RunTool("pdfinfo", {"-f", "1", "-l", "2", file});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +595 x 842 pts \\(A4\\)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +595 x 420 pts \\(A5\\)"))) << info.toStdString();
+    const QString text = RunTool("pdftotext", {file, "-"});
+    EXPECT_EQ(text.split('\f', Qt::SkipEmptyParts).size(), 2);
+}
+
+TEST(ReportExport, PdfOverwritesWithoutAsking)
+{
+    TempHome home;
+    const QString file = home.file("a.pdf");
+    WriteBytes(file, "alt");
+    ASSERT_TRUE(ExportPdf(GroupReport(), file));
+    ASSERT_TRUE(ExportPdf(GroupReport(), file));
+    EXPECT_TRUE(ReadBytes(file).startsWith("%PDF"));
+    EXPECT_EQ(FilesIn(home.path()), QStringList{"a.pdf"});
+}
+
+TEST(ReportExport, SpreadsheetHasOneRowPerPrintedLine)
+{
+    TempHome home;
+    const QString file = home.file("Ergebnisliste.xlsx");
+    ASSERT_TRUE(ExportXlsx(GroupReport(), file));
+    EXPECT_EQ(FilesIn(home.path()), QStringList{"Ergebnisliste.xlsx"});
+    const QString cells = RunTool(Python(), {"-c", R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print("SHEET", ws.title)
+print("BREAKS", [b.id for b in ws.row_breaks.brk])
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None:
+            print(c.row, c.column, type(c.value).__name__, c.value, sep="|")
+)", file});
+    const QStringList lines = cells.split('\n', Qt::SkipEmptyParts);
+    const QStringList expected{
+        "SHEET Ergebnisliste",
+        "BREAKS [15]",
+        "1|1|str|Ergebnisliste",
+        "2|1|str|Kreis Nord",
+        "3|1|str|Mannschaft",
+        "3|3|str|Ringe",
+        "4|1|str|Liga A",
+        "5|1|str|1.",
+        "5|2|str|SV Adler 1",
+        "5|3|int|1500",
+        "6|1|str|2.",
+        "6|2|str|SV Bär 2",
+        "6|3|int|1450",
+    };
+    ASSERT_GE(lines.size(), expected.size()) << cells.toStdString();
+    EXPECT_EQ(lines.mid(0, expected.size()), expected) << cells.toStdString();
+    EXPECT_TRUE(lines.contains("8|2|str|Summe A")) << cells.toStdString();
+    EXPECT_TRUE(lines.contains("8|3|int|4350")) << cells.toStdString();
+    EXPECT_TRUE(lines.contains("15|1|str|Seite 1 von 2")) << cells.toStdString();
+    EXPECT_TRUE(lines.contains("16|1|str|Kreis Nord")) << cells.toStdString();
+    EXPECT_EQ(lines.last(), "24|1|str|Seite 2 von 2");
+}
+
+TEST(ReportExport, HtmlReadsBackPageByPage)
+{
+    TempHome home;
+    const QString file = home.file("Ergebnisliste.htm");
+    ASSERT_TRUE(ExportHtml(GroupReport(), file));
+    const QString text = RunTool(Python(), {"-c", R"(
+import sys
+from html.parser import HTMLParser
+class Texts(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.out = []
+    def handle_starttag(self, tag, attrs):
+        if tag == "div" and ("class", "page") in attrs:
+            self.out.append("=== Seite ===")
+        if tag == "br":
+            self.out.append("/")
+    def handle_data(self, data):
+        if data.strip():
+            self.out.append(data)
+p = Texts()
+p.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(p.out))
+)", file});
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.count("=== Seite ==="), 2);
+    EXPECT_EQ(lines.first(), "Ergebnisliste"); // the title element
+    EXPECT_TRUE(lines.contains("Schützengilde Cölbe"));
+    EXPECT_TRUE(lines.contains("10.760"));
+    EXPECT_EQ(lines.last(), "Seite 2 von 2");
+    const QByteArray html = ReadBytes(file);
+    EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(html.contains("width:100.00mm;height:120.00mm;"));
+}
+
+TEST(ReportExport, PicturesReachEveryOutput)
+{
+    TempHome home;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QDir().mkpath(home.file("FRReports"));
+    ASSERT_TRUE(logo.save(home.file("FRReports/logo.png")));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "PNG");
+    MemoryDataset pictures({"BILD"});
+    pictures.addRow({png});
+    Report report;
+    ASSERT_TRUE(report.load(WriteTemplate(home, "rfBilder", R"(<report><page>
+        <reporttitle height="12"><picture file="logo.png" w="20" h="10"/><picture file="fehlt.png" x="30" w="20" h="10"/></reporttitle>
+        <data dataset="Bilder" height="12"><picture field='Bilder."BILD"' w="10" h="10"/><text x="15">Bild</text></data>
+      </page></report>)")));
+    report.addDataset("Bilder", &pictures);
+    const PreparedReport prepared = report.prepare();
+    EXPECT_EQ(prepared.errors, QStringList{QString("Das Bild \"%1\" kann nicht gelesen werden.").arg(home.file("FRReports/fehlt.png"))});
+    EXPECT_EQ(prepared.pages[0].bands[0].items[0].image.size(), QSize(40, 20));
+    EXPECT_EQ(prepared.pages[0].bands[1].items[0].image.size(), QSize(16, 16));
+
+    ASSERT_TRUE(ExportPdf(prepared, home.file("b.pdf")));
+    const QStringList images = RunTool("pdfimages", {"-list", home.file("b.pdf")}).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size(), 2 + 2) << images.join('\n').toStdString(); // two heading lines
+    ASSERT_TRUE(ExportHtml(prepared, home.file("b.htm")));
+    EXPECT_EQ(ReadBytes(home.file("b.htm")).count("src=\"data:image/png;base64,"), 2);
+    ASSERT_TRUE(ExportXlsx(prepared, home.file("b.xlsx")));
+    // openpyxl skips pictures without PIL; the package itself shows them.
+    const QString count = RunTool(Python(), {"-c", "import sys, zipfile; print(sum(n.startswith('xl/media/') for n in zipfile.ZipFile(sys.argv[1]).namelist()))",
+                                             home.file("b.xlsx")});
+    EXPECT_EQ(count.trimmed(), "2");
+}
+
+TEST(ReportExport, FailedWritesLeaveNothingBehind)
+{
+    TempHome home;
+    const PreparedReport report = GroupReport();
+    QDir(home.path()).mkdir("ordner");
+    using Writer = bool (*)(const PreparedReport &, const QString &);
+    for (Writer write : {&ExportPdf, &ExportHtml, &ExportXlsx}) {
+        EXPECT_FALSE(write(report, home.file("fehlt/bericht")));
+        EXPECT_FALSE(write(report, home.file("ordner")));
+    }
+    EXPECT_TRUE(FilesIn(home.path()).isEmpty()) << FilesIn(home.path()).join(' ').toStdString();
+    EXPECT_TRUE(FilesIn(home.file("ordner")).isEmpty());
+    EXPECT_FALSE(QDir(home.file("fehlt")).exists());
+}
+
+TEST(ReportExport, PrintingIntoAFile)
+{
+    TempHome home;
+    PrintOptions options;
+    options.outputFile = home.file("druck.pdf");
+    options.copies = 1;
+    ASSERT_TRUE(PrintReport(GroupReport(), options));
+    EXPECT_EQ(FilesIn(home.path()), QStringList{"druck.pdf"});
+    const QString text = RunTool("pdftotext", {"-layout", options.outputFile, "-"});
+    EXPECT_TRUE(text.contains("Seite 2 von 2")) << text.toStdString();
+}
+
+TEST(ReportExport, CancelledPrinterDialogPrintsNothing)
+{
+    TempHome home;
+    PrintOptions options;
+    options.outputFile = home.file("druck.pdf");
+    options.showDialog = true;
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    EXPECT_FALSE(PrintReport(GroupReport(), options));
+    EXPECT_TRUE(FilesIn(home.path()).isEmpty()) << FilesIn(home.path()).join(' ').toStdString();
+}
+
+} // namespace

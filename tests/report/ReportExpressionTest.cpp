@@ -1,0 +1,158 @@
+#include "ReportData.h"
+#include "ReportExpression.h"
+#include "ReportFormat.h"
+#include "ReportTestData.h" // one QString printer for every file of the binary
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QHash>
+
+namespace {
+
+// Fields of two datasets and a few variables, as a running report would answer them.
+class FakeContext : public ReportExprContext
+{
+public:
+    QHash<QString, QVariant> fields{
+        {"tab.liga", "A"},
+        {"tab.ringe", 1450},
+        {"tab.schnitt", 95.5},
+        {"gespärte pässe.passnr", "20815"},
+        {"tab.datum", QDate(2024, 3, 9)},
+    };
+    QHash<QString, QVariant> names{{"typ", 3}, {"stichtag", QDate(2024, 4, 1)}, {"leer", QString()}};
+
+    QVariant fieldValue(const QString &dataset, const QString &field) override
+    {
+        return fields.value(dataset.toLower() + '.' + field.toLower());
+    }
+    QString fieldText(const QString &dataset, const QString &field) override
+    {
+        return "<" + ReportValueText(fieldValue(dataset, field)) + ">";
+    }
+    QVariant nameValue(const QString &name) override { return names.value(name.toLower()); }
+    QVariant aggregateValue(const ReportAggregate &) override { return 42; }
+};
+
+struct ExprCase {
+    const char *expression;
+    QVariant expected; // compared by its text; an invalid variant means Null
+};
+
+class ExpressionValues : public ::testing::TestWithParam<ExprCase>
+{
+};
+
+TEST_P(ExpressionValues, Evaluate)
+{
+    FakeContext ctx;
+    const ExprCase &c = GetParam();
+    const QVariant value = ReportExpr::parse(QString::fromUtf8(c.expression)).evaluate(ctx);
+    if (!c.expected.isValid())
+        EXPECT_TRUE(!value.isValid() || value.isNull()) << c.expression << " gave " << value.toString().toStdString();
+    else
+        EXPECT_EQ(ReportValueText(value).toStdString(), ReportValueText(c.expected).toStdString()) << c.expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ExpressionValues,
+    ::testing::Values(
+        ExprCase{"1 + 2 * 3", 7.0}, ExprCase{"(1 + 2) * 3", 9.0}, ExprCase{"10 / 4", 2.5}, ExprCase{"10 / 0", QVariant()},
+        ExprCase{"-Tab.\"RINGE\" + 50", -1400.0}, ExprCase{"'Liga ' + Tab.\"LIGA\"", "Liga A"},
+        ExprCase{"'Ringe: ' + Tab.\"RINGE\"", "Ringe: 1450"}, ExprCase{"Tab.\"RINGE\" >= 1400", true},
+        ExprCase{"Tab.\"LIGA\" = 'A' and not (Tab.\"RINGE\" < 100)", true}, ExprCase{"Tab.\"LIGA\" <> 'A' or Typ = 3", true},
+        ExprCase{"IIF(Typ = 2, 'Fehler', 'Warnung')", "Warnung"}, ExprCase{"FORMAT('#,##0.00', 1234.5)", "1.234,50"},
+        ExprCase{"FORMAT('0.0', Tab.\"SCHNITT\")", "95,5"}, ExprCase{"Unbekannt = ''", true}, ExprCase{"Unbekannt = 0", false},
+        ExprCase{"Unbekannt", QVariant()}, ExprCase{"Leer = Unbekannt", true}, ExprCase{"Tab.\"DATUM\" < Stichtag", true},
+        ExprCase{"Gespärte Pässe.\"PASSNR\"", "20815"}, ExprCase{"'O''Neill'", "O'Neill"}, ExprCase{"'10' = 10", true},
+        ExprCase{"'b' > 'a'", true}, ExprCase{"'10' + 5", 15.0}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"SUM(Tab.\"RINGE\") + 1", 43.0}, ExprCase{"COUNT()", 42}));
+
+struct ErrorCase {
+    const char *expression;
+    const char *message;
+};
+
+class ExpressionErrors : public ::testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(ExpressionErrors, NameTheProblem)
+{
+    const ErrorCase &c = GetParam();
+    try {
+        ReportExpr::parse(QString::fromUtf8(c.expression));
+        FAIL() << "no error for " << c.expression;
+    } catch (const ReportExprError &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Fehler im Ausdruck \"")) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, ExpressionErrors,
+                         ::testing::Values(ErrorCase{"1 +", "unerwartetes Ende"}, ErrorCase{"FOO(1)", "unbekannte Funktion FOO"},
+                                           ErrorCase{"'offen", "Anführungszeichen nicht geschlossen"},
+                                           ErrorCase{"Tab.LIGA", "unerwartetes Zeichen '.'"},
+                                           ErrorCase{"SUM(1, 2)", "Name eines Datenbands erwartet"},
+                                           ErrorCase{"IIF(1, 2)", "falsche Zahl von Argumenten für IIF"},
+                                           ErrorCase{"\"LIGA\"", "einfachen Anführungszeichen"},
+                                           ErrorCase{"(1 + 2", "')' erwartet"}, ErrorCase{"1 2", "unerwartetes Zeichen '2'"}));
+
+TEST(ReportExpression, AggregatesKnowTheirBand)
+{
+    const ReportExpr e = ReportExpr::parse("SUM(Tab.\"RINGE\", Zeilen) + COUNT(Zeilen) + AVG(Tab.\"SCHNITT\")");
+    const auto aggregates = e.aggregates();
+    ASSERT_EQ(aggregates.size(), 3u);
+    EXPECT_EQ(aggregates[0]->kind, ReportAggregateKind::Sum);
+    EXPECT_EQ(aggregates[0]->band, "Zeilen");
+    EXPECT_EQ(aggregates[1]->kind, ReportAggregateKind::Count);
+    EXPECT_EQ(aggregates[1]->band, "Zeilen");
+    EXPECT_EQ(aggregates[2]->band, QString());
+    FakeContext ctx;
+    EXPECT_EQ(ReportExpr::evaluateArgument(*aggregates[0], ctx).toInt(), 1450);
+}
+
+TEST(ReportText, PlaceholdersLiteralsAndDisplayTexts)
+{
+    FakeContext ctx;
+    ctx.names.insert("page", 2);
+    EXPECT_EQ(ReportText::parse("Seite [Page] von [[x]").evaluate(ctx, QString()), "Seite 2 von [x]");
+    // A bare field prints its display text, a format prints the value.
+    EXPECT_EQ(ReportText::parse("[Tab.\"RINGE\"]").evaluate(ctx, QString()), "<1450>");
+    EXPECT_EQ(ReportText::parse("[Tab.\"RINGE\"]").evaluate(ctx, "#,##0"), "1.450");
+    EXPECT_EQ(ReportText::parse("[IIF(1 = 1, ']', 'x')]").evaluate(ctx, QString()), "]");
+    EXPECT_EQ(ReportText::parse("[Tab.\"RINGE\"]").singleValue(ctx).toInt(), 1450);
+    EXPECT_FALSE(ReportText::parse("x [Tab.\"RINGE\"]").singleValue(ctx).isValid());
+    EXPECT_THROW(ReportText::parse("Seite [Page"), ReportExprError);
+}
+
+struct FormatCase {
+    QVariant value;
+    const char *format;
+    const char *expected;
+};
+
+class Formats : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(Formats, GermanWhateverTheLocale)
+{
+    const FormatCase &c = GetParam();
+    EXPECT_EQ(FormatReportValue(c.value, QString::fromUtf8(c.format)).toStdString(), std::string(c.expected))
+        << c.format << " of " << c.value.toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, Formats,
+    ::testing::Values(FormatCase{1234.5, "#,##0.00", "1.234,50"}, FormatCase{0.5, "0.00", "0,50"}, FormatCase{2.5, "0", "3"},
+                      FormatCase{-2.5, "0", "-3"}, FormatCase{1234567, "#,##0", "1.234.567"}, FormatCase{95.333333, "0.0#", "95,33"},
+                      FormatCase{95.3, "0.0#", "95,3"}, FormatCase{-0.001, "0.00", "0,00"}, FormatCase{7, "0.00 %", "7,00 %"},
+                      FormatCase{0.25, "#.##", ",25"}, FormatCase{"12,5", "0.00", "12,50"}, FormatCase{"abc", "0.00", "abc"},
+                      FormatCase{QVariant(), "0.00", ""}, FormatCase{12.5, "", "12,5"}, FormatCase{3.0, "", "3"},
+                      FormatCase{QDate(2024, 3, 9), "dd.mm.yyyy", "09.03.2024"}, FormatCase{QDate(2024, 3, 9), "", "09.03.2024"},
+                      FormatCase{QDateTime(QDate(2024, 3, 9), QTime(14, 5)), "hh:mm", "14:05"},
+                      FormatCase{QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)), "dd.mm.yy hh:nn:ss", "09.03.24 14:05:07"},
+                      FormatCase{"09.03.2024", "dd.mm.yyyy", "09.03.2024"}, FormatCase{true, "", "Ja"}));
+
+} // namespace

@@ -1,0 +1,388 @@
+#include "Errors.h"
+#include "Report.h"
+#include "ReportTemplateReader.h"
+#include "ReportTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+QString Golden()
+{
+    return QStringLiteral(
+        "=== Seite 1 ===\n"
+        "Ergebnisliste\n"
+        "Kreis Nord\n"
+        "Mannschaft | Ringe\n"
+        "Liga A\n"
+        "1. | SV Adler 1 | 1.500\n"
+        "2. | SV Bär 2 | 1.450\n"
+        "3. | Schützengilde Cölbe | 1.400\n"
+        "Summe A | 4.350\n"
+        "Liga B\n"
+        "1. | Dorf 1 | 1.380\n"
+        "2. | Eiche 1 | 1.370\n"
+        "3. | Falke 1 | 1.360\n"
+        "4. | Greif 1 | 1.350\n"
+        "5. | Hubertus 1 | 1.340\n"
+        "Seite 1 von 2\n"
+        "=== Seite 2 ===\n"
+        "Kreis Nord\n"
+        "Mannschaft | Ringe\n"
+        "Liga B\n"
+        "6. | Igel 1 | 1.330\n"
+        "7. | Jäger 1 | 1.320\n"
+        "8. | Kranich 1 | 1.310\n"
+        "Summe B | 10.760\n"
+        "Gesamt: 11 Mannschaften, 15.110 Ringe\n"
+        "Seite 2 von 2\n");
+}
+
+// A template of one page with the given body, 10 mm margins on a 100 x 120 mm sheet.
+QString SmallPage(const QString &body)
+{
+    return QStringLiteral("<report><page paper=\"100x120\" margins=\"10\">%1</page></report>").arg(body);
+}
+
+PreparedReport PrepareXml(const QString &xml, const std::function<void(Report &)> &setUp = {})
+{
+    Report report;
+    report.setTemplate(ParseReportTemplate(xml.toUtf8(), "test.fr3"));
+    if (setUp)
+        setUp(report);
+    return report.prepare();
+}
+
+TEST(ReportLayout, GroupsBreakTotalsAndPageCount)
+{
+    TempHome home;
+    auto table = LeagueTable();
+    Report report;
+    ASSERT_TRUE(report.load(WriteTemplate(home, "rfTest", GroupTemplateXml()))) << report.errorText().toStdString();
+    report.addDataset("tab", table.get()); // names match without regard to case
+    const PreparedReport prepared = report.prepare();
+    EXPECT_EQ(prepared.text().toStdString(), Golden().toStdString());
+    EXPECT_EQ(prepared.title, "Ergebnisliste");
+    EXPECT_TRUE(prepared.errors.isEmpty());
+}
+
+TEST(ReportLayout, PageFooterSitsAtTheBottomAndBodyStaysAbove)
+{
+    auto table = LeagueTable();
+    const PreparedReport prepared = PrepareXml(GroupTemplateXml(), [&](Report &r) { r.addDataset("Tab", table.get()); });
+    ASSERT_EQ(prepared.pageCount(), 2);
+    for (const PreparedPage &page : prepared.pages) {
+        const PreparedBand &footer = page.bands.back();
+        EXPECT_EQ(footer.kind, ReportBandKind::PageFooter);
+        EXPECT_DOUBLE_EQ(footer.top, 120 - 10 - 6);
+        for (const PreparedBand &band : page.bands) {
+            if (band.kind != ReportBandKind::PageFooter) {
+                EXPECT_LE(band.top + band.height, footer.top + 1e-6) << band.name.toStdString();
+            }
+        }
+    }
+    // Objects are placed from the left margin.
+    EXPECT_DOUBLE_EQ(prepared.pages[0].bands[0].items[0].rect.left(), 10);
+}
+
+TEST(ReportLayout, DetailsFollowTheirMasterRow)
+{
+    MemoryDataset leagues({"LIGA_ID", "NAME"});
+    leagues.addRow({1, "Kreisliga"});
+    leagues.addRow({2, "Kreisklasse"});
+    leagues.addRow({3, "Leer"});
+    MemoryDataset teams({"NAME", "RINGE"});
+    QStringList hooked;
+    const auto refill = [&](const QString &dataset) {
+        hooked << dataset;
+        if (dataset != "Ligen")
+            return;
+        teams.clear();
+        const int id = leagues.value("LIGA_ID").toInt();
+        if (id == 1) {
+            teams.addRow({"Adler", 300});
+            teams.addRow({"Bär", 290});
+        } else if (id == 2) {
+            teams.addRow({"Cölbe", 280});
+        }
+    };
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(
+        <data dataset="Ligen" height="6">
+          <text bold="yes">[Ligen."NAME"]</text>
+          <data dataset="Teams" height="5">
+            <header height="5"><text x="5">Mannschaft</text></header>
+            <text x="5" w="40">[Line]. [Teams."NAME"]</text><text x="50" w="20" align="right">[Teams."RINGE"]</text>
+            <footer height="5"><text x="5">[COUNT()] Mannschaften, im Schnitt [FORMAT('0.0', AVG(Teams."RINGE"))]</text></footer>
+          </data>
+        </data>)"),
+                                               [&](Report &r) {
+                                                   r.addDataset("Ligen", &leagues);
+                                                   r.addDataset("Teams", &teams);
+                                                   r.setMasterRowHook(refill);
+                                               });
+    EXPECT_EQ(prepared.pages[0].text().toStdString(), std::string("Kreisliga\n"
+                                                                  "Mannschaft\n"
+                                                                  "1. Adler | 300\n"
+                                                                  "2. Bär | 290\n"
+                                                                  "2 Mannschaften, im Schnitt 295,0\n"
+                                                                  "Kreisklasse\n"
+                                                                  "Mannschaft\n"
+                                                                  "1. Cölbe | 280\n"
+                                                                  "1 Mannschaften, im Schnitt 280,0\n"
+                                                                  "Leer"));
+    EXPECT_EQ(hooked.count("Ligen"), 3);
+    EXPECT_EQ(hooked.count("Teams"), 3);
+}
+
+TEST(ReportLayout, VariablesComeFromTheProgramOnDemand)
+{
+    QStringList asked;
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<summary height="30">
+        <text>Tag [WettkampfTag]</text>
+        <text y="5">Kopie [numcopies]</text>
+        <text y="10">Unbekannt: [Nichts].</text>
+        <text y="15" visible="BandDrucken = 1">Band sichtbar</text>
+        <text y="20" visible="Ergebnis2AbRingeDrucken = 1">Zweite Klasse</text>
+      </summary>)"),
+                                               [&](Report &r) {
+                                                   r.setVariable("NumCopies", 2);
+                                                   r.setVariableProvider([&](const QString &name, QVariant &value) {
+                                                       asked << name;
+                                                       if (name.compare("wettkampftag", Qt::CaseInsensitive) == 0)
+                                                           value = QDate(2024, 10, 5);
+                                                       else if (name == "BandDrucken")
+                                                           value = 1;
+                                                       else if (name == "Ergebnis2AbRingeDrucken")
+                                                           value = 0;
+                                                       else if (name == "NumCopies")
+                                                           value = 99;
+                                                       else
+                                                           return false;
+                                                       return true;
+                                                   });
+                                               });
+    EXPECT_EQ(prepared.pages[0].text(), "Tag 05.10.2024\nKopie 2\nUnbekannt: .\nBand sichtbar");
+    EXPECT_FALSE(asked.contains("numcopies", Qt::CaseInsensitive)); // set variables win
+    EXPECT_TRUE(asked.contains("Nichts"));
+}
+
+TEST(ReportLayout, GrowingTextPushesTheNextBandDown)
+{
+    const QString note = "Ein recht langer Hinweis, der in einer schmalen Spalte auf mehrere Zeilen umbrochen wird.";
+    MemoryDataset notes({"TEXT"});
+    notes.addRow({note});
+    notes.addRow({"Kurz"});
+    const auto prepare = [&](const char *grow) {
+        return PrepareXml(SmallPage(QString(R"(<data dataset="N" height="5">
+            <text w="30" grow="%1">[N."TEXT"]</text><text x="35" w="20" frame="all" stretch="yes">Rand</text></data>)")
+                                        .arg(grow)),
+                          [&](Report &r) { r.addDataset("N", &notes); });
+    };
+    const PreparedReport grown = prepare("yes");
+    const PreparedBand &first = grown.pages[0].bands[0];
+    ASSERT_GE(first.items[0].lines.size(), 4);
+    EXPECT_GT(first.height, 5.0);
+    EXPECT_DOUBLE_EQ(first.items[1].rect.height(), first.height); // stretched to the grown band
+    EXPECT_DOUBLE_EQ(grown.pages[0].bands[1].top, first.top + first.height);
+    EXPECT_EQ(first.items[0].lines.join(' '), note); // broken at blanks, nothing lost
+
+    const PreparedReport fixed = prepare("no");
+    EXPECT_EQ(fixed.pages[0].bands[0].items[0].lines.size(), 1); // only what fits in 5 mm
+    EXPECT_DOUBLE_EQ(fixed.pages[0].bands[0].height, 5.0);
+}
+
+TEST(ReportLayout, TableColumnsComeFromTheProgram)
+{
+    MemoryDataset clubs({"VEREINSNR", "NAME", "ORT"});
+    for (int i = 1; i <= 40; ++i)
+        clubs.addRow({i, QString("Schützenverein %1").arg(i), "Marburg"});
+    const std::vector<ReportTableColumn> columns{{"Nr.", 15, "VEREINSNR", Qt::AlignRight},
+                                                 {"Verein", 90, "NAME", Qt::AlignLeft},
+                                                 {"Ort", 45, "ORT", Qt::AlignLeft}};
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<table name="Liste" dataset="Vereine" height="5" size="8"/>
+        <pagefooter height="5"><text>Seite [Page]</text></pagefooter>)"),
+                                               [&](Report &r) {
+                                                   r.addDataset("Vereine", &clubs);
+                                                   r.setTableColumns("Liste", columns);
+                                               });
+    ASSERT_GT(prepared.pageCount(), 1);
+    for (const PreparedPage &page : prepared.pages)
+        EXPECT_TRUE(page.text().startsWith("Nr. | Verein | Ort\n")) << page.text().toStdString();
+    EXPECT_TRUE(prepared.pages[0].text().contains("1 | Schützenverein 1 | Marburg"));
+    EXPECT_TRUE(prepared.text().contains("40 | Schützenverein 40 | Marburg"));
+    // 150 mm of columns shrink to the 80 mm between the margins, in proportion.
+    const PreparedBand &header = prepared.pages[0].bands.front();
+    ASSERT_EQ(header.items.size(), 3u);
+    EXPECT_NEAR(header.items[0].rect.width(), 8, 1e-9);
+    EXPECT_NEAR(header.items[2].rect.right(), 90, 1e-9);
+    EXPECT_TRUE(header.items[0].font.bold);
+    EXPECT_EQ(header.items[0].frame, "ltrb");
+}
+
+TEST(ReportLayout, TableWithoutColumnsShowsEveryField)
+{
+    MemoryDataset gaue({"GAUNR", "NAME"});
+    gaue.addRow({7, "Marburg"});
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<table dataset="Gaue"/>)"), [&](Report &r) { r.addDataset("Gaue", &gaue); });
+    EXPECT_EQ(prepared.pages[0].text(), "GAUNR | NAME\n7 | Marburg");
+}
+
+struct AggregateCase {
+    const char *text;
+    const char *expected;
+};
+
+class GroupAggregates : public ::testing::TestWithParam<AggregateCase>
+{
+};
+
+TEST_P(GroupAggregates, CountOnlyTheGroupsRows)
+{
+    auto table = LeagueTable();
+    const PreparedReport prepared = PrepareXml(SmallPage(QString(R"(<group condition='Tab."LIGA"'>
+          <data dataset="Tab" height="0"/>
+          <footer height="5"><text>%1</text></footer></group>)")
+                                                             .arg(QString::fromUtf8(GetParam().text).toHtmlEscaped())),
+                                               [&](Report &r) { r.addDataset("Tab", table.get()); });
+    EXPECT_EQ(prepared.text().toStdString(), std::string("=== Seite 1 ===\n") + GetParam().expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, GroupAggregates,
+                         ::testing::Values(AggregateCase{"[SUM(Tab.\"RINGE\")]", "4350\n10760"},
+                                           AggregateCase{"[COUNT()]", "3\n8"},
+                                           AggregateCase{"[MIN(Tab.\"RINGE\")]-[MAX(Tab.\"RINGE\")]", "1400-1500\n1310-1380"},
+                                           AggregateCase{"[FORMAT('#,##0.00', AVG(Tab.\"RINGE\"))]", "1.450,00\n1.345,00"},
+                                           AggregateCase{"[Tab.\"LIGA\"]: [SUM(Tab.\"RINGE\") / COUNT()]", "A: 1450\nB: 1345"}));
+
+TEST(ReportLayout, HiddenRowsNeitherPrintNorCount)
+{
+    auto table = LeagueTable();
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(
+        <data dataset="Tab" height="5" visible='Tab."RINGE" >= 1450'><text>[Line] [Tab."MANNSCHAFT"]</text></data>
+        <summary><text>[COUNT()] Zeilen, [SUM(Tab."RINGE")] Ringe</text></summary>)"),
+                                               [&](Report &r) { r.addDataset("Tab", table.get()); });
+    EXPECT_EQ(prepared.pages[0].text(), "1 SV Adler 1\n2 SV Bär 2\n2 Zeilen, 2950 Ringe");
+}
+
+TEST(ReportLayout, HeaderRepeatsAndNeverStaysAloneAtThePageEnd)
+{
+    MemoryDataset rows({"NR"});
+    for (int i = 1; i <= 30; ++i)
+        rows.addRow({i});
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<reporttitle height="92"><text>Titel</text></reporttitle>
+        <data dataset="Z" height="5"><header height="6" repeat="yes"><text>Kopf</text></header><text>Zeile [Z."NR"]</text></data>)"),
+                                               [&](Report &r) { r.addDataset("Z", &rows); });
+    ASSERT_EQ(prepared.pageCount(), 3);
+    EXPECT_EQ(prepared.pages[0].text(), "Titel");
+    EXPECT_TRUE(prepared.pages[1].text().startsWith("Kopf\nZeile 1\n")) << prepared.pages[1].text().toStdString();
+    EXPECT_TRUE(prepared.pages[2].text().startsWith("Kopf\nZeile ")) << prepared.pages[2].text().toStdString();
+    EXPECT_TRUE(prepared.pages[2].text().endsWith("Zeile 30"));
+    EXPECT_EQ(prepared.text().count("Kopf"), 2);
+}
+
+TEST(ReportLayout, AGroupCanStartANewPage)
+{
+    auto table = LeagueTable();
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<group condition='Tab."LIGA"' newpage="yes">
+          <header height="5"><text>Liga [Tab."LIGA"]</text></header>
+          <data dataset="Tab" height="5"><text>[Tab."MANNSCHAFT"]</text></data></group>)"),
+                                               [&](Report &r) { r.addDataset("Tab", table.get()); });
+    ASSERT_EQ(prepared.pageCount(), 2);
+    EXPECT_TRUE(prepared.pages[0].text().startsWith("Liga A\nSV Adler 1"));
+    EXPECT_TRUE(prepared.pages[1].text().startsWith("Liga B\nDorf 1"));
+}
+
+TEST(ReportLayout, PagesOfTheTemplateFollowEachOtherAndCountOn)
+{
+    const PreparedReport prepared = PrepareXml(R"(<report>
+        <page name="Page1"><reporttitle><text>Erste</text></reporttitle>
+          <pagefooter><text>[Page]/[TotalPages]</text></pagefooter></page>
+        <page name="Anhang" orientation="landscape"><reporttitle><text>Zweite</text></reporttitle>
+          <pagefooter><text>[Page]/[TotalPages]</text></pagefooter></page></report>)");
+    ASSERT_EQ(prepared.pageCount(), 2);
+    EXPECT_EQ(prepared.pages[0].text(), "Erste\n1/2");
+    EXPECT_EQ(prepared.pages[1].text(), "Zweite\n2/2");
+    EXPECT_EQ(prepared.pages[1].sizeMm(), QSizeF(297, 210));
+}
+
+TEST(ReportLayout, PrinterDefinitionAdjustsPage1)
+{
+    auto table = LeagueTable();
+    Report report;
+    report.setTemplate(ParseReportTemplate(GroupTemplateXml().toUtf8(), "t.fr3"));
+    report.addDataset("Tab", table.get());
+    ReportPage *page = report.reportTemplate().findPage("Page1");
+    ASSERT_NE(page, nullptr);
+    page->margins += QMarginsF(5, 5, 0, 0);
+    page->orientation = QPageLayout::Landscape;
+    page->pageSize = QPageSize(QPageSize::id(9)); // the system's paper number of A4
+    page->duplex = 2;
+    page->firstPageBin = 1;
+    const PreparedReport prepared = report.prepare();
+    ASSERT_EQ(prepared.pageCount(), 1); // a landscape A4 sheet holds all rows
+    EXPECT_EQ(prepared.pages[0].sizeMm(), QSizeF(297, 210));
+    EXPECT_EQ(prepared.pages[0].duplex, 2);
+    EXPECT_EQ(prepared.pages[0].firstPageBin, 1);
+    EXPECT_DOUBLE_EQ(prepared.pages[0].bands[0].items[0].rect.left(), 15);
+    EXPECT_DOUBLE_EQ(prepared.pages[0].bands[0].top, 15);
+}
+
+TEST(ReportLayout, DatasetsAddTheirOwnProblemsToTheErrorList)
+{
+    struct Complaining : MemoryDataset {
+        Complaining() : MemoryDataset({"A"}) { addRow({1}); }
+        QString displayText(const QString &field) override
+        {
+            if (field != "A") {
+                m_errors << "rfTest: Feld nicht gefunden: K.\"" + field + "\"";
+                return "Feld nicht gefunden: K.\"" + field + "\"";
+            }
+            return MemoryDataset::displayText(field);
+        }
+        QStringList errors() const override { return m_errors; }
+        QStringList m_errors;
+    } complaining;
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<data dataset="K"><text>[K."A"] [K."B"]</text></data>)"),
+                                               [&](Report &r) { r.addDataset("K", &complaining); });
+    EXPECT_EQ(prepared.pages[0].text(), "1 Feld nicht gefunden: K.\"B\"");
+    EXPECT_EQ(prepared.errors, QStringList{"rfTest: Feld nicht gefunden: K.\"B\""});
+}
+
+TEST(ReportLayout, MissingDatasetIsReportedAndTheRestPrints)
+{
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<reporttitle><text>Titel [Fehlt."X"]</text></reporttitle>
+        <data dataset="Fehlt"><text>Zeile</text></data>)"));
+    EXPECT_EQ(prepared.pages[0].text(), "Titel");
+    EXPECT_EQ(prepared.errors, QStringList{"Die Datenmenge \"Fehlt\" ist nicht vorhanden."});
+}
+
+TEST(ReportLayout, TemplateErrorsStopThePreparation)
+{
+    ReportTemplate t = ParseReportTemplate(SmallPage("<summary><text>x</text></summary>").toUtf8(), "/x/rfGaue.fr3");
+    t.pages[0].bands[0].objects[0].text = "[1 +]"; // as the designer may leave it
+    Report report;
+    report.setTemplate(t);
+    try {
+        report.prepare();
+        FAIL();
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith("Fehler in der Berichtsvorlage \"/x/rfGaue.fr3\": Fehler im Ausdruck")) << e.message().toStdString();
+    }
+}
+
+TEST(ReportLayout, DatasetsHearOfTheRunsStartAndEnd)
+{
+    struct Counting : MemoryDataset {
+        Counting() : MemoryDataset({"A"}) { addRow({1}); }
+        int begun = 0, ended = 0;
+        void beginReport() override { ++begun; }
+        void endReport() override { ++ended; }
+    } counting;
+    PrepareXml(SmallPage(R"(<data dataset="C"><text>[C."A"] von [TotalPages]</text></data>)"), [&](Report &r) { r.addDataset("C", &counting); });
+    EXPECT_EQ(counting.begun, 1);
+    EXPECT_EQ(counting.ended, 1);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Report.h"
+#include "TempHome.h"
+
+#include <QString>
+
+#include <memory>
+
+// Writes a template into the program folder's "FRReports" and answers its path.
+QString WriteTemplate(const TempHome &home, const QString &identifier, const QString &xml);
+
+// The league table of the tests: two leagues, the second long enough to break a small page.
+std::unique_ptr<MemoryDataset> LeagueTable();
+
+// A template with title, page header, column header, a group with repeated header and totals,
+// a summary and "Seite x von y", on a small page.
+QString GroupTemplateXml();
+
+#include <ostream>
+
+// Readable QStrings in test failures. Every test file of a binary must see it, or the printers
+// the files instantiate differ and the linker keeps either.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
