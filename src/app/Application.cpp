@@ -16,6 +16,7 @@ TApplication::TApplication(int &argc, char **argv)
     setOrganizationName(QStringLiteral("Velkarin"));
     setApplicationName(QStringLiteral("Tornalbex"));
     setApplicationDisplayName(QStringLiteral("Tornalbex"));
+    setApplicationVersion(QStringLiteral(TORNALBEX_VERSION));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -105,8 +105,12 @@ void Connection::commit()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (!m_db.commit())
-        ThrowDbError(m_db.lastError());
+    if (!m_db.commit()) {
+        const QSqlError error = m_db.lastError();
+        // A failed commit leaves the transaction open on the server: end it.
+        m_db.rollback();
+        ThrowDbError(error);
+    }
 }
 
 void Connection::rollback()

@@ -506,6 +506,14 @@ void EditableQuery::setCurrentRow(int row)
     emitRowChanged(row);
 }
 
+void EditableQuery::clearCurrentRow()
+{
+    if (m_state != State::Browse || m_current < 0)
+        return;
+    m_current = -1;
+    emitRowChanged(-1);
+}
+
 void EditableQuery::first() { setCurrentRow(0); }
 void EditableQuery::prior() { setCurrentRow(std::max(0, m_current - 1)); }
 void EditableQuery::next() { setCurrentRow(m_current + 1); }

@@ -100,6 +100,8 @@ public:
     bool isEmpty() const;
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
+    // Stands on no row (while browsing): the values read as empty.
+    void clearCurrentRow();
     void first();
     void prior();
     void next();

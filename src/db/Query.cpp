@@ -60,7 +60,6 @@ void Query::setSql(const QString &sql)
     close();
     m_sql = sql;
     m_positional = ToPositionalSql(sql, m_placeholders);
-    m_prepared = false;
 }
 
 QStringList Query::paramNames() const
@@ -89,13 +88,12 @@ QVariant Query::param(const QString &name) const
 
 void Query::prepare()
 {
-    if (m_prepared)
-        return;
+    // A result keeps the transaction it ran in, and with it that transaction's view of the
+    // data: every run takes a fresh one, so a reused query sees what was committed since.
     m_query = QSqlQuery(m_connection.database());
     m_query.setForwardOnly(true);
     if (!m_query.prepare(m_positional))
         ThrowDbError(m_query.lastError());
-    m_prepared = true;
 }
 
 void Query::bindAll()
@@ -114,7 +112,12 @@ void Query::open()
 
 bool Query::next()
 {
-    return m_query.next();
+    if (m_query.next())
+        return true;
+    // A selectable procedure that fails while its rows are fetched must not read as "no rows".
+    if (m_query.lastError().isValid())
+        ThrowDbError(m_query.lastError());
+    return false;
 }
 
 void Query::close()

@@ -51,7 +51,6 @@ private:
     QStringList m_placeholders; // upper-case names, one per "?" in m_positional
     QHash<QString, QVariant> m_values;
     QSqlQuery m_query;
-    bool m_prepared = false;
 };
 
 // A column value of the current row; CHAR columns lose the blanks the client pads them with.

@@ -87,7 +87,8 @@ SelectSql::SelectSql(const QString &sql)
     m_text = text;
 
     const int from = FindTopLevelKeyword(text, QStringLiteral("FROM"));
-    if (from < 0) {
+    // A union is taken as it stands: nothing is added to it.
+    if (from < 0 || FindTopLevelKeyword(text, QStringLiteral("UNION")) >= 0) {
         m_head = text;
         return;
     }

@@ -55,12 +55,14 @@ int FtpVisPort = 0;
 QString FtpVisUser;
 QString FtpVisPasswort;
 QString DataBasePasswort;
+QString AdminZugangscode;
 
 namespace {
 std::unique_ptr<LegacyBlowfish> g_cipher;
 QString g_cipherKeyText;
 
 const QString kDefaultDataBasePasswort = QStringLiteral("plumbtree");
+const QString kDefaultAdminZugangscode = QStringLiteral("zuna");
 } // namespace
 
 QString ProgramIni()
@@ -199,6 +201,8 @@ void ReadWriteSecurityIni(int mode)
     IniString(ini, mode, web, true, none, FtpVisPasswort, QStringLiteral("FtpVisPasswort"));
     IniString(ini, mode, QStringLiteral("Database"), true, kDefaultDataBasePasswort, DataBasePasswort,
               QStringLiteral("DataBasePasswort"));
+    IniString(ini, mode, QStringLiteral("Database"), true, kDefaultAdminZugangscode, AdminZugangscode,
+              QStringLiteral("AdminZugangscode"));
     if (mode == kIniWrite)
         ini.save(true);
 }

@@ -67,6 +67,8 @@ extern QString FtpVisPasswort;
 // [Database]: the password of the database administrator for server connections and the
 // update scripts' CONNECT statements; the embedded engine needs none.
 extern QString DataBasePasswort;
+// The built-in administrator's access code, typed as the login password.
+extern QString AdminZugangscode;
 
 constexpr int kIniWrite = 0;
 constexpr int kIniRead = 1;

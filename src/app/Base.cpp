@@ -1,0 +1,104 @@
+#include "Base.h"
+
+#include "DbGrid.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+std::function<void()> g_helpEditorOpener;
+}
+
+TfrBase::TfrBase(QWidget *parent)
+    : QMainWindow(parent)
+{
+    acBeenden = new QAction(QStringLiteral("Beenden"), this);
+    acBeenden->setObjectName(QStringLiteral("acBeenden"));
+    connect(acBeenden, &QAction::triggered, this, &QWidget::close);
+    // The window sees key presses before its controls do.
+    qApp->installEventFilter(this);
+}
+
+TfrBase::~TfrBase()
+{
+    qApp->removeEventFilter(this);
+    if (m_loop)
+        m_loop->quit();
+}
+
+void TfrBase::setHelpEditorOpener(std::function<void()> opener)
+{
+    g_helpEditorOpener = std::move(opener);
+}
+
+int TfrBase::showModal()
+{
+    m_modalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    show();
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return m_modalResult;
+}
+
+void TfrBase::setModalResult(int result)
+{
+    m_modalResult = result;
+    if (m_loop)
+        close();
+}
+
+void TfrBase::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_loop)
+        m_loop->quit();
+}
+
+bool TfrBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this && widget != this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F1 && key->modifiers().testFlag(Qt::ControlModifier)) {
+                if (g_helpEditorOpener)
+                    g_helpEditorOpener();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                return handleEnterKey(key);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrBase::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && handleEnterKey(event))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TfrBase::handleEnterKey(QKeyEvent *event)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return false;
+    // Memos keep their Enter; grids move to the next column themselves.
+    if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<DbGrid *>(focus))
+        return false;
+    if (qobject_cast<QAbstractItemView *>(focus->parentWidget()))
+        return false; // a cell editor commits on Enter
+    focusNextPrevChild(!event->modifiers().testFlag(Qt::ShiftModifier));
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+
+class QEventLoop;
+
+// Base of the main window, the list windows and most dialogs: "Beenden" closes it, Enter acts
+// as Tab (next column in grids), Ctrl+F1 asks for the help-text editor. A window of this kind
+// can also be shown modally with a modal result, as the selection dialogs are.
+class TfrBase : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+    explicit TfrBase(QWidget *parent = nullptr);
+    ~TfrBase() override;
+
+    QAction *acBeenden = nullptr;
+
+    // Shows the window modally until it closes; returns its modal result.
+    int showModal();
+    bool isShownModally() const { return m_loop != nullptr; }
+    int modalResult() const { return m_modalResult; }
+    // Closes a modal window with this result.
+    void setModalResult(int result);
+
+    // What Ctrl+F1 opens; installed once the help-text editor exists.
+    static void setHelpEditorOpener(std::function<void()> opener);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Enter as Tab; false when the key was left to the focused control.
+    virtual bool handleEnterKey(QKeyEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QEventLoop *m_loop = nullptr;
+    int m_modalResult = mrNone;
+};

@@ -1,0 +1,422 @@
+#include "ListBase.h"
+
+#include "DM0.h"
+#include "IniFile.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+QString ReportEmailSubject;
+
+namespace {
+PrintReportHook g_printReport;
+}
+
+void SetPrintReportHook(PrintReportHook hook)
+{
+    g_printReport = std::move(hook);
+}
+
+bool HasPrintReportHook()
+{
+    return bool(g_printReport);
+}
+
+bool CallPrintReport(int report, int mode, QWidget *owner, const QString &baseName)
+{
+    return g_printReport && g_printReport(report, mode, owner, baseName);
+}
+
+const QString TfrListBase::kDeleteQuestion = QStringLiteral("Wollen Sie wirklich die aktuellen Datensatz löschen?");
+const QString TfrListBase::kDeleteLayoutsQuestion = QStringLiteral("Wollen Sie wirklich alle Grid-Einstellungen löschen?");
+const QString TfrListBase::kChanged = QStringLiteral("Verändert!");
+
+TfrListBase::TfrListBase(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    qr1 = new EditableQuery(dmH->coTNLX, this);
+    qr1->setObjectName(QStringLiteral("qr1"));
+    watchQuery(qr1);
+
+    gr1 = new DbGrid(clientArea());
+    gr1->setObjectName(QStringLiteral("gr1"));
+    gr1->setQuery(qr1);
+    gbDetail = new QGroupBox(clientArea());
+    gbDetail->setObjectName(QStringLiteral("gbDetail"));
+    detailLayout = new QFormLayout(gbDetail);
+    auto *detailPage = new QWidget(clientArea());
+    auto *detailPageLayout = new QVBoxLayout(detailPage);
+    detailPageLayout->addWidget(gbDetail);
+    detailPageLayout->addStretch(1);
+
+    views = new QStackedWidget(clientArea());
+    views->addWidget(gr1);
+    views->addWidget(detailPage);
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(views);
+
+    createActions();
+    createToolBars();
+
+    connect(gr1, &DbGrid::rowActivated, this, &TfrListBase::gridRowActivated);
+    connect(qr1, &EditableQuery::stateChanged, this, [this] { updateActions(); });
+    connect(qr1, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
+    connect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
+    connect(gr1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        const QString column = qr1->column(logical).name;
+        if (!m_columnSortChoice.contains(column))
+            return;
+        const int first = m_columnSortChoice.value(column);
+        const bool hasDescending = first + 1 < int(qr1->orderings().size())
+            && qr1->orderings()[size_t(first + 1)].name.endsWith(QLatin1String(" absteigend"));
+        qr1->setOrdering(qr1->ordering() == first && hasDescending ? first + 1 : first);
+    });
+    updateActions();
+}
+
+TfrListBase::~TfrListBase() = default;
+
+void TfrListBase::createActions()
+{
+    auto make = [this](const QString &text, const QString &name, const QString &hint = QString()) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
+        return a;
+    };
+    acErster = make(QStringLiteral("Erster"), QStringLiteral("acErster"));
+    acVorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("acVorheriger"));
+    acNaechster = make(QStringLiteral("Nächster"), QStringLiteral("acNaechster"));
+    acLetzter = make(QStringLiteral("Letzter"), QStringLiteral("acLetzter"));
+    acBearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("acBearbeiten"));
+    acEinfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("acEinfuegen"));
+    acLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen"));
+    acBestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen"));
+    acVerwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen"));
+    acAktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("acAktualisieren"));
+    acSuchen = make(QStringLiteral("Suchen"), QStringLiteral("acSuchen"), QStringLiteral("In den Such-Modus wechseln"));
+    acSucheLeeren = make(QStringLiteral("Suche leeren"), QStringLiteral("acSucheLeeren"), QStringLiteral("Enfernt alle Suchkriterien"));
+    acZaehlen = make(QStringLiteral("Zählen"), QStringLiteral("acZaehlen"), QStringLiteral("Anzahl der Datensätze abfragen"));
+    acSortierung = make(QStringLiteral("Auswahl sortierung"), QStringLiteral("acSortierung"));
+    acUebernehmen = make(QStringLiteral("Übernehmen"), QStringLiteral("acUebernehmen"));
+    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
+    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
+    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
+    acAnsichtWechseln = make(QStringLiteral("Ansicht wechseln"), QStringLiteral("acAnsichtWechseln"));
+    acLayoutSpeichern = make(QStringLiteral("Speichern"), QStringLiteral("acLayoutSpeichern"));
+    acLayoutSpeichern->setCheckable(true);
+    acLayoutLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLayoutLoeschen"));
+
+    connect(acErster, &QAction::triggered, this, [this] { qr1->first(); });
+    connect(acVorheriger, &QAction::triggered, this, [this] { qr1->prior(); });
+    connect(acNaechster, &QAction::triggered, this, [this] { qr1->next(); });
+    connect(acLetzter, &QAction::triggered, this, [this] { qr1->last(); });
+    connect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
+    connect(acEinfuegen, &QAction::triggered, this, [this] {
+        qr1->insert();
+        showGrid(false);
+    });
+    connect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
+    connect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
+    connect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
+    connect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
+    connect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
+    connect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
+    connect(acZaehlen, &QAction::triggered, this, [this] {
+        InfoMessage(QStringLiteral("Anzahl der Datensätze: %1").arg(countRows()));
+    });
+    connect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
+    connect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
+    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
+    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
+    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
+    connect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
+    connect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
+}
+
+void TfrListBase::createToolBars()
+{
+    tbNavigation = addToolBar(QStringLiteral("Navigation"));
+    tbNavigation->setObjectName(QStringLiteral("tbNavigation"));
+    tbNavigation->addActions({acErster, acVorheriger, acNaechster, acLetzter});
+    tbEditing = addToolBar(QStringLiteral("Bearbeiten"));
+    tbEditing->setObjectName(QStringLiteral("tbEditing"));
+    tbEditing->addActions({acBearbeiten, acEinfuegen, acLoeschen, acBestaetigen, acVerwerfen, acAktualisieren});
+    tbSearch = addToolBar(QStringLiteral("Suchen"));
+    tbSearch->setObjectName(QStringLiteral("tbSearch"));
+    tbSearch->addActions({acSuchen, acSucheLeeren, acZaehlen, acSortierung, acUebernehmen, acAnsichtWechseln});
+
+    mnDrucken = new QMenu(QStringLiteral("Drucken..."), this);
+    mnDrucken->addActions({acVorschau, acDrucken, acEmail});
+    QMenu *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
+    settings->addActions({acLayoutSpeichern, acLayoutLoeschen});
+    mnFormular->insertMenu(acBeenden, mnDrucken);
+    mnFormular->insertMenu(acBeenden, settings);
+    mnFormular->insertSeparator(acBeenden);
+    tbSearch->addAction(mnDrucken->menuAction());
+}
+
+void TfrListBase::updateActions()
+{
+    const auto state = qr1->state();
+    const bool browse = state == EditableQuery::State::Browse;
+    const bool editing = qr1->isEditing();
+    const bool hasRow = qr1->currentRow() >= 0;
+    for (QAction *a : {acErster, acVorheriger, acNaechster, acLetzter})
+        a->setEnabled(browse && hasRow);
+    acBearbeiten->setEnabled(browse && hasRow);
+    acEinfuegen->setEnabled(browse);
+    acLoeschen->setEnabled(browse && hasRow);
+    acBestaetigen->setEnabled(editing);
+    acVerwerfen->setEnabled(editing || state == EditableQuery::State::Search);
+    acAktualisieren->setEnabled(browse);
+    acSuchen->setEnabled(!editing);
+    acSortierung->setEnabled(!qr1->orderings().empty() && !editing);
+    const bool canPrint = m_report >= 0 && HasPrintReportHook();
+    for (QAction *a : {acVorschau, acDrucken, acEmail})
+        a->setEnabled(canPrint && browse);
+}
+
+void TfrListBase::addSortChoice(const QString &name, const QString &orderBy, const QString &column, bool descendingToo)
+{
+    const int first = int(qr1->orderings().size());
+    qr1->addOrdering(name, orderBy);
+    if (descendingToo) {
+        QStringList parts = orderBy.split(QLatin1Char(','));
+        for (QString &p : parts)
+            p = p.trimmed() + QStringLiteral(" DESC");
+        qr1->addOrdering(name + QStringLiteral(" absteigend"), parts.join(QStringLiteral(", ")));
+    }
+    if (!column.isEmpty())
+        m_columnSortChoice.insert(column.toUpper(), first);
+}
+
+void TfrListBase::setLayoutStore(const QString &section, const QList<std::pair<QString, DbGrid *>> &grids)
+{
+    m_layoutSection = section;
+    m_layoutGrids = grids;
+}
+
+void TfrListBase::setChecksumTable(const QString &table)
+{
+    m_checksumTable = table;
+    auto previous = qr1->beforePost;
+    qr1->beforePost = [this, previous](EditableQuery &q) {
+        if (previous)
+            previous(q);
+        if (q.state() == EditableQuery::State::Insert)
+            q.setValue(QStringLiteral("CHECKSUM"), dmH->GetChecksum(q, m_checksumTable));
+    };
+}
+
+void TfrListBase::setReport(int report, const QString &title, const QString &baseName)
+{
+    m_report = report;
+    m_reportTitle = title;
+    m_reportBaseName = baseName;
+    updateActions();
+}
+
+DbEdit *TfrListBase::addDetailEdit(const QString &column, const QString &label)
+{
+    auto *edit = new DbEdit(qr1, column, gbDetail);
+    detailLayout->addRow(label, edit);
+    return edit;
+}
+
+DbCheckBox *TfrListBase::addDetailCheckBox(const QString &column, const QString &caption)
+{
+    auto *box = new DbCheckBox(qr1, column, caption, gbDetail);
+    detailLayout->addRow(QString(), box);
+    return box;
+}
+
+DbChoiceCombo *TfrListBase::addDetailChoice(const QString &column, const QString &label, const ChoiceDelegate::Choices &choices)
+{
+    auto *combo = new DbChoiceCombo(qr1, column, choices, gbDetail);
+    detailLayout->addRow(label, combo);
+    return combo;
+}
+
+void TfrListBase::openData()
+{
+    qr1->open();
+    gr1->setQuery(qr1);
+    if (!m_gridColumns.isEmpty())
+        gr1->setColumns(m_gridColumns);
+    if (!m_layoutSection.isEmpty()) {
+        const IniFile ini(ProgramFile(QStringLiteral("FormDefaults.ini")));
+        for (const auto &[property, grid] : m_layoutGrids)
+            grid->restoreLayout(ini, m_layoutSection + QLatin1Char('.') + property);
+    }
+    // Restoring switches saving off.
+    acLayoutSpeichern->setChecked(false);
+    showGrid(true);
+    updateActions();
+    updateChecksumDisplay();
+}
+
+bool TfrListBase::gridVisible() const
+{
+    return views->currentIndex() == 0;
+}
+
+void TfrListBase::showGrid(bool visible)
+{
+    views->setCurrentIndex(visible ? 0 : 1);
+    if (visible)
+        gr1->setFocus();
+}
+
+void TfrListBase::toggleView()
+{
+    showGrid(!gridVisible());
+}
+
+void TfrListBase::startSearch()
+{
+    qr1->enterSearch();
+    showGrid(false);
+}
+
+void TfrListBase::clearSearch()
+{
+    if (qr1->state() == EditableQuery::State::Search) {
+        qr1->clearCriteria();
+        return;
+    }
+    qr1->enterSearch();
+    qr1->clearCriteria();
+    runSearchAndShowGrid();
+}
+
+void TfrListBase::runSearchAndShowGrid()
+{
+    qr1->runSearch();
+    showGrid(true);
+}
+
+int TfrListBase::countRows()
+{
+    return qr1->countRows();
+}
+
+void TfrListBase::chooseOrdering()
+{
+    QStringList names;
+    for (const auto &o : qr1->orderings())
+        names.append(o.name);
+    const int choice = Ui().chooseItem(windowTitle(), QStringLiteral("Sortierung"), names, qr1->ordering());
+    if (choice >= 0)
+        qr1->setOrdering(choice);
+}
+
+void TfrListBase::deleteRow()
+{
+    if (qr1->currentRow() < 0)
+        return;
+    if (!Ui().question(kDeleteQuestion))
+        return;
+    qr1->remove();
+}
+
+void TfrListBase::prepareSelection()
+{
+    qr1->enterSearch();
+    showGrid(false);
+}
+
+void TfrListBase::takeOver()
+{
+    if (isShownModally() && qr1->state() == EditableQuery::State::Browse && qr1->currentRow() >= 0)
+        setModalResult(mrOk);
+}
+
+void TfrListBase::gridRowActivated(int row)
+{
+    emit rowDoubleClicked(row);
+    if (isShownModally())
+        takeOver();
+}
+
+bool TfrListBase::handleEnterKey(QKeyEvent *event)
+{
+    Q_UNUSED(event)
+    if (qr1->state() == EditableQuery::State::Search) {
+        runSearchAndShowGrid();
+        return true;
+    }
+    return TfrBaseChild::handleEnterKey(event);
+}
+
+void TfrListBase::Print(int mode)
+{
+    if (m_report < 0)
+        return;
+    ReportEmailSubject = m_reportTitle;
+    gr1->setUpdatesEnabled(false);
+    try {
+        CallPrintReport(m_report, mode, this, m_reportBaseName);
+    } catch (...) {
+        qr1->first();
+        gr1->setUpdatesEnabled(true);
+        throw;
+    }
+    qr1->first();
+    gr1->setUpdatesEnabled(true);
+}
+
+bool TfrListBase::layoutSaving() const
+{
+    return acLayoutSpeichern->isChecked();
+}
+
+void TfrListBase::saveLayouts()
+{
+    if (m_layoutSection.isEmpty())
+        return;
+    IniFile ini(ProgramFile(QStringLiteral("FormDefaults.ini")));
+    for (const auto &[property, grid] : m_layoutGrids)
+        grid->saveLayout(ini, m_layoutSection + QLatin1Char('.') + property);
+    ini.save();
+}
+
+void TfrListBase::deleteLayouts()
+{
+    if (!Ui().question(kDeleteLayoutsQuestion))
+        return;
+    for (const auto &[property, grid] : m_layoutGrids) {
+        Q_UNUSED(grid)
+        DeleteIniSection(ProgramFile(QStringLiteral("FormDefaults.ini")), m_layoutSection + QLatin1Char('.') + property);
+    }
+}
+
+void TfrListBase::updateChecksumDisplay()
+{
+    if (m_checksumTable.isEmpty())
+        return;
+    QString text;
+    if (qr1->isOpen() && qr1->currentRow() >= 0 && qr1->state() != EditableQuery::State::Search
+        && qr1->state() != EditableQuery::State::Insert) {
+        const QVariant stored = qr1->value(QStringLiteral("CHECKSUM"));
+        if (stored.isNull() || stored.toInt() != dmH->GetChecksum(*qr1, m_checksumTable))
+            text = kChanged;
+    }
+    sbPanel0->setText(text);
+}
+
+void TfrListBase::closeEvent(QCloseEvent *event)
+{
+    TfrBaseChild::closeEvent(event);
+    if (event->isAccepted() && layoutSaving())
+        saveLayouts();
+}

@@ -1,0 +1,651 @@
+#include "DM0.h"
+
+#include "Errors.h"
+#include "Readini.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+
+#include <QLocale>
+
+#include <array>
+#include <QSqlError>
+
+#include <sodium.h>
+
+TUser CurrentUser;
+TdmH *dmH = nullptr;
+
+namespace {
+std::function<void(int)> g_progressDisplay;
+
+const QString kKeineSaison = QStringLiteral("Saison nicht ausgewählt!");
+
+QString KeineErgebnisseSelect(const QString &teamColumn)
+{
+    return QStringLiteral(
+               "select lh.reihenfolge, lgh.reihenfolge, lh.bezeichnung||' '||lgh.bezeichnung as LigaGruppe, "
+               "vh.vereinsnr, vh.kurzname||' '||mh.mannschaftsnr as Mannschaft, w.durchgangnr from wettkampf w "
+               "join mannschaften mh on (mh.mannschaft_id = w.%1) join vereine vh on (vh.verein_id = mh.verein_id) "
+               "join ligengruppen lgh on (lgh.ligagruppe_id = w.ligagruppe_id) join ligen lh on (lh.ligen_id = lgh.ligen_id) "
+               "where w.saison_id = :saison_id and vh.verein <> 'Frei' and w.durchgangnr = :durchgangnr and not exists "
+               "( select null from ergebnismeldung e join ergebnismeldungheader h on (h.ergebnisheader_id = e.ergebnisheader_id) "
+               "join wettkampf w2 on (w2.wettkampf_id = h.wettkampf_id) where e.ringe > 0 and h.saison_id = :saison_id "
+               "and ((e.heim_mannschaft_id = w.%1) or (e.gast_mannschaft_id = w.%1)) and w2.durchgangnr = :durchgangnr )")
+        .arg(teamColumn);
+}
+} // namespace
+
+void SetProgress(int percent)
+{
+    if (g_progressDisplay)
+        g_progressDisplay(std::clamp(percent, 0, 100));
+}
+
+void SetProgressDisplay(std::function<void(int)> display)
+{
+    g_progressDisplay = std::move(display);
+}
+
+bool CheckRights(int requiredLevel)
+{
+    if (requiredLevel >= CurrentUser.PrgKey)
+        return true;
+    InfoMessage(QStringLiteral("Für diese aktion haben Sie keine Berechtigung"));
+    throw SilentAbort();
+}
+
+// ---------------------------------------------------------------- passwords
+
+QString HashPasswort(const QString &password)
+{
+    if (sodium_init() < 0)
+        throw AppError(QStringLiteral("Die Verschlüsselungsbibliothek steht nicht zur Verfügung"));
+    const QByteArray utf8 = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw AppError(QStringLiteral("Das Passwort konnte nicht verschlüsselt werden"));
+    return QString::fromLatin1(hash);
+}
+
+bool IsPasswortHash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2"));
+}
+
+namespace {
+bool PasswortMatches(const QString &stored, const QString &password)
+{
+    if (IsPasswortHash(stored)) {
+        const QByteArray hash = stored.toLatin1();
+        const QByteArray utf8 = password.toUtf8();
+        return sodium_init() >= 0
+            && crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    }
+    // A row from an older database still holds the password as typed.
+    return stored == password;
+}
+} // namespace
+
+bool LoginByPassword(const QString &password, TUser &user)
+{
+    if (password.isEmpty() || !dmH || !dmH->coTNLX.isOpen())
+        return false;
+    // The password alone identifies the user; every row's hash is tried in key order.
+    Query q(dmH->coTNLX, QStringLiteral(
+        "SELECT BENUTZERID, PASSWORT, KURZZEICHEN, USERNAME, PRGKEY, EMAIL FROM BENUTZER "
+        "WHERE PASSWORT IS NOT NULL AND PASSWORT <> '' ORDER BY BENUTZERID"));
+    q.open();
+    while (q.next()) {
+        const QString stored = q.value(1).toString();
+        if (!PasswortMatches(stored, password))
+            continue;
+        user.BenutzerID = q.value(0).toInt();
+        user.Passwort = password;
+        user.Kurzzeichen = q.value(2).toString();
+        user.Username = q.value(3).toString();
+        user.PrgKey = q.value(4).toInt();
+        user.EMail = q.value(5).toString();
+        q.close();
+        if (!IsPasswortHash(stored)) {
+            Query rehash(dmH->coTNLX, QStringLiteral("UPDATE BENUTZER SET PASSWORT = :P WHERE BENUTZERID = :ID"));
+            rehash.setParam(QStringLiteral("P"), HashPasswort(password));
+            rehash.setParam(QStringLiteral("ID"), user.BenutzerID);
+            rehash.execute();
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the module
+
+TdmH::TdmH(QObject *parent)
+    : QObject(parent)
+{
+    ReadWriteProgramIni(kIniRead);
+    ReportFormular = 0;
+
+    qrAktiveSaison = new EditableQuery(coTNLX, this);
+    qrAktiveSaison->setSql(QStringLiteral(
+        "SELECT * FROM SAISONEN S JOIN DISZIPLINEN D on (D.DISZIPLIN_ID = S.DISZIPLIN_ID) "
+        "JOIN GAUE G on (G.GAU_ID = S.GAU_ID) WHERE S.AUSBLENDEN = 'N' FOR UPDATES"));
+    qrAktiveSaison->setKeyLink(QStringLiteral("SAISONEN"), QStringLiteral("SAISON_ID"));
+    qrAktiveSaison->setColumnKind(QStringLiteral("ZENTELWERTUNG"), EditableQuery::ColumnKind::Bool);
+    qrAktiveSaison->setDisplayLabel(QStringLiteral("ZENTELWERTUNG"), QStringLiteral("Zehntelwertung"));
+    qrAktiveSaison->setDisplayLabel(QStringLiteral("ERGEBNIS1ABRINGE"), QStringLiteral("Einzelergebnisse1 ab Ringe"));
+    qrAktiveSaison->setDisplayLabel(QStringLiteral("ERGEBNIS2ABRINGE"), QStringLiteral("Einzelergebnisse2 ab Ringe"));
+    qrAktiveSaison->setDisplayLabel(QStringLiteral("FTP_DISZIPLINKZ"), QStringLiteral("FTP Kurzzeichen"));
+
+    qrEinstellungen = new EditableQuery(coTNLX, this);
+    qrEinstellungen->setSql(QStringLiteral(
+        "SELECT EINSTELLUNGEN_ID , DBVERSION , ACTIVESAISON_ID , CHECKINNERHALBLIGA , CHECKSTARTTIEFER_V2 , "
+        "CHECKFESTLIGAQUER FROM EINSTELLUNGEN FOR UPDATE"));
+    qrEinstellungen->setKeyLink(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("EINSTELLUNGEN_ID"));
+    qrEinstellungen->setGeneratorLink(QStringLiteral("GEN_EINSTELLUNGEN_ID"));
+    qrEinstellungen->setDisplayLabel(QStringLiteral("CHECKINNERHALBLIGA"), QStringLiteral("CheckInnerhalbLiga"));
+    qrEinstellungen->setDisplayLabel(QStringLiteral("CHECKSTARTTIEFER_V2"), QStringLiteral("CheckStartTiefer_V2"));
+    qrEinstellungen->setDisplayLabel(QStringLiteral("CHECKFESTLIGAQUER"), QStringLiteral("CheckFestLigaQuer"));
+
+    // The bye club of the active season's district. SPERREN_MD is read too, so that the club
+    // it creates stays out of the team averages like every other "Frei" club.
+    qrBlakoVerein = new EditableQuery(coTNLX, this);
+    qrBlakoVerein->setSql(QStringLiteral(
+        "SELECT VEREIN_ID , VEREINSNR , VEREIN , KURZNAME , GAU_ID , STAENDE_10M , STAENDE_25M , DBASECHECKSUM , "
+        "DBASEABGLEICH , CHECKSUM , ZWEITNAME , SPERREN_MD FROM VEREINE WHERE VEREINSNR = :VEREINSNR FOR UPDATES"));
+    qrBlakoVerein->setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+    qrBlakoVerein->setGeneratorLink(QStringLiteral("GEN_VEREINE_ID"));
+    qrBlakoVerein->setMaster(qrAktiveSaison, {}, {{QStringLiteral("GAU_ID"), QStringLiteral("GAU_ID")}});
+    qrBlakoVerein->beforePost = [this](EditableQuery &q) {
+        q.setValue(QStringLiteral("CHECKSUM"), GetChecksum(q, QStringLiteral("VEREINE")));
+    };
+
+    createReportQueries();
+}
+
+TdmH::~TdmH()
+{
+    if (dmH == this)
+        dmH = nullptr;
+}
+
+void TdmH::addReportQuery(const QString &name, const QString &datasetName, const QString &sql, const QStringList &omitted)
+{
+    auto *q = new EditableQuery(coTNLX, this);
+    q->setSql(sql);
+    m_reportQueries[name.toLower()] = ReportQueryInfo{name, datasetName, sql, omitted, q, false};
+}
+
+void TdmH::createReportQueries()
+{
+    addReportQuery(QStringLiteral("qrFehlendeErgebnismeldungen"), QStringLiteral("FehlendeErgebnismeldungen"),
+        QStringLiteral("select w.durchgangnr, w.wettkampftag, g.bezeichnung AS Ligagruppe, l.bezeichnung as Liga, "
+                       "vh.kurzname AS HeimVerein, mh.mannschaftsnr AS HeimMannschaftsNr, vg.kurzname AS GastVerein, "
+                       "mg.mannschaftsnr AS GastMannschaftsNr, L.REIHENFOLGE AS LigaReichenfolge, G.REIHENFOLGE AS "
+                       "LigagruppenReihenfolge from wettkampf w join ligengruppen g on (g.ligagruppe_id = w.ligagruppe_id) "
+                       "join ligen l on (l.ligen_id = g.ligen_id) join mannschaften mh on (mh.mannschaft_id = "
+                       "w.heim_mannschaft_id) join mannschaften mg on (mg.mannschaft_id = w.gast_mannschaft_id) join "
+                       "vereine vh on (vh.verein_id = mh.verein_id) join vereine vg on (vg.verein_id = mg.verein_id) "
+                       "where w.SAISON_ID = :SaisonID and w.wettkampftag <= :wettkampftag and w.wettkampf_id not in "
+                       "(select e.wettkampf_id from ergebnismeldungheader e where e.Saison_ID = :SaisonID) order by "
+                       "w.wettkampftag, L.REIHENFOLGE, G.REIHENFOLGE"),
+        {QStringLiteral("LIGAREICHENFOLGE"), QStringLiteral("LIGAGRUPPENREIHENFOLGE")});
+    addReportQuery(QStringLiteral("qrErgebnistabelle1"), QStringLiteral("Ergebnistabelle1"),
+        QStringLiteral("SELECT distinct w.LIGAGRUPPE_ID, L.BEZEICHNUNG||' '||lg.KURZNAME as Liga, w.DURCHGANGNR, "
+                       "w.WETTKAMPFTAG, lg.LIGEN_ID, l.MINDESTSTARTS, l.MAXRINGE FROM WETTKAMPF w JOIN LIGENGRUPPEN lg "
+                       "on (lg.LIGAGRUPPE_ID = w.LIGAGRUPPE_ID) JOIN LIGEN l on (l.LIGEN_ID = lg.LIGEN_ID) where "
+                       "w.SAISON_ID = :SAISON_ID and w.wettkampftag >= :vonwettkampftag and w.wettkampftag <= "
+                       ":biswettkampftag order by l.REIHENFOLGE, lg.REIHENFOLGE"));
+    addReportQuery(QStringLiteral("qrErgebnistabelle1a"), QStringLiteral("Ergebnistabelle1a"),
+        QStringLiteral("select wettkampf_id, liga, heim_mannschaft, gast_mannschaft, heim_ringe, gast_ringe, "
+                       "ligareihenfolge, gruppereihenfolge, wettkampftag, durchgangnr, heim_mannschaft_id, "
+                       "gast_mannschaft_id, heim_durchschnitt, gast_durchschnitt from ERGEBNISTABELLE1 (:SAISON_ID, "
+                       ":vonwettkampftag, :biswettkampftag, :ligagruppe_id, :durchgang)"));
+    addReportQuery(QStringLiteral("qrErgebnistabelle1b"), QStringLiteral("Ergebnistabelle1b"),
+        QStringLiteral("select durchgang , liga , mannschaft , ringe , punkte , minuspunkte , wettkampftag , "
+                       "MANNSCHAFT_ID from Ergebnistabelle3 (:SAISON_ID, :vonwettkampftag, :biswettkampftag, "
+                       ":ligagruppe_id, :durchgangNr) order by durchgang, punkte desc, ringe desc, minuspunkte desc"),
+        {QStringLiteral("MANNSCHAFT_ID")});
+    const QString einzel = QStringLiteral(
+        "select distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, :vonwettkampftag, "
+        ":biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+    addReportQuery(QStringLiteral("qrErgebnistabelle1c"), QStringLiteral("Ergebnistabelle1c"), einzel);
+    addReportQuery(QStringLiteral("qrErgebnistabelle1d"), QStringLiteral("Ergebnistabelle1d"), einzel);
+    const QString einzel2 = QStringLiteral(
+        "select distinct pass_id, schuetze, verein, ringe, mannschaft_id, mw from EINZELERGEBNISSE2A (:SAISON_ID, "
+        ":vonwettkampftag, :biswettkampftag, :durchgang, :mannschaft_id) order by ringe desc, schuetze");
+    addReportQuery(QStringLiteral("qrEinzelergebnis2H"), QStringLiteral("fbEinzelergebnis2H"), einzel2, {QStringLiteral("PASS_ID")});
+    addReportQuery(QStringLiteral("qrEinzelergebnis2G"), QStringLiteral("fbEinzelergebnis2G"), einzel2, {QStringLiteral("PASS_ID")});
+    addReportQuery(QStringLiteral("qrErgebnistabelle2c"), QStringLiteral("fbErgebnistabelle2c"),
+        QStringLiteral("select distinct pass_id, schuetze, verein, ringe, MANNSCHAFT_ID, ligen_id, ligagruppe_id, mw, "
+                       "namen, vorname, Liga, LigaGruppe from EINZELERGEBNISSE2B (:SAISON_ID, :vonwettkampftag, "
+                       ":biswettkampftag, :durchgang, :ligen_id, :ligagruppe_id) order by ringe desc, verein"));
+    addReportQuery(QStringLiteral("qrAnzahlStarts_ST"), QStringLiteral("AnzahlStarts_ST"),
+        QStringLiteral("select liga , pass_id , namen , vorname , ergebnisheader_id , AnzahlStarts , prozentregelung , "
+                       "anzahlvereine , passnr , ligagruppe , HeimVerein , GastVerein from Starts_ST(:saison_id)"));
+    addReportQuery(QStringLiteral("qrMannschaftenDurchschnitt"), QStringLiteral("fbMannschaftenDurchschnitt"),
+        QStringLiteral("select mannschaft_id , durchschnitt , mannschaftsnr , verein , verein_id , liga , ligagruppe , "
+                       "reihenfolge from MannschaftDurchschnitt(:saison_id)"));
+    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->addOrdering(
+        QStringLiteral("Durchschnitt"), QStringLiteral("DURCHSCHNITT DESC"));
+    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->addOrdering(
+        QStringLiteral("Reihenfolge"), QStringLiteral("REIHENFOLGE, DURCHSCHNITT DESC"));
+    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->setOrdering(1);
+    addReportQuery(QStringLiteral("qrAvgGrpEinzelrang"), QStringLiteral("fbAvgGrpEinzelrang"),
+        QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , ligagruppeid , liga , "
+                       "gruppe , namen , vorname , ligaReihenfolge , GruppeReihenfolge , mindeststarts from "
+                       "AVG_GRP_EINZELRANG (:saisonid, :mindurchgaenge) order by ligaReihenfolge, GruppeReihenfolge, "
+                       "durchschnitt desc"));
+    addReportQuery(QStringLiteral("qrAvgLigaEinzelrang"), QStringLiteral("fbAvgLigaEinzelrang"),
+        QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , liga , namen , vorname , "
+                       "ligaReihenfolge , mindeststarts , LigaKurzname , GruppeKurzname from AVG_LIGA_EINZELRANG "
+                       "(:saisonid, :mindurchgaenge)"));
+    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->addOrdering(
+        QStringLiteral("Liga"), QStringLiteral("ligaReihenfolge, durchschnitt desc"));
+    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->addOrdering(
+        QStringLiteral("Durchschnitt"), QStringLiteral("durchschnitt desc"));
+    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->setOrdering(0);
+    addReportQuery(QStringLiteral("qrAVG_Schuetze"), QStringLiteral("fbAVG_Schuetze"),
+        QStringLiteral("select pass_id, namen, vorname, verein, geschlecht, durchschnitt, maxringe, ringe1, ringe2, "
+                       "ringe3, ringe4, ringe5, ringe6, ringe7, ringe8, ringe9, ringe10, ringe11, ringe12, ringe13, "
+                       "ringe14 from AVG_SCHUETZEALL (:saisonid, :ageschlecht, :JahrgangVon, :JahrgangBis) order by "
+                       "maxringe desc, durchschnitt desc"));
+    addReportQuery(QStringLiteral("qrErgebnisseAlterVonBis"), QStringLiteral("ErgebnisseAlterVonBis"),
+        QStringLiteral("select distinct e.pass_id, p.PASSNR, p.namen, p.vorname, p.geburtsdatum, p.geschlecht, "
+                       "extract(year from p.geburtsdatum) as GebJahr from ergebnismeldung e join ergebnismeldungheader h "
+                       "on (h.ergebnisheader_id = e.ergebnisheader_id) join pass p on (p.pass_id = e.pass_id) where "
+                       "p.geburtsdatum between :von and :bis and h.saison_id = :saison_id order by p.geburtsdatum desc"));
+    addReportQuery(QStringLiteral("qrkeineErgebnisse"), QStringLiteral("keineErgebnisse"),
+        KeineErgebnisseSelect(QStringLiteral("heim_mannschaft_id")) + QStringLiteral(" union ")
+            + KeineErgebnisseSelect(QStringLiteral("gast_mannschaft_id")) + QStringLiteral(" order by 1,2"));
+    m_reportQueries[QStringLiteral("qrkeineergebnisse")].query->setColumnHidden(QStringLiteral("REIHENFOLGE"), true);
+    const QString best = QStringLiteral(
+        "select first 10 distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
+        ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+    addReportQuery(QStringLiteral("qrBestschuetzen1"), QStringLiteral("Bestschuetzen1"), best);
+    addReportQuery(QStringLiteral("qrBestschuetzen2"), QStringLiteral("Bestschuetzen2"), best);
+    addReportQuery(QStringLiteral("qrWettkampfplan2"), QStringLiteral("Wettkampfplan2"),
+        QStringLiteral("SELECT W.WETTKAMPF_ID , W.SAISON_ID , W.LIGAGRUPPE_ID , W.DURCHGANGNR , W.WETTKAMPFTAG , "
+                       "W.HEIM_MANNSCHAFT_ID , W.GAST_MANNSCHAFT_ID , W.TAUSCHEN , V1.ZWEITNAME AS HEIM_KURZNAME , "
+                       "M1.MANNSCHAFTSNR AS HEIM_MANNSCHAFTSNR , V2.ZWEITNAME AS GAST_KURZNAME , M2.MANNSCHAFTSNR AS "
+                       "GAST_MANNSCHAFTSNR , LG.BEZEICHNUNG AS LIGENGRUPPE , LI.BEZEICHNUNG AS LIGA , LG.LIGEN_ID , "
+                       "LI.TERMINLISTEFUSSTEXT , LG.ANZAHLVEREINE , LG.KURZNAME FROM WETTKAMPF W JOIN MANNSCHAFTEN M1 on "
+                       "(M1.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) JOIN MANNSCHAFTEN M2 on (M2.MANNSCHAFT_ID = "
+                       "W.GAST_MANNSCHAFT_ID) JOIN VEREINE V1 on (V1.VEREIN_ID = M1.VEREIN_ID) JOIN VEREINE V2 on "
+                       "(V2.VEREIN_ID = M2.VEREIN_ID) JOIN LIGENGRUPPEN LG on (LG.LIGAGRUPPE_ID = W.LIGAGRUPPE_ID) JOIN "
+                       "LIGEN LI on (LI.LIGEN_ID = LG.LIGEN_ID) WHERE W.DURCHGANGNR = :DURCHGANGNR FOR UPDATES"));
+    EditableQuery *plan = m_reportQueries[QStringLiteral("qrwettkampfplan2")].query;
+    plan->setKeyLink(QStringLiteral("WETTKAMPF"), QStringLiteral("WETTKAMPF_ID"));
+    plan->setGeneratorLink(QStringLiteral("GEN_WETTKAMPF_ID"));
+    plan->setMaster(qrAktiveSaison, {}, {{QStringLiteral("SAISON_ID"), QStringLiteral("SAISON_ID")}});
+    addReportQuery(QStringLiteral("qrWettkampf2"), QStringLiteral("Wettkampf2"),
+        QStringLiteral("SELECT W.WETTKAMPF_ID , W.SAISON_ID , W.LIGAGRUPPE_ID , W.DURCHGANGNR , W.WETTKAMPFTAG , "
+                       "W.HEIM_MANNSCHAFT_ID , W.GAST_MANNSCHAFT_ID , VH.ZWEITNAME||', '||MH.MANNSCHAFTSNR AS "
+                       "HEIM_MANNSCHAFT , VG.ZWEITNAME||', '||MG.MANNSCHAFTSNR AS GAST_MANNSCHAFT , H.HEIM_RINGE , "
+                       "H.GAST_RINGE , H.HEIM_PUNKTE , H.GAST_PUNKTE , H.ERGEBNISHEADER_ID FROM WETTKAMPF W LEFT OUTER "
+                       "JOIN ERGEBNISMELDUNGHEADER H on ((H.WETTKAMPF_ID = W.WETTKAMPF_ID) AND (H.SAISON_ID = "
+                       "W.SAISON_ID)) JOIN MANNSCHAFTEN MH on (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) JOIN MANNSCHAFTEN "
+                       "MG on (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) "
+                       "JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) WHERE W.DURCHGANGNR = :DURCHGANGNR AND "
+                       "W.SAISON_ID = :SAISON_ID ORDER BY W.WETTKAMPF_ID"));
+    m_reportQueries[QStringLiteral("qrwettkampf2")].query->setDisplayLabel(QStringLiteral("DURCHGANGNR"),
+                                                                           QStringLiteral("Nächster Durchgang"));
+
+    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1")].query, &EditableQuery::currentRowChanged, this,
+            [this] { onErgebnistabelle1Row(); });
+    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query, &EditableQuery::currentRowChanged, this,
+            [this] { onErgebnistabelle1aRow(); });
+}
+
+void TdmH::onErgebnistabelle1Row()
+{
+    EditableQuery *master = m_reportQueries[QStringLiteral("qrergebnistabelle1")].query;
+    const QVariant gruppe = master->value(QStringLiteral("LIGAGRUPPE_ID"));
+    const QVariant durchgang = master->value(QStringLiteral("DURCHGANGNR"));
+    EditableQuery *a = m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query;
+    a->setParam(QStringLiteral("ligagruppe_id"), gruppe);
+    a->setParam(QStringLiteral("durchgang"), durchgang);
+    EditableQuery *b = m_reportQueries[QStringLiteral("qrergebnistabelle1b")].query;
+    b->setParam(QStringLiteral("ligagruppe_id"), gruppe);
+    b->setParam(QStringLiteral("durchgangNr"), durchgang);
+    if (ReportFormular == 20) {
+        EditableQuery *c = m_reportQueries[QStringLiteral("qrergebnistabelle2c")].query;
+        c->setParam(QStringLiteral("ligen_id"), master->value(QStringLiteral("LIGEN_ID")));
+        c->setParam(QStringLiteral("ligagruppe_id"), gruppe);
+        c->setParam(QStringLiteral("durchgang"), durchgang);
+    }
+}
+
+void TdmH::onErgebnistabelle1aRow()
+{
+    if (ReportFormular != 20)
+        return;
+    EditableQuery *a = m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query;
+    EditableQuery *h = m_reportQueries[QStringLiteral("qreinzelergebnis2h")].query;
+    EditableQuery *g = m_reportQueries[QStringLiteral("qreinzelergebnis2g")].query;
+    h->setParam(QStringLiteral("mannschaft_id"), a->value(QStringLiteral("HEIM_MANNSCHAFT_ID")));
+    h->setParam(QStringLiteral("durchgang"), a->value(QStringLiteral("DURCHGANGNR")));
+    g->setParam(QStringLiteral("mannschaft_id"), a->value(QStringLiteral("GAST_MANNSCHAFT_ID")));
+    g->setParam(QStringLiteral("durchgang"), a->value(QStringLiteral("DURCHGANGNR")));
+}
+
+void TdmH::prepareReportQueries()
+{
+    // A statement that names a procedure the database does not have yet cannot be prepared;
+    // its evaluation then says so instead of failing half way.
+    for (auto &[key, info] : m_reportQueries) {
+        Q_UNUSED(key)
+        QSqlQuery probe(coTNLX.database());
+        QStringList names;
+        info.available = probe.prepare(ToPositionalSql(SelectSql(info.sql).text(), names));
+    }
+}
+
+void TdmH::Connect(const ConnectionParams &params)
+{
+    Disconnect();
+    coTNLX.open(params);
+    cuExistWettkampfPlan = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT WETTKAMPF_ID FROM WETTKAMPF WHERE SAISON_ID = :SAISON_ID"));
+    cuExistErgebnisse = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT ERGEBNISHEADER_ID FROM ERGEBNISMELDUNGHEADER WHERE SAISON_ID = :SAISON_ID"));
+    cuCalcDurchschnitt = std::make_unique<Query>(coTNLX, QStringLiteral("select ringe from CalcDurchschnitt(:saisonID, :mannschaftID, :AktuellerDurchgang)"));
+    prepareReportQueries();
+    qrAktiveSaison->open();
+}
+
+void TdmH::Disconnect()
+{
+    for (auto &[key, info] : m_reportQueries) {
+        Q_UNUSED(key)
+        info.query->close();
+        info.available = false;
+    }
+    qrBlakoVerein->close();
+    qrEinstellungen->close();
+    qrAktiveSaison->close();
+    cuExistWettkampfPlan.reset();
+    cuExistErgebnisse.reset();
+    cuCalcDurchschnitt.reset();
+    coTNLX.close();
+}
+
+// ---------------------------------------------------------------- services
+
+ReportQueryInfo *TdmH::reportQuery(const QString &name)
+{
+    auto it = m_reportQueries.find(name.toLower());
+    return it == m_reportQueries.end() ? nullptr : &it->second;
+}
+
+EditableQuery *TdmH::requireReportQuery(const QString &name)
+{
+    ReportQueryInfo *info = reportQuery(name);
+    if (!info)
+        throw AppError(QStringLiteral("Unbekannte Abfrage %1").arg(name));
+    if (!info->available)
+        throw AppError(QStringLiteral("Die Auswertung \"%1\" kann mit dieser Datenbank nicht ausgeführt werden: "
+                                      "ihr fehlt eine gespeicherte Prozedur.")
+                           .arg(info->datasetName));
+    return info->query;
+}
+
+int TdmH::ActiveSaisonID() const
+{
+    return qrAktiveSaison->isOpen() ? qrAktiveSaison->value(QStringLiteral("SAISON_ID")).toInt() : 0;
+}
+
+int TdmH::GetSportjahr() const
+{
+    return qrAktiveSaison->isOpen() ? qrAktiveSaison->value(QStringLiteral("SPORTJAHR")).toInt() : 0;
+}
+
+QString TdmH::GetErgebnisseFtpRoot() const
+{
+    return ErgebnisseFtpRoot;
+}
+
+void TdmH::requireActiveSeason() const
+{
+    if (ActiveSaisonID() > 0 && GetSportjahr() > 0)
+        return;
+    InfoMessage(kKeineSaison);
+    throw SilentAbort();
+}
+
+void TdmH::OpenKeineErgebnisse(int durchgang)
+{
+    EditableQuery *q = requireReportQuery(QStringLiteral("qrkeineErgebnisse"));
+    q->setParam(QStringLiteral("saison_id"), ActiveSaisonID());
+    q->setParam(QStringLiteral("durchgangnr"), durchgang);
+    if (q->isOpen())
+        q->refresh();
+    else
+        q->open();
+}
+
+void TdmH::OpenErgebnisseAlterVonBis(int alterVon, int alterBis)
+{
+    // An age range from sport year 0 is nonsense: refused without an active season.
+    requireActiveSeason();
+    EditableQuery *q = requireReportQuery(QStringLiteral("qrErgebnisseAlterVonBis"));
+    const int jahr = GetSportjahr();
+    q->setParam(QStringLiteral("von"), QDate(jahr - alterBis, 1, 1));
+    q->setParam(QStringLiteral("bis"), QDate(jahr - alterVon, 12, 31));
+    q->setParam(QStringLiteral("saison_id"), ActiveSaisonID());
+    if (q->isOpen())
+        q->refresh();
+    else
+        q->open();
+    q->first();
+}
+
+double TdmH::DuchschnittBerechnen(int mannschaftID, int aktuellerDurchgang)
+{
+    if (!cuCalcDurchschnitt)
+        throw AppError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    cuCalcDurchschnitt->setParam(QStringLiteral("saisonID"), ActiveSaisonID());
+    cuCalcDurchschnitt->setParam(QStringLiteral("mannschaftID"), mannschaftID);
+    cuCalcDurchschnitt->setParam(QStringLiteral("AktuellerDurchgang"), aktuellerDurchgang);
+    cuCalcDurchschnitt->open();
+    double sum = 0;
+    int count = 0;
+    while (cuCalcDurchschnitt->next()) {
+        sum += cuCalcDurchschnitt->value(0).toDouble();
+        ++count;
+    }
+    cuCalcDurchschnitt->close();
+    return count > 0 ? sum / count : 0.0;
+}
+
+namespace {
+bool HasRow(Query *cursor, int saisonID)
+{
+    if (!cursor)
+        return false;
+    cursor->setParam(QStringLiteral("SAISON_ID"), saisonID);
+    cursor->open();
+    const bool found = cursor->next();
+    cursor->close();
+    return found;
+}
+} // namespace
+
+bool TdmH::ExistWettkampfPlan()
+{
+    return HasRow(cuExistWettkampfPlan.get(), ActiveSaisonID());
+}
+
+bool TdmH::CheckExistWettkampfPlan()
+{
+    if (!ExistWettkampfPlan())
+        return false;
+    InfoMessage(QStringLiteral("Es existiert bereits ein Wettkampfplan. Vorgang nicht möglich!"));
+    throw SilentAbort();
+}
+
+bool TdmH::ExistErgebnisse()
+{
+    return HasRow(cuExistErgebnisse.get(), ActiveSaisonID());
+}
+
+bool TdmH::IsOfflineMelderErzeugt() const
+{
+    return qrAktiveSaison->isOpen() && qrAktiveSaison->value(QStringLiteral("OFFLINEDBERZEUGT")).toString() == QLatin1String("J");
+}
+
+QString TdmH::GetDisziplinInfo() const
+{
+    return QLatin1Char('[') + qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")).toString() + QStringLiteral("] ")
+        + qrAktiveSaison->value(QStringLiteral("DISZIPLIN")).toString();
+}
+
+int TdmH::GetBlankoVereinID()
+{
+    // Without a district the bye club would get the number 999 and no district.
+    requireActiveSeason();
+    const int vereinsNr = qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt() * 1000 + 999;
+    qrBlakoVerein->setParam(QStringLiteral("VEREINSNR"), vereinsNr);
+    qrBlakoVerein->open();
+    qrBlakoVerein->first();
+    if (!qrBlakoVerein->value(QStringLiteral("VEREIN_ID")).isNull())
+        return qrBlakoVerein->value(QStringLiteral("VEREIN_ID")).toInt();
+    qrBlakoVerein->insert();
+    qrBlakoVerein->setValue(QStringLiteral("VEREINSNR"), vereinsNr);
+    for (const char *column : {"VEREIN", "KURZNAME", "ZWEITNAME"})
+        qrBlakoVerein->setValue(QString::fromLatin1(column), QStringLiteral("Frei"));
+    qrBlakoVerein->setValue(QStringLiteral("SPERREN_MD"), QStringLiteral("J"));
+    try {
+        qrBlakoVerein->post();
+    } catch (...) {
+        qrBlakoVerein->cancel();
+        throw;
+    }
+    return qrBlakoVerein->value(QStringLiteral("VEREIN_ID")).toInt();
+}
+
+namespace {
+// One fixed text form per type, so that a row written elsewhere sums the same.
+QString ChecksumText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return DateToStr(v.toDate());
+    case QMetaType::QDateTime: return DateTimeToStr(v.toDateTime());
+    case QMetaType::QTime: return TimeToStr(v.toTime());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale german(QLocale::German, QLocale::Germany);
+        german.setNumberOptions(QLocale::OmitGroupSeparator);
+        return german.toString(v.toDouble(), 'g', 15);
+    }
+    default: return v.toString();
+    }
+}
+} // namespace
+
+int TdmH::GetChecksum(const EditableQuery &query, const QString &tableName) const
+{
+    qint32 sum = 0;
+    for (int i = 0; i < query.columnCountTotal(); ++i) {
+        const EditableQuery::Column &c = query.column(i);
+        if (c.relation.compare(tableName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (c.name == QLatin1String("CHECKSUM") || c.name == QLatin1String("ICHECKSUM"))
+            continue;
+        sum += ByteSum(ChecksumText(query.valueAt(query.currentRow(), i)));
+    }
+    return sum;
+}
+
+bool TdmH::CopyDisziplinen(int source, int target)
+{
+    try {
+        coTNLX.startTransaction();
+        Query groups(coTNLX, QStringLiteral("SELECT GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL FROM GRUPPEN WHERE DISZIPLIN_ID = :Source"));
+        Query keys(coTNLX, QStringLiteral("SELECT PAARSCHLUESSEL_ID, GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR "
+                                          "FROM PAARUNGSSCHLUESSEL WHERE GRUPPEN_ID = :GruppenID"));
+        Query insertGroup(coTNLX, QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) values "
+                                                 "(:GRUPPEN_ID, :DISZIPLIN_ID, :GRUPPENZAHL)"));
+        Query insertKey(coTNLX, QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, "
+                                               "GASTSETZNR) values (:GRUPPEN_ID, :DURCHGANGNR, :PAARUNGNR, :HEIMSETZNR, :GASTSETZNR)"));
+        groups.setParam(QStringLiteral("Source"), source);
+        groups.open();
+        struct Group { int id; QVariant count; };
+        std::vector<Group> sourceGroups;
+        while (groups.next())
+            sourceGroups.push_back({groups.value(0).toInt(), groups.value(2)});
+        groups.close();
+        for (const Group &g : sourceGroups) {
+            keys.setParam(QStringLiteral("GruppenID"), g.id);
+            keys.open();
+            std::vector<std::array<QVariant, 4>> rows;
+            while (keys.next())
+                rows.push_back({keys.value(2), keys.value(3), keys.value(4), keys.value(5)});
+            keys.close();
+            const qint64 newId = coTNLX.genId(QStringLiteral("GEN_GRUPPEN_ID"));
+            insertGroup.setParam(QStringLiteral("GRUPPEN_ID"), newId);
+            insertGroup.setParam(QStringLiteral("DISZIPLIN_ID"), target);
+            insertGroup.setParam(QStringLiteral("GRUPPENZAHL"), g.count);
+            insertGroup.execute();
+            for (const auto &r : rows) {
+                insertKey.setParam(QStringLiteral("GRUPPEN_ID"), newId);
+                insertKey.setParam(QStringLiteral("DURCHGANGNR"), r[0]);
+                insertKey.setParam(QStringLiteral("PAARUNGNR"), r[1]);
+                insertKey.setParam(QStringLiteral("HEIMSETZNR"), r[2]);
+                insertKey.setParam(QStringLiteral("GASTSETZNR"), r[3]);
+                insertKey.execute();
+            }
+        }
+        coTNLX.commit();
+        return true;
+    } catch (const std::exception &e) {
+        if (coTNLX.inTransaction()) {
+            try {
+                coTNLX.rollback();
+            } catch (...) {
+            }
+        }
+        InfoMessage(QStringLiteral("Das Kopiere war nicht erfolgreich!") + QLatin1Char('\n') + ExceptionText(e));
+        return false;
+    }
+}
+
+void TdmH::DoContextHelp(const QString &objectId)
+{
+    contextHelpId = objectId;
+}
+
+// ---------------------------------------------------------------- structure version
+
+int TdmH::CheckDBVersion()
+{
+    try {
+        return Query(coTNLX, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+bool TdmH::UpdateDBToActualVersion()
+{
+    const int v = CheckDBVersion();
+    if (v > kDBVersion) {
+        InfoMessage(QStringLiteral("Die Datenbankstruktur ist neuer als die von der Anwendung verlangte Datenbankstruktur.\r"
+                                   "Die Anwendung wird beendet. Bitte fordern Sie eine aktuelle Programmversion an.\r"
+                                   "Ihre Datenbank hat die Version %1\rDie Anwendung verlangt jedoch eine Datenbankversion %2")
+                        .arg(v)
+                        .arg(kDBVersion));
+        return false;
+    }
+    if (v < kDBVersion) {
+        // This program carries no update scripts: an older structure cannot be brought up to date.
+        InfoMessage(QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r"
+                                   "Bitte starten Sie die Anwendung noch ein mal. Sollte erneut ein Konflikt auftreten,\r"
+                                   "so melden Sie das bitte\r")
+                    + QStringLiteral("Update versuch von %1 auf %2 fehlgeschlagen").arg(v).arg(v + 1));
+        return false;
+    }
+    if (qrAktiveSaison->isOpen())
+        qrAktiveSaison->open();
+    return true;
+}

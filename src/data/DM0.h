@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Connection.h"
+#include "EditableQuery.h"
+#include "Query.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// The logged-in user.
+struct TUser {
+    int BenutzerID = 0;
+    QString Passwort;
+    QString Kurzzeichen;
+    QString Username;
+    int PrgKey = 0;
+    QString EMail;
+};
+
+extern TUser CurrentUser;
+
+// A shared query that report templates read under a dataset name.
+struct ReportQueryInfo {
+    QString name;        // qr...
+    QString datasetName; // the name templates use
+    QString sql;
+    QStringList omittedFields;
+    EditableQuery *query = nullptr;
+    bool available = false; // false while a procedure it calls is missing from the database
+};
+
+// The central data module: the one database connection, the active season, the settings row,
+// the shared report queries and the small services every window calls.
+class TdmH : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TdmH(QObject *parent = nullptr);
+    ~TdmH() override;
+
+    // The connection and its default transaction (statements outside an explicit transaction
+    // commit at once).
+    Connection coTNLX;
+    Connection &trTNLX() { return coTNLX; }
+
+    EditableQuery *qrAktiveSaison = nullptr;
+    EditableQuery *qrEinstellungen = nullptr;
+    EditableQuery *qrBlakoVerein = nullptr;
+
+    // Report being prepared (a TReportFormular value) and the cut-off day of the missing-reports list.
+    int ReportFormular = 0;
+    QDateTime WettkampfTag;
+
+    // Opens the connection (the login does this) and the active-season query; prepares the
+    // report queries whose procedures exist.
+    void Connect(const ConnectionParams &params);
+    void Disconnect();
+
+    // ---- services on the active season (none: season 0, sport year 0) ----
+    int ActiveSaisonID() const;
+    int GetSportjahr() const;
+    QString GetErgebnisseFtpRoot() const;
+    void OpenKeineErgebnisse(int durchgang);
+    void OpenErgebnisseAlterVonBis(int alterVon, int alterBis);
+    double DuchschnittBerechnen(int mannschaftID, int aktuellerDurchgang);
+    bool ExistWettkampfPlan();
+    bool CheckExistWettkampfPlan();
+    bool ExistErgebnisse();
+    bool IsOfflineMelderErzeugt() const;
+    QString GetDisziplinInfo() const;
+    int GetBlankoVereinID();
+    int GetChecksum(const EditableQuery &query, const QString &tableName) const;
+    bool CopyDisziplinen(int source, int target);
+    void DoContextHelp(const QString &objectId);
+
+    // ---- structure version ----
+    static constexpr int kDBVersion = 51;
+    // DBVERSION of the settings row; 0 when it cannot be read.
+    int CheckDBVersion();
+    // Brings the database to the version this program needs; false asks the program to end.
+    bool UpdateDBToActualVersion();
+
+    // ---- the shared report queries ----
+    // nullptr for an unknown name.
+    ReportQueryInfo *reportQuery(const QString &name);
+    // The query, refusing one that the database cannot run yet.
+    EditableQuery *requireReportQuery(const QString &name);
+    const std::map<QString, ReportQueryInfo> &reportQueries() const { return m_reportQueries; }
+
+    QString contextHelpId;
+
+private:
+    void createReportQueries();
+    void prepareReportQueries();
+    void addReportQuery(const QString &name, const QString &datasetName, const QString &sql,
+                        const QStringList &omitted = {});
+    void onErgebnistabelle1Row();
+    void onErgebnistabelle1aRow();
+    // Refuses work that needs an active season.
+    void requireActiveSeason() const;
+
+    std::unique_ptr<Query> cuExistWettkampfPlan;
+    std::unique_ptr<Query> cuExistErgebnisse;
+    std::unique_ptr<Query> cuCalcDurchschnitt;
+    std::map<QString, ReportQueryInfo> m_reportQueries;
+};
+
+extern TdmH *dmH;
+
+// Sets the main window's progress bar (0..100); the main window installs the display.
+void SetProgress(int percent);
+void SetProgressDisplay(std::function<void(int)> display);
+
+// True when the user's level allows the required one; otherwise the notice and the silent abort.
+bool CheckRights(int requiredLevel);
+// Finds the user whose password this is; an empty password never matches.
+bool LoginByPassword(const QString &password, TUser &user);
+// A password as it is stored: a salted, slow hash.
+QString HashPasswort(const QString &password);
+bool IsPasswortHash(const QString &stored);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStatusBar;
+class QToolButton;
+struct ConnectionParams;
+
+// The login: choice of the database file, connection, structure check, user by password.
+class TfrPaswort : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrPaswort(QWidget *parent = nullptr);
+
+    QLineEdit *edPasswort = nullptr;
+    QListWidget *flbDatenbanken = nullptr;
+    QToolButton *btnAnmelden = nullptr;
+    QToolButton *btnAbbrechen = nullptr;
+    QToolButton *btnDatensicherung = nullptr;
+    QLabel *lbInfo = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    // "Anmelden": connect, check the structure, identify the user.
+    void CheckLogin();
+    bool ConnectDatabase();
+    bool LoginOk() const { return m_loginOk; }
+    // The program is to end (structure refused).
+    bool terminateRequested() const { return m_terminate; }
+
+    // What the backup button opens; installed once the backup window exists.
+    static void setBackupOpener(std::function<void()> opener);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillFileList();
+    bool m_loginOk = false;
+    bool m_terminate = false;
+};
+
+// Shows the login; true when a user logged in.
+bool ShowLogin();
+// Logs the built-in administrator in.
+void LoginBuiltinAdmin();
+// The server text of the connection settings: the server, with "/" and the port for TCP/IP
+// when the port is neither empty nor 3050.
+QString LoginServerString(const QString &protocol, const QString &server, const QString &port);
+// The connection the settings and a chosen file name describe.
+ConnectionParams LoginConnectionParams(const QString &fileName);

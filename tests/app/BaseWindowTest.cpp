@@ -1,0 +1,59 @@
+#include "AppFixture.h"
+#include "Benutzer.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QTest>
+
+TEST(BaseWindows, TwinWarningBlinksWhileASecondInstanceIsOpen)
+{
+    AppFixture app;
+    app.connect();
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    SetMdiArea(&area);
+    auto *first = ShowChildForm<TfrBenutzer>(0);
+    app.user.modifiers = Qt::ControlModifier;
+    auto *second = ShowChildForm<TfrBenutzer>(0);
+    app.user.modifiers = Qt::NoModifier;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->objectName(), QStringLiteral("frBenutzer"));
+    EXPECT_EQ(second->objectName(), QStringLiteral("frBenutzer_1"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Benutzer_1"));
+    EXPECT_TRUE(ActiveChildHasTwin());
+    EXPECT_TRUE(second->Timer1->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->pnInfo->isVisible(); }, 10000));
+    EXPECT_EQ(second->pnInfo->text(), QStringLiteral("Eine weitere Instanz des Formulars ist aktiv!!!"));
+
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ActiveChildHasTwin());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->Timer1->isActive(); }, 10000)) << "the warning stops at the next tick";
+    EXPECT_FALSE(second->pnInfo->isVisible());
+    second->close();
+    SetMdiArea(nullptr);
+}
+
+TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
+{
+    AppFixture app;
+    app.connect();
+    QMdiArea area;
+    SetMdiArea(&area);
+    auto *window = ShowChildForm<TfrBenutzer>(0);
+    ASSERT_NE(window, nullptr);
+    window->qr1->insert();
+    app.user.questionAnswers = {false, true};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->Modified);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_TRUE(area.subWindowList().first()->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")).size(), 2);
+    SetMdiArea(nullptr);
+}

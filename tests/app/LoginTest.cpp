@@ -1,0 +1,227 @@
+#include "AppFixture.h"
+#include "Benutzer.h"
+#include "Errors.h"
+#include "Paswort.h"
+#include "Query.h"
+#include "Readini.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace {
+void AddUser(const QString &password, const QString &name, int level)
+{
+    Query q(dmH->coTNLX, QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, KURZZEICHEN, PRGKEY, EMAIL) "
+                                        "VALUES (GEN_ID(GEN_BENUTZER_ID, 1), :P, :N, 'XX', :L, 'x@example.org')"));
+    q.setParam(QStringLiteral("P"), password.isNull() ? QVariant() : QVariant(password));
+    q.setParam(QStringLiteral("N"), name);
+    q.setParam(QStringLiteral("L"), level);
+    q.execute();
+}
+} // namespace
+
+TEST(Login, PasswordsIdentifyUsers)
+{
+    AppFixture app;
+    app.connect();
+    AddUser(HashPasswort(QStringLiteral("Geheim1")), QStringLiteral("Anna"), 10);
+    AddUser(HashPasswort(QStringLiteral("geheim1")), QStringLiteral("Bert"), 0);
+    AddUser(QStringLiteral("alt123"), QStringLiteral("Carla"), 10); // from an older database, as typed
+    AddUser(QString(), QStringLiteral("Leer"), 0);
+
+    struct Case { QString password; bool found; QString name; int level; };
+    const Case cases[] = {
+        {QStringLiteral("Geheim1"), true, QStringLiteral("Anna"), 10},
+        {QStringLiteral("geheim1"), true, QStringLiteral("Bert"), 0},
+        {QStringLiteral("GEHEIM1"), false, {}, 0},
+        {QString(), false, {}, 0},
+        {QStringLiteral("alt123"), true, QStringLiteral("Carla"), 10},
+        {QStringLiteral("alt123"), true, QStringLiteral("Carla"), 10}, // again, now from its hash
+        {QStringLiteral("' OR '1'='1"), false, {}, 0},
+    };
+    for (const Case &c : cases) {
+        TUser user;
+        EXPECT_EQ(LoginByPassword(c.password, user), c.found) << c.password.toStdString();
+        EXPECT_EQ(user.Username, c.name);
+        EXPECT_EQ(user.PrgKey, c.level);
+    }
+    const QString stored = Query(dmH->coTNLX, QStringLiteral("SELECT PASSWORT FROM BENUTZER WHERE USERNAME = 'Carla'")).scalar().toString();
+    EXPECT_TRUE(IsPasswortHash(stored)) << "a plain password is replaced by its hash at its first login";
+}
+
+TEST(Login, CheckRightsMatrix)
+{
+    ScriptedUser user;
+    struct Case { int userLevel; int required; bool allowed; };
+    for (const Case &c : {Case{0, 0, true}, Case{0, 10, true}, Case{10, 10, true}, Case{10, 0, false}}) {
+        CurrentUser.PrgKey = c.userLevel;
+        user.clear();
+        if (c.allowed) {
+            EXPECT_TRUE(CheckRights(c.required));
+            EXPECT_TRUE(user.texts(QStringLiteral("information")).isEmpty());
+        } else {
+            EXPECT_THROW(CheckRights(c.required), SilentAbort);
+            EXPECT_EQ(user.texts(QStringLiteral("information")),
+                      QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
+        }
+    }
+    CurrentUser = TUser();
+}
+
+TEST(Login, ServerString)
+{
+    struct Case { QString protocol, port, expected; };
+    const Case cases[] = {
+        {QStringLiteral("cpLocal"), QStringLiteral("3051"), QStringLiteral("db.example")},
+        {QStringLiteral("cpTCP_IP"), QStringLiteral("3050"), QStringLiteral("db.example")},
+        {QStringLiteral("cpTCP_IP"), QString(), QStringLiteral("db.example")},
+        {QStringLiteral("cpTCP_IP"), QStringLiteral("3051"), QStringLiteral("db.example/3051")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LoginServerString(c.protocol, QStringLiteral("db.example"), c.port), c.expected);
+
+    TempHome home;
+    DataBaseProtocol = QStringLiteral("cpTCP_IP");
+    DataBaseServer = QStringLiteral("db.example");
+    DataBasePort = QStringLiteral("3051");
+    DataBasePath = QStringLiteral("/srv/liga/");
+    EXPECT_EQ(LoginConnectionParams(QStringLiteral("A.FDB")).databaseName(), QStringLiteral("db.example/3051:/srv/liga/A.FDB"));
+    DataBasePort = QStringLiteral("3050");
+    EXPECT_EQ(LoginConnectionParams(QStringLiteral("A.FDB")).databaseName(), QStringLiteral("db.example:/srv/liga/A.FDB"));
+    DataBaseProtocol = QStringLiteral("cpLocal");
+    EXPECT_EQ(LoginConnectionParams(QStringLiteral("A.FDB")).databaseName(), QStringLiteral("/srv/liga/A.FDB"));
+}
+
+TEST(Login, DialogHeightAndPreselection)
+{
+    struct Case { QStringList files; int height; int preselected; };
+    const Case cases[] = {
+        {{}, 244, -1},
+        {{QStringLiteral("EINS.FDB")}, 244, -1},
+        {{QStringLiteral("A.fdb"), QStringLiteral("B.FDB")}, 480, 1},
+    };
+    for (const Case &c : cases) {
+        AppFixture app(c.files);
+        Datenbankauswahl = 1;
+        TfrPaswort dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.flbDatenbanken->count(), c.files.size());
+        EXPECT_EQ(dialog.height(), c.height);
+        EXPECT_EQ(dialog.flbDatenbanken->currentRow(), c.preselected);
+        dialog.close();
+    }
+}
+
+TEST(Login, MessagesOfTheConnectionStep)
+{
+    {
+        AppFixture app(QStringList{});
+        TfrPaswort dialog;
+        dialog.show();
+        dialog.btnAnmelden->click();
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("keine Datenbank vorhanden")});
+    }
+    {
+        AppFixture app({QStringLiteral("A.FDB"), QStringLiteral("B.FDB")});
+        Datenbankauswahl = -1;
+        TfrPaswort dialog;
+        dialog.show();
+        dialog.btnAnmelden->click();
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("keine Datenbank ausgewählt")});
+        // Choosing the second file stores its index.
+        dialog.flbDatenbanken->setCurrentRow(1);
+        dialog.edPasswort->setText(QStringLiteral("zuna"));
+        dialog.btnAnmelden->click();
+        EXPECT_TRUE(dialog.LoginOk());
+        EXPECT_EQ(Datenbankauswahl, 1);
+        EXPECT_TRUE(ReadBytes(ProgramIni()).contains("Datenbankauswahl=1"));
+        EXPECT_TRUE(dmH->coTNLX.params().path.endsWith(QStringLiteral("B.FDB")));
+    }
+}
+
+TEST(Login, UnknownPasswordAndBuiltInAdministrator)
+{
+    AppFixture app;
+    TfrPaswort dialog;
+    dialog.show();
+    dialog.edPasswort->setText(QStringLiteral("falsch"));
+    dialog.btnAnmelden->click();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList{QStringLiteral("Das Paßwort ist unbekannt!!!!")});
+    EXPECT_TRUE(dialog.edPasswort->text().isEmpty());
+    EXPECT_FALSE(dialog.LoginOk());
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A user row carrying the access code is never used.
+    AddUser(HashPasswort(QStringLiteral("zuna")), QStringLiteral("Falsch"), 10);
+    dialog.edPasswort->setText(QStringLiteral("zuna"));
+    dialog.btnAnmelden->click();
+    EXPECT_TRUE(dialog.LoginOk());
+    EXPECT_EQ(CurrentUser.Username, QStringLiteral("Admin"));
+    EXPECT_EQ(CurrentUser.Kurzzeichen, QStringLiteral("@@"));
+    EXPECT_EQ(CurrentUser.PrgKey, 0);
+}
+
+TEST(Login, RefusedStructureEndsTheLoginAtOnce)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 52")).execute();
+    dmH->Disconnect();
+    TfrPaswort dialog;
+    dialog.show();
+    dialog.edPasswort->setText(QStringLiteral("zuna"));
+    dialog.btnAnmelden->click();
+    EXPECT_TRUE(dialog.terminateRequested());
+    EXPECT_FALSE(dialog.LoginOk()) << "no password step after the refusal";
+    ASSERT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).first().startsWith(
+        QStringLiteral("Die Datenbankstruktur ist neuer als die von der Anwendung verlangte Datenbankstruktur.\r")));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).first().endsWith(
+        QStringLiteral("Ihre Datenbank hat die Version 52\rDie Anwendung verlangt jedoch eine Datenbankversion 51")));
+
+    app.user.clear();
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 40")).execute();
+    EXPECT_FALSE(dmH->UpdateDBToActualVersion());
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).first().endsWith(
+        QStringLiteral("Update versuch von 40 auf 41 fehlgeschlagen")));
+}
+
+TEST(Login, UserWindowNeedsTheHighestLevel)
+{
+    AppFixture app;
+    app.connect();
+    QMdiArea area;
+    SetMdiArea(&area);
+    CurrentUser.PrgKey = 10;
+    EXPECT_THROW(ShowChildForm<TfrBenutzer>(0), SilentAbort);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    CurrentUser.PrgKey = 0;
+    auto *window = ShowChildForm<TfrBenutzer>(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Benutzer"));
+    EXPECT_EQ(ShowChildForm<TfrBenutzer>(0), nullptr) << "the open window comes to the front";
+    EXPECT_EQ(area.subWindowList().size(), 1);
+
+    // Typing a password stores its hash; the grid never shows it.
+    window->qr1->insert();
+    window->qr1->setValue(QStringLiteral("USERNAME"), QStringLiteral("Neu"));
+    window->qr1->setValue(QStringLiteral("PASSWORT"), QStringLiteral("Start123"));
+    window->qr1->setValue(QStringLiteral("PRGKEY"), 10);
+    window->qr1->post();
+    const QModelIndex cell = window->qr1->index(window->qr1->currentRow(), window->qr1->columnIndex(QStringLiteral("PASSWORT")));
+    EXPECT_EQ(static_cast<QStyledItemDelegate *>(window->gr1->itemDelegateForIndex(cell))->displayText(cell.data(Qt::EditRole), QLocale()),
+              QStringLiteral("*****"));
+    TUser found;
+    EXPECT_TRUE(LoginByPassword(QStringLiteral("Start123"), found));
+    EXPECT_EQ(found.Username, QStringLiteral("Neu"));
+    window->close();
+    SetMdiArea(nullptr);
+}

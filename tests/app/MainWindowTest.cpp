@@ -1,0 +1,159 @@
+#include "AppFixture.h"
+#include "Benutzer.h"
+#include "Errors.h"
+#include "Main1.h"
+#include "Openers.h"
+#include "Query.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+// A season with its discipline and district; returns its key.
+int AddSeason(const QString &name, const QString &hidden = QStringLiteral("N"))
+{
+    Connection &db = dmH->coTNLX;
+    db.execute(QStringLiteral("UPDATE OR INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN, ZENTELWERTUNG) "
+                              "VALUES (1, '1.10', 'Luftgewehr', 'N') MATCHING (DISZIPLIN_ID)"));
+    db.execute(QStringLiteral("UPDATE OR INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd') MATCHING (GAU_ID)"));
+    const int id = int(db.genId(QStringLiteral("GEN_SAISONEN_ID")));
+    Query q(db, QStringLiteral("INSERT INTO SAISONEN (SAISON_ID, DISZIPLIN_ID, GAU_ID, BEZEICHNUNG, SPORTJAHR, AUSBLENDEN, "
+                               "OFFLINEDBERZEUGT) VALUES (:ID, 1, 1, :B, 2025, :A, 'N')"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.setParam(QStringLiteral("B"), name);
+    q.setParam(QStringLiteral("A"), hidden);
+    q.execute();
+    return id;
+}
+
+void StoreActiveSeason(int id)
+{
+    Query q(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :ID"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.execute();
+}
+} // namespace
+
+TEST(MainWindow, StartsToTheMainWindowWithTheAccessCode)
+{
+    AppFixture app;
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    AnswerLogin(QStringLiteral("zuna"));
+    ASSERT_TRUE(main.Startup());
+    main.show();
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Angemeldete Datenbank: LIGA.FDB"));
+    EXPECT_EQ(main.sbUser->text(), QStringLiteral("Angemeldet: Admin"));
+    EXPECT_EQ(main.lbSaison->text(), QStringLiteral("Saison nicht ausgewählt!"));
+    EXPECT_FALSE(main.action(QStringLiteral("acLigen"))->isEnabled());
+    EXPECT_TRUE(main.action(QStringLiteral("acBenutzer"))->isEnabled());
+    EXPECT_FALSE(main.action(QStringLiteral("acPaesse"))->isEnabled()) << "no window behind it yet";
+    EXPECT_EQ(main.tvNavigator->topLevelItem(0)->text(0), QStringLiteral("Stammdaten"));
+    EXPECT_EQ(main.tvNavigator->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("Benutzer"));
+
+    // Focusing the navigator's node opens the user window.
+    main.tvNavigator->setCurrentItem(main.tvNavigator->topLevelItem(0)->child(0)->child(0));
+    ASSERT_EQ(main.mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(main.mdiArea->subWindowList().first()->widget()->objectName(), QStringLiteral("frBenutzer"));
+}
+
+TEST(MainWindow, CancelledLoginEndsTheProgram)
+{
+    AppFixture app;
+    TfrMain1 main;
+    CancelLogin();
+    EXPECT_FALSE(main.Startup());
+}
+
+TEST(MainWindow, ActiveSeasonIsTheStoredVisibleOne)
+{
+    struct Case { bool hidden; bool deleted; bool active; };
+    for (const Case &c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+        AppFixture app;
+        app.connect();
+        AddSeason(QStringLiteral("Erste"));
+        const int id = AddSeason(QStringLiteral("Herbst 2025"), c.hidden ? QStringLiteral("J") : QStringLiteral("N"));
+        StoreActiveSeason(c.deleted ? id + 50 : id);
+        dmH->Disconnect();
+
+        SetActionOpener(QStringLiteral("acLigen"), [] {});
+        TfrMain1 main;
+        AnswerLogin(QStringLiteral("zuna"));
+        ASSERT_TRUE(main.Startup());
+        if (c.active) {
+            EXPECT_EQ(main.lbSaison->text(), QStringLiteral("Herbst 2025 [1.10 Luftgewehr ]"));
+            EXPECT_TRUE(main.action(QStringLiteral("acLigen"))->isEnabled());
+            EXPECT_EQ(dmH->ActiveSaisonID(), id);
+            EXPECT_EQ(dmH->GetSportjahr(), 2025);
+        } else {
+            EXPECT_EQ(main.lbSaison->text(), QStringLiteral("Saison nicht ausgewählt!"));
+            EXPECT_FALSE(main.action(QStringLiteral("acLigen"))->isEnabled());
+            EXPECT_EQ(dmH->ActiveSaisonID(), 0) << "not silently the first season of the list";
+        }
+    }
+    RegisterWindowOpeners();
+}
+
+TEST(MainWindow, LoggingInAgainClosesTheChildrenFirst)
+{
+    AppFixture app;
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    AnswerLogin(QStringLiteral("zuna"));
+    ASSERT_TRUE(main.Startup());
+    auto *window = ShowChildForm<TfrBenutzer>(0);
+    ASSERT_NE(window, nullptr);
+
+    // A window with unposted edits whose question is answered No stops the new login.
+    window->qr1->insert();
+    app.user.questionAnswers = {false};
+    EXPECT_EQ(main.acAnmeldenExecute(), TfrMain1::LoginOutcome::ChildRefused);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{QStringLiteral("Wollen Sie wirklich alle änderungen verwerfen?")});
+
+    app.user.questionAnswers = {true};
+    AnswerLogin(QStringLiteral("zuna"));
+    EXPECT_EQ(main.acAnmeldenExecute(), TfrMain1::LoginOutcome::LoggedIn);
+    EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
+
+    CancelLogin();
+    EXPECT_EQ(main.acAnmeldenExecute(), TfrMain1::LoginOutcome::Terminate);
+}
+
+TEST(MainWindow, LevelTenUserIsRefusedTheUserWindow)
+{
+    AppFixture app;
+    app.connect();
+    Query q(dmH->coTNLX, QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, PRGKEY) VALUES (1, :P, 'Karl', 10)"));
+    q.setParam(QStringLiteral("P"), HashPasswort(QStringLiteral("karl")));
+    q.execute();
+    dmH->Disconnect();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    AnswerLogin(QStringLiteral("karl"));
+    ASSERT_TRUE(main.Startup());
+    EXPECT_EQ(main.sbUser->text(), QStringLiteral("Angemeldet: Karl"));
+    EXPECT_THROW(main.action(QStringLiteral("acBenutzer"))->trigger(), SilentAbort);
+    EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
+}
+
+TEST(MainWindow, BackgroundChoicesExcludeEachOther)
+{
+    AppFixture app;
+    TfrMain1 main;
+    QAction *tile = main.action(QStringLiteral("acHintergrundTile"));
+    QAction *gradient = main.action(QStringLiteral("acHintergrundGradiant"));
+    gradient->trigger();
+    tile->trigger();
+    EXPECT_TRUE(tile->isChecked());
+    EXPECT_FALSE(gradient->isChecked());
+    EXPECT_EQ(main.mdiArea->background().style(), Qt::TexturePattern);
+    tile->trigger();
+    EXPECT_FALSE(tile->isChecked());
+    EXPECT_NE(main.mdiArea->background().style(), Qt::TexturePattern);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// An empty database at the structure version in force, for one test: a private copy of a
+// template that the builder makes once from the embedded schema and that later tests and test
+// processes share. The copy goes when the object goes.
+//
+//     FreshDatabase db;
+//     Query q(db.connection(), "SELECT DBVERSION FROM EINSTELLUNGEN");
+class FreshDatabase
+{
+public:
+    FreshDatabase();
+    ~FreshDatabase();
+    FreshDatabase(const FreshDatabase &) = delete;
+    FreshDatabase &operator=(const FreshDatabase &) = delete;
+
+    QString path() const { return m_path; }
+    // Embedded engine on the copy.
+    ConnectionParams params() const;
+    // A connection on the copy, opened on first use.
+    Connection &connection();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Connection> m_connection;
+};
+
+// The shared template's path; built on first use, rebuilt when the schema scripts change.
+// Never open it: copy it.
+QString EmptyDatabaseTemplate();

@@ -1,0 +1,237 @@
+#include "AppFixture.h"
+#include "Disziplinen.h"
+#include "Errors.h"
+#include "Gaue.h"
+#include "LeagueData.h"
+#include "Query.h"
+#include "Wexllib.h"
+#include "Vereine.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace {
+class MasterData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        SetMdiArea(&area);
+        CurrentUser.PrgKey = 10;
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->close();
+        SetMdiArea(nullptr);
+    }
+
+    // Types into a detail edit of the window as the user would.
+    static void type(TfrListBase *w, const QString &column, const QString &text)
+    {
+        auto *edit = w->gbDetail->findChild<DbEdit *>(column);
+        ASSERT_NE(edit, nullptr) << column.toStdString();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    AppFixture app;
+    QMdiArea area;
+    LeagueData data{dmH->coTNLX};
+};
+} // namespace
+
+TEST_F(MasterData, DistrictInsertedShowsNoChangeUntilEdited)
+{
+    auto *w = ShowChildForm<TfrGaue>(10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Gaue"));
+    w->acEinfuegen->trigger();
+    EXPECT_FALSE(w->gridVisible()) << "a new row is typed in the detail view";
+    const int key = w->qr1->value(QStringLiteral("GAU_ID")).toInt();
+    EXPECT_GT(key, 0);
+    type(w, QStringLiteral("BEZIRKNR"), QStringLiteral("3"));
+    type(w, QStringLiteral("GAUNR"), QStringLiteral("12"));
+    type(w, QStringLiteral("GAU"), QStringLiteral("Schwaben Sued"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    const QVariantMap row = data.rows(QStringLiteral("SELECT * FROM GAUE WHERE GAU_ID = :P1"), {key}).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("GAU")).toString(), QStringLiteral("Schwaben Sued"));
+    EXPECT_EQ(row.value(QStringLiteral("DBASEABGLEICH")).toString(), QStringLiteral("N"));
+    EXPECT_EQ(row.value(QStringLiteral("CHECKSUM")).toInt(),
+              ByteSum(QString::number(key)) + ByteSum(QStringLiteral("3")) + ByteSum(QStringLiteral("12"))
+                  + ByteSum(QStringLiteral("Schwaben Sued")) + ByteSum(QStringLiteral("N")));
+    EXPECT_EQ(w->sbPanel0->text(), QString());
+
+    w->acBearbeiten->trigger();
+    type(w, QStringLiteral("GAU"), QStringLiteral("Schwaben Nord"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->sbPanel0->text(), QStringLiteral("Verändert!"));
+    EXPECT_EQ(data.value(QStringLiteral("SELECT CHECKSUM FROM GAUE WHERE GAU_ID = :P1"), {key}).toInt(),
+              row.value(QStringLiteral("CHECKSUM")).toInt()) << "editing keeps the stored checksum";
+}
+
+TEST_F(MasterData, SearchWithPatternsAndClearing)
+{
+    for (const auto &[nr, name] : {std::pair{1, "Allgäu"}, std::pair{2, "Augsburg"}, std::pair{3, "Donau-Ries"}})
+        data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (:P1, :P1, :P2)"), {nr, QString::fromUtf8(name)});
+    auto *w = ShowChildForm<TfrGaue>(10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->qr1->rowCount(), 3);
+    w->acSuchen->trigger();
+    EXPECT_FALSE(w->gridVisible());
+    type(w, QStringLiteral("GAU"), QStringLiteral("A%g"));
+    QTest::keyClick(w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU")), Qt::Key_Return);
+    EXPECT_TRUE(w->gridVisible());
+    EXPECT_EQ(w->qr1->rowCount(), 2);
+    EXPECT_EQ(w->countRows(), 2);
+    w->acSucheLeeren->trigger();
+    EXPECT_EQ(w->qr1->rowCount(), 3) << "clearing outside search mode shows all rows again";
+    // The sort choice from the fixed list.
+    app.user.choiceAnswers = {5};
+    w->acSortierung->trigger();
+    EXPECT_EQ(w->qr1->valueAt(0, w->qr1->columnIndex(QStringLiteral("GAU"))).toString(), QStringLiteral("Donau-Ries"));
+}
+
+TEST_F(MasterData, PickersReturnTheChosenKeyOrZero)
+{
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (5, 12, 'Süd')"));
+    data.exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN) VALUES (7, '1.10', 'Luftgewehr')"));
+    AppFixture::whenModal<TfrGaue>([](TfrGaue *w) {
+        QTest::keyClick(w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU")), Qt::Key_Return);
+        w->acUebernehmen->trigger();
+    });
+    EXPECT_EQ(SelectGau(10), 5);
+    AppFixture::whenModal<TfrGaue>([](TfrGaue *w) { w->acBeenden->trigger(); });
+    EXPECT_EQ(SelectGau(10), 0);
+
+    QString text = QStringLiteral("unverändert");
+    AppFixture::whenModal<TfrDisziplinen>([](TfrDisziplinen *w) { w->close(); });
+    EXPECT_EQ(SelectDisziplinMitText(10, text), 0);
+    EXPECT_EQ(text, QStringLiteral("unverändert"));
+    AppFixture::whenModal<TfrDisziplinen>([](TfrDisziplinen *w) {
+        w->runSearchAndShowGrid();
+        emit w->gr1->rowActivated(0);
+    });
+    EXPECT_EQ(SelectDisziplinMitText(10, text), 7);
+    EXPECT_EQ(text, QStringLiteral("1.10 Luftgewehr"));
+
+    CurrentUser.PrgKey = 10;
+    EXPECT_THROW(SelectGau(0), SilentAbort);
+}
+
+TEST_F(MasterData, DisciplineTargetTypeAndTenths)
+{
+    auto *w = ShowChildForm<TfrDisziplinen>(10);
+    ASSERT_NE(w, nullptr);
+    w->acEinfuegen->trigger();
+    EXPECT_EQ(w->qr1->text(QStringLiteral("ZENTELWERTUNG")), QStringLiteral("N"));
+    type(w, QStringLiteral("WETTKAMPFNR"), QStringLiteral("2.10"));
+    type(w, QStringLiteral("DISZIPLIN"), QStringLiteral("Luftpistole"));
+    auto *choice = w->gbDetail->findChild<DbChoiceCombo *>(QStringLiteral("SCHEIBENTYP"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->count(), 5);
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    w->gbDetail->findChild<DbCheckBox *>(QStringLiteral("ZENTELWERTUNG"))->click();
+    w->acBestaetigen->trigger();
+    const QVariantMap row = data.rows(QStringLiteral("SELECT SCHEIBENTYP, ZENTELWERTUNG, CHECKSUM FROM DISZIPLINEN")).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("SCHEIBENTYP")).toInt(), 2);
+    EXPECT_EQ(row.value(QStringLiteral("ZENTELWERTUNG")).toString(), QStringLiteral("J"));
+    EXPECT_EQ(w->sbPanel0->text(), QString());
+}
+
+TEST_F(MasterData, AccessCodesOnlyForTheActiveDistrictsClubsWithoutOne)
+{
+    const int saison = data.saison();
+    const int gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (99, 99, 'Fremd')"));
+    for (int i = 1; i <= 30; ++i)
+        data.exec(QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, SPERREN_MD, MANUELLENEUANLAGE) "
+                                 "VALUES (:P1, :P2, :P1, 'V', 'N', 'N')"), {i, i <= 25 ? gau : 99});
+    data.exec(QStringLiteral("UPDATE VEREINE SET OFFLINEMELDERPASSWORT = '' WHERE VEREIN_ID = 1"));
+    data.exec(QStringLiteral("UPDATE VEREINE SET OFFLINEMELDERPASSWORT = '42' WHERE VEREIN_ID = 2"));
+    dmH->qrAktiveSaison->refresh();
+    ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+
+    auto *w = ShowChildForm<TfrVereine>(10);
+    ASSERT_NE(w, nullptr);
+    w->acPasswoerterGen->trigger();
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("fertig")});
+    auto codes = [&] {
+        QMap<int, QVariant> result;
+        for (const QVariantMap &r : data.rows(QStringLiteral("SELECT VEREIN_ID, OFFLINEMELDERPASSWORT FROM VEREINE")))
+            result.insert(r.value(QStringLiteral("VEREIN_ID")).toInt(), r.value(QStringLiteral("OFFLINEMELDERPASSWORT")));
+        return result;
+    };
+    const auto first = codes();
+    EXPECT_EQ(first.value(1).toString(), QString()) << "an empty text is a code";
+    EXPECT_FALSE(first.value(1).isNull());
+    EXPECT_EQ(first.value(2).toString(), QStringLiteral("42"));
+    for (int i = 3; i <= 25; ++i) {
+        const int code = first.value(i).toInt();
+        EXPECT_TRUE(code >= 1001 && code <= 9998) << code;
+    }
+    for (int i = 26; i <= 30; ++i)
+        EXPECT_TRUE(first.value(i).isNull()) << "other districts are left alone";
+    w->acPasswoerterGen->trigger();
+    EXPECT_EQ(codes(), first) << "a second run changes nothing";
+}
+
+TEST_F(MasterData, ClubsCreatedByHandAndTheMultiPicker)
+{
+    const int saison = data.saison();
+    const int gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (99, 99, 'Fremd')"));
+    QStringList keys;
+    for (int i = 1; i <= 4; ++i) {
+        const int key = data.verein(7000 + i, QStringLiteral("V%1").arg(i));
+        data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = :P1 WHERE VEREIN_ID = :P2"), {i <= 3 ? gau : 99, key});
+        keys.append(QString::number(key));
+    }
+    dmH->qrAktiveSaison->refresh();
+    ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+
+    QStringList ids;
+    AppFixture::whenModal<TfrVereine>([](TfrVereine *w) {
+        EXPECT_EQ(w->qr1->rowCount(), 3) << "the active season's district";
+        emit w->gr1->rowActivated(2);
+        emit w->gr1->rowActivated(0);
+        emit w->gr1->rowActivated(1);
+        emit w->gr1->rowActivated(1);
+        w->acUebernehmen->trigger();
+    });
+    EXPECT_EQ(SelectVereine(10, ids), 1);
+    EXPECT_EQ(ids, (QStringList{keys[0], keys[2]})) << "marks in the list's order; a second double-click unmarks";
+
+    auto *w = ShowChildForm<TfrVereine>(10);
+    ASSERT_NE(w, nullptr);
+    w->acGauAuswaehlen->trigger(); // browsing: nothing happens
+    w->acEinfuegen->trigger();
+    EXPECT_EQ(w->qr1->text(QStringLiteral("MANUELLENEUANLAGE")), QStringLiteral("J"));
+    AppFixture::whenModal<TfrGaue>([](TfrGaue *g) {
+        g->runSearchAndShowGrid();
+        g->qr1->locateKey(99);
+        g->acUebernehmen->trigger();
+    });
+    w->acGauAuswaehlen->trigger();
+    EXPECT_EQ(w->qr1->text(QStringLiteral("GAU")), QStringLiteral("Fremd"));
+    type(w, QStringLiteral("VEREINSNR"), QStringLiteral("99001"));
+    type(w, QStringLiteral("VEREIN"), QStringLiteral("Neu"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT GAU_ID FROM VEREINE WHERE VEREINSNR = 99001")).toInt(), 99);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT MANUELLENEUANLAGE FROM VEREINE WHERE VEREINSNR = 99001")).toString(),
+              QStringLiteral("J"));
+    EXPECT_EQ(w->sbPanel0->text(), QString());
+}
+
+TEST(AccessCode, AlwaysInRange)
+{
+    for (int i = 0; i < 5000; ++i) {
+        const int code = NewAccessCode();
+        ASSERT_TRUE(code >= 1001 && code <= 9998) << code;
+    }
+}
