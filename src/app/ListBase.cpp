@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "IniFile.h"
+#include "Query.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
@@ -364,15 +365,35 @@ void TfrListBase::Print(int mode)
         return;
     ReportEmailSubject = m_reportTitle;
     gr1->setUpdatesEnabled(false);
-    try {
-        CallPrintReport(m_report, mode, this, m_reportBaseName);
-    } catch (...) {
+    const int ordering = qr1->ordering();
+    auto restore = [this, ordering] {
+        if (m_printOrdering >= 0)
+            qr1->setOrdering(ordering);
         qr1->first();
         gr1->setUpdatesEnabled(true);
+    };
+    try {
+        if (m_printOrdering >= 0)
+            qr1->setOrdering(m_printOrdering);
+        CallPrintReport(m_report, mode, this, m_reportBaseName);
+    } catch (...) {
+        restore();
         throw;
     }
-    qr1->first();
-    gr1->setUpdatesEnabled(true);
+    restore();
+}
+
+void TfrListBase::setChosenKey(const QString &keyColumn, int key, const QString &sql, const QStringList &columns)
+{
+    if (!qr1->isEditing() || key <= 0)
+        return;
+    qr1->setValue(keyColumn, key);
+    Query lookup(dmH->coTNLX, sql);
+    lookup.setParam(QStringLiteral("ID"), key);
+    lookup.open();
+    if (lookup.next())
+        for (const QString &column : columns)
+            qr1->setValue(column, lookup.value(column));
 }
 
 bool TfrListBase::layoutSaving() const

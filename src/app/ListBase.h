@@ -6,6 +6,8 @@
 #include "EditableQuery.h"
 #include "WindowOpeners.h"
 
+#include <QStringList>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QStackedWidget>
@@ -60,6 +62,11 @@ public:
     void setReport(int report, const QString &title, const QString &baseName);
     // The design layout of gr1 (visible columns and widths); a stored layout replaces it.
     void setGridColumns(const QVector<std::pair<QString, int>> &columns) { m_gridColumns = columns; }
+    // The ordering the printed list uses (the current one when not set).
+    void setPrintOrdering(int index) { m_printOrdering = index; }
+    // Sets a key column of the row being edited and shows the joined columns of the chosen row
+    // at once; sql reads those columns by the key :ID. Only the key is stored.
+    void setChosenKey(const QString &keyColumn, int key, const QString &sql, const QStringList &columns);
     // Adds a bound edit (or check box, or choice) to the detail view.
     DbEdit *addDetailEdit(const QString &column, const QString &label);
     DbCheckBox *addDetailCheckBox(const QString &column, const QString &caption);
@@ -110,6 +117,7 @@ private:
     QString m_layoutSection;
     QList<std::pair<QString, DbGrid *>> m_layoutGrids;
     QString m_checksumTable;
+    int m_printOrdering = -1;
     QVector<std::pair<QString, int>> m_gridColumns;
     int m_report = -1;
     QString m_reportTitle;

@@ -158,6 +158,7 @@ TfrMain1::TfrMain1(QWidget *parent)
     createStatusBar();
     wireOpeners();
     SetProgressDisplay([this](int percent) { SetProgressValue(percent); });
+    connect(dmH, &TdmH::aktiveSaisonPositioned, this, &TfrMain1::SetSaisonValues);
     SetActivationHandler([this] {
         if (isMinimized())
             showMaximized();
@@ -563,10 +564,18 @@ bool TfrMain1::Startup()
     return true;
 }
 
+void TfrMain1::showSaisonText(const QString &text)
+{
+    lbSaison->setText(text);
+    lbSaison->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; padding: 0 8px;"));
+    // The menu bar lays its corner out anew only when it is given again.
+    lbSaison->adjustSize();
+    menuBar()->setCornerWidget(lbSaison, Qt::TopRightCorner);
+}
+
 void TfrMain1::showSaisonNotSelected()
 {
-    lbSaison->setText(kKeineSaison);
-    lbSaison->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; padding: 0 8px;"));
+    showSaisonText(kKeineSaison);
 }
 
 bool TfrMain1::hasActiveSeason() const
@@ -576,17 +585,8 @@ bool TfrMain1::hasActiveSeason() const
 
 void TfrMain1::OpenAktiveSaison()
 {
-    if (!dmH->qrAktiveSaison->isOpen())
-        dmH->qrAktiveSaison->open();
-    const int stored = dmH->qrEinstellungen->value(QStringLiteral("ACTIVESAISON_ID")).toInt();
-    if (stored > 0 && dmH->qrAktiveSaison->locateKey(stored)) {
-        SetSaisonValues();
-        return;
-    }
-    // A season that is hidden or gone leaves no active season rather than the first one.
-    dmH->qrAktiveSaison->clearCurrentRow();
-    showSaisonNotSelected();
-    CheckVisibility();
+    dmH->PositionAktiveSaison();
+    SetSaisonValues();
 }
 
 void TfrMain1::SetSaisonValues()
@@ -597,9 +597,9 @@ void TfrMain1::SetSaisonValues()
         return;
     }
     const EditableQuery *s = dmH->qrAktiveSaison;
-    lbSaison->setText(s->value(QStringLiteral("BEZEICHNUNG")).toString() + QStringLiteral(" [")
-                      + s->value(QStringLiteral("WETTKAMPFNR")).toString() + QLatin1Char(' ')
-                      + s->value(QStringLiteral("DISZIPLIN")).toString() + QStringLiteral(" ]"));
+    showSaisonText(s->value(QStringLiteral("BEZEICHNUNG")).toString() + QStringLiteral(" [")
+                   + s->value(QStringLiteral("WETTKAMPFNR")).toString() + QLatin1Char(' ')
+                   + s->value(QStringLiteral("DISZIPLIN")).toString() + QStringLiteral(" ]"));
 }
 
 void TfrMain1::CheckVisibility()

@@ -76,6 +76,7 @@ private:
     void applyBackground();
     void wireOpeners();
     void showSaisonNotSelected();
+    void showSaisonText(const QString &text);
 
     QHash<QString, QAction *> m_actions;
 };

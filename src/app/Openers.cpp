@@ -3,7 +3,9 @@
 #include "Benutzer.h"
 #include "Disziplinen.h"
 #include "Gaue.h"
+#include "AuswahlSaison.h"
 #include "Main1.h"
+#include "Saisonen.h"
 #include "Vereine.h"
 #include "WindowOpeners.h"
 
@@ -13,4 +15,12 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(10); });
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
+    SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
+    SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
+        // Every child window closes first; one that keeps its edits stops the choice.
+        if (frMain1 && !frMain1->CloseAllChildren())
+            return;
+        if (SelectAktiveSaison() == TfrBase::mrOk && frMain1)
+            frMain1->SetSaisonValues();
+    });
 }

@@ -615,6 +615,19 @@ void TdmH::DoContextHelp(const QString &objectId)
     contextHelpId = objectId;
 }
 
+bool TdmH::PositionAktiveSaison()
+{
+    if (!qrAktiveSaison->isOpen())
+        qrAktiveSaison->open();
+    const int stored = qrEinstellungen->isOpen() ? qrEinstellungen->value(QStringLiteral("ACTIVESAISON_ID")).toInt() : 0;
+    const bool found = stored > 0 && qrAktiveSaison->locateKey(stored);
+    // A hidden or deleted season leaves no active season, never silently the first one.
+    if (!found)
+        qrAktiveSaison->clearCurrentRow();
+    emit aktiveSaisonPositioned();
+    return found;
+}
+
 // ---------------------------------------------------------------- structure version
 
 int TdmH::CheckDBVersion()

@@ -79,6 +79,10 @@ public:
     bool CopyDisziplinen(int source, int target);
     void DoContextHelp(const QString &objectId);
 
+    // Stands the active-season query on the stored active season, or on no row when that
+    // season is hidden or gone; tells the main window.
+    bool PositionAktiveSaison();
+
     // ---- structure version ----
     static constexpr int kDBVersion = 51;
     // DBVERSION of the settings row; 0 when it cannot be read.
@@ -94,6 +98,10 @@ public:
     const std::map<QString, ReportQueryInfo> &reportQueries() const { return m_reportQueries; }
 
     QString contextHelpId;
+
+signals:
+    // The active season was positioned anew (another season, or none).
+    void aktiveSaisonPositioned();
 
 private:
     void createReportQueries();

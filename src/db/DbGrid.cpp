@@ -113,12 +113,22 @@ void DbGrid::setQuery(EditableQuery *query)
         return;
     connect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
     connect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
-    connect(query, &QAbstractItemModel::modelReset, this, [this] {
-        for (int i = 0; i < m_query->columnCountTotal(); ++i)
-            setColumnHidden(i, m_query->column(i).hidden);
+    // A re-open resets the header: the layout in use (as the user left it) is put back.
+    connect(query, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (m_columns.isEmpty() || !m_query)
+            return;
+        QVector<std::pair<QString, int>> current;
+        const QHeaderView *header = horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!isColumnHidden(logical) && logical < m_query->columnCountTotal())
+                current.append({m_query->column(logical).name, columnWidth(logical)});
+        }
+        if (!current.isEmpty())
+            m_columns = current;
     });
-    for (int i = 0; i < query->columnCountTotal(); ++i)
-        setColumnHidden(i, query->column(i).hidden);
+    connect(query, &QAbstractItemModel::modelReset, this, &DbGrid::applyColumns);
+    applyColumns();
     followQueryRow(query->currentRow());
     applyStateColour();
 }
@@ -128,8 +138,21 @@ int DbGrid::columnOf(const QString &name) const
     return m_query ? m_query->columnIndex(name) : -1;
 }
 
+void DbGrid::applyColumns()
+{
+    if (!m_query)
+        return;
+    if (!m_columns.isEmpty()) {
+        setColumns(m_columns);
+        return;
+    }
+    for (int i = 0; i < m_query->columnCountTotal(); ++i)
+        setColumnHidden(i, m_query->column(i).hidden);
+}
+
 void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths)
 {
+    m_columns = columnsAndWidths;
     if (!m_query)
         return;
     QHeaderView *header = horizontalHeader();

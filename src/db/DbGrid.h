@@ -84,6 +84,9 @@ private:
     void followQueryRow(int row);
     void applyStateColour();
 
+    void applyColumns();
+
     EditableQuery *m_query = nullptr;
     bool m_syncing = false;
+    QVector<std::pair<QString, int>> m_columns; // the layout given, kept across re-opens
 };

@@ -607,6 +607,14 @@ QVariant EditableQuery::normalizeForStore(int column, const QVariant &value) con
         const QDate d = StrToDate(text);
         return d.isValid() ? QVariant(d) : value;
     }
+    if (c.type == QMetaType::QTime) {
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        QTime t = QTime::fromString(text.trimmed(), QStringLiteral("h:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(text.trimmed(), QStringLiteral("h:mm"));
+        return t.isValid() ? QVariant(t) : value;
+    }
     return value;
 }
 

@@ -82,6 +82,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
     addSortChoice(QStringLiteral("STAENDE_25M"), QStringLiteral("V.STAENDE_25M"), QStringLiteral("STAENDE_25M"));
     addSortChoice(QStringLiteral("Gau_Verein"), QStringLiteral("G.GAU, V.VEREIN"), QString(), false);
     qr1->setOrdering(2);
+    setPrintOrdering(12);
     setChecksumTable(QStringLiteral("VEREINE"));
     setReport(rfVereine, QStringLiteral("Liste aller Vereine"), QStringLiteral("Vereine"));
     registerReportDataset(QStringLiteral("Vereine"), qr1,
@@ -152,19 +153,10 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
 
 void TfrVereine::chooseDistrict()
 {
-    if (!qr1->isEditing())
-        return;
-    const int gauId = SelectGau(10);
-    if (gauId <= 0)
-        return;
-    qr1->setValue(QStringLiteral("GAU_ID"), gauId);
-    // The district fields show the chosen district at once; only GAU_ID is stored.
-    Query gau(dmH->coTNLX, QStringLiteral("SELECT GAU, BEZIRKNR, GAUNR FROM GAUE WHERE GAU_ID = :ID"));
-    gau.setParam(QStringLiteral("ID"), gauId);
-    gau.open();
-    if (gau.next())
-        for (const char *column : {"GAU", "BEZIRKNR", "GAUNR"})
-            qr1->setValue(QString::fromLatin1(column), gau.value(QString::fromLatin1(column)));
+    if (qr1->isEditing())
+        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(10),
+                     QStringLiteral("SELECT GAU, BEZIRKNR, GAUNR FROM GAUE WHERE GAU_ID = :ID"),
+                     {QStringLiteral("GAU"), QStringLiteral("BEZIRKNR"), QStringLiteral("GAUNR")});
 }
 
 void TfrVereine::GenPasswort()
@@ -206,21 +198,6 @@ void TfrVereine::GenPasswort()
         InfoMessage(QStringLiteral("fertig"));
     else
         Ui().error(failure);
-}
-
-void TfrVereine::Print(int mode)
-{
-    const int ordering = qr1->ordering();
-    qr1->setOrdering(int(qr1->orderings().size()) - 1);
-    try {
-        TfrListBase::Print(mode);
-    } catch (...) {
-        qr1->setOrdering(ordering);
-        qr1->first();
-        throw;
-    }
-    qr1->setOrdering(ordering);
-    qr1->first();
 }
 
 bool TfrVereine::isMarked(int row) const

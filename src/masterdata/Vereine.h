@@ -29,7 +29,6 @@ public:
     // The multi-selection picker's opening: the clubs of the active season's district.
     void showDistrictClubs();
 
-    void Print(int mode) override;
 
 protected:
     bool handleEnterKey(QKeyEvent *event) override;
