@@ -522,26 +522,6 @@ int TdmH::GetBlankoVereinID()
     return qrBlakoVerein->value(QStringLiteral("VEREIN_ID")).toInt();
 }
 
-namespace {
-// One fixed text form per type, so that a row written elsewhere sums the same.
-QString ChecksumText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate: return DateToStr(v.toDate());
-    case QMetaType::QDateTime: return DateTimeToStr(v.toDateTime());
-    case QMetaType::QTime: return TimeToStr(v.toTime());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QLocale german(QLocale::German, QLocale::Germany);
-        german.setNumberOptions(QLocale::OmitGroupSeparator);
-        return german.toString(v.toDouble(), 'g', 15);
-    }
-    default: return v.toString();
-    }
-}
-} // namespace
 
 int TdmH::GetChecksum(const EditableQuery &query, const QString &tableName) const
 {
@@ -552,7 +532,7 @@ int TdmH::GetChecksum(const EditableQuery &query, const QString &tableName) cons
             continue;
         if (c.name == QLatin1String("CHECKSUM") || c.name == QLatin1String("ICHECKSUM"))
             continue;
-        sum += ByteSum(ChecksumText(query.valueAt(query.currentRow(), i)));
+        sum += ByteSum(VariantText(query.valueAt(query.currentRow(), i)));
     }
     return sum;
 }

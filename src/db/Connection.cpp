@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <ibase.h>
+#include "FirebirdStatus.h"
 
 namespace {
 QAtomicInt g_connectionCounter;
@@ -139,21 +139,6 @@ void Connection::execute(const QString &sql)
         ThrowDbError(q.lastError());
 }
 
-namespace {
-QString StatusText(const ISC_STATUS *status)
-{
-    QString text;
-    char buffer[512];
-    const ISC_STATUS *p = status;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += QString::fromLocal8Bit(buffer);
-    }
-    return text;
-}
-} // namespace
-
 void Connection::createDatabase(const ConnectionParams &params)
 {
     QString sql = QStringLiteral("CREATE DATABASE '%1' USER '%2'")
@@ -168,6 +153,6 @@ void Connection::createDatabase(const ConnectionParams &params)
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), SQL_DIALECT_V6, nullptr))
-        throw DbError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:"), StatusText(status));
+        throw DbError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:"), FirebirdStatusText(status));
     isc_detach_database(status, &db);
 }

@@ -1,6 +1,6 @@
 #include "DbControls.h"
 
-#include "WexlDateUtil.h"
+#include "Wexllib.h"
 
 #include <QLocale>
 
@@ -15,18 +15,6 @@ bool CanWrite(EditableQuery *query, const QString &column)
     return i >= 0 && query->column(i).writable && !query->column(i).readOnly;
 }
 
-QString DisplayText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate: return DateToStr(v.toDate());
-    case QMetaType::QDateTime: return DateTimeToStr(v.toDateTime());
-    case QMetaType::QTime: return TimeToStr(v.toTime());
-    case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
 
 template <typename Widget, typename Show>
 void Bind(Widget *w, EditableQuery *query, Show show)
@@ -65,7 +53,7 @@ DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
 void DbEdit::showValue()
 {
     m_updating = true;
-    const QString text = DisplayText(m_query->value(m_column));
+    const QString text = VariantText(m_query->value(m_column));
     if (text != this->text())
         setText(text);
     setReadOnly(!CanWrite(m_query, m_column));

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Query.h"
 #include "WexlDateUtil.h"
+#include "Wexllib.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -901,13 +902,9 @@ QVariant EditableQuery::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         if (v.isNull())
             return QVariant();
-        switch (v.typeId()) {
-        case QMetaType::QDate: return DateToStr(v.toDate());
-        case QMetaType::QDateTime: return DateTimeToStr(v.toDateTime());
-        case QMetaType::QTime: return TimeToStr(v.toTime());
-        case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
-        default: return v;
-        }
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::QString)
+            return v;
+        return VariantText(v);
     }
     if (role == Qt::EditRole)
         return v;

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 
-#include <ibase.h>
+#include "FirebirdStatus.h"
 
 #include <cstring>
 #include <vector>
@@ -152,22 +152,10 @@ QString Shown(const QString &statement)
     return shown.replace(PasswordPattern(), QStringLiteral("\\1'*****'"));
 }
 
-QString StatusText(const ISC_STATUS *status)
-{
-    QString text;
-    char buffer[512];
-    const ISC_STATUS *p = status;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += QString::fromUtf8(buffer);
-    }
-    return text;
-}
 
 [[noreturn]] void ThrowStatus(const ISC_STATUS *status)
 {
-    throw DbError(kScriptMessage, StatusText(status));
+    throw DbError(kScriptMessage, FirebirdStatusText(status));
 }
 
 // The attachment behind the connection's driver.

@@ -209,6 +209,24 @@ QString FileSizeText(qint64 size)
     return text + (mega ? QStringLiteral(" MB") : QStringLiteral(" KB"));
 }
 
+QString VariantText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDate: return DateToStr(value.toDate());
+    case QMetaType::QDateTime: return DateTimeToStr(value.toDateTime());
+    case QMetaType::QTime: return TimeToStr(value.toTime());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale german(QLocale::German, QLocale::Germany);
+        german.setNumberOptions(QLocale::OmitGroupSeparator);
+        return german.toString(value.toDouble(), 'g', 15);
+    }
+    default: return value.toString();
+    }
+}
+
 // ---------------------------------------------------------------- files, folders, program
 
 QString ExeDir()

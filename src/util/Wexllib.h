@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <array>
@@ -40,6 +41,9 @@ int SafeStrToInt(const QString &text);
 QString FloatToPlainText(double value);
 double TextToRoundedFloat(const QString &text, int width, int decimals);
 QString FileSizeText(qint64 size);
+// A value as the program shows and sums it: dates "dd.mm.yyyy", times "hh:mm:ss", numbers with a
+// decimal comma and no thousands separator, NULL as empty text.
+QString VariantText(const QVariant &value);
 
 // ---- files, folders and the program ----
 
