@@ -12,7 +12,17 @@
 
 namespace {
 std::function<void()> g_helpEditorOpener;
+
+// The window of this kind a widget belongs to: for controls of an MDI child that is the child,
+// not the main window around it.
+TfrBase *OwnerOf(QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto *base = qobject_cast<TfrBase *>(widget))
+            return base;
+    return nullptr;
 }
+} // namespace
 
 TfrBase::TfrBase(QWidget *parent)
     : QMainWindow(parent)
@@ -68,7 +78,7 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this && widget != this) {
+        if (widget && widget != this && OwnerOf(widget) == this) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_F1 && key->modifiers().testFlag(Qt::ControlModifier)) {
                 if (g_helpEditorOpener)
@@ -92,7 +102,7 @@ void TfrBase::keyPressEvent(QKeyEvent *event)
 bool TfrBase::handleEnterKey(QKeyEvent *event)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != this)
+    if (!focus || OwnerOf(focus) != this)
         return false;
     // Memos keep their Enter; grids move to the next column themselves.
     if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<DbGrid *>(focus))

@@ -4,6 +4,8 @@
 #include "Disziplinen.h"
 #include "Gaue.h"
 #include "AuswahlSaison.h"
+#include "HilfeEdit.h"
+#include "Info.h"
 #include "Main1.h"
 #include "Saisonen.h"
 #include "Vereine.h"
@@ -12,6 +14,9 @@
 void RegisterWindowOpeners()
 {
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(0); });
+    SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
+    SetActionOpener(QStringLiteral("acHilfeBearbeiten"), [] { ShowHilfeEdit(CurrentHelpObject()); });
+    TfrBase::setHelpEditorOpener([] { ShowHilfeEdit(CurrentHelpObject()); });
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(10); });
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });

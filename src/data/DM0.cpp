@@ -160,6 +160,15 @@ TdmH::TdmH(QObject *parent)
         q.setValue(QStringLiteral("CHECKSUM"), GetChecksum(q, QStringLiteral("VEREINE")));
     };
 
+    qrHilfe = new EditableQuery(coTNLX, this);
+    qrHilfe->setSql(QStringLiteral("SELECT HILFEID , OBJEKTID , SYSTEMHILFE , BETRIEBSHILFE , BENUTZERHILFE FROM HILFE "
+                                   "WHERE OBJEKTID=:OBJEKTID FOR UPDATES"));
+    qrHilfe->setKeyLink(QStringLiteral("HILFE"), QStringLiteral("HILFEID"));
+    qrHilfe->setGeneratorLink(QStringLiteral("GEN_HILFE_ID"));
+    qrHilfe->addOrdering(QStringLiteral("OBJEKTID"), QStringLiteral("OBJEKTID"));
+    qrHilfe->addOrdering(QStringLiteral("OBJEKTID absteigend"), QStringLiteral("OBJEKTID DESC"));
+    qrHilfe->onNewRecord = [](EditableQuery &q) { q.setValue(QStringLiteral("OBJEKTID"), q.param(QStringLiteral("OBJEKTID"))); };
+
     createReportQueries();
 }
 
@@ -360,6 +369,7 @@ void TdmH::Disconnect()
         info.available = false;
     }
     qrBlakoVerein->close();
+    qrHilfe->close();
     qrEinstellungen->close();
     qrAktiveSaison->close();
     cuExistWettkampfPlan.reset();

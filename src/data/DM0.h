@@ -52,6 +52,8 @@ public:
     EditableQuery *qrAktiveSaison = nullptr;
     EditableQuery *qrEinstellungen = nullptr;
     EditableQuery *qrBlakoVerein = nullptr;
+    // Help texts of one screen object (parameter OBJEKTID).
+    EditableQuery *qrHilfe = nullptr;
 
     // Report being prepared (a TReportFormular value) and the cut-off day of the missing-reports list.
     int ReportFormular = 0;

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Benutzer.h"
+#include "ListBase.h"
 #include "Errors.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -156,4 +157,26 @@ TEST(MainWindow, BackgroundChoicesExcludeEachOther)
     tile->trigger();
     EXPECT_FALSE(tile->isChecked());
     EXPECT_NE(main.mdiArea->background().style(), Qt::TexturePattern);
+}
+
+TEST(MainWindow, EnterInAChildsSearchFieldRunsItsSearch)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+    Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (2, 13, 'Nord')")).execute();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    main.show();
+    main.action(QStringLiteral("acGaue"))->trigger();
+    auto *w = qobject_cast<TfrListBase *>(main.mdiArea->subWindowList().value(0)->widget());
+    ASSERT_NE(w, nullptr);
+    w->acSuchen->trigger();
+    auto *field = w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Nor"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(w->gridVisible());
+    EXPECT_EQ(w->qr1->rowCount(), 1);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QTextEdit;
+
+// About box: program version and date, structure version of the database, change history.
+class TfrInfo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrInfo(QWidget *parent = nullptr);
+
+    QLabel *lbProgrammversion = nullptr;
+    QLabel *lbVom = nullptr;
+    QLabel *lbDatenbankversion = nullptr;
+    QTextEdit *reHistory = nullptr;
+};
+
+void ShowInfo();

@@ -1,0 +1,82 @@
+#include "AppFixture.h"
+#include "DbControls.h"
+#include "Errors.h"
+#include "HilfeEdit.h"
+#include "Info.h"
+#include "QtPrinters.h"
+#include "Query.h"
+#include "RtfFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+
+TEST(HelpEditor, NewRowTakesTheObjectAndTextsAreKept)
+{
+    AppFixture app;
+    app.connect();
+    AppFixture::whenModal<TfrHilfeEdit>([](TfrHilfeEdit *editor) {
+        editor->mmBenutzerhilfe->setFocus();
+        QTest::keyClicks(editor->mmBenutzerhilfe, QStringLiteral("Erst die Saison waehlen."));
+        editor->acBeenden->trigger();
+    });
+    ShowHilfeEdit(QStringLiteral("frGaue"));
+    const QString sql = QStringLiteral("SELECT OBJEKTID, BENUTZERHILFE FROM HILFE");
+    Query q(dmH->coTNLX, sql);
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("frGaue"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Erst die Saison waehlen."));
+
+    // The same object again: its row, and deleting asks first.
+    app.user.questionAnswers = {true};
+    AppFixture::whenModal<TfrHilfeEdit>([](TfrHilfeEdit *editor) {
+        EXPECT_EQ(editor->mmBenutzerhilfe->toPlainText(), QStringLiteral("Erst die Saison waehlen."));
+        editor->acLoeschen->trigger();
+        editor->acBeenden->trigger();
+    });
+    ShowHilfeEdit(QStringLiteral("frGaue"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")),
+              QStringList{QStringLiteral("Wollen Sie wirklich den aktuellen Hilfetext löschen?")});
+    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT COUNT(*) FROM HILFE")).scalar().toInt(), 0);
+}
+
+TEST(HelpEditor, SecondEditorIsRefused)
+{
+    AppFixture app;
+    app.connect();
+    bool refused = false;
+    AppFixture::whenModal<TfrHilfeEdit>([&](TfrHilfeEdit *editor) {
+        try {
+            ShowHilfeEdit(QStringLiteral("frGaue"));
+        } catch (const SilentAbort &) {
+            refused = true;
+        }
+        editor->acBeenden->trigger();
+    });
+    ShowHilfeEdit(QStringLiteral("frGaue"));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList{QStringLiteral("Bitte kein Doppelklick!!!")});
+    EXPECT_TRUE(ReadBytes(app.home.file(QStringLiteral("Doppelklickfehler.txt"))).endsWith(" NoUser\r\n"));
+}
+
+TEST(AboutBox, VersionsAndHistory)
+{
+    AppFixture app;
+    {
+        TfrInfo info;
+        EXPECT_EQ(info.lbDatenbankversion->text(), QStringLiteral("0")) << "no database connected";
+        EXPECT_TRUE(info.reHistory->toPlainText().isEmpty());
+    }
+    app.connect();
+    QTextDocument history;
+    history.setPlainText(QStringLiteral("Version 1.0: Saisonen und Vereine"));
+    ASSERT_TRUE(SaveRtfFile(app.home.file(QStringLiteral("History.rtf")), history));
+    TfrInfo info;
+    EXPECT_EQ(info.lbDatenbankversion->text(), QStringLiteral("51"));
+    EXPECT_EQ(info.reHistory->toPlainText().trimmed(), QStringLiteral("Version 1.0: Saisonen und Vereine"));
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("frInfo"));
+}
