@@ -2,6 +2,8 @@
 
 #include "Benutzer.h"
 #include "Disziplinen.h"
+#include "Drucker.h"
+#include "FRPrint.h"
 #include "Gaue.h"
 #include "AuswahlSaison.h"
 #include "HilfeEdit.h"
@@ -13,6 +15,8 @@
 
 void RegisterWindowOpeners()
 {
+    InstallPrintReportFormular();
+    SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(10); });
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(0); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
     SetActionOpener(QStringLiteral("acHilfeBearbeiten"), [] { ShowHilfeEdit(CurrentHelpObject()); });

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Readini.h"
 #include "UserInteraction.h"
+#include "WaitCursor.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
@@ -22,12 +23,6 @@
 
 namespace {
 std::function<void()> g_backupOpener;
-
-// The hourglass for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 const QString kAdminEMail = QStringLiteral("admin@localhost");
 } // namespace

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "Disziplinen.h"
 #include "Errors.h"
+#include "FRPrint.h"
+#include "ListBase.h"
 #include "Gaue.h"
 #include "LeagueData.h"
 #include "Query.h"
@@ -10,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -234,4 +240,25 @@ TEST(AccessCode, AlwaysInRange)
         const int code = NewAccessCode();
         ASSERT_TRUE(code >= 1001 && code <= 9998) << code;
     }
+}
+
+TEST_F(MasterData, NewDatabasePrintsTheListWithItsFallbackPrinterDefinition)
+{
+    const QString templates = app.home.file(QStringLiteral("FRReports"));
+    QDir().mkpath(templates);
+    QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/rfGaue.fr3"), templates + QStringLiteral("/rfGaue.fr3"));
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Schwaben-Süd')"));
+    InstallPrintReportFormular();
+    auto *w = ShowChildForm<TfrGaue>(10);
+    ASSERT_NE(w, nullptr);
+    w->Print(5);
+    SetPrintReportHook({});
+    const QString pdf = app.home.file(QStringLiteral("export/pdf/Gaue.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(10000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Liste aller Gaue"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Schwaben-Süd"))) << text.toStdString();
 }

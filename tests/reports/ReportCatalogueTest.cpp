@@ -1,0 +1,202 @@
+#include "ReportCatalogue.h"
+
+#include "Errors.h"
+#include "QtPrinters.h"
+#include "Report.h"
+#include "ReportFormular.h"
+#include "ReportTemplateReader.h"
+#include "TemplateLint.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---------------------------------------------------------------- every template of FRReports
+
+std::vector<std::string> TemplateFiles()
+{
+    std::vector<std::string> files;
+    const QDir dir(QStringLiteral(TNX_FRREPORTS_DIR));
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
+        files.push_back(f.fileName().toStdString());
+    return files;
+}
+
+class TemplateFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TemplateFile, ReadsOnlyWhatTheCatalogueGivesItsReport)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    ReportTemplate tpl;
+    try {
+        tpl = ReadReportTemplate(path);
+    } catch (const AppError &e) {
+        FAIL() << e.message().toStdString();
+    }
+    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
+    ASSERT_GE(report, 0) << "a template of FRReports is named after its report";
+    EXPECT_EQ(LintTemplate(tpl, report), QStringList());
+    EXPECT_NE(tpl.findPage(QStringLiteral("Page1")), nullptr) << "the printer definition adjusts Page1";
+}
+
+INSTANTIATE_TEST_SUITE_P(FRReports, TemplateFile, ::testing::ValuesIn(TemplateFiles()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+TEST(TemplateFiles, CoverTheReportsThatReadNoWindowOfTheirOwn)
+{
+    const std::vector<std::string> files = TemplateFiles();
+    for (const char *report : {"rfGaue", "rfDisziplinen", "rfVereine", "rfFehlendeErgebnismeldungen",
+                               "rfPruefungsergebnis", "rfErgebnistabelle1", "rfErgebnistabelle2", "rfAnzahlStarts_ST",
+                               "rfMannschaftenDurchschnitt", "rfLigaEinzelrangDurchschnitt",
+                               "rfGruppeEinzelrangDurchschnitt", "rfEinzelrangJahrgang", "rfEinzelrangAlle",
+                               "rfMannschaftenDurchschnittLigaGrp", "rfEinzelrangDurchschnittAlle",
+                               "rfErgebnisseAlterVonBis", "rfMannschaftenOhneErgebnis", "rfBestschuetzen",
+                               "rfWettkampfplan2"})
+        EXPECT_NE(std::find(files.begin(), files.end(), std::string(report) + ".fr3"), files.end()) << report;
+}
+
+// ---------------------------------------------------------------- the lint itself
+
+struct LintCase {
+    const char *name;
+    int report;
+    const char *body; // inside <page>
+    const char *problem; // part of the expected problem; empty: none
+};
+
+void PrintTo(const LintCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TemplateLintCase : public ::testing::TestWithParam<LintCase> {};
+
+TEST_P(TemplateLintCase, FindsWhatTheReportIsNotGiven)
+{
+    const LintCase &c = GetParam();
+    const ReportTemplate tpl = ParseReportTemplate(
+        QByteArray("<report><page name=\"Page1\">") + c.body + "</page></report>", QStringLiteral("lint.fr3"));
+    const QStringList problems = LintTemplate(tpl, c.report);
+    if (QByteArray(c.problem).isEmpty()) {
+        EXPECT_EQ(problems, QStringList());
+    } else {
+        ASSERT_EQ(problems.size(), 1) << problems.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(problems.first().contains(QString::fromUtf8(c.problem))) << problems.first().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplateLintCase,
+    ::testing::Values(
+        LintCase{"sound", rfFehlendeErgebnismeldungen,
+                 R"(<reporttitle><text>[WettkampfTag] [AktiveSaison."ZEHNTELWERTUNG"] [NumCopies] [Page]</text></reporttitle>
+                    <data name="Zeilen" dataset="FehlendeErgebnismeldungen"><text>[FehlendeErgebnismeldungen."LIGA"]</text></data>
+                    <summary><text>[COUNT(Zeilen)]</text></summary>)",
+                 ""},
+        LintCase{"misspelt_field", rfFehlendeErgebnismeldungen,
+                 R"(<data dataset="FehlendeErgebnismeldungen"><text>[FehlendeErgebnismeldungen."LIGAX"]</text></data>)",
+                 "LIGAX"},
+        LintCase{"column_under_its_own_name", rfGaue,
+                 R"(<table name="Liste" dataset="Gaue"/><summary><text>[AktiveSaison."ZENTELWERTUNG"]</text></summary>)",
+                 "ZENTELWERTUNG"},
+        LintCase{"dataset_of_another_report", rfGaue,
+                 R"(<table name="Liste" dataset="Gaue"/><data dataset="Ergebnistabelle1"><text>x</text></data>)",
+                 "Ergebnistabelle1"},
+        LintCase{"variable_of_another_report", rfGaue,
+                 R"(<table name="Liste" dataset="Gaue"/><summary><text>[IIF(RangTiefe > 0, 'a', 'b')]</text></summary>)",
+                 "RangTiefe"},
+        LintCase{"variable_in_a_condition", rfLigaEinzelrangDurchschnitt,
+                 R"(<data dataset="fbAvgLigaEinzelrang" visible="Line &lt;= Rangtiefe"><text>x</text></data>)", ""},
+        LintCase{"unknown_band", rfGaue, R"(<table name="Liste" dataset="Gaue"/><summary><text>[COUNT(Zeilen)]</text></summary>)",
+                 "Zeilen"},
+        LintCase{"window_fields_not_catalogued", rfSaisonen,
+                 R"(<data dataset="Saisonen"><text>[Saisonen."BEZEICHNUNG"]</text></data>)", "BEZEICHNUNG"},
+        LintCase{"table_without_list_columns", rfFehlendeErgebnismeldungen,
+                 R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"}),
+    [](const ::testing::TestParamInfo<LintCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the catalogue's own consistency
+
+TEST(ReportCatalogue, EveryDatasetAReportReadsIsDefined)
+{
+    for (int report = 0; report < kReportFormularCount; ++report) {
+        EXPECT_EQ(ReportCatalogue(report).report, report);
+        for (const QString &name : ReportDatasetsOf(report))
+            EXPECT_NE(FindReportDataset(name), nullptr) << name.toStdString() << " of " << report;
+        for (const ReportDetailLink &link : ReportCatalogue(report).details)
+            for (const QString &name : QStringList{link.master} + link.details)
+                EXPECT_TRUE(ReportDatasetsOf(report).contains(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(ReportDatasetsOf(rfNix).isEmpty());
+    EXPECT_TRUE(ReportDatasetsOf(rfStandartdrucker).isEmpty());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- every template lays out
+
+namespace {
+QVariant SampleValue(const QString &field, int row)
+{
+    const QString f = field.toUpper();
+    if (f.contains(QLatin1String("TAG")) || f.contains(QLatin1String("DATUM")))
+        return QDate(2025, 10, 3 + row);
+    if (f.contains(QLatin1String("RINGE")) || f.contains(QLatin1String("DURCHSCHNITT")) || f == QLatin1String("MAX")
+        || f == QLatin1String("BEST"))
+        return 390.5 - row;
+    if (f.endsWith(QLatin1String("ID")) || f.endsWith(QLatin1String("NR")) || f.contains(QLatin1String("ANZAHL"))
+        || f.contains(QLatin1String("STARTS")) || f.contains(QLatin1String("PUNKTE")) || f.contains(QLatin1String("REIHENFOLGE"))
+        || f == QLatin1String("GEBJAHR") || f == QLatin1String("AALTER"))
+        return row / 2 + 1;
+    return QStringLiteral("%1 %2").arg(field.toLower()).arg(row / 2 + 1);
+}
+} // namespace
+
+TEST_P(TemplateFile, LaysOutSampleRowsWithoutErrors)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
+    Report run;
+    ASSERT_TRUE(run.load(path)) << run.errorText().toStdString();
+    std::vector<std::unique_ptr<MemoryDataset>> datasets;
+    for (const QString &name : ReportDatasetsOf(report)) {
+        const QStringList fields = FindReportDataset(name)->offeredFields();
+        auto ds = std::make_unique<MemoryDataset>(fields);
+        for (int row = 0; row < 4; ++row) {
+            QVariantList values;
+            for (const QString &field : fields)
+                values << SampleValue(field, row);
+            ds->addRow(values);
+        }
+        run.addDataset(name, ds.get());
+        datasets.push_back(std::move(ds));
+    }
+    run.setVariableProvider([report](const QString &name, QVariant &value) {
+        if (!ReportVariablesOf(report).contains(name, Qt::CaseInsensitive))
+            return false;
+        value = name.contains(QLatin1String("tag"), Qt::CaseInsensitive) ? QVariant(QDate(2025, 10, 3)) : QVariant(1);
+        return true;
+    });
+    const QStringList columns = FindReportDataset(ReportCatalogue(report).crossTab.isEmpty()
+                                                      ? kAktiveSaisonDataset
+                                                      : ReportCatalogue(report).crossTab)
+                                    ->offeredFields();
+    std::vector<ReportTableColumn> table;
+    for (const QString &c : columns.mid(0, 4))
+        table.push_back({c, 30, c, Qt::AlignLeft});
+    run.setTableColumns(QString(), table);
+
+    const PreparedReport pages = run.prepare();
+
+    EXPECT_EQ(pages.errors, QStringList());
+    ASSERT_GE(pages.pageCount(), 1);
+    EXPECT_TRUE(pages.text().contains(QStringLiteral("Seite 1 von %1").arg(pages.pageCount()))) << pages.text().toStdString();
+    EXPECT_TRUE(pages.text().contains(QStringLiteral("bezeichnung 1"))) << "the season";
+}
