@@ -8,6 +8,7 @@
 #include "AuswahlSaison.h"
 #include "HilfeEdit.h"
 #include "Info.h"
+#include "LeereDatenbank.h"
 #include "Main1.h"
 #include "Saisonen.h"
 #include "Vereine.h"
@@ -19,6 +20,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(10); });
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(0); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
+    SetActionOpener(QStringLiteral("acLeereDBAnlegen"), [] { ShowLeereDatenbank(); });
     SetActionOpener(QStringLiteral("acHilfeBearbeiten"), [] { ShowHilfeEdit(CurrentHelpObject()); });
     TfrBase::setHelpEditorOpener([] { ShowHilfeEdit(CurrentHelpObject()); });
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(10); });

@@ -16,12 +16,17 @@ namespace {
 
 // ---------------------------------------------------------------- every template of FRReports
 
+// The protocol templates of the dBase import and the empty-database builder are no reports of
+// the catalogue; their own tests read them.
+const QStringList kProtocolTemplates = {QStringLiteral("Importbericht.fr3"), QStringLiteral("LeereDatenbankBericht.fr3")};
+
 std::vector<std::string> TemplateFiles()
 {
     std::vector<std::string> files;
     const QDir dir(QStringLiteral(TNX_FRREPORTS_DIR));
     for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
-        files.push_back(f.fileName().toStdString());
+        if (!kProtocolTemplates.contains(f.fileName()))
+            files.push_back(f.fileName().toStdString());
     return files;
 }
 

@@ -1,0 +1,121 @@
+#include "AppFixture.h"
+#include "LeagueData.h"
+#include "LeereDatenbank.h"
+#include "QtPrinters.h"
+#include "Query.h"
+#include "Report.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+class EmptyDatabaseBuilder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        const int saison = data.saison(QStringLiteral("Herbst"), 2025);
+        data.exec(QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = 'J'"));
+        const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        const int gruppe = data.gruppe(liga, QStringLiteral("A"), 1);
+        const int a = data.mannschaft(gruppe, data.verein(7001, QStringLiteral("Adler's")), 1);
+        const int b = data.mannschaft(gruppe, data.verein(7002, QStringLiteral("Bären")), 1);
+        data.wettkampf(gruppe, 1, QDate(2025, 10, 1), a, b);
+        data.pass(70011, a, QStringLiteral("Müller"), QStringLiteral("Jörg"));
+        data.exec(QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, PRGKEY) VALUES (GEN_ID(GEN_BENUTZER_ID, 1), 'x', 'Karl', 10)"));
+        data.exec(QStringLiteral("SET GENERATOR GEN_PASS_ID TO 500"));
+    }
+
+    // Runs the builder and opens the new database.
+    std::unique_ptr<Connection> build(bool stammdaten)
+    {
+        TfrLeereDatenbank window;
+        window.cbStammdaten->setChecked(stammdaten);
+        window.NeueDatenbankAnlegen();
+        log = window.moLog->toPlainText();
+        EXPECT_FALSE(QFile::exists(window.extractFile())) << "the extract is removed";
+        ConnectionParams params;
+        params.path = window.newDatabasePath();
+        auto db = std::make_unique<Connection>();
+        db->open(params);
+        return db;
+    }
+
+    static int count(Connection &db, const QString &table)
+    {
+        return Query(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).scalar().toInt();
+    }
+
+    AppFixture app;
+    LeagueData data{dmH->coTNLX};
+    QString log;
+};
+} // namespace
+
+TEST_F(EmptyDatabaseBuilder, ProposedNameIsUniqueBesideTheOpenFile)
+{
+    WriteBytes(app.databaseFolder() + QStringLiteral("/LIGA_Neu.FDB"), "x");
+    TfrLeereDatenbank window;
+    EXPECT_EQ(window.edDateiname->text(), QStringLiteral("LIGA_Neu(1).FDB"));
+    EXPECT_EQ(window.newDatabasePath(), app.databaseFolder() + QStringLiteral("/LIGA_Neu(1).FDB"));
+    window.edDateiname->setText(QStringLiteral("anders.FDB"));
+    EXPECT_EQ(window.newDatabasePath(), app.databaseFolder() + QStringLiteral("/LIGA_Neu(1).FDB"))
+        << "the name proposed at opening is the one used";
+}
+
+TEST_F(EmptyDatabaseBuilder, WithMasterDataCopiesItAndResetsTheCompanionFlag)
+{
+    auto db = build(true);
+    EXPECT_EQ(count(*db, QStringLiteral("SAISONEN")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("VEREINE")), 2);
+    EXPECT_EQ(count(*db, QStringLiteral("LIGENGRUPPEN")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("PASS")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("EINSTELLUNGEN")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("MANNSCHAFTEN")), 0) << "teams start empty";
+    EXPECT_EQ(count(*db, QStringLiteral("WETTKAMPF")), 0) << "the schedule starts empty";
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT OFFLINEDBERZEUGT FROM SAISONEN")).scalar().toString(), QStringLiteral("N"));
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT VEREIN FROM VEREINE WHERE VEREINSNR = 7001")).scalar().toString(),
+              QStringLiteral("Adler's"));
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT SCHUETZE FROM PASS")).scalar().toString(), QStringLiteral("Müller, Jörg"));
+    EXPECT_EQ(db->genId(QStringLiteral("GEN_PASS_ID"), 0), 500);
+    EXPECT_EQ(db->genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0), dmH->coTNLX.genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0));
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 51);
+    EXPECT_FALSE(log.contains(QStringLiteral("-------   ERROR   --------"))) << log.toStdString();
+}
+
+TEST_F(EmptyDatabaseBuilder, WithoutMasterDataOnlyUsersPrintersSettingsAndHelp)
+{
+    auto db = build(false);
+    for (const char *table : {"SAISONEN", "VEREINE", "GAUE", "DISZIPLINEN", "PASS", "LIGEN"})
+        EXPECT_EQ(count(*db, QString::fromLatin1(table)), 0) << table;
+    EXPECT_EQ(count(*db, QStringLiteral("BENUTZER")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("DRUCKER")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("EINSTELLUNGEN")), 1);
+    EXPECT_EQ(db->genId(QStringLiteral("GEN_PASS_ID"), 0), 500) << "generators keep the open database's values";
+}
+
+TEST_F(EmptyDatabaseBuilder, LogIsSavedAndPrinted)
+{
+    TfrLeereDatenbank window;
+    window.moLog->setPlainText(QStringLiteral("Zeile 1\nZeile ä"));
+    window.SaveLog();
+    const QString path = app.home.file(QStringLiteral("LeereDatenbankFehler.txt"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).last(), path);
+    EXPECT_EQ(ReadBytes(path), QByteArray("Zeile 1\r\nZeile \xE4\r\n"));
+
+    window.PrintLog();
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).last().startsWith(QStringLiteral("Formular nicht gefunden:\r")));
+
+    // The template reads the log as the variable "file".
+    Report report;
+    ASSERT_TRUE(report.load(QStringLiteral(TNX_FRREPORTS_DIR "/LeereDatenbankBericht.fr3"))) << report.errorText().toStdString();
+    report.setVariable(QStringLiteral("file"), QStringLiteral("------- STATEMENT --------\nCREATE TABLE X"));
+    const QString text = report.prepare().text();
+    EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE X"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1"))) << text.toStdString();
+}
