@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BaseChild.h"
+#include "FtpClient.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+class QPlainTextEdit;
+class QProgressBar;
+
+// Publishes files on the web server of the data updates: connects with the FTP settings,
+// enters (creating where missing) the folders below a start folder and sends every file.
+class TfrFTPTransfer : public TfrBaseChild
+{
+    Q_OBJECT
+
+public:
+    explicit TfrFTPTransfer(QWidget *parent = nullptr);
+    ~TfrFTPTransfer() override;
+
+    // Set by the caller before showing.
+    QStringList UploadFiles;
+    QStringList RemoteFolders;
+    QString StartFolder;
+
+    QPlainTextEdit *moProtokoll = nullptr;
+    QAction *acSenden = nullptr;
+    QLabel *sbSpeed = nullptr;
+    QLabel *sbCount = nullptr;
+    QProgressBar *pbProgress = nullptr;
+
+    void Display(const QString &text);
+    bool FTPConnect();
+    void StartUpload();
+    // "Senden".
+    void Senden();
+
+    FtpClient &client() { return m_client; }
+
+    // "Restlaufzeit  0: 1: 5" for 65 seconds.
+    static QString RemainingTimeText(qint64 seconds);
+
+private:
+    void transferBegins(qint64 total, bool upload);
+    void transferWorks(qint64 done);
+    void transferEnds();
+
+    FtpClient m_client;
+    QElapsedTimer m_started;
+    double m_speed = 0;
+    qint64 m_size = 0;
+    bool m_upload = true;
+};
+
+// The dialog the result tables and rankings are published through.
+extern TfrFTPTransfer *frFTPTransfer;
