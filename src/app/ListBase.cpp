@@ -325,7 +325,7 @@ void TfrListBase::deleteRow()
 {
     if (qr1->currentRow() < 0)
         return;
-    if (!Ui().question(kDeleteQuestion))
+    if (!Ui().question(m_deleteQuestion))
         return;
     qr1->remove();
 }

@@ -62,6 +62,8 @@ public:
     void setReport(int report, const QString &title, const QString &baseName);
     // The design layout of gr1 (visible columns and widths); a stored layout replaces it.
     void setGridColumns(const QVector<std::pair<QString, int>> &columns) { m_gridColumns = columns; }
+    // The question before a row of qr1 is deleted.
+    void setDeleteQuestion(const QString &question) { m_deleteQuestion = question; }
     // The ordering the printed list uses (the current one when not set).
     void setPrintOrdering(int index) { m_printOrdering = index; }
     // Sets a key column of the row being edited and shows the joined columns of the chosen row
@@ -118,6 +120,7 @@ private:
     QList<std::pair<QString, DbGrid *>> m_layoutGrids;
     QString m_checksumTable;
     int m_printOrdering = -1;
+    QString m_deleteQuestion = kDeleteQuestion;
     QVector<std::pair<QString, int>> m_gridColumns;
     int m_report = -1;
     QString m_reportTitle;

@@ -10,6 +10,7 @@
 #include "Info.h"
 #include "LeereDatenbank.h"
 #include "Main1.h"
+#include "Paarungsschluessel.h"
 #include "Saisonen.h"
 #include "Vereine.h"
 #include "WindowOpeners.h"
@@ -27,6 +28,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
+    SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

@@ -93,12 +93,16 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
                "DBASEABGLEICH CHECKSUM"),
         Window(QStringLiteral("Zweitvereine"),
                "ZWEITVEREIN_ID PASS_ID VEREIN_ID DISZIPLIN_ID VEREINSNR VEREIN WETTKAMPFNR DISZIPLIN"),
+        Window(QStringLiteral("Gruppen"), "GRUPPEN_ID DISZIPLIN_ID GRUPPENZAHL WETTKAMPFNR"),
+        Window(QStringLiteral("Paarungen"),
+               "PAARSCHLUESSEL_ID GRUPPEN_ID DURCHGANGNR PAARUNGNR HEIMSETZNR GASTSETZNR"),
         Window(QStringLiteral("Zweitvereine2"),
                "ZWEITVEREIN_ID PASS_ID VEREIN_ID DISZIPLIN_ID DBASECHECKSUM DBASEABGLEICH CHECKSUM VEREIN VEREINSNR "
                "PASSNR NAMEN VORNAME GEBURTSDATUM GESCHLECHT WETTKAMPFNR DISZIPLIN"),
+        Window(QString::fromUtf8("Gespärte Pässe"), "GESPERRTEPAESSE_ID PASSNR SCHUETZE SPERRGRUND"),
     };
     for (const char *name : {"Ligen", "LigaGruppen", "Manschaften", "Saisonen", "Wettkampf", "Anzahl_Heimkaempfe",
-                             "AuswertungSchütze", "AuswertungSchützeName", "Gespärte Pässe", "Gruppen", "Paarungen",
+                             "AuswertungSchütze", "AuswertungSchützeName",
                              "Termingruppen", "Termindurchgänge", "WerHatNichtGesendet", "Pool_H_Header",
                              "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
                              "Pool_G_GMeldung", "SchuetzenChart", "HeimRechtSpiegel"})
@@ -167,6 +171,7 @@ std::vector<ReportCatalogueEntry> MakeCatalogue()
                                                            QStringLiteral("AuswertungSchützeName")});
     c[rfGespaertePaesse] = Entry(rfGespaertePaesse, {QStringLiteral("Gespärte Pässe")});
     c[rfPaarungsschluessel] = Entry(rfPaarungsschluessel, {QStringLiteral("Gruppen"), QStringLiteral("Paarungen")});
+    c[rfPaarungsschluessel].details = {{QStringLiteral("Gruppen"), {QStringLiteral("Paarungen")}}};
     c[rfTermindurchgaenge] = Entry(rfTermindurchgaenge, {QStringLiteral("Termingruppen"), QStringLiteral("Termindurchgänge")});
     c[rfWerHatNichtGesendet] = Entry(rfWerHatNichtGesendet, {QStringLiteral("WerHatNichtGesendet")});
     c[rfPoolErgebnisPaarung] = Entry(rfPoolErgebnisPaarung, pool);

@@ -1,0 +1,138 @@
+#include "AppFixture.h"
+#include "Disziplinen.h"
+#include "FRPrint.h"
+#include "LeagueData.h"
+#include "Paarungsschluessel.h"
+#include "QtPrinters.h"
+#include "Query.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+
+namespace {
+class PairingKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        saison = data.saison(QStringLiteral("Herbst"), 2025);
+        lg = data.value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+        lp = data.value(QStringLiteral("SELECT GEN_ID(GEN_DISZIPLINEN_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN) VALUES (:P1, '2.10', 'Luftpistole')"), {lp});
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+        SetMdiArea(&area);
+        CurrentUser.PrgKey = 10;
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->close();
+        SetMdiArea(nullptr);
+    }
+
+    int groups(int disziplin)
+    {
+        return data.value(QStringLiteral("SELECT COUNT(*) FROM GRUPPEN WHERE DISZIPLIN_ID = :P1"), {disziplin}).toInt();
+    }
+
+    AppFixture app;
+    LeagueData data{dmH->coTNLX};
+    QMdiArea area;
+    int saison = 0, lg = 0, lp = 0;
+};
+} // namespace
+
+TEST_F(PairingKeys, GroupSizesOfTheActiveDisciplineWithTheirKeys)
+{
+    auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Paarungsschluessel"));
+    EXPECT_EQ(w->lbDisziplin->text(), QStringLiteral("Paarungsschlüssel für Disziplin: [1.10] Luftgewehr"));
+    w->acEinfuegen->trigger();
+    w->qr1->setValue(QStringLiteral("GRUPPENZAHL"), 4);
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(groups(lg), 1) << "a new group size belongs to the active season's discipline";
+    for (const auto &[round, pair, home, guest] : {std::tuple{1, 1, 1, 4}, std::tuple{1, 2, 2, 3}}) {
+        w->acAppend2->trigger();
+        w->qr2->setValue(QStringLiteral("DURCHGANGNR"), round);
+        w->qr2->setValue(QStringLiteral("PAARUNGNR"), pair);
+        w->qr2->setValue(QStringLiteral("HEIMSETZNR"), home);
+        w->qr2->setValue(QStringLiteral("GASTSETZNR"), guest);
+        w->acBestaetigen2->trigger();
+    }
+    const int gruppe = w->qr1->value(QStringLiteral("GRUPPEN_ID")).toInt();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM PAARUNGSSCHLUESSEL WHERE GRUPPEN_ID = :P1"), {gruppe}).toInt(), 2);
+
+    // Deleting the group size asks with its own words and takes its keys along.
+    app.user.questionAnswers = {true};
+    w->acLoeschen->trigger();
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrPaarungsschluessel::kDeleteGroupQuestion});
+    EXPECT_EQ(groups(lg), 0);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM PAARUNGSSCHLUESSEL")).toInt(), 0);
+}
+
+TEST_F(PairingKeys, CopyFromAnotherDiscipline)
+{
+    const int g = data.value(QStringLiteral("SELECT GEN_ID(GEN_GRUPPEN_ID, 1) FROM RDB$DATABASE")).toInt();
+    data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (:P1, :P2, 6)"), {g, lp});
+    data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR) "
+                             "VALUES (:P1, 1, 1, 1, 6)"), {g});
+    auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
+    ASSERT_NE(w, nullptr);
+
+    // Cancelled choice: the question comes with an empty text, and nothing is copied.
+    AppFixture::whenModal<TfrDisziplinen>([](TfrDisziplinen *d) { d->close(); });
+    app.user.questionAnswers = {true};
+    w->acPaarungsschluesselKopieren->trigger();
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")).last(),
+              QStringLiteral("Wollen Sie wirklich alle Paarungsschlüssel der Disziplin \r\n kopieren?"));
+    EXPECT_EQ(groups(lg), 0);
+
+    AppFixture::whenModal<TfrDisziplinen>([this](TfrDisziplinen *d) {
+        d->runSearchAndShowGrid();
+        d->qr1->locateKey(lp);
+        d->acUebernehmen->trigger();
+    });
+    app.user.questionAnswers = {true};
+    w->acPaarungsschluesselKopieren->trigger();
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")).last(),
+              QStringLiteral("Wollen Sie wirklich alle Paarungsschlüssel der Disziplin \r\n2.10 Luftpistole kopieren?"));
+    EXPECT_EQ(groups(lg), 1);
+    EXPECT_EQ(w->qr1->rowCount(), 1);
+    EXPECT_EQ(w->qr2->rowCount(), 1) << "the keys of the copied group size show";
+}
+
+TEST_F(PairingKeys, PrintsGroupsWithTheirKeys)
+{
+    const QString templates = app.home.file(QStringLiteral("FRReports"));
+    QDir().mkpath(templates);
+    QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/rfPaarungsschluessel.fr3"), templates + QStringLiteral("/rfPaarungsschluessel.fr3"));
+    for (int size : {4, 6}) {
+        const int g = data.value(QStringLiteral("SELECT GEN_ID(GEN_GRUPPEN_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (:P1, :P2, :P3)"), {g, lg, size});
+        data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR) "
+                                 "VALUES (:P1, 1, 1, :P2, :P3)"), {g, size * 10 + 1, size * 10 + 2});
+    }
+    InstallPrintReportFormular();
+    auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
+    ASSERT_NE(w, nullptr);
+    w->Print(5);
+    SetPrintReportHook({});
+    const QString pdf = app.home.file(QStringLiteral("export/pdf/Paarungsschlüssel.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const char *expected : {"Gruppen mit 4 Mannschaften", "Gruppen mit 6 Mannschaften", "41", "42", "61", "62"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("41")), text.indexOf(QStringLiteral("Gruppen mit 6"))) << "keys under their group";
+}
