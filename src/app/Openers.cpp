@@ -11,6 +11,7 @@
 #include "LeereDatenbank.h"
 #include "Main1.h"
 #include "Paarungsschluessel.h"
+#include "TerminDurchgaenge.h"
 #include "Saisonen.h"
 #include "Vereine.h"
 #include "WindowOpeners.h"
@@ -29,6 +30,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });
+    SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(10); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

@@ -96,6 +96,9 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
         Window(QStringLiteral("Gruppen"), "GRUPPEN_ID DISZIPLIN_ID GRUPPENZAHL WETTKAMPFNR"),
         Window(QStringLiteral("Paarungen"),
                "PAARSCHLUESSEL_ID GRUPPEN_ID DURCHGANGNR PAARUNGNR HEIMSETZNR GASTSETZNR"),
+        Window(QStringLiteral("Termingruppen"), "GRUPPEN_ID DISZIPLIN_ID GRUPPENZAHL"),
+        Window(QString::fromUtf8("Termindurchgänge"),
+               "TERMINDURCHGANG_ID GRUPPEN_ID DURCHGANG KW JAHR WOCHENTAG VONWOCHENTAG NACHWOCHENTAG"),
         Window(QStringLiteral("Zweitvereine2"),
                "ZWEITVEREIN_ID PASS_ID VEREIN_ID DISZIPLIN_ID DBASECHECKSUM DBASEABGLEICH CHECKSUM VEREIN VEREINSNR "
                "PASSNR NAMEN VORNAME GEBURTSDATUM GESCHLECHT WETTKAMPFNR DISZIPLIN"),
@@ -103,7 +106,7 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
     };
     for (const char *name : {"Ligen", "LigaGruppen", "Manschaften", "Saisonen", "Wettkampf", "Anzahl_Heimkaempfe",
                              "AuswertungSchütze", "AuswertungSchützeName",
-                             "Termingruppen", "Termindurchgänge", "WerHatNichtGesendet", "Pool_H_Header",
+                             "WerHatNichtGesendet", "Pool_H_Header",
                              "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
                              "Pool_G_GMeldung", "SchuetzenChart", "HeimRechtSpiegel"})
         d.push_back(Window(QString::fromUtf8(name)));
@@ -172,7 +175,8 @@ std::vector<ReportCatalogueEntry> MakeCatalogue()
     c[rfGespaertePaesse] = Entry(rfGespaertePaesse, {QStringLiteral("Gespärte Pässe")});
     c[rfPaarungsschluessel] = Entry(rfPaarungsschluessel, {QStringLiteral("Gruppen"), QStringLiteral("Paarungen")});
     c[rfPaarungsschluessel].details = {{QStringLiteral("Gruppen"), {QStringLiteral("Paarungen")}}};
-    c[rfTermindurchgaenge] = Entry(rfTermindurchgaenge, {QStringLiteral("Termingruppen"), QStringLiteral("Termindurchgänge")});
+    c[rfTermindurchgaenge] = Entry(rfTermindurchgaenge, {QStringLiteral("Termingruppen"), QString::fromUtf8("Termindurchgänge")});
+    c[rfTermindurchgaenge].details = {{QStringLiteral("Termingruppen"), {QString::fromUtf8("Termindurchgänge")}}};
     c[rfWerHatNichtGesendet] = Entry(rfWerHatNichtGesendet, {QStringLiteral("WerHatNichtGesendet")});
     c[rfPoolErgebnisPaarung] = Entry(rfPoolErgebnisPaarung, pool);
     c[rfErgebnistabelle2] = Entry(rfErgebnistabelle2,
