@@ -1,6 +1,8 @@
 #include "Openers.h"
 
 #include "Benutzer.h"
+#include "Config.h"
+#include "Datensicherung.h"
 #include "Disziplinen.h"
 #include "Drucker.h"
 #include "FRPrint.h"
@@ -11,6 +13,7 @@
 #include "LeereDatenbank.h"
 #include "Main1.h"
 #include "Paarungsschluessel.h"
+#include "Paswort.h"
 #include "TerminDurchgaenge.h"
 #include "Saisonen.h"
 #include "Vereine.h"
@@ -19,6 +22,8 @@
 void RegisterWindowOpeners()
 {
     InstallPrintReportFormular();
+    SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(10); });
+    TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(10); });
     SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(10); });
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(0); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
