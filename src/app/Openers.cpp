@@ -15,6 +15,7 @@
 #include "Paarungsschluessel.h"
 #include "Paswort.h"
 #include "TerminDurchgaenge.h"
+#include "Wettkampfplan.h"
 #include "Saisonen.h"
 #include "Vereine.h"
 #include "WindowOpeners.h"
@@ -36,6 +37,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });
     SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(10); });
+    SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(10); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

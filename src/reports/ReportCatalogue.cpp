@@ -103,12 +103,27 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
                "ZWEITVEREIN_ID PASS_ID VEREIN_ID DISZIPLIN_ID DBASECHECKSUM DBASEABGLEICH CHECKSUM VEREIN VEREINSNR "
                "PASSNR NAMEN VORNAME GEBURTSDATUM GESCHLECHT WETTKAMPFNR DISZIPLIN"),
         Window(QString::fromUtf8("Gespärte Pässe"), "GESPERRTEPAESSE_ID PASSNR SCHUETZE SPERRGRUND"),
+        Window(QStringLiteral("Ligen"),
+               "LIGEN_ID SAISON_ID BEZEICHNUNG REIHENFOLGE GRUPPENANZAHL TERMINLISTEFUSSTEXT MAXRINGE MAXST MINST"),
+        Window(QStringLiteral("LigaGruppen"), "LIGAGRUPPE_ID LIGEN_ID WOCHENTAG REIHENFOLGE BEZEICHNUNG ANZAHLVEREINE"),
+        Window(QStringLiteral("Manschaften"),
+               "MANNSCHAFT_ID LIGAGRUPPE_ID VEREIN_ID MANNSCHAFTSNR SETZNR VEREINSNR VEREIN KURZNAME"),
+        Window(QStringLiteral("Wettkampf"),
+               "WETTKAMPF_ID SAISON_ID LIGAGRUPPE_ID DURCHGANGNR WETTKAMPFTAG HEIM_MANNSCHAFT_ID "
+               "GAST_MANNSCHAFT_ID TAUSCHEN HEIM_KURZNAME HEIM_MANNSCHAFTSNR GAST_KURZNAME GAST_MANNSCHAFTSNR "
+               "LIGENGRUPPE LIGA LIGEN_ID TERMINLISTEFUSSTEXT ANZAHLVEREINE KURZNAME HEIM_VEREIN GAST_VEREIN"),
+        Window(QStringLiteral("Anzahl_Heimkaempfe"),
+               "DURCHGANG WETTKAMPFTAG HEIM_VEREIN GAST_VEREIN LIGENGRUPPE LIGA HEIM_VEREIN_ID STAENDE_10M "
+               "STAENDE_25M ANZAHLMANNSCHAFTEN"),
+        Window(QStringLiteral("HeimRechtSpiegel"),
+               "WETTKAMPFTAG KURZNAME STAENDE_10M STAENDE_25M MAXDURCHGAENGE HEIMKAEMPFE GASTKAEMPFE VEREINSNR "
+               "ANZAHLMANNSCHAFTEN CELLE TAGE"),
     };
-    for (const char *name : {"Ligen", "LigaGruppen", "Manschaften", "Saisonen", "Wettkampf", "Anzahl_Heimkaempfe",
+    for (const char *name : {"Saisonen",
                              "AuswertungSchütze", "AuswertungSchützeName",
                              "WerHatNichtGesendet", "Pool_H_Header",
                              "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
-                             "Pool_G_GMeldung", "SchuetzenChart", "HeimRechtSpiegel"})
+                             "Pool_G_GMeldung", "SchuetzenChart"})
         d.push_back(Window(QString::fromUtf8(name)));
     for (ReportDatasetDefinition &def : d)
         if (def.name == QLatin1String("Wettkampf2"))
@@ -156,6 +171,8 @@ std::vector<ReportCatalogueEntry> MakeCatalogue()
     c[rfZweitvereine] = Entry(rfZweitvereine, {QStringLiteral("Zweitvereine2")});
     c[rfLigen_Gruppen] = Entry(rfLigen_Gruppen, {QStringLiteral("Ligen"), QStringLiteral("LigaGruppen"),
                                                  QStringLiteral("Manschaften")});
+    c[rfLigen_Gruppen].details = {{QStringLiteral("Ligen"), {QStringLiteral("LigaGruppen")}},
+                                  {QStringLiteral("LigaGruppen"), {QStringLiteral("Manschaften")}}};
     c[rfSaisonen] = Entry(rfSaisonen, {QStringLiteral("Saisonen")});
     c[rfWettkampfplan] = Entry(rfWettkampfplan, {QStringLiteral("Wettkampf")});
     c[rfAnzahlHeimkaempfe] = Entry(rfAnzahlHeimkaempfe, {QStringLiteral("Anzahl_Heimkaempfe")});

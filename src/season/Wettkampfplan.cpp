@@ -1,0 +1,458 @@
+#include "Wettkampfplan.h"
+
+#include "DM0.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "Query.h"
+#include "Readini.h"
+#include "ReportFormular.h"
+#include "TextFiles.h"
+#include "UserInteraction.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenuBar>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+
+const QString TfrWettkampfplan::kSection = QStringLiteral("TfrWettkampfplan");
+const QString TfrWettkampfplan::kHeaderTemplate = QStringLiteral("FRReports/rfWettkampfplanHeader.txt");
+
+namespace {
+// The match day as the grid shows it: "Sa, 04.Okt.2008".
+class MatchDayDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        const QDate day = value.toDate();
+        return day.isValid() ? QLocale(QLocale::German).toString(day, QStringLiteral("ddd, dd.MMM.yyyy")) : QString();
+    }
+};
+
+// The club's name, followed by the team number when the team has one (the bye team has none).
+QString TeamSql(const char *club, const char *team)
+{
+    return QStringLiteral("SUBSTRING(CASE WHEN %2.MANNSCHAFTSNR >= 1 THEN %1.ZWEITNAME || ' ' || %2.MANNSCHAFTSNR "
+                          "ELSE %1.ZWEITNAME END FROM 1 FOR 55)")
+        .arg(QLatin1String(club), QLatin1String(team));
+}
+
+// A number as text; empty for NULL (a team without number).
+QString NumberText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+int IntOf(const Query &q, const char *field)
+{
+    return q.value(QString::fromLatin1(field)).toInt();
+}
+} // namespace
+
+TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
+    : TfrListBase(parent)
+{
+    qr1->setSql(QStringLiteral(
+                    "SELECT W.WETTKAMPF_ID, W.SAISON_ID, W.LIGAGRUPPE_ID, W.DURCHGANGNR, W.WETTKAMPFTAG, "
+                    "W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID, W.TAUSCHEN, V1.ZWEITNAME AS HEIM_KURZNAME, "
+                    "M1.MANNSCHAFTSNR AS HEIM_MANNSCHAFTSNR, V2.ZWEITNAME AS GAST_KURZNAME, "
+                    "M2.MANNSCHAFTSNR AS GAST_MANNSCHAFTSNR, LG.BEZEICHNUNG AS LIGENGRUPPE, LI.BEZEICHNUNG AS LIGA, "
+                    "LG.LIGEN_ID, LI.TERMINLISTEFUSSTEXT, LG.ANZAHLVEREINE, LG.KURZNAME, %1 AS HEIM_VEREIN, "
+                    "%2 AS GAST_VEREIN FROM WETTKAMPF W "
+                    "JOIN MANNSCHAFTEN M1 ON (M1.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                    "JOIN MANNSCHAFTEN M2 ON (M2.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                    "JOIN VEREINE V1 ON (V1.VEREIN_ID = M1.VEREIN_ID) "
+                    "JOIN VEREINE V2 ON (V2.VEREIN_ID = M2.VEREIN_ID) "
+                    "JOIN LIGENGRUPPEN LG ON (LG.LIGAGRUPPE_ID = W.LIGAGRUPPE_ID) "
+                    "JOIN LIGEN LI ON (LI.LIGEN_ID = LG.LIGEN_ID)")
+                    .arg(TeamSql("V1", "M1"), TeamSql("V2", "M2")));
+    qr1->setKeyLink(QStringLiteral("WETTKAMPF"), QStringLiteral("WETTKAMPF_ID"));
+    qr1->setGeneratorLink(QStringLiteral("GEN_WETTKAMPF_ID"));
+    qr1->setMaster(dmH->qrAktiveSaison, {}, {{QStringLiteral("SAISON_ID"), QStringLiteral("SAISON_ID")}});
+    qr1->setDefaultValue(QStringLiteral("TAUSCHEN"), QStringLiteral("N"));
+    qr1->setColumnKind(QStringLiteral("TAUSCHEN"), EditableQuery::ColumnKind::Bool);
+    qr1->setColumnReadOnly(QStringLiteral("DURCHGANGNR"), true);
+    addSortChoice(QStringLiteral("WETTKAMPF_ID"), QStringLiteral("W.WETTKAMPF_ID"), QStringLiteral("WETTKAMPF_ID"));
+    qr1->setOrdering(0);
+    // Once results or the companion database exist, the schedule stays as it is.
+    qr1->beforeEdit = [this](EditableQuery &) { CheckEditable(); };
+    qr1->beforeDelete = [this](EditableQuery &) { CheckEditable(); };
+    qr1->afterPost = [this](EditableQuery &q) {
+        if (!m_generating)
+            q.refresh();
+    };
+    setReport(rfWettkampfplan, QStringLiteral("Wettkampfplan"), QStringLiteral("Wettkampfplan"));
+    registerReportDataset(QStringLiteral("Wettkampf"), qr1);
+    setLayoutStore(QStringLiteral("Paarungsschluessel"), {{QStringLiteral("gr1.GridLinks"), gr1}});
+
+    qrAnzahlHeimkaempfe = new EditableQuery(dmH->coTNLX, this);
+    qrAnzahlHeimkaempfe->setObjectName(QStringLiteral("qrAnzahlHeimkaempfe"));
+    qrAnzahlHeimkaempfe->setSql(QStringLiteral(
+        "SELECT DURCHGANG, WETTKAMPFTAG, HEIM_VEREIN, GAST_VEREIN, LIGENGRUPPE, LIGA, HEIM_VEREIN_ID, STAENDE_10M, "
+        "STAENDE_25M, ANZAHLMANNSCHAFTEN FROM ANZAHL_HEIMKAEMPFE(:SAISON_ID)"));
+    registerReportDataset(QStringLiteral("Anzahl_Heimkaempfe"), qrAnzahlHeimkaempfe);
+
+    // CELLE: report colour (blue-green-red) of the home count against the club's capacity,
+    // home and away count; TAGE: the day as "dd.mm".
+    qrHeimRechtSpiegel = new EditableQuery(dmH->coTNLX, this);
+    qrHeimRechtSpiegel->setObjectName(QStringLiteral("qrHeimRechtSpiegel"));
+    qrHeimRechtSpiegel->setSql(QStringLiteral(
+        "SELECT WETTKAMPFTAG, KURZNAME, STAENDE_10M, STAENDE_25M, MAXDURCHGAENGE, HEIMKAEMPFE, GASTKAEMPFE, "
+        "VEREINSNR, ANZAHLMANNSCHAFTEN, "
+        "CAST(CASE WHEN HEIMKAEMPFE < 1 AND GASTKAEMPFE < 1 THEN '' "
+        "ELSE CASE WHEN HEIMKAEMPFE < COALESCE(MAXDURCHGAENGE, 0) THEN 32768 "
+        "WHEN HEIMKAEMPFE = COALESCE(MAXDURCHGAENGE, 0) THEN 65535 ELSE 255 END "
+        "|| '/' || HEIMKAEMPFE || '/' || GASTKAEMPFE END AS VARCHAR(20)) AS CELLE, "
+        "CAST(LPAD(EXTRACT(DAY FROM WETTKAMPFTAG), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM WETTKAMPFTAG), 2, '0') "
+        "AS VARCHAR(10)) AS TAGE "
+        "FROM HEIMRECHSPIEGEL(:SAISON_ID) ORDER BY WETTKAMPFTAG, KURZNAME"));
+    registerReportDataset(QStringLiteral("HeimRechtSpiegel"), qrHeimRechtSpiegel);
+
+    // The list has no action to add a row: matches come from the generation.
+    acEinfuegen->setVisible(false);
+    acEinfuegen->setEnabled(false);
+
+    auto make = [this](const QString &text, const QString &name) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        return a;
+    };
+    acCreateWettkampf = make(QStringLiteral("Wettkampfaufstellung erzeugen"), QStringLiteral("acCreateWettkampf"));
+    acDeleteAll = make(QStringLiteral("Wettkampf löschen"), QStringLiteral("acDeleteAll"));
+    acAnzahlHeimkaempfe = make(QStringLiteral("Anzahl Heimkaempfe"), QStringLiteral("acAnzahlHeimkaempfe"));
+    acHeimRechtSpiegel = make(QStringLiteral("Heimrecht-Spiegel"), QStringLiteral("acHeimRechtSpiegel"));
+    acWettkampfplanExport = make(QStringLiteral("Wettkampfplan exportieren (Feste Satzlänge mit Header)"),
+                                 QStringLiteral("acWettkampfplanExport"));
+    auto *bar = addToolBar(QStringLiteral("Wettkampf"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addAction(acCreateWettkampf);
+    menuBar()->addMenu(QStringLiteral("Bearbeiten"))->addAction(acDeleteAll);
+    QMenu *auswertungen = menuBar()->addMenu(QStringLiteral("Auswertungen"));
+    auswertungen->addMenu(QStringLiteral("Anzahl Heimkämpfe"))->addAction(acAnzahlHeimkaempfe);
+    auswertungen->addAction(acHeimRechtSpiegel);
+    menuBar()->addMenu(QStringLiteral("Datenexport"))->addAction(acWettkampfplanExport);
+    connect(acCreateWettkampf, &QAction::triggered, this, &TfrWettkampfplan::CreateWettkampf);
+    connect(acDeleteAll, &QAction::triggered, this, &TfrWettkampfplan::DeleteWettkampf);
+    connect(acAnzahlHeimkaempfe, &QAction::triggered, this, &TfrWettkampfplan::AnzahlHeimkaempfe);
+    connect(acHeimRechtSpiegel, &QAction::triggered, this, &TfrWettkampfplan::HeimRechtSpiegel);
+    connect(acWettkampfplanExport, &QAction::triggered, this, &TfrWettkampfplan::WettkampfplanExport);
+
+    setGridColumns({{QStringLiteral("LIGA"), 140}, {QStringLiteral("LIGENGRUPPE"), 120},
+                    {QStringLiteral("DURCHGANGNR"), 70}, {QStringLiteral("WETTKAMPFTAG"), 120},
+                    {QStringLiteral("HEIM_VEREIN"), 170}, {QStringLiteral("GAST_VEREIN"), 170},
+                    {QStringLiteral("TAUSCHEN"), 70}});
+    openData();
+    gr1->setColumnDelegate(QStringLiteral("WETTKAMPFTAG"), new MatchDayDelegate(gr1));
+    resize(900, 560);
+}
+
+void TfrWettkampfplan::CheckEditable()
+{
+    if (dmH->ExistErgebnisse()) {
+        InfoMessage(QStringLiteral("Es existieren bereits Ergebnisse. Vorgang nicht möglich!"));
+        throw SilentAbort();
+    }
+    if (dmH->IsOfflineMelderErzeugt()) {
+        InfoMessage(QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!"));
+        throw SilentAbort();
+    }
+}
+
+QDate TfrWettkampfplan::GetWettkampftag(int kw, int jahr, int wochentag)
+{
+    if (jahr <= 0 || !QDate(jahr, 1, 1).isValid())
+        throw AppError(QStringLiteral("Ungültiges Jahr %1 im Termindurchgang: kein Datum für KW %2").arg(jahr).arg(kw));
+    if (wochentag < 1 || wochentag > 7 || kw < 1 || kw > 53)
+        return NoDate();
+    // Monday (2) is the first day of an ISO week, Sunday (1) its last.
+    const int offset = (wochentag + 5) % 7;
+    // Week and year come from a day of that calendar year, so week 1, 52 or 53 may belong to an
+    // ISO year next to it; prefer the week whose weekday lies in the year, else the day at the
+    // turn of the year.
+    QDate outside;
+    for (int isoYear = jahr - 1; isoYear <= jahr + 1; ++isoYear) {
+        const QDate jan4(isoYear, 1, 4);
+        const QDate monday = jan4.addDays(1 - jan4.dayOfWeek() + 7 * (kw - 1));
+        int weekYear = 0;
+        if (monday.weekNumber(&weekYear) != kw || weekYear != isoYear)
+            continue;
+        if (monday.year() != jahr && monday.addDays(6).year() != jahr)
+            continue;
+        const QDate day = monday.addDays(offset);
+        if (day.year() == jahr)
+            return day;
+        if (!outside.isValid())
+            outside = day;
+    }
+    return outside.isValid() ? outside : NoDate();
+}
+
+const TfrWettkampfplan::Round *TfrWettkampfplan::findRound(int durchgang) const
+{
+    for (const Round &r : m_rounds)
+        if (r.durchgang == durchgang)
+            return &r;
+    return nullptr;
+}
+
+int TfrWettkampfplan::findTeam(int setzNr) const
+{
+    for (const auto &[seed, team] : m_teams)
+        if (seed == setzNr)
+            return team;
+    return 0;
+}
+
+void TfrWettkampfplan::CreateWettkampf()
+{
+    CheckEditable();
+    m_generating = true;
+    m_skipped.clear();
+    auto finish = [this] {
+        m_generating = false;
+        if (qr1->isEditing())
+            qr1->cancel();
+        qr1->refresh();
+        qr1->first();
+    };
+    try {
+        qr1->fetchAll();
+        if (qr1->rowCount() > 0) {
+            if (!Ui().question(QStringLiteral("Es existieren noch Wettkampfeinträge. Sollen sie gelöscht \r\nwerden?"))) {
+                finish();
+                return;
+            }
+            DeleteWettkampf();
+        }
+
+        const int disziplin = dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt();
+        Query qrL(dmH->coTNLX, QStringLiteral("SELECT LIGEN_ID, BEZEICHNUNG FROM LIGEN WHERE SAISON_ID = :SAISON_ID "
+                                              "ORDER BY LIGEN_ID"));
+        qrL.setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+        qrL.open();
+        std::vector<std::pair<int, QString>> leagues;
+        while (qrL.next())
+            leagues.emplace_back(IntOf(qrL, "LIGEN_ID"), qrL.value(QStringLiteral("BEZEICHNUNG")).toString());
+
+        for (const auto &[ligaId, ligaName] : leagues) {
+            Query qrLG(dmH->coTNLX, QStringLiteral("SELECT LIGAGRUPPE_ID, BEZEICHNUNG, WOCHENTAG, ANZAHLVEREINE "
+                                                   "FROM LIGENGRUPPEN WHERE LIGEN_ID = :LIGEN_ID ORDER BY LIGAGRUPPE_ID"));
+            qrLG.setParam(QStringLiteral("LIGEN_ID"), ligaId);
+            qrLG.open();
+            std::vector<std::pair<Group, int>> groups;
+            while (qrLG.next())
+                groups.push_back({Group{IntOf(qrLG, "LIGAGRUPPE_ID"), IntOf(qrLG, "WOCHENTAG"),
+                                        ligaName + QLatin1Char(' ') + qrLG.value(QStringLiteral("BEZEICHNUNG")).toString()},
+                                  IntOf(qrLG, "ANZAHLVEREINE")});
+            for (const auto &[group, size] : groups) {
+                Query qrG(dmH->coTNLX, QStringLiteral("SELECT FIRST 1 GRUPPEN_ID FROM GRUPPEN WHERE DISZIPLIN_ID = "
+                                                      ":DISZIPLIN_ID AND GRUPPENZAHL = :GRUPPENZAHL ORDER BY GRUPPEN_ID"));
+                qrG.setParam(QStringLiteral("DISZIPLIN_ID"), disziplin);
+                qrG.setParam(QStringLiteral("GRUPPENZAHL"), size);
+                const QVariant gruppenId = qrG.scalar();
+                // A size without a group-size row gets no matches.
+                if (!gruppenId.isValid() || gruppenId.isNull())
+                    continue;
+
+                m_rounds.clear();
+                Query qrT(dmH->coTNLX, QStringLiteral("SELECT DURCHGANG, KW, JAHR, WOCHENTAG, VONWOCHENTAG, NACHWOCHENTAG "
+                                                      "FROM TERMINDURCHGANG WHERE GRUPPEN_ID = :GRUPPEN_ID "
+                                                      "ORDER BY DURCHGANG, TERMINDURCHGANG_ID"));
+                qrT.setParam(QStringLiteral("GRUPPEN_ID"), gruppenId);
+                qrT.open();
+                while (qrT.next())
+                    m_rounds.push_back({IntOf(qrT, "DURCHGANG"), IntOf(qrT, "KW"), IntOf(qrT, "JAHR"),
+                                        IntOf(qrT, "WOCHENTAG"), IntOf(qrT, "VONWOCHENTAG"), IntOf(qrT, "NACHWOCHENTAG")});
+
+                m_keys.clear();
+                Query qrPS(dmH->coTNLX, QStringLiteral("SELECT DURCHGANGNR, HEIMSETZNR, GASTSETZNR FROM PAARUNGSSCHLUESSEL "
+                                                       "WHERE GRUPPEN_ID = :GRUPPEN_ID "
+                                                       "ORDER BY DURCHGANGNR, PAARUNGNR, PAARSCHLUESSEL_ID"));
+                qrPS.setParam(QStringLiteral("GRUPPEN_ID"), gruppenId);
+                qrPS.open();
+                while (qrPS.next())
+                    m_keys.push_back({IntOf(qrPS, "DURCHGANGNR"), IntOf(qrPS, "HEIMSETZNR"), IntOf(qrPS, "GASTSETZNR")});
+
+                m_teams.clear();
+                Query qrM(dmH->coTNLX, QStringLiteral("SELECT MANNSCHAFT_ID, SETZNR FROM MANNSCHAFTEN "
+                                                      "WHERE LIGAGRUPPE_ID = :LIGAGRUPPE_ID ORDER BY MANNSCHAFT_ID"));
+                qrM.setParam(QStringLiteral("LIGAGRUPPE_ID"), group.id);
+                qrM.open();
+                while (qrM.next())
+                    if (!qrM.value(QStringLiteral("SETZNR")).isNull())
+                        m_teams.emplace_back(IntOf(qrM, "SETZNR"), IntOf(qrM, "MANNSCHAFT_ID"));
+
+                CreateHinrunde(group);
+                CreateRueckrunde(group);
+            }
+        }
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    finish();
+    if (!m_skipped.isEmpty())
+        Ui().warning(QStringLiteral("Folgende Paarungen wurden nicht erzeugt, weil der Durchgang oder die "
+                                    "Mannschaft mit der Setznummer fehlt:\r\n")
+                     + m_skipped.join(QStringLiteral("\r\n")));
+    InfoMessage(QStringLiteral("fertig"));
+}
+
+void TfrWettkampfplan::CreateHinrunde(const Group &group)
+{
+    for (const Key &key : m_keys)
+        appendMatch(group, key.durchgangNr, key.heimSetzNr, key.gastSetzNr);
+}
+
+void TfrWettkampfplan::CreateRueckrunde(const Group &group)
+{
+    const int half = int(m_rounds.size()) / 2;
+    for (const Key &key : m_keys)
+        appendMatch(group, key.durchgangNr + half, key.gastSetzNr, key.heimSetzNr);
+}
+
+void TfrWettkampfplan::appendMatch(const Group &group, int durchgang, int heimSetzNr, int gastSetzNr)
+{
+    const Round *round = findRound(durchgang);
+    const int heim = findTeam(heimSetzNr);
+    const int gast = findTeam(gastSetzNr);
+    // A match without its round row or one of its teams would take another row's values.
+    if (!round || heim == 0 || gast == 0) {
+        m_skipped << QStringLiteral("%1, Durchgang %2: %3 - %4").arg(group.name).arg(durchgang).arg(heimSetzNr).arg(gastSetzNr);
+        return;
+    }
+    int wochentag = round->wochentag > 0 ? round->wochentag : group.wochentag;
+    // The shift moves only groups whose weekday is the one to be moved; both halves apply it.
+    if (round->vonWochentag > 0 && round->nachWochentag > 0 && wochentag == round->vonWochentag)
+        wochentag = round->nachWochentag;
+    const QDate tag = GetWettkampftag(round->kw, round->jahr, wochentag);
+    qr1->insert();
+    qr1->setValue(QStringLiteral("LIGAGRUPPE_ID"), group.id);
+    qr1->setValue(QStringLiteral("DURCHGANGNR"), durchgang);
+    qr1->setValue(QStringLiteral("WETTKAMPFTAG"), tag);
+    qr1->setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), heim);
+    qr1->setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), gast);
+    qr1->setValue(QStringLiteral("TAUSCHEN"), QStringLiteral("N"));
+    qr1->post();
+}
+
+void TfrWettkampfplan::DeleteWettkampf()
+{
+    CheckEditable();
+    if (!Ui().question(QStringLiteral("Wollen Sie wirklich den kompletten Wettkampf löschen?")))
+        return;
+    Query q(dmH->coTNLX, QStringLiteral("DELETE FROM WETTKAMPF WHERE SAISON_ID=:SAISON_ID"));
+    q.setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    q.execute();
+    qr1->refresh();
+}
+
+void TfrWettkampfplan::AnzahlHeimkaempfe()
+{
+    qrAnzahlHeimkaempfe->close();
+    qrAnzahlHeimkaempfe->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    qrAnzahlHeimkaempfe->open();
+    ReportEmailSubject = QString::fromUtf8("AnzahlHeimkämpfe");
+    gr1->setUpdatesEnabled(false);
+    auto restore = [this] {
+        gr1->setUpdatesEnabled(true);
+        qrAnzahlHeimkaempfe->close();
+    };
+    try {
+        CallPrintReport(rfAnzahlHeimkaempfe, 2, this, QString::fromUtf8("AnzahlHeimkämpfe"));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TfrWettkampfplan::HeimRechtSpiegel()
+{
+    qrHeimRechtSpiegel->close();
+    qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    qrHeimRechtSpiegel->open();
+    CallPrintReport(rfHeimrechtSpiegel, 0, this, QString());
+}
+
+QStringList TfrWettkampfplan::HeaderLines(const QString &saison, const QString &liga, const QString &gruppe)
+{
+    const QString path = ProgramFile(kHeaderTemplate);
+    QStringList lines;
+    if (!QFileInfo(path).isFile() || !ReadCp1252Lines(path, lines))
+        throw AppError(QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.").arg(path));
+    const std::pair<QString, QString> placeholders[] = {
+        {QStringLiteral("[Sportjahr]"), saison}, {QStringLiteral("[Klasse]"), liga}, {QStringLiteral("[Gruppe]"), gruppe}};
+    for (QString &line : lines)
+        for (const auto &[placeholder, value] : placeholders) {
+            const int at = line.indexOf(placeholder);
+            if (at >= 0)
+                line.replace(at, placeholder.size(), value);
+        }
+    return lines;
+}
+
+QString TfrWettkampfplan::ExportFileName(int sportjahr)
+{
+    return QStringLiteral("Terminplan %1_%2.txt").arg(sportjahr - 1).arg(sportjahr);
+}
+
+void TfrWettkampfplan::WettkampfplanExport()
+{
+    const int sportjahr = dmH->GetSportjahr();
+    IniFile ini(ProgramIni());
+    ini.load();
+    const QString folder = ini.readString(kSection, QStringLiteral("InitialDir"));
+    const QString proposed = ExportFileName(sportjahr);
+    const QString file = Ui().getSaveFileName(QStringLiteral("Speichern unter"),
+                                              folder.isEmpty() ? proposed : folder + QLatin1Char('/') + proposed,
+                                              QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
+    if (file.isEmpty())
+        return;
+    const QFileInfo chosen(file);
+    ini.writeString(kSection, QStringLiteral("InitialDir"), chosen.absolutePath());
+    ini.writeString(kSection, QStringLiteral("FileName"), chosen.fileName());
+    ini.save();
+
+    const QString saison = dmH->qrAktiveSaison->value(QStringLiteral("BEZEICHNUNG")).toString();
+    const QLocale german(QLocale::German);
+    QStringList lines;
+    qr1->first();
+    int liga = qr1->value(QStringLiteral("LIGEN_ID")).toInt();
+    int gruppe = qr1->value(QStringLiteral("LIGAGRUPPE_ID")).toInt();
+    lines << HeaderLines(saison, qr1->text(QStringLiteral("LIGA")), qr1->text(QStringLiteral("KURZNAME")));
+    int counter = 0;
+    qr1->fetchAll();
+    const int count = qr1->rowCount();
+    for (int row = 0; row < count; ++row) {
+        qr1->setCurrentRow(row);
+        if (qr1->value(QStringLiteral("LIGEN_ID")).toInt() != liga || qr1->value(QStringLiteral("LIGAGRUPPE_ID")).toInt() != gruppe) {
+            lines << QString() << QString();
+            lines << HeaderLines(saison, qr1->text(QStringLiteral("LIGA")), qr1->text(QStringLiteral("KURZNAME")));
+            liga = qr1->value(QStringLiteral("LIGEN_ID")).toInt();
+            gruppe = qr1->value(QStringLiteral("LIGAGRUPPE_ID")).toInt();
+        }
+        const QDate tag = qr1->value(QStringLiteral("WETTKAMPFTAG")).toDate();
+        const QString left = german.toString(tag, QStringLiteral("dddd")) + QLatin1Char(' ') + DateToStr(tag)
+            + QLatin1Char(' ') + qr1->text(QStringLiteral("HEIM_KURZNAME")) + QLatin1Char(' ')
+            + NumberText(qr1->value(QStringLiteral("HEIM_MANNSCHAFTSNR")));
+        lines << PadText(62, left, QLatin1Char(' ')) + QStringLiteral(": ") + qr1->text(QStringLiteral("GAST_KURZNAME"))
+                + QLatin1Char(' ') + NumberText(qr1->value(QStringLiteral("GAST_MANNSCHAFTSNR")));
+        ++counter;
+        if (counter == qr1->value(QStringLiteral("ANZAHLVEREINE")).toInt() / 2) {
+            lines << QString();
+            counter = 0;
+        }
+    }
+    qr1->first();
+    if (!WriteCp1252Lines(file, lines))
+        throw AppError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    InfoMessage(QStringLiteral("fertig"));
+}

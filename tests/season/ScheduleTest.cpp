@@ -1,0 +1,597 @@
+#include "AppFixture.h"
+#include "Errors.h"
+#include "FRPrint.h"
+#include "IniFile.h"
+#include "LeagueData.h"
+#include "QtPrinters.h"
+#include "Query.h"
+#include "Readini.h"
+#include "ReportFormular.h"
+#include "TextFiles.h"
+#include "Wettkampfplan.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+#include "WindowOpeners.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+struct Match {
+    int round;
+    QDate day;
+    int heim; // seed numbers
+    int gast;
+    bool operator==(const Match &o) const { return round == o.round && day == o.day && heim == o.heim && gast == o.gast; }
+};
+
+void PrintTo(const Match &m, std::ostream *os)
+{
+    *os << "{" << m.round << ", " << m.day.toString(Qt::ISODate).toStdString() << ", " << m.heim << "-" << m.gast << "}";
+}
+
+class Schedule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        saison = data.saison(QStringLiteral("Herbst"), 2009);
+        disziplin = data.value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+        gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+        SetMdiArea(&area);
+        CurrentUser.PrgKey = 10;
+    }
+    void TearDown() override
+    {
+        SetPrintReportHook({});
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->close();
+        SetMdiArea(nullptr);
+    }
+
+    int groupSize(int size)
+    {
+        const int g = data.value(QStringLiteral("SELECT GEN_ID(GEN_GRUPPEN_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (:P1, :P2, :P3)"),
+                  {g, disziplin, size});
+        return g;
+    }
+    // The keys of four teams: three rounds of two pairings.
+    void keysOfFour(int g)
+    {
+        const int keys[][4] = {{1, 1, 1, 4}, {1, 2, 2, 3}, {2, 1, 3, 1}, {2, 2, 4, 2}, {3, 1, 1, 2}, {3, 2, 3, 4}};
+        for (const auto &k : keys)
+            data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (PAARSCHLUESSEL_ID, GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, "
+                                     "HEIMSETZNR, GASTSETZNR) VALUES (GEN_ID(GEN_PAARUNGSSCHLUESSEL_ID, 1), :P1, :P2, :P3, :P4, :P5)"),
+                      {g, k[0], k[1], k[2], k[3]});
+    }
+    void round(int g, int durchgang, int kw, const QVariant &jahr, int wochentag, int von = 0, int nach = 0)
+    {
+        data.exec(QStringLiteral("INSERT INTO TERMINDURCHGANG (TERMINDURCHGANG_ID, GRUPPEN_ID, DURCHGANG, KW, JAHR, WOCHENTAG, "
+                                 "VONWOCHENTAG, NACHWOCHENTAG) VALUES (GEN_ID(GEN_TERMINDURCHGANG_ID, 1), :P1, :P2, :P3, :P4, :P5, "
+                                 ":P6, :P7)"),
+                  {g, durchgang, kw, jahr, wochentag, von, nach});
+    }
+    // Kreisliga, group A (weekday Friday, 4 teams), teams of Adler, Bären, Club, Dachs with seeds 1 to 4.
+    void leagueOfFour()
+    {
+        liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        gruppe = data.gruppe(liga, QStringLiteral("A"), 1);
+        const char *clubs[] = {"Adler", "Bären", "Club", "Dachs"};
+        for (int i = 0; i < 4; ++i)
+            teams[i] = data.mannschaft(gruppe, data.verein(7001 + i, QString::fromUtf8(clubs[i])), 1, i + 1);
+    }
+    // A complete set-up: keys, six Saturday rounds from KW 40 of 2008, one group of four.
+    void standardSeason()
+    {
+        const int g = groupSize(4);
+        keysOfFour(g);
+        for (int r = 1; r <= 6; ++r)
+            round(g, r, 39 + r, 2008, 7);
+        leagueOfFour();
+    }
+    QList<Match> matches()
+    {
+        QList<Match> result;
+        for (const QVariantMap &row : data.rows(QStringLiteral(
+                 "SELECT W.DURCHGANGNR, W.WETTKAMPFTAG, MH.SETZNR AS HS, MG.SETZNR AS GS FROM WETTKAMPF W "
+                 "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                 "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) ORDER BY W.WETTKAMPF_ID")))
+            result << Match{row.value(QStringLiteral("DURCHGANGNR")).toInt(), row.value(QStringLiteral("WETTKAMPFTAG")).toDate(),
+                            row.value(QStringLiteral("HS")).toInt(), row.value(QStringLiteral("GS")).toInt()};
+        return result;
+    }
+    int matchCount() { return data.value(QStringLiteral("SELECT COUNT(*) FROM WETTKAMPF")).toInt(); }
+    void copyTemplate(const QString &name)
+    {
+        const QString templates = app.home.file(QStringLiteral("FRReports"));
+        QDir().mkpath(templates);
+        QFile::remove(templates + QLatin1Char('/') + name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name));
+    }
+    TfrWettkampfplan *open()
+    {
+        auto *w = ShowChildForm<TfrWettkampfplan>(10);
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    // Home matches of three clubs and the bye club on two days (d1, d2).
+    void homeMatches()
+    {
+        // Clubs of the season's district; the bye club is 7999.
+        auto club = [this](int nr, const char *name, const QVariant &max) {
+            const int v = data.verein(nr, QString::fromUtf8(name));
+            data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = :P1, MAXDURCHGAENGE = :P2, STAENDE_10M = 6 WHERE VEREIN_ID = :P3"),
+                      {gau, max, v});
+            return v;
+        };
+        const int adler = club(7001, "Adler", 2), baeren = club(7002, "Bären", 1), clubC = club(7003, "Club", QVariant());
+        const int frei = club(7999, "Frei", QVariant());
+        liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        gruppe = data.gruppe(liga, QStringLiteral("A"), 1);
+        const int a1 = data.mannschaft(gruppe, adler, 1), a2 = data.mannschaft(gruppe, adler, 2), a3 = data.mannschaft(gruppe, adler, 3);
+        const int b1 = data.mannschaft(gruppe, baeren, 1), c1 = data.mannschaft(gruppe, clubC, 1), c2 = data.mannschaft(gruppe, clubC, 2);
+        const int f = data.mannschaft(gruppe, frei, 0);
+        data.wettkampf(gruppe, 1, d1, a1, c1);
+        data.wettkampf(gruppe, 1, d1, a2, c2);
+        data.wettkampf(gruppe, 1, d1, a3, b1);
+        data.wettkampf(gruppe, 1, d1, c1, f); // against the bye club: not counted
+        data.wettkampf(gruppe, 2, d2, b1, a1);
+    }
+    const QDate d1{2008, 10, 4}, d2{2008, 10, 11};
+
+    AppFixture app;
+    LeagueData data{dmH->coTNLX};
+    QMdiArea area;
+    int saison = 0, disziplin = 0, gau = 0, liga = 0, gruppe = 0;
+    int teams[4] = {};
+};
+
+const QString kFertig = QStringLiteral("fertig");
+const QString kOldRows = QStringLiteral("Es existieren noch Wettkampfeinträge. Sollen sie gelöscht \r\nwerden?");
+const QString kDeleteAll = QStringLiteral("Wollen Sie wirklich den kompletten Wettkampf löschen?");
+} // namespace
+
+TEST_F(Schedule, FourTeamsGetTwelveMatchesWithTheSecondHalfMirrored)
+{
+    standardSeason();
+    auto *w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Wettkampfplan"));
+    w->acCreateWettkampf->trigger();
+    const QList<Match> expected = {
+        {1, QDate(2008, 10, 4), 1, 4}, {1, QDate(2008, 10, 4), 2, 3},  {2, QDate(2008, 10, 11), 3, 1},
+        {2, QDate(2008, 10, 11), 4, 2}, {3, QDate(2008, 10, 18), 1, 2}, {3, QDate(2008, 10, 18), 3, 4},
+        {4, QDate(2008, 10, 25), 4, 1}, {4, QDate(2008, 10, 25), 3, 2}, {5, QDate(2008, 11, 1), 1, 3},
+        {5, QDate(2008, 11, 1), 2, 4},  {6, QDate(2008, 11, 8), 2, 1},  {6, QDate(2008, 11, 8), 4, 3},
+    };
+    EXPECT_EQ(matches(), expected);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+    EXPECT_FALSE(w->generating());
+    w->qr1->fetchAll();
+    EXPECT_EQ(w->qr1->rowCount(), 12);
+    EXPECT_EQ(w->qr1->currentRow(), 0);
+    EXPECT_EQ(w->qr1->text(QStringLiteral("TAUSCHEN")), QStringLiteral("N"));
+    EXPECT_EQ(w->qr1->text(QStringLiteral("HEIM_VEREIN")), QStringLiteral("Adler 1"));
+    EXPECT_EQ(w->qr1->text(QStringLiteral("GAST_VEREIN")), QStringLiteral("Dachs 1"));
+}
+
+TEST_F(Schedule, MatchDayOfWeekYearAndWeekday)
+{
+    struct Case { int kw, jahr, wochentag; QDate day; };
+    const Case cases[] = {
+        {40, 2008, 7, QDate(2008, 10, 4)},
+        {40, 2008, 1, QDate(2008, 10, 5)},    // Sunday ends the ISO week
+        {40, 2008, 0, NoDate()},              // no weekday: no date
+        {1, 2008, 3, QDate(2008, 1, 1)},      // 1 January counts
+        {1, 2015, 5, QDate(2015, 1, 1)},
+        {1, 2025, 3, QDate(2025, 12, 30)},    // week 1 of 2026 taken from a December day
+        {1, 2025, 7, QDate(2025, 1, 4)},
+        {53, 2009, 7, QDate(2010, 1, 2)},     // the week's Saturday lies in the next year
+        {53, 2027, 7, QDate(2027, 1, 2)},     // week 53 of 2026 taken from a January day
+        {53, 2008, 7, NoDate()},              // 2008 has no week 53
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfrWettkampfplan::GetWettkampftag(c.kw, c.jahr, c.wochentag), c.day) << c.kw << "/" << c.jahr << "/" << c.wochentag;
+    EXPECT_THROW(TfrWettkampfplan::GetWettkampftag(40, 0, 7), AppError);
+}
+
+TEST_F(Schedule, RoundWeekdayGroupWeekdayAndShift)
+{
+    const int g = groupSize(4);
+    keysOfFour(g);
+    round(g, 1, 40, 2008, 0);          // the group's Friday
+    round(g, 2, 41, 2008, 7, 7, 6);    // Saturday moved to Friday
+    round(g, 3, 42, 2008, 7, 5, 6);    // Thursday moved: Saturday stays
+    round(g, 4, 43, 2008, 0, 6, 2);    // the group's Friday moved to Monday
+    round(g, 5, 44, 2008, 7, 7, 6);    // the second half moves too
+    round(g, 6, 45, 2008, 7);
+    leagueOfFour();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    QList<QDate> days;
+    for (const Match &m : matches())
+        if (days.isEmpty() || days.last() != m.day)
+            days << m.day;
+    EXPECT_EQ(days, (QList<QDate>{QDate(2008, 10, 3), QDate(2008, 10, 10), QDate(2008, 10, 18), QDate(2008, 10, 20),
+                                  QDate(2008, 10, 31), QDate(2008, 11, 8)}));
+}
+
+TEST_F(Schedule, OldScheduleQuestions)
+{
+    standardSeason();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    ASSERT_EQ(matchCount(), 12);
+
+    // No to the first question: nothing changes, nothing more is said.
+    app.user.clear();
+    app.user.questionAnswers = {false};
+    w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 12);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{kOldRows});
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+
+    // Yes, then No to the deletion: the old rows stay and a whole second schedule joins them.
+    app.user.clear();
+    app.user.questionAnswers = {true, false};
+    w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 24);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), (QStringList{kOldRows, kDeleteAll}));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+
+    // Yes and Yes: replaced.
+    app.user.questionAnswers = {true, true};
+    w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 12);
+    w->qr1->fetchAll();
+    EXPECT_EQ(w->qr1->rowCount(), 12);
+
+    // "Wettkampf löschen": No keeps, Yes deletes.
+    app.user.questionAnswers = {false};
+    w->acDeleteAll->trigger();
+    EXPECT_EQ(matchCount(), 12);
+    app.user.questionAnswers = {true};
+    w->acDeleteAll->trigger();
+    EXPECT_EQ(matchCount(), 0);
+    w->qr1->fetchAll();
+    EXPECT_EQ(w->qr1->rowCount(), 0);
+}
+
+TEST_F(Schedule, NoLeaguesEndsWithFertigAndNoRows)
+{
+    const int g = groupSize(4);
+    keysOfFour(g);
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 0);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+}
+
+TEST_F(Schedule, GroupWithoutItsSizeGetsNoMatches)
+{
+    standardSeason();
+    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 6"));
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 0);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+}
+
+TEST_F(Schedule, AMissingTeamSkipsItsMatchesAndSaysSoOnce)
+{
+    standardSeason();
+    data.exec(QStringLiteral("DELETE FROM MANNSCHAFTEN WHERE MANNSCHAFT_ID = :P1"), {teams[3]});
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    const QList<Match> made = matches();
+    EXPECT_EQ(made.size(), 6);
+    for (const Match &m : made)
+        EXPECT_TRUE(m.heim != 4 && m.gast != 4);
+    const QStringList warnings = app.user.texts(QStringLiteral("warning"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Kreisliga A, Durchgang 1: 1 - 4"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Kreisliga A, Durchgang 4: 4 - 1"))) << warnings[0].toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+}
+
+TEST_F(Schedule, ARoundWithoutYearStopsTheRunAndKeepsWhatWasPosted)
+{
+    const int g = groupSize(4);
+    keysOfFour(g);
+    round(g, 1, 40, 2008, 7);
+    round(g, 2, 41, QVariant(), 7);
+    for (int r = 3; r <= 6; ++r)
+        round(g, r, 39 + r, 2008, 7);
+    leagueOfFour();
+    auto *w = open();
+    EXPECT_THROW(w->CreateWettkampf(), AppError);
+    EXPECT_EQ(matchCount(), 2);
+    EXPECT_FALSE(w->generating());
+    EXPECT_FALSE(w->qr1->isEditing());
+    w->qr1->fetchAll();
+    EXPECT_EQ(w->qr1->rowCount(), 2);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+}
+
+TEST_F(Schedule, ResultsOrTheCompanionDatabaseLockTheSchedule)
+{
+    standardSeason();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+
+    // Unlocked: a row is edited and deleted.
+    w->qr1->first();
+    w->acBearbeiten->trigger();
+    w->qr1->setValue(QStringLiteral("TAUSCHEN"), QStringLiteral("J"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM WETTKAMPF WHERE TAUSCHEN = 'J'")).toInt(), 1);
+    app.user.questionAnswers = {true};
+    w->acLoeschen->trigger();
+    EXPECT_EQ(matchCount(), 11);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")).last(),
+              QStringLiteral("Wollen Sie wirklich die aktuellen Datensatz löschen?"));
+
+    const int header = data.header(data.value(QStringLiteral("SELECT MIN(WETTKAMPF_ID) FROM WETTKAMPF")).toInt());
+    const QString results = QStringLiteral("Es existieren bereits Ergebnisse. Vorgang nicht möglich!");
+    app.user.questionAnswers = {true, true, true};
+    EXPECT_THROW(w->CreateWettkampf(), SilentAbort);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).last(), results);
+    EXPECT_THROW(w->DeleteWettkampf(), SilentAbort);
+    w->qr1->first();
+    EXPECT_THROW(w->qr1->edit(), SilentAbort);
+    EXPECT_FALSE(w->qr1->isEditing());
+    EXPECT_THROW(w->qr1->remove(), SilentAbort);
+    EXPECT_EQ(matchCount(), 11);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).last(), results);
+
+    data.exec(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1"), {header});
+    data.exec(QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = 'J' WHERE SAISON_ID = :P1"), {saison});
+    dmH->qrAktiveSaison->refresh();
+    ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+    EXPECT_THROW(w->CreateWettkampf(), SilentAbort);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).last(), QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!"));
+    EXPECT_THROW(w->DeleteWettkampf(), SilentAbort);
+    EXPECT_EQ(matchCount(), 11);
+}
+
+namespace {
+QString Line(const QString &weekday, const QString &date, const QString &home, const QString &guest)
+{
+    return PadText(62, weekday + QLatin1Char(' ') + date + QLatin1Char(' ') + home, QLatin1Char(' ')) + QStringLiteral(": ")
+        + guest;
+}
+
+QStringList Header(const QString &liga, const QString &gruppe)
+{
+    return {QStringLiteral("Terminplan Herbst"), QStringLiteral("Klasse: %1   Gruppe: %2").arg(liga, gruppe),
+            QString(80, QLatin1Char('-'))};
+}
+
+QByteArray Bytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += ToCp1252(line) + "\r\n";
+    return bytes;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(Schedule, TextExportWithHeadersFixedWidthAndRoundBreaks)
+{
+    copyTemplate(QStringLiteral("rfWettkampfplanHeader.txt"));
+    leagueOfFour();
+    const int dachs = teams[3];
+    data.exec(QStringLiteral("UPDATE MANNSCHAFTEN SET MANNSCHAFTSNR = NULL WHERE MANNSCHAFT_ID = :P1"), {dachs});
+    data.exec(QStringLiteral("UPDATE MANNSCHAFTEN SET MANNSCHAFTSNR = 2 WHERE MANNSCHAFT_ID = :P1"), {teams[1]});
+    data.wettkampf(gruppe, 1, QDate(2008, 10, 4), teams[0], teams[1]);
+    data.wettkampf(gruppe, 1, QDate(2008, 10, 4), dachs, teams[2]);
+    data.wettkampf(gruppe, 2, QDate(2008, 10, 11), teams[1], teams[0]);
+    // A second league of eight: the counter runs on from the first group.
+    const int liga2 = data.liga(saison, QStringLiteral("Bezirksliga"), 2);
+    const int gruppe2 = data.gruppe(liga2, QStringLiteral("B"), 1);
+    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 8 WHERE LIGAGRUPPE_ID = :P1"), {gruppe2});
+    const int adler2 = data.mannschaft(gruppe2, data.value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(), 2, 1);
+    const int club2 = data.mannschaft(gruppe2, data.value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7003")).toInt(), 2, 2);
+    for (int i = 0; i < 5; ++i)
+        data.wettkampf(gruppe2, i + 1, QDate(2008, 10, 5).addDays(7 * i), i % 2 ? club2 : adler2, i % 2 ? adler2 : club2);
+
+    auto *w = open();
+    const QString folder = app.home.file(QStringLiteral("exporte"));
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + TfrWettkampfplan::ExportFileName(2009);
+    EXPECT_EQ(TfrWettkampfplan::ExportFileName(2009), QStringLiteral("Terminplan 2008_2009.txt"));
+    app.user.fileAnswers = {file};
+    w->acWettkampfplanExport->trigger();
+
+    const QString sa = QStringLiteral("Samstag"), so = QStringLiteral("Sonntag");
+    QStringList expected = Header(QStringLiteral("Kreisliga"), QStringLiteral("A"));
+    expected << Line(sa, QStringLiteral("04.10.2008"), QStringLiteral("Adler 1"), QString::fromUtf8("Bären 2"))
+             << Line(sa, QStringLiteral("04.10.2008"), QStringLiteral("Dachs "), QStringLiteral("Club 1")) << QString()
+             << Line(sa, QStringLiteral("11.10.2008"), QString::fromUtf8("Bären 2"), QStringLiteral("Adler 1"))
+             << QString() << QString() << Header(QStringLiteral("Bezirksliga"), QStringLiteral("B"))
+             << Line(so, QStringLiteral("05.10.2008"), QStringLiteral("Adler 2"), QStringLiteral("Club 2"))
+             << Line(so, QStringLiteral("12.10.2008"), QStringLiteral("Club 2"), QStringLiteral("Adler 2"))
+             << Line(so, QStringLiteral("19.10.2008"), QStringLiteral("Adler 2"), QStringLiteral("Club 2")) << QString()
+             << Line(so, QStringLiteral("26.10.2008"), QStringLiteral("Club 2"), QStringLiteral("Adler 2"))
+             << Line(so, QStringLiteral("02.11.2008"), QStringLiteral("Adler 2"), QStringLiteral("Club 2"));
+    const QByteArray bytes = ReadAll(file);
+    EXPECT_EQ(bytes, Bytes(expected)) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(QByteArray("Adler 1") + QByteArray(62 - 26, ' ') + ": B\xE4ren 2\r\n"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+    IniFile ini(ProgramIni());
+    ini.load();
+    EXPECT_EQ(ini.readString(QStringLiteral("TfrWettkampfplan"), QStringLiteral("InitialDir")), QFileInfo(folder).absoluteFilePath());
+    EXPECT_EQ(ini.readString(QStringLiteral("TfrWettkampfplan"), QStringLiteral("FileName")), QStringLiteral("Terminplan 2008_2009.txt"));
+
+    // Cancelling the dialog: nothing written, nothing said.
+    app.user.clear();
+    QFile::remove(file);
+    w->acWettkampfplanExport->trigger();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(Schedule, EmptyScheduleExportsTheHeaderOfAnEmptyGroupReplacingOnlyTheFirstPlaceholder)
+{
+    const QString templates = app.home.file(QStringLiteral("FRReports"));
+    QDir().mkpath(templates);
+    ASSERT_TRUE(WriteCp1252Lines(templates + QStringLiteral("/rfWettkampfplanHeader.txt"),
+                                 {QStringLiteral("[Sportjahr] [Sportjahr]"), QStringLiteral("<[Klasse]>"),
+                                  QStringLiteral("[Gruppe]|[Gruppe]")}));
+    auto *w = open();
+    const QString file = app.home.file(QStringLiteral("leer.txt"));
+    app.user.fileAnswers = {file};
+    w->acWettkampfplanExport->trigger();
+    EXPECT_EQ(ReadAll(file), QByteArray("Herbst [Sportjahr]\r\n<>\r\n|[Gruppe]\r\n"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+}
+
+TEST_F(Schedule, AMissingHeaderTemplateEndsTheExportWithoutAFile)
+{
+    standardSeason();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    app.user.clear();
+    const QString file = app.home.file(QStringLiteral("plan.txt"));
+    app.user.fileAnswers = {file};
+    EXPECT_THROW(w->WettkampfplanExport(), AppError);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+}
+
+namespace {
+struct Hooked {
+    int report = -1;
+    int mode = -1;
+    QString baseName;
+    QString subject;
+    QList<QVariantMap> rows;
+};
+
+QList<QVariantMap> RowsOf(EditableQuery *q)
+{
+    QList<QVariantMap> rows;
+    q->fetchAll();
+    for (int r = 0; r < q->rowCount(); ++r) {
+        QVariantMap row;
+        for (const QString &c : q->columnNames())
+            row.insert(c, q->valueAt(r, q->columnIndex(c)));
+        rows << row;
+    }
+    return rows;
+}
+} // namespace
+
+TEST_F(Schedule, HomeMatchStatistics)
+{
+    homeMatches();
+    auto *w = open();
+    Hooked hooked;
+    SetPrintReportHook([&hooked, w](int report, int mode, QWidget *owner, const QString &baseName) {
+        EXPECT_EQ(owner, w);
+        hooked = {report, mode, baseName, ReportEmailSubject,
+                  RowsOf(report == rfHeimrechtSpiegel ? w->qrHeimRechtSpiegel : w->qrAnzahlHeimkaempfe)};
+        return true;
+    });
+
+    w->acHeimRechtSpiegel->trigger();
+    EXPECT_EQ(hooked.report, int(rfHeimrechtSpiegel));
+    EXPECT_EQ(hooked.mode, 0);
+    EXPECT_EQ(hooked.baseName, QString());
+    struct Spiegel { QDate day; QString club; QString celle; QString tage; int mannschaften; };
+    const Spiegel spiegel[] = {
+        {d1, QStringLiteral("Adler"), QStringLiteral("255/3/0"), QStringLiteral("04.10"), 3},
+        {d1, QString::fromUtf8("Bären"), QStringLiteral("32768/0/1"), QStringLiteral("04.10"), 1},
+        {d1, QStringLiteral("Club"), QStringLiteral("65535/0/2"), QStringLiteral("04.10"), 2},
+        {d2, QStringLiteral("Adler"), QStringLiteral("32768/0/1"), QStringLiteral("11.10"), 3},
+        {d2, QString::fromUtf8("Bären"), QStringLiteral("65535/1/0"), QStringLiteral("11.10"), 1},
+    };
+    ASSERT_EQ(hooked.rows.size(), int(std::size(spiegel)));
+    for (int i = 0; i < hooked.rows.size(); ++i) {
+        const QVariantMap &row = hooked.rows[i];
+        EXPECT_EQ(row.value(QStringLiteral("WETTKAMPFTAG")).toDate(), spiegel[i].day) << i;
+        EXPECT_EQ(row.value(QStringLiteral("KURZNAME")).toString(), spiegel[i].club) << i;
+        EXPECT_EQ(row.value(QStringLiteral("CELLE")).toString(), spiegel[i].celle) << i;
+        EXPECT_EQ(row.value(QStringLiteral("TAGE")).toString(), spiegel[i].tage) << i;
+        EXPECT_EQ(row.value(QStringLiteral("ANZAHLMANNSCHAFTEN")).toInt(), spiegel[i].mannschaften) << i;
+    }
+
+    w->acAnzahlHeimkaempfe->trigger();
+    EXPECT_EQ(hooked.report, int(rfAnzahlHeimkaempfe));
+    EXPECT_EQ(hooked.mode, 2);
+    EXPECT_EQ(hooked.baseName, QString::fromUtf8("AnzahlHeimkämpfe"));
+    EXPECT_EQ(hooked.subject, QString::fromUtf8("AnzahlHeimkämpfe"));
+    EXPECT_FALSE(w->qrAnzahlHeimkaempfe->isOpen());
+    QStringList pairs;
+    for (const QVariantMap &row : hooked.rows)
+        pairs << row.value(QStringLiteral("HEIM_VEREIN")).toString() + QLatin1Char('-') + row.value(QStringLiteral("GAST_VEREIN")).toString()
+                     + QLatin1Char('/') + row.value(QStringLiteral("ANZAHLMANNSCHAFTEN")).toString();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("Adler-Club/3"), QStringLiteral("Adler-Club/3"),
+                                  QString::fromUtf8("Adler-Bären/3"), QString::fromUtf8("Bären-Adler/1"),
+                                  QStringLiteral("Club-Frei/2")}));
+}
+
+TEST_F(Schedule, PrintsTheScheduleAsPdf)
+{
+    standardSeason();
+    copyTemplate(QStringLiteral("rfWettkampfplan.fr3"));
+    InstallPrintReportFormular();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    w->qr1->last();
+    w->Print(5);
+    SetPrintReportHook({});
+    EXPECT_EQ(w->qr1->currentRow(), 0);
+    EXPECT_EQ(ReportEmailSubject, QStringLiteral("Wettkampfplan"));
+    const QString pdf = app.home.file(QStringLiteral("export/pdf/Wettkampfplan.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const char *part : {"Saison: Herbst", "Kreisliga", "Adler 1", "Dachs 1", "04.10.2008", "08.11.2008", "Seite 1 von 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)
+{
+    homeMatches();
+    copyTemplate(QStringLiteral("rfAnzahlHeimkaempfe.fr3"));
+    copyTemplate(QStringLiteral("rfHeimrechtSpiegel.fr3"));
+    InstallPrintReportFormular();
+    auto *w = open();
+    w->qrAnzahlHeimkaempfe->setParam(QStringLiteral("SAISON_ID"), saison);
+    w->qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), saison);
+    struct Case { int report; const char *file; std::vector<const char *> parts; };
+    const Case cases[] = {
+        {rfAnzahlHeimkaempfe, "Anzahl", {"Saison: Herbst", "Adler", "Club", "Frei", "3 Heimk\xC3\xA4mpfe", "Seite 1 von 1"}},
+        {rfHeimrechtSpiegel, "Spiegel", {"Saison: Herbst", "04.10", "255/3/0", "32768/0/1", "65535/1/0", "Seite 1 von 1"}},
+    };
+    for (const Case &c : cases) {
+        CallPrintReport(c.report, 5, w, QString::fromLatin1(c.file));
+        const QString pdf = app.home.file(QStringLiteral("export/pdf/%1.pdf").arg(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << c.file << app.user.texts().join(QLatin1Char('|')).toStdString();
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+        for (const char *part : c.parts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    }
+    SetPrintReportHook({});
+}
