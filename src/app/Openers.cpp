@@ -8,9 +8,11 @@
 #include "FRPrint.h"
 #include "Gaue.h"
 #include "AuswahlSaison.h"
+#include "Auswertungen.h"
 #include "HilfeEdit.h"
 #include "Info.h"
 #include "LeereDatenbank.h"
+#include "Ligen.h"
 #include "Main1.h"
 #include "Paarungsschluessel.h"
 #include "Paswort.h"
@@ -23,6 +25,7 @@
 void RegisterWindowOpeners()
 {
     InstallPrintReportFormular();
+    RegisterAuswertungen(SetActionOpener, [] { return static_cast<QWidget *>(frMain1); });
     SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(10); });
     TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(10); });
     SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(10); });
@@ -35,6 +38,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
+    SetActionOpener(QStringLiteral("acLigen"), [] { ShowChildForm<TfrLigen>(10); });
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });
     SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(10); });
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(10); });

@@ -1,0 +1,702 @@
+#include "Ligen.h"
+
+#include "DM0.h"
+#include "Errors.h"
+#include "ListBase.h"
+#include "ReportFormular.h"
+#include "UserInteraction.h"
+#include "Vereine.h"
+#include "Wexllib.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+const QString TfrLigen::kLockVandrello = QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!");
+const QString TfrLigen::kLockErgebnisse = QStringLiteral("Es wurden bereits Ergebnisse erfasst. Vorgang nicht möglich!");
+const QString TfrLigen::kLockWettkampfplan = QStringLiteral("Es existiert bereits ein Wettkampfplan. Vorgang nicht möglich!");
+const QString TfrLigen::kLimitQuestion =
+    QStringLiteral("In einer Ligengruppe darf der gleiche Verein maximal zwei mal vorkommen\r\nDennoch übernehmen?");
+
+namespace {
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+// Draws the warning picture on league and group nodes whose stated number is off.
+class TreeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto *tree = qobject_cast<const QTreeWidget *>(parent());
+        const QTreeWidgetItem *node = tree ? tree->itemFromIndex(index) : nullptr;
+        if (!node || !TfrLigen::NodeShowsWarning(node))
+            return;
+        const int offset = node->parent() ? 33 : 13;
+        const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        painter->drawPixmap(option.rect.left() + offset, option.rect.top() + 1, icon.pixmap(16, 16));
+    }
+};
+
+void PostIfEditing(EditableQuery *query)
+{
+    if (query->isEditing())
+        query->post();
+}
+} // namespace
+
+TfrLigen::TfrLigen(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frLigen"));
+    setWindowTitle(QStringLiteral("Ligen"));
+    createQueries();
+
+    auto *splitter = new QSplitter(clientArea());
+    splitter->addWidget(createTreePanel());
+    auto *right = new QWidget(splitter);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    gbLiga = createBox(QStringLiteral("Liga"), qr1, acLiga, QStringLiteral("Liga"));
+    gbGruppe = createBox(QStringLiteral("Gruppen der aktuellen Liga"), qr2, acGruppe, QStringLiteral("Gruppe"));
+    gbMannschaft = createBox(QStringLiteral("Manschaften der aktuellen Ligengruppe"), qr3, acMannschaft,
+                             QStringLiteral("Mannschaft"));
+    buildLigaBox();
+    buildGruppeBox();
+    buildMannschaftBox();
+    rightLayout->addWidget(gbLiga);
+    rightLayout->addWidget(gbGruppe);
+    rightLayout->addWidget(gbMannschaft);
+    rightLayout->addStretch(1);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    auto make = [this](const QString &text, const QString &name) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        return a;
+    };
+    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
+    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
+    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
+    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
+    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
+    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
+    auto *print = new QMenu(QStringLiteral("Drucken..."), this);
+    print->addActions({acVorschau, acDrucken, acEmail});
+    mnFormular->insertMenu(acBeenden, print);
+    // The window stores no grid layouts, so its layout entries keep nothing.
+    auto *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
+    settings->addAction(QStringLiteral("Speichern"))->setCheckable(true);
+    connect(settings->addAction(QStringLiteral("Löschen")), &QAction::triggered, this,
+            [] { Ui().question(TfrListBase::kDeleteLayoutsQuestion); });
+    mnFormular->insertMenu(acBeenden, settings);
+    mnFormular->insertSeparator(acBeenden);
+
+    qr1->open();
+    qr2->open();
+    qr3->open();
+    followTeamClub();
+    FillVST();
+    resize(1000, 700);
+}
+
+TfrLigen::~TfrLigen() = default;
+
+void TfrLigen::createQueries()
+{
+    qr1 = new EditableQuery(dmH->coTNLX, this);
+    qr1->setObjectName(QStringLiteral("qr1"));
+    qr1->setSql(QStringLiteral("SELECT LIGEN_ID, SAISON_ID, BEZEICHNUNG, REIHENFOLGE, GRUPPENANZAHL, TERMINLISTEFUSSTEXT, "
+                               "MAXRINGE, MAXST, MINST, MINDESTSTARTS, KURZNAME FROM LIGEN ORDER BY REIHENFOLGE"));
+    qr1->setKeyLink(QStringLiteral("LIGEN"), QStringLiteral("LIGEN_ID"));
+    qr1->setGeneratorLink(QStringLiteral("GEN_LIGEN_ID"));
+    qr1->setMaster(dmH->qrAktiveSaison, {}, {{QStringLiteral("SAISON_ID"), QStringLiteral("SAISON_ID")}});
+    qr1->setColumnHidden(QStringLiteral("LIGEN_ID"), true);
+    qr1->setColumnHidden(QStringLiteral("SAISON_ID"), true);
+    qr1->setDefaultValue(QStringLiteral("REIHENFOLGE"), 1000);
+    qr1->setDefaultValue(QStringLiteral("MAXST"), 4);
+    qr1->setDefaultValue(QStringLiteral("MINST"), 4);
+    qr1->setColumnReadOnly(QStringLiteral("REIHENFOLGE"), true);
+    const std::pair<const char *, const char *> ligaLabels[] = {
+        {"BEZEICHNUNG", "Bezeichnung"}, {"REIHENFOLGE", "Reihenfolge"}, {"GRUPPENANZAHL", "Gruppenanzahl"},
+        {"TERMINLISTEFUSSTEXT", "Terminlisten-Fusstext"}, {"MAXRINGE", "Max.Ringe"}, {"MAXST", "Max. Stammschützen"},
+        {"MINST", "Mannschaftsstärke"}, {"MINDESTSTARTS", "Mindeststarts"}, {"KURZNAME", "Kurzname"},
+    };
+    for (const auto &[column, label] : ligaLabels)
+        qr1->setDisplayLabel(QString::fromLatin1(column), QString::fromUtf8(label));
+    qr1->beforeEdit = [this](EditableQuery &) { CheckEditable(true, 1); };
+    qr1->beforeDelete = [this](EditableQuery &) { CheckEditable(true, 1); };
+    qr1->afterPost = [this](EditableQuery &) {
+        qr1->refresh();
+        FillVST();
+        qr1->refresh();
+    };
+    watchQuery(qr1);
+    registerReportDataset(QStringLiteral("Ligen"), qr1);
+
+    qr2 = new EditableQuery(dmH->coTNLX, this);
+    qr2->setObjectName(QStringLiteral("qr2"));
+    qr2->setSql(QStringLiteral("SELECT LIGAGRUPPE_ID, LIGEN_ID, WOCHENTAG, REIHENFOLGE, BEZEICHNUNG, ANZAHLVEREINE, KURZNAME "
+                               "FROM LIGENGRUPPEN ORDER BY REIHENFOLGE"));
+    qr2->setKeyLink(QStringLiteral("LIGENGRUPPEN"), QStringLiteral("LIGAGRUPPE_ID"));
+    qr2->setGeneratorLink(QStringLiteral("GEN_LIGENGRUPPEN_ID"));
+    qr2->setMaster(qr1, {}, {{QStringLiteral("LIGEN_ID"), QStringLiteral("LIGEN_ID")}});
+    qr2->setDefaultValue(QStringLiteral("REIHENFOLGE"), 1000);
+    qr2->setColumnReadOnly(QStringLiteral("REIHENFOLGE"), true);
+    const std::pair<const char *, const char *> gruppeLabels[] = {
+        {"WOCHENTAG", "Wochentag"}, {"REIHENFOLGE", "Reihenfolge"}, {"BEZEICHNUNG", "Bezeichnung"},
+        {"ANZAHLVEREINE", "Anzahl Vereine"}, {"KURZNAME", "Kurzname"},
+    };
+    for (const auto &[column, label] : gruppeLabels)
+        qr2->setDisplayLabel(QString::fromLatin1(column), QString::fromUtf8(label));
+    qr2->beforeEdit = [this](EditableQuery &) {
+        PostIfEditing(qr1);
+        CheckEditable(true, 2);
+    };
+    qr2->beforeDelete = [this](EditableQuery &) { CheckEditable(false, 2); };
+    qr2->afterPost = [this](EditableQuery &) {
+        qr2->refresh();
+        FillVST();
+    };
+    watchQuery(qr2);
+    registerReportDataset(QStringLiteral("LigaGruppen"), qr2);
+
+    qr3 = new EditableQuery(dmH->coTNLX, this);
+    qr3->setObjectName(QStringLiteral("qr3"));
+    qr3->setSql(QStringLiteral("SELECT M.MANNSCHAFT_ID, M.LIGAGRUPPE_ID, M.VEREIN_ID, M.MANNSCHAFTSNR, M.SETZNR, "
+                               "V.VEREINSNR, V.VEREIN, V.KURZNAME FROM MANNSCHAFTEN M "
+                               "JOIN VEREINE V ON (V.VEREIN_ID = M.VEREIN_ID) ORDER BY M.SETZNR"));
+    qr3->setKeyLink(QStringLiteral("MANNSCHAFTEN"), QStringLiteral("MANNSCHAFT_ID"));
+    qr3->setGeneratorLink(QStringLiteral("GEN_MANNSCHAFTEN_ID"));
+    qr3->setMaster(qr2, {}, {{QStringLiteral("LIGAGRUPPE_ID"), QStringLiteral("LIGAGRUPPE_ID")}});
+    for (const char *column : {"MANNSCHAFT_ID", "LIGAGRUPPE_ID", "VEREIN_ID"})
+        qr3->setColumnHidden(QString::fromLatin1(column), true);
+    qr3->setDefaultValue(QStringLiteral("SETZNR"), 1000);
+    const std::pair<const char *, const char *> teamLabels[] = {
+        {"MANNSCHAFTSNR", "MannschaftsNr"}, {"SETZNR", "SetzNr"}, {"VEREINSNR", "VereinsNr"},
+        {"VEREIN", "Verein"}, {"KURZNAME", "Kurzname"},
+    };
+    for (const auto &[column, label] : teamLabels)
+        qr3->setDisplayLabel(QString::fromLatin1(column), QString::fromUtf8(label));
+    qr3->beforeEdit = [this](EditableQuery &) {
+        PostIfEditing(qr2);
+        CheckEditable(true, 3);
+    };
+    qr3->beforeDelete = [this](EditableQuery &) { CheckEditable(false, 3); };
+    qr3->beforePost = [this](EditableQuery &q) {
+        if (!CheckMannschaftLimit(q.value(QStringLiteral("LIGAGRUPPE_ID")).toInt(), q.value(QStringLiteral("VEREIN_ID")).toInt(),
+                                  q.value(QStringLiteral("MANNSCHAFT_ID")).toInt()))
+            return;
+        BeepKind(4);
+        if (!Ui().question(kLimitQuestion, false))
+            throw SilentAbort();
+    };
+    qr3->afterPost = [this](EditableQuery &) {
+        qr3->refresh();
+        FillVST();
+        SearchActiveNode(qr1->value(QStringLiteral("LIGEN_ID")).toInt(), qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(),
+                         qr3->value(QStringLiteral("MANNSCHAFT_ID")).toInt());
+    };
+    watchQuery(qr3);
+    registerReportDataset(QStringLiteral("Manschaften"), qr3);
+
+    qrVerein = new EditableQuery(dmH->coTNLX, this);
+    qrVerein->setObjectName(QStringLiteral("qrVerein"));
+    qrVerein->setSql(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, VEREIN, KURZNAME FROM VEREINE WHERE VEREIN_ID = :VEREIN_ID"));
+    qrVerein->setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+    qrVerein->setColumnHidden(QStringLiteral("VEREIN_ID"), true);
+    qrVerein->setDisplayLabel(QStringLiteral("VEREINSNR"), QStringLiteral("VereinsNr"));
+    qrVerein->setDisplayLabel(QStringLiteral("VEREIN"), QStringLiteral("Verein"));
+    qrVerein->setDisplayLabel(QStringLiteral("KURZNAME"), QStringLiteral("Kurzname"));
+    qrVerein->beforeEdit = [this](EditableQuery &) { CheckEditable(false, 3); };
+    qrVerein->beforeDelete = [this](EditableQuery &) { CheckEditable(false, 3); };
+    qrVerein->onNewRecord = [this](EditableQuery &) { CheckEditable(false, 3); };
+    connect(qr3, &EditableQuery::currentRowChanged, this, &TfrLigen::followTeamClub);
+    connect(qr3, &EditableQuery::currentValuesChanged, this, &TfrLigen::followTeamClub);
+
+    cuTree = std::make_unique<Query>(
+        dmH->coTNLX,
+        QStringLiteral("SELECT L.LIGEN_ID, L.BEZEICHNUNG, L.REIHENFOLGE, L.GRUPPENANZAHL, G.LIGAGRUPPE_ID, "
+                       "G.BEZEICHNUNG AS GBEZEICHNUNG, G.REIHENFOLGE AS GREIHENFOLGE, G.ANZAHLVEREINE, M.MANNSCHAFT_ID, "
+                       "M.MANNSCHAFTSNR, M.SETZNR, V.KURZNAME FROM LIGEN L "
+                       "LEFT JOIN LIGENGRUPPEN G ON (G.LIGEN_ID = L.LIGEN_ID) "
+                       "LEFT JOIN MANNSCHAFTEN M ON (M.LIGAGRUPPE_ID = G.LIGAGRUPPE_ID) "
+                       "LEFT JOIN VEREINE V ON (V.VEREIN_ID = M.VEREIN_ID) "
+                       "WHERE L.SAISON_ID = :SAISON_ID ORDER BY L.REIHENFOLGE, G.REIHENFOLGE, M.SETZNR"));
+    cuNextManschaftsNr = std::make_unique<Query>(
+        dmH->coTNLX, QStringLiteral("SELECT MAX(M.MANNSCHAFTSNR) FROM MANNSCHAFTEN M "
+                                    "JOIN LIGENGRUPPEN G ON (G.LIGAGRUPPE_ID = M.LIGAGRUPPE_ID) "
+                                    "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) "
+                                    "WHERE M.VEREIN_ID = :VEREIN_ID AND L.SAISON_ID = :SAISON_ID"));
+    cuMannschaftLimit = std::make_unique<Query>(
+        dmH->coTNLX, QStringLiteral("SELECT COUNT(*) FROM MANNSCHAFTEN WHERE LIGAGRUPPE_ID = :ligagruppeid "
+                                    "AND VEREIN_ID = :vereinid AND MANNSCHAFT_ID <> :mannschaftid"));
+}
+
+QWidget *TfrLigen::createTreePanel()
+{
+    auto *panel = new QWidget(clientArea());
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(panel);
+    bar->setObjectName(QStringLiteral("tbTree"));
+    auto make = [this, bar](const QString &text, const QString &name, const QString &hint) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        bar->addAction(a);
+        return a;
+    };
+    acTreeAktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("acTreeAktualisieren"), QStringLiteral("Baum neu laden"));
+    acTreeOeffnen = make(QStringLiteral("Öffnen"), QStringLiteral("acTreeOeffnen"), QStringLiteral("Baum komplett aufklappen"));
+    acTreeSchliessen = make(QStringLiteral("Schliessen"), QStringLiteral("acTreeSchliessen"), QStringLiteral("Baum komplett zuklappen"));
+    cbAuto = new QCheckBox(QStringLiteral("Auto"), bar);
+    cbAuto->setObjectName(QStringLiteral("cbAuto"));
+    cbAuto->setToolTip(QStringLiteral("Automatisches aufklappen"));
+    cbAuto->setChecked(true);
+    bar->addWidget(cbAuto);
+    layout->addWidget(bar);
+
+    VST = new QTreeWidget(panel);
+    VST->setObjectName(QStringLiteral("VST"));
+    VST->setHeaderHidden(true);
+    VST->setColumnCount(1);
+    VST->setFont(QFont(QStringLiteral("Arial"), 10));
+    VST->setItemDelegate(new TreeDelegate(VST));
+    layout->addWidget(VST, 1);
+
+    connect(acTreeAktualisieren, &QAction::triggered, this, [this] {
+        qr1->refresh();
+        qr2->refresh();
+        qr3->refresh();
+        FillVST();
+    });
+    connect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
+    connect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
+    connect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { nodeFocused(node); });
+    return panel;
+}
+
+QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxActions &actions, const QString &suffix)
+{
+    auto *box = new QGroupBox(title, clientArea());
+    box->setObjectName(QStringLiteral("gb") + suffix);
+    auto *layout = new QVBoxLayout(box);
+    auto *bar = new QToolBar(box);
+    bar->setObjectName(QStringLiteral("tb") + suffix);
+    auto make = [this, bar, &suffix](const QString &text, const QString &name) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QStringLiteral("ac") + name + suffix);
+        bar->addAction(a);
+        return a;
+    };
+    actions.Erster = make(QStringLiteral("Erster"), QStringLiteral("Erster"));
+    actions.Vorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("Vorheriger"));
+    actions.Naechster = make(QStringLiteral("Nächster"), QStringLiteral("Naechster"));
+    actions.Letzter = make(QStringLiteral("Letzter"), QStringLiteral("Letzter"));
+    bar->addSeparator();
+    actions.Bearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("Bearbeiten"));
+    actions.Einfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("Einfuegen"));
+    actions.Loeschen = make(QStringLiteral("Löschen"), QStringLiteral("Loeschen"));
+    actions.Bestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("Bestaetigen"));
+    actions.Verwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("Verwerfen"));
+    actions.Aktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("Aktualisieren"));
+    layout->addWidget(bar);
+
+    connect(actions.Erster, &QAction::triggered, this, [query] { query->first(); });
+    connect(actions.Vorheriger, &QAction::triggered, this, [query] { query->prior(); });
+    connect(actions.Naechster, &QAction::triggered, this, [query] { query->next(); });
+    connect(actions.Letzter, &QAction::triggered, this, [query] { query->last(); });
+    connect(actions.Bearbeiten, &QAction::triggered, this, [query] { query->edit(); });
+    connect(actions.Loeschen, &QAction::triggered, this, [this, query] { deleteRow(query); });
+    connect(actions.Bestaetigen, &QAction::triggered, this, [query] { query->post(); });
+    connect(actions.Verwerfen, &QAction::triggered, this, [query] { query->cancel(); });
+    connect(actions.Aktualisieren, &QAction::triggered, this, [query] { query->refresh(); });
+    auto update = [this, query, &actions] { updateBoxActions(query, actions); };
+    connect(query, &EditableQuery::stateChanged, this, update);
+    connect(query, &EditableQuery::currentRowChanged, this, update);
+    return box;
+}
+
+void TfrLigen::updateBoxActions(EditableQuery *query, const BoxActions &actions)
+{
+    const bool browse = query->state() == EditableQuery::State::Browse;
+    const bool hasRow = query->currentRow() >= 0;
+    for (QAction *a : {actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter, actions.Bearbeiten, actions.Loeschen})
+        a->setEnabled(browse && hasRow);
+    actions.Einfuegen->setEnabled(browse);
+    actions.Aktualisieren->setEnabled(browse);
+    actions.Bestaetigen->setEnabled(query->isEditing());
+    actions.Verwerfen->setEnabled(query->isEditing());
+}
+
+void TfrLigen::buildLigaBox()
+{
+    auto *layout = static_cast<QVBoxLayout *>(gbLiga->layout());
+    connect(acLiga.Einfuegen, &QAction::triggered, this, [this] {
+        CheckEditable(true, 1);
+        qr1->insert();
+    });
+    layout->addWidget(new QLabel(QStringLiteral("Bezeichnung"), gbLiga));
+    layout->addWidget(new DbEdit(qr1, QStringLiteral("BEZEICHNUNG"), gbLiga));
+    auto *form = new QFormLayout;
+    auto add = [this, form](const char *column, const char *label) {
+        auto *edit = new DbEdit(qr1, QString::fromLatin1(column), gbLiga);
+        form->addRow(QString::fromUtf8(label), edit);
+        return edit;
+    };
+    add("KURZNAME", "Kurzname");
+    add("MAXRINGE", "Max.Ringe")->setToolTip(QStringLiteral("Maximale Ringe je Schütze"));
+    add("MAXST", "Max. Stammschützen");
+    add("MINST", "Mannschaftsstärke");
+    add("GRUPPENANZAHL", "Gruppenanzahl");
+    add("REIHENFOLGE", "Reihenfolge")->setReadOnly(true);
+    layout->addLayout(form);
+    auto *einzelrang = new QGroupBox(QStringLiteral("Auswertung Einzelrang"), gbLiga);
+    auto *einzelrangLayout = new QFormLayout(einzelrang);
+    einzelrangLayout->addRow(QStringLiteral("Mindeststarts"), new DbEdit(qr1, QStringLiteral("MINDESTSTARTS"), einzelrang));
+    layout->addWidget(einzelrang);
+    layout->addWidget(new QLabel(QStringLiteral("Terminlisten-Fusstext"), gbLiga));
+    auto *memo = new DbMemo(qr1, QStringLiteral("TERMINLISTEFUSSTEXT"), gbLiga);
+    memo->setMaximumHeight(80);
+    layout->addWidget(memo);
+}
+
+void TfrLigen::buildGruppeBox()
+{
+    auto *layout = static_cast<QVBoxLayout *>(gbGruppe->layout());
+    connect(acGruppe.Einfuegen, &QAction::triggered, this, &TfrLigen::insertGroup);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Bezeichnung"), new DbEdit(qr2, QStringLiteral("BEZEICHNUNG"), gbGruppe));
+    form->addRow(QStringLiteral("Kurzname"), new DbEdit(qr2, QStringLiteral("KURZNAME"), gbGruppe));
+    form->addRow(QStringLiteral("Anzahl Vereine"), new DbEdit(qr2, QStringLiteral("ANZAHLVEREINE"), gbGruppe));
+    auto *reihenfolge = new DbEdit(qr2, QStringLiteral("REIHENFOLGE"), gbGruppe);
+    reihenfolge->setReadOnly(true);
+    form->addRow(QStringLiteral("Reihenfolge"), reihenfolge);
+    auto *days = new QHBoxLayout;
+    const std::pair<const char *, int> weekdays[] = {{"Mo", 2}, {"Di", 3}, {"Mi", 4}, {"Do", 5}, {"Fr", 6}, {"Sa", 7}, {"So", 1}};
+    for (const auto &[text, day] : weekdays) {
+        auto *button = new QRadioButton(QString::fromLatin1(text), gbGruppe);
+        button->setProperty("wochentag", day);
+        days->addWidget(button);
+        rbWochentag.append(button);
+        connect(button, &QRadioButton::clicked, this, [this, day = day] {
+            if (qr2->isEditing())
+                qr2->setValue(QStringLiteral("WOCHENTAG"), day);
+            else
+                showWochentag();
+        });
+    }
+    form->addRow(QStringLiteral("Wochentag"), days);
+    layout->addLayout(form);
+    connect(qr2, &EditableQuery::currentValuesChanged, this, &TfrLigen::showWochentag);
+    connect(qr2, &EditableQuery::currentRowChanged, this, &TfrLigen::showWochentag);
+    connect(qr2, &EditableQuery::stateChanged, this, &TfrLigen::showWochentag);
+}
+
+void TfrLigen::buildMannschaftBox()
+{
+    auto *layout = static_cast<QVBoxLayout *>(gbMannschaft->layout());
+    auto *bar = gbMannschaft->findChild<QToolBar *>(QStringLiteral("tbMannschaft"));
+    acFreieManschaft = new QAction(QStringLiteral("Freie Mannschaft"), this);
+    acFreieManschaft->setObjectName(QStringLiteral("acFreieManschaft"));
+    acFreieManschaft->setToolTip(QStringLiteral("Freie Manschaft hinzufügen"));
+    acFreieManschaft->setStatusTip(acFreieManschaft->toolTip());
+    bar->addAction(acFreieManschaft);
+    connect(acFreieManschaft, &QAction::triggered, this, &TfrLigen::acFreieManschaftExecute);
+    connect(acMannschaft.Einfuegen, &QAction::triggered, this, [this] {
+        PostIfEditing(qr2);
+        CheckEditable(false, 3);
+        AddMannschaften();
+        throw SilentAbort();
+    });
+
+    auto *form = new QFormLayout;
+    auto *club = new QHBoxLayout;
+    club->addWidget(new DbEdit(qrVerein, QStringLiteral("VEREINSNR"), gbMannschaft));
+    club->addWidget(new DbEdit(qrVerein, QStringLiteral("KURZNAME"), gbMannschaft));
+    club->addWidget(new DbEdit(qrVerein, QStringLiteral("VEREIN"), gbMannschaft), 1);
+    // The lookup's own search: typed criteria, Enter chooses the club found.
+    acVereinSuchen = new QAction(QStringLiteral("Suchen"), this);
+    acVereinSuchen->setObjectName(QStringLiteral("acVereinSuchen"));
+    auto *search = new QToolBar(gbMannschaft);
+    search->addAction(acVereinSuchen);
+    club->addWidget(search);
+    connect(acVereinSuchen, &QAction::triggered, this, [this] {
+        if (qrVerein->state() == EditableQuery::State::Search)
+            runClubSearch();
+        else
+            qrVerein->enterSearch();
+    });
+    form->addRow(QStringLiteral("Verein"), club);
+    form->addRow(QStringLiteral("MannschaftsNr"), new DbEdit(qr3, QStringLiteral("MANNSCHAFTSNR"), gbMannschaft));
+    form->addRow(QStringLiteral("SetzNr"), new DbEdit(qr3, QStringLiteral("SETZNR"), gbMannschaft));
+    layout->addLayout(form);
+}
+
+void TfrLigen::showWochentag()
+{
+    const int day = qr2->value(QStringLiteral("WOCHENTAG")).toInt();
+    for (QRadioButton *button : rbWochentag) {
+        button->setAutoExclusive(false);
+        button->setChecked(button->property("wochentag").toInt() == day);
+        button->setAutoExclusive(true);
+    }
+}
+
+void TfrLigen::followTeamClub()
+{
+    if (qrVerein->state() == EditableQuery::State::Search)
+        return;
+    const QVariant club = qr3->isOpen() ? qr3->value(QStringLiteral("VEREIN_ID")) : QVariant();
+    if (qrVerein->isOpen() && qrVerein->param(QStringLiteral("VEREIN_ID")) == club)
+        return;
+    qrVerein->setParam(QStringLiteral("VEREIN_ID"), club.isNull() ? QVariant(0) : club);
+    qrVerein->open();
+}
+
+void TfrLigen::runClubSearch()
+{
+    const QString nr = qrVerein->criterion(QStringLiteral("VEREINSNR")).trimmed();
+    const QString kurzname = qrVerein->criterion(QStringLiteral("KURZNAME")).trimmed();
+    const QString verein = qrVerein->criterion(QStringLiteral("VEREIN")).trimmed();
+    qrVerein->cancel();
+    Query find(dmH->coTNLX, QStringLiteral("SELECT FIRST 1 VEREIN_ID FROM VEREINE WHERE (:ALLE = 1 OR VEREINSNR = :NR) "
+                                           "AND KURZNAME CONTAINING :KURZNAME AND VEREIN CONTAINING :VEREIN "
+                                           "ORDER BY VEREINSNR"));
+    find.setParam(QStringLiteral("ALLE"), nr.isEmpty() ? 1 : 0);
+    find.setParam(QStringLiteral("NR"), nr.toInt());
+    find.setParam(QStringLiteral("KURZNAME"), kurzname);
+    find.setParam(QStringLiteral("VEREIN"), verein);
+    const QVariant club = find.scalar();
+    if (!club.isValid() || club.isNull() || qr3->currentRow() < 0) {
+        followTeamClub();
+        return;
+    }
+    CheckEditable(false, 3);
+    if (!qr3->isEditing())
+        qr3->edit();
+    qr3->setValue(QStringLiteral("VEREIN_ID"), club);
+    followTeamClub();
+}
+
+bool TfrLigen::handleEnterKey(QKeyEvent *event)
+{
+    if (qrVerein->state() == EditableQuery::State::Search) {
+        runClubSearch();
+        return true;
+    }
+    return TfrBaseChild::handleEnterKey(event);
+}
+
+// ---------------------------------------------------------------- tree
+
+TTreeData TfrLigen::NodeData(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, kNodeRole).value<TTreeData>() : TTreeData();
+}
+
+bool TfrLigen::NodeShowsWarning(const QTreeWidgetItem *node)
+{
+    const TTreeData d = NodeData(node);
+    if (d.MannschaftID > 0 || (d.LigenID == 0 && d.LigaGruppeID == 0))
+        return false;
+    return d.Nummer != node->childCount();
+}
+
+QTreeWidgetItem *TfrLigen::AddNode(QTreeWidgetItem *parent, const QString &caption, int ligenId, int ligaGruppeId,
+                                   int mannschaftId, int nummer)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(VST);
+    node->setData(0, kNodeRole, QVariant::fromValue(TTreeData{caption, ligenId, ligaGruppeId, mannschaftId, nummer}));
+    node->setText(0, QLatin1Char(' ') + caption);
+    node->setForeground(0, parent ? QBrush(Qt::black) : QBrush(Qt::blue));
+    return node;
+}
+
+void TfrLigen::FillVST()
+{
+    cuTree->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    cuTree->open();
+    m_fillingTree = true;
+    VST->setUpdatesEnabled(false);
+    VST->clear();
+    int lastLiga = 0, lastGruppe = 0;
+    QTreeWidgetItem *liga = nullptr, *gruppe = nullptr;
+    while (cuTree->next()) {
+        const int ligenId = cuTree->value(QStringLiteral("LIGEN_ID")).toInt();
+        if (ligenId != lastLiga) {
+            lastLiga = ligenId;
+            liga = AddNode(nullptr, cuTree->value(QStringLiteral("BEZEICHNUNG")).toString(), ligenId, 0, 0,
+                           cuTree->value(QStringLiteral("GRUPPENANZAHL")).toInt());
+        }
+        const int gruppeId = cuTree->value(QStringLiteral("LIGAGRUPPE_ID")).toInt();
+        if (gruppeId <= 0)
+            continue;
+        if (gruppeId != lastGruppe) {
+            lastGruppe = gruppeId;
+            gruppe = AddNode(liga, cuTree->value(QStringLiteral("GBEZEICHNUNG")).toString(), ligenId, gruppeId, 0,
+                             cuTree->value(QStringLiteral("ANZAHLVEREINE")).toInt());
+        }
+        const int mannschaftId = cuTree->value(QStringLiteral("MANNSCHAFT_ID")).toInt();
+        if (mannschaftId <= 0)
+            continue;
+        const int nr = cuTree->value(QStringLiteral("MANNSCHAFTSNR")).toInt();
+        QString caption = cuTree->value(QStringLiteral("KURZNAME")).toString();
+        if (nr >= 1)
+            caption += QStringLiteral(", ") + QString::number(nr);
+        AddNode(gruppe, caption, ligenId, gruppeId, mannschaftId, cuTree->value(QStringLiteral("SETZNR")).toInt());
+    }
+    cuTree->close();
+    VST->setUpdatesEnabled(true);
+    m_fillingTree = false;
+    VST->expandAll();
+}
+
+bool TfrLigen::SearchActiveNode(int ligenId, int ligaGruppeId, int mannschaftId)
+{
+    for (QTreeWidgetItemIterator it(VST); *it; ++it) {
+        const TTreeData d = NodeData(*it);
+        if (d.LigenID == ligenId && d.LigaGruppeID == ligaGruppeId && d.MannschaftID == mannschaftId) {
+            VST->setCurrentItem(*it);
+            VST->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrLigen::nodeFocused(QTreeWidgetItem *node)
+{
+    if (!node || m_fillingTree)
+        return;
+    const TTreeData d = NodeData(node);
+    // A query being edited keeps its row; the user posts or discards first.
+    auto locate = [](EditableQuery *query, int key) {
+        if (key > 0 && query->state() == EditableQuery::State::Browse)
+            query->locateKey(key);
+    };
+    locate(qr1, d.LigenID);
+    locate(qr2, d.LigaGruppeID);
+    locate(qr3, d.MannschaftID);
+    if (cbAuto->isChecked())
+        node->setExpanded(true);
+}
+
+// ---------------------------------------------------------------- locks and editing
+
+void TfrLigen::CheckEditable(bool edit, int /*kind*/)
+{
+    QString notice;
+    if (dmH->IsOfflineMelderErzeugt())
+        notice = kLockVandrello;
+    else if (dmH->ExistErgebnisse())
+        notice = kLockErgebnisse;
+    else if (dmH->ExistWettkampfPlan())
+        notice = kLockWettkampfplan;
+    else
+        return;
+    if (edit && CtrlDown() && CurrentUser.PrgKey == 0)
+        return;
+    InfoMessage(notice);
+    throw SilentAbort();
+}
+
+void TfrLigen::insertGroup()
+{
+    PostIfEditing(qr1);
+    CheckEditable(false, 2);
+    qr2->insert();
+}
+
+void TfrLigen::insertTeamRow()
+{
+    CheckEditable(false, 3);
+    qr3->insert();
+}
+
+void TfrLigen::deleteRow(EditableQuery *query)
+{
+    if (query->currentRow() < 0)
+        return;
+    // The lock answers before the question is asked.
+    if (query == qr1)
+        CheckEditable(true, 1);
+    else
+        CheckEditable(false, query == qr2 ? 2 : 3);
+    if (Ui().question(TfrListBase::kDeleteQuestion))
+        query->remove();
+}
+
+int TfrLigen::GetNextManschaftsNr(int vereinId)
+{
+    cuNextManschaftsNr->setParam(QStringLiteral("VEREIN_ID"), vereinId);
+    cuNextManschaftsNr->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    return cuNextManschaftsNr->scalar().toInt() + 1;
+}
+
+bool TfrLigen::CheckMannschaftLimit(int ligaGruppeId, int vereinId, int mannschaftId)
+{
+    cuMannschaftLimit->setParam(QStringLiteral("ligagruppeid"), ligaGruppeId);
+    cuMannschaftLimit->setParam(QStringLiteral("vereinid"), vereinId);
+    cuMannschaftLimit->setParam(QStringLiteral("mannschaftid"), mannschaftId);
+    return cuMannschaftLimit->scalar().toInt() > 1;
+}
+
+void TfrLigen::AddMannschaften()
+{
+    PostIfEditing(qr3);
+    QStringList vereine;
+    if (SelectVereine(10, vereine) != 1)
+        return;
+    for (const QString &verein : vereine) {
+        insertTeamRow();
+        qr3->setValue(QStringLiteral("VEREIN_ID"), verein.toInt());
+        qr3->setValue(QStringLiteral("MANNSCHAFTSNR"), GetNextManschaftsNr(verein.toInt()));
+        qr3->post();
+    }
+    qrVerein->refresh();
+}
+
+void TfrLigen::acFreieManschaftExecute()
+{
+    CheckEditable(false, 3);
+    PostIfEditing(qr2);
+    const int frei = dmH->GetBlankoVereinID();
+    qr3->insert();
+    qr3->setValue(QStringLiteral("VEREIN_ID"), frei);
+    qr3->setValue(QStringLiteral("MANNSCHAFTSNR"), 0);
+    qr3->post();
+}
+
+void TfrLigen::Print(int mode)
+{
+    ReportEmailSubject = QStringLiteral("Aufstellung der Ligen und dessen Gruppen");
+    try {
+        CallPrintReport(rfLigen_Gruppen, mode, this, QStringLiteral("Ligen_Gruppen"));
+    } catch (...) {
+        qr1->first();
+        throw;
+    }
+    qr1->first();
+}

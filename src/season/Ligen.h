@@ -1,0 +1,112 @@
+#pragma once
+
+#include "BaseChild.h"
+#include "DbControls.h"
+#include "EditableQuery.h"
+#include "Query.h"
+
+#include <QMetaType>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QRadioButton;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// What a node of the league tree stands for; its kind follows from which keys are set.
+struct TTreeData {
+    QString Caption;
+    int LigenID = 0;
+    int LigaGruppeID = 0;
+    int MannschaftID = 0;
+    int Nummer = 0; // league: GRUPPENANZAHL, group: ANZAHLVEREINE, team: SETZNR
+};
+Q_DECLARE_METATYPE(TTreeData)
+
+// The structure of the active season: its leagues, each league's groups and each group's teams,
+// as a tree and in three editor boxes.
+class TfrLigen : public TfrBaseChild
+{
+    Q_OBJECT
+
+public:
+    explicit TfrLigen(QWidget *parent = nullptr);
+    ~TfrLigen() override;
+
+    // Navigation and update bar of one editor box.
+    struct BoxActions {
+        QAction *Erster, *Vorheriger, *Naechster, *Letzter;
+        QAction *Bearbeiten, *Einfuegen, *Loeschen, *Bestaetigen, *Verwerfen, *Aktualisieren;
+    };
+
+    EditableQuery *qr1 = nullptr; // leagues
+    EditableQuery *qr2 = nullptr; // groups of the current league
+    EditableQuery *qr3 = nullptr; // teams of the current group
+    EditableQuery *qrVerein = nullptr; // the current team's club
+    std::unique_ptr<Query> cuTree;
+
+    QTreeWidget *VST = nullptr;
+    QAction *acTreeAktualisieren = nullptr;
+    QAction *acTreeOeffnen = nullptr;
+    QAction *acTreeSchliessen = nullptr;
+    QCheckBox *cbAuto = nullptr;
+    BoxActions acLiga{};
+    BoxActions acGruppe{};
+    BoxActions acMannschaft{};
+    QAction *acFreieManschaft = nullptr;
+    QAction *acVereinSuchen = nullptr;
+    QAction *acVorschau = nullptr;
+    QAction *acDrucken = nullptr;
+    QAction *acEmail = nullptr;
+    QGroupBox *gbLiga = nullptr;
+    QGroupBox *gbGruppe = nullptr;
+    QGroupBox *gbMannschaft = nullptr;
+    QList<QRadioButton *> rbWochentag; // "Mo" .. "Sa", "So"
+
+    void FillVST();
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, const QString &caption, int ligenId, int ligaGruppeId,
+                             int mannschaftId, int nummer);
+    bool SearchActiveNode(int ligenId, int ligaGruppeId, int mannschaftId);
+    // Returns when the operation may proceed; otherwise the lock's notice and the silent abort.
+    void CheckEditable(bool edit, int kind);
+    int GetNextManschaftsNr(int vereinId);
+    bool CheckMannschaftLimit(int ligaGruppeId, int vereinId, int mannschaftId);
+    void AddMannschaften();
+    void acFreieManschaftExecute();
+    void Print(int mode);
+
+    static TTreeData NodeData(const QTreeWidgetItem *node);
+    // A league or group whose stated number differs from its children shows the warning picture.
+    static bool NodeShowsWarning(const QTreeWidgetItem *node);
+
+    static const QString kLockVandrello;
+    static const QString kLockErgebnisse;
+    static const QString kLockWettkampfplan;
+    static const QString kLimitQuestion;
+
+protected:
+    bool handleEnterKey(QKeyEvent *event) override;
+
+private:
+    void createQueries();
+    QWidget *createTreePanel();
+    QGroupBox *createBox(const QString &title, EditableQuery *query, BoxActions &actions, const QString &suffix);
+    void buildLigaBox();
+    void buildGruppeBox();
+    void buildMannschaftBox();
+    void nodeFocused(QTreeWidgetItem *node);
+    void updateBoxActions(EditableQuery *query, const BoxActions &actions);
+    void insertGroup();
+    void insertTeamRow();
+    void deleteRow(EditableQuery *query);
+    void followTeamClub();
+    void runClubSearch();
+    void showWochentag();
+
+    std::unique_ptr<Query> cuNextManschaftsNr;
+    std::unique_ptr<Query> cuMannschaftLimit;
+    bool m_fillingTree = false;
+};

@@ -1,0 +1,433 @@
+#include "Auswertungen.h"
+
+#include "AppFixture.h"
+#include "AuswahlAlterVonBis.h"
+#include "AuswahlMindeststarts.h"
+#include "Errors.h"
+#include "FRPrint.h"
+#include "FTPTransfer.h"
+#include "LeagueData.h"
+#include "NumEdit.h"
+#include "QtPrinters.h"
+#include "Readini.h"
+#include "ReportPreview.h"
+#include "RtfFiles.h"
+#include "ServerProcess.h"
+#include "Wexllib.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The next preview writes its PDF and closes.
+void ExportPreview()
+{
+    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) {
+        preview->exportPdf();
+        preview->reject();
+    });
+}
+
+class Auswertungen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        data.exec(QStringLiteral("DELETE FROM DRUCKER"));
+        data.exec(QStringLiteral("INSERT INTO DRUCKER (FORMULAR, DRUCKERNAME, FAXDRUCKER, RAND_LINKS, RAND_OBEN, "
+                                 "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
+                                 "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
+        CurrentUser.PrgKey = 10;
+        const QString templates = app.home.file(QStringLiteral("FRReports"));
+        QDir().mkpath(templates);
+        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3")}))
+            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+        InstallPrintReportFormular();
+        SetReportPrintFunction([](const PreparedReport &, const PrintOptions &, QWidget *) { return true; });
+    }
+
+    void TearDown() override { SetReportPrintFunction({}); }
+
+    // A season of sport year 2025 with two groups of one league, made the active one.
+    void league(const QString &name = QStringLiteral("RWK 2025"))
+    {
+        saison = data.saison(name, 2025);
+        data.exec(QStringLiteral("UPDATE SAISONEN SET FTP_DISZIPLIN = 'Luftgewehr', FTP_DISZIPLINKZ = 'LG', "
+                                 "STARTZEIT = '19:30:00', ERGEBNIS1ABRINGE = 370, ERGEBNIS1MAXRINGE = 400, "
+                                 "ERGEBNIS2ABRINGE = 180, ERGEBNIS2MAXRINGE = 200 WHERE SAISON_ID = :P1"),
+                  {saison});
+        const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        data.exec(QStringLiteral("UPDATE LIGEN SET MAXRINGE = 400, TERMINLISTEFUSSTEXT = 'Beginn jeweils 19:30' "
+                                 "WHERE LIGEN_ID = :P1"),
+                  {liga});
+        gruppeA = data.gruppe(liga, QStringLiteral("A"), 1);
+        gruppeB = data.gruppe(liga, QStringLiteral("B"), 2);
+        data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 2 WHERE LIGEN_ID = :P1"), {liga});
+        adlerVerein = data.verein(101, QStringLiteral("Adler"));
+        adler = data.mannschaft(gruppeA, adlerVerein, 1);
+        baer = data.mannschaft(gruppeA, data.verein(102, QStringLiteral("Bär")), 2);
+        frei = data.mannschaft(gruppeB, data.verein(999, QStringLiteral("Frei")), 1);
+        falke = data.mannschaft(gruppeB, data.verein(103, QStringLiteral("Falke")), 1);
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+    }
+
+    QString pdf(const QString &name) const { return LocalPath(PDFExportPath) + name + QStringLiteral(".pdf"); }
+
+    AppFixture app;
+    LeagueData data{dmH->coTNLX};
+    int saison = 0, gruppeA = 0, gruppeB = 0, adlerVerein = 0, adler = 0, baer = 0, frei = 0, falke = 0;
+};
+
+// ---------------------------------------------------------------- "Ausdrucken"
+
+TEST_F(Auswertungen, RankingTakesItsParametersInTheExecutorsDialog)
+{
+    league();
+    AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) {
+        d->rbManuell->setChecked(true);
+        d->edMindeststarts->setText(QStringLiteral("3"));
+        d->acUebernehmen->trigger();
+    });
+    // This preview has no preset file names: its PDF button asks for one.
+    const QString file = app.home.file(QStringLiteral("Rang.pdf"));
+    app.user.fileAnswers = {file};
+    ExportPreview();
+
+    AVGLigaEinzelrang(nullptr);
+
+    const QString text = PdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Mindeststarts: 3"))) << text.toStdString();
+    EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"))->query->param(QStringLiteral("mindurchgaenge")).toInt(), 3);
+}
+
+TEST_F(Auswertungen, TeamsWithoutResultOfTheAskedRound)
+{
+    league();
+    const int pass = data.pass(5001, adlerVerein, QStringLiteral("Huber"), QStringLiteral("Anna"));
+    // Round 1: Adler shot with rings, Bär only with 0 rings.
+    const int h1 = data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer));
+    data.start(h1, pass, 'H', 370);
+    data.start(h1, data.pass(5002, adlerVerein), 'G', 0);
+    // Round 2: Adler shot in round 1 only.
+    data.wettkampf(gruppeA, 2, QDate(2025, 10, 17), baer, adler);
+    data.wettkampf(gruppeB, 1, QDate(2025, 10, 3), frei, falke);
+    app.user.textAnswers = {QStringLiteral("1")};
+    ExportPreview();
+
+    KeineErgebnisse(nullptr);
+
+    EXPECT_EQ(app.user.texts(QStringLiteral("input")), QStringList{QStringLiteral("für welchen Durchgang")});
+    const QString text = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bär 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Falke 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Adler 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Frei 1")));
+    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrkeineErgebnisse"))->query->isOpen());
+
+    QFile::remove(pdf(QStringLiteral("MannschaftenOhneErgebnis")));
+    app.user.textAnswers = {QStringLiteral("2")};
+    ExportPreview();
+    KeineErgebnisse(nullptr);
+    const QString round2 = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")));
+    EXPECT_TRUE(round2.contains(QStringLiteral("Adler 1"))) << round2.toStdString();
+}
+
+TEST_F(Auswertungen, RoundThatIsNoNumberEndsWithTheConversionError)
+{
+    league();
+    app.user.textAnswers = {QStringLiteral("zwei")};
+    try {
+        KeineErgebnisse(nullptr);
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'zwei' ist kein gültiger Integerwert"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf(QStringLiteral("MannschaftenOhneErgebnis"))));
+    // Cancelled: nothing at all.
+    KeineErgebnisse(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(pdf(QStringLiteral("MannschaftenOhneErgebnis"))));
+}
+
+TEST_F(Auswertungen, StartersByAgeAskTheRangeFirst)
+{
+    league();
+    const int jung = data.pass(6001, adlerVerein, QStringLiteral("Jung"), QStringLiteral("Lea"));
+    const int alt = data.pass(6002, adlerVerein, QStringLiteral("Alt"), QStringLiteral("Otto"));
+    data.exec(QStringLiteral("UPDATE PASS SET GEBURTSDATUM = '2012-05-01' WHERE PASS_ID = :P1"), {jung});
+    data.exec(QStringLiteral("UPDATE PASS SET GEBURTSDATUM = '1960-05-01' WHERE PASS_ID = :P1"), {alt});
+    const int h = data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer));
+    data.start(h, jung, 'H', 180);
+    data.start(h, alt, 'H', 170);
+    AppFixture::whenModal<TfrAuswahlAlterVonBis>([](TfrAuswahlAlterVonBis *d) {
+        d->edVon->setText(QStringLiteral("10"));
+        d->edBis->setText(QStringLiteral("14"));
+        d->acUebernehmen->trigger();
+    });
+    ExportPreview();
+
+    StarterNachAlter(nullptr);
+
+    const QString text = PdfText(pdf(QStringLiteral("ErgebnisseAlterVonBis")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Jung"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lea")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Otto")));
+}
+
+TEST_F(Auswertungen, StartersByAgeCancelledPrintsNothing)
+{
+    league();
+    AppFixture::whenModal<TfrAuswahlAlterVonBis>([](TfrAuswahlAlterVonBis *d) { d->acBeenden->trigger(); });
+    StarterNachAlter(nullptr);
+    EXPECT_FALSE(dmH->reportQuery(QStringLiteral("qrErgebnisseAlterVonBis"))->query->isOpen());
+}
+
+// ---------------------------------------------------------------- "Für Zeitungsbericht"
+
+TEST_F(Auswertungen, SchedulePdfOfARoundIsOpenedAndItsQueryClosed)
+{
+    league();
+    data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer);
+    app.user.textAnswers = {QStringLiteral("1")};
+
+    TerminplanPDF(nullptr);
+
+    const QString file = pdf(QStringLiteral("Wettkampfplan Luftgewehr DG1"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList{file});
+    EXPECT_FALSE(dmH->reportQuery(QStringLiteral("qrWettkampfplan2"))->query->isOpen());
+}
+
+TEST_F(Auswertungen, BestShootersOfTheRoundsWeek)
+{
+    league();
+    data.exec(QStringLiteral("UPDATE SAISONEN SET ERGEBNIS1ABRINGE = 370 WHERE SAISON_ID = :P1"), {saison});
+    const int h1 = data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 1), adler, baer));
+    data.start(h1, data.pass(7001, adlerVerein, QStringLiteral("Meisterin"), QStringLiteral("Eva")), 'H', 391);
+    data.start(h1, data.pass(7002, adlerVerein, QStringLiteral("Schwach"), QStringLiteral("Tim")), 'H', 350);
+    // The following week counts for the next round only.
+    const int h2 = data.header(data.wettkampf(gruppeA, 2, QDate(2025, 10, 8), baer, adler));
+    data.start(h2, data.pass(7003, adlerVerein, QStringLiteral("Spaeter"), QStringLiteral("Udo")), 'G', 395);
+    app.user.textAnswers = {QStringLiteral("1")};
+
+    BestschuetzenPDF(nullptr);
+
+    const QString file = pdf(QStringLiteral("Bestschützen Luftgewehr DG1"));
+    const QString text = PdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Meisterin"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Schwach")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Spaeter")));
+    EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList{file});
+    for (const char *q : {"qrWettkampf2", "qrBestschuetzen1", "qrBestschuetzen2"})
+        EXPECT_FALSE(dmH->reportQuery(QString::fromLatin1(q))->query->isOpen()) << q;
+}
+
+TEST_F(Auswertungen, BestShootersOfARoundWithoutMatchAreEmpty)
+{
+    league();
+    app.user.textAnswers = {QStringLiteral("9")};
+    BestschuetzenPDF(nullptr);
+    EXPECT_TRUE(QFileInfo::exists(pdf(QStringLiteral("Bestschützen Luftgewehr DG9"))));
+}
+
+QStringList RtfParagraphs(const QString &file)
+{
+    QTextDocument doc;
+    EXPECT_TRUE(LoadRtfFile(file, doc)) << file.toStdString();
+    return doc.toPlainText().split(QChar::ParagraphSeparator).join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+}
+
+TEST_F(Auswertungen, ScheduleAsRichTextForEachHalf)
+{
+    league(QStringLiteral("RWK 2025/26"));
+    // Group A: rounds 1 (two days) in the first half, round 2 in the second; group B starts
+    // on group A's last day and has a bye.
+    data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer);
+    data.wettkampf(gruppeA, 1, QDate(2025, 10, 4), baer, adler);
+    data.wettkampf(gruppeB, 1, QDate(2025, 10, 4), frei, falke);
+    data.wettkampf(gruppeA, 2, QDate(2025, 11, 7), baer, adler);
+
+    TerminplanRTF(nullptr);
+
+    const QString folder = ExeDir() + QStringLiteral("/Export/RTF");
+    const QString vorrunde = folder + QStringLiteral("/Vorrunde_TerminplanRWK202526.rtf");
+    const QString rueckrunde = folder + QStringLiteral("/Rückrunde_TerminplanRWK202526.rtf");
+    ASSERT_TRUE(QFileInfo::exists(vorrunde));
+    ASSERT_TRUE(QFileInfo::exists(rueckrunde));
+    EXPECT_EQ(app.user.texts(QStringLiteral("open")), (QStringList{folder, folder}));
+    EXPECT_EQ(RtfParagraphs(vorrunde),
+              (QStringList{QStringLiteral("RWK 2025/26: Start Rundenwettkampf 19:30:00 Uhr"),
+                           QStringLiteral("Beginn jeweils 19:30"), QString(), QStringLiteral("Kreisliga A"),
+                           QStringLiteral("03.10.25: Adler 1-Bär 2"), QStringLiteral("04.10.25: Bär 2-Adler 1"),
+                           QStringLiteral("Kreisliga B"), QStringLiteral("04.10.25: Frei-Falke 1")}));
+    EXPECT_EQ(RtfParagraphs(rueckrunde),
+              (QStringList{QStringLiteral("RWK 2025/26: Start Rundenwettkampf 19:30:00 Uhr"),
+                           QStringLiteral("Beginn jeweils 19:30"), QString(), QStringLiteral("Kreisliga A"),
+                           QStringLiteral("07.11.25: Bär 2-Adler 1")}));
+    QTextDocument doc;
+    ASSERT_TRUE(LoadRtfFile(vorrunde, doc));
+    for (int block : {0, 1, 3, 6})
+        EXPECT_TRUE(doc.findBlockByNumber(block).charFormat().font().bold() ||
+                    doc.findBlockByNumber(block).begin().fragment().charFormat().font().bold()) << block;
+    for (int block : {4, 5, 7})
+        EXPECT_FALSE(doc.findBlockByNumber(block).begin().fragment().charFormat().font().bold()) << block;
+    const QByteArray raw = ReadBytes(vorrunde);
+    EXPECT_TRUE(raw.contains("Arial")) << raw.left(300).toStdString();
+}
+
+// ---------------------------------------------------------------- "Ins Internet stellen"
+
+TEST_F(Auswertungen, TitleTakesCodeAndTheSportYearsLastDigits)
+{
+    league();
+    EXPECT_EQ(GetAuswertungTitel(3), QStringLiteral("Einzelrang je Klasse (LG-25)"));
+    EXPECT_EQ(GetAuswertungTitel(9), QStringLiteral("Einzelrang Jahrgang (LG-25)"));
+    EXPECT_EQ(GetAuswertungTitel(10), QString());
+}
+
+TEST_F(Auswertungen, PublishingAskedNoDoesNothing)
+{
+    league();
+    app.user.questionAnswers = {false};
+    AVGMannschaftsTabelle(nullptr);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")),
+              QStringList{QStringLiteral("ACHTUNG: Wollen Sie wirklich die Auswertung ins Internet stellen?")});
+    EXPECT_TRUE(app.user.texts(QStringLiteral("input")).isEmpty());
+}
+
+TEST_F(Auswertungen, PublishingWithoutTemplateGivesTheNotice)
+{
+    league();
+    QFile::remove(app.home.file(QStringLiteral("FRReports/rfMannschaftenDurchschnitt.fr3")));
+    app.user.questionAnswers = {true};
+    AVGMannschaftsTabelle(nullptr);
+    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_EQ(notices.last(), QStringLiteral("Die Datei wurde nicht gefunden.\r\n")
+                                  + LocalPath(PDFExportPath) + QStringLiteral("Mannschaften Durchschnitt Alle (LG-25)"));
+    EXPECT_EQ(frFTPTransfer, nullptr);
+}
+
+TEST_F(Auswertungen, EachPublishingSetsTheTeamOrdering)
+{
+    league();
+    EditableQuery *q = dmH->reportQuery(QStringLiteral("qrMannschaftenDurchschnitt"))->query;
+    // No upload: the PDF folder is left without files by a missing template.
+    QFile::remove(app.home.file(QStringLiteral("FRReports/rfMannschaftenDurchschnitt.fr3")));
+    QFile::remove(app.home.file(QStringLiteral("FRReports/rfMannschaftenDurchschnittLigaGrp.fr3")));
+    app.user.questionAnswers = {true, true};
+    AVGMannschaftsTabelleLigga(nullptr);
+    EXPECT_EQ(q->ordering(), 1);
+    AVGMannschaftsTabelle(nullptr);
+    EXPECT_EQ(q->ordering(), 0);
+    EXPECT_EQ(q->param(QStringLiteral("saison_id")).toInt(), saison);
+}
+
+class Publishing : public Auswertungen
+{
+protected:
+    void SetUp() override
+    {
+        Auswertungen::SetUp();
+        QDir().mkpath(app.home.file(QStringLiteral("server/ergebnisse")));
+        server = std::make_unique<ServerProcess>(
+            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), app.home.file(QStringLiteral("server")),
+                                                         QStringLiteral("--user"), QStringLiteral("gau"),
+                                                         QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+        ASSERT_TRUE(server->started()) << server->errors().toStdString();
+        FtpHost = QStringLiteral("127.0.0.1");
+        FtpPort = server->port();
+        FtpUser = QStringLiteral("gau");
+        FtpPasswort = QStringLiteral("ftp-geheim");
+        ErgebnisseFtpRoot = QStringLiteral("/ergebnisse");
+    }
+
+    void TearDown() override
+    {
+        FtpHost.clear();
+        FtpPasswort.clear();
+        ErgebnisseFtpRoot.clear();
+        Auswertungen::TearDown();
+    }
+
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(Publishing, TeamAveragesGoToTheSeasonsFolderOnTheServer)
+{
+    league();
+    const int h = data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer));
+    data.start(h, data.pass(8001, adlerVerein), 'H', 380);
+    app.user.questionAnswers = {true};
+    app.user.textAnswers = {QStringLiteral("(korrigiert)")};
+    QStringList protocol;
+    AppFixture::whenModal<TfrFTPTransfer>([&protocol](TfrFTPTransfer *w) {
+        protocol << w->moProtokoll->toPlainText();
+        EXPECT_EQ(w, frFTPTransfer);
+        w->acSenden->trigger();
+        protocol << w->moProtokoll->toPlainText();
+        w->acBeenden->trigger();
+    });
+
+    AVGMannschaftsTabelle(nullptr);
+
+    const QString name = QStringLiteral("Mannschaften Durchschnitt Alle (LG-25)(korrigiert).pdf");
+    ASSERT_EQ(protocol.size(), 2);
+    EXPECT_EQ(protocol[0], QStringLiteral("Bereit zum Übertragen ") + name);
+    EXPECT_TRUE(protocol[1].contains(QStringLiteral("Übertragung abgeschlossen"))) << protocol[1].toStdString();
+    const QString uploaded = app.home.file(QStringLiteral("server/ergebnisse/rwk/2024/Luftgewehr/Schnitte/") + name);
+    EXPECT_EQ(ReadBytes(uploaded), ReadBytes(LocalPath(PDFExportPath) + name));
+    EXPECT_TRUE(PdfText(uploaded).contains(QStringLiteral("Adler"))) << PdfText(uploaded).toStdString();
+    EXPECT_EQ(frFTPTransfer, nullptr);
+    EXPECT_EQ(app.user.texts(QStringLiteral("input")),
+              QStringList{QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)")});
+}
+
+TEST_F(Publishing, CancelledRankingNeverPublishesALeftOverFile)
+{
+    league();
+    const QString left = LocalPath(PDFExportPath) + QStringLiteral("Einzelrang je Klasse (LG-25).pdf");
+    QDir().mkpath(QFileInfo(left).path());
+    WriteBytes(left, "alte Fassung");
+    app.user.questionAnswers = {true};
+    AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) { d->acBeenden->trigger(); });
+
+    AVGLigaEinzelrangInternet(nullptr);
+
+    EXPECT_EQ(frFTPTransfer, nullptr) << "no upload dialog";
+    EXPECT_FALSE(QFileInfo::exists(app.home.file(QStringLiteral("server/ergebnisse/rwk/2024/Luftgewehr/Schnitte/"
+                                                                "Einzelrang je Klasse (LG-25).pdf"))));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).last().startsWith(QStringLiteral("Die Datei wurde nicht gefunden.")));
+}
+
+TEST(AuswertungenRegistry, EveryActionIsRegistered)
+{
+    QStringList names;
+    RegisterAuswertungen([&names](const QString &name, std::function<void()>) { names << name; },
+                         [] { return static_cast<QWidget *>(nullptr); });
+    EXPECT_EQ(names.size(), 19);
+    for (const char *n : {"acAVGLigaEinzelrang", "ackeineErgebnisse", "acTerminplanRTF", "acBestschuetzenPDF",
+                          "acAVGMannschaftsTabelleLigga", "acAVGEinzelrangDurchschnittAlleInternet"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
+}
+
+} // namespace
