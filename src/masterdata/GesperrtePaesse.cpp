@@ -1,0 +1,76 @@
+#include "GesperrtePaesse.h"
+
+#include "Paesse.h"
+#include "ReportFormular.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
+    : TfrListBase(parent)
+{
+    // Outer join: a blocked number need not belong to a pass.
+    qr1->setSql(QStringLiteral(
+        "SELECT G.GESPERRTEPAESSE_ID, G.PASSNR, P.SCHUETZE, G.SPERRGRUND "
+        "FROM GESPERRTEPAESSE G LEFT OUTER JOIN PASS P ON (P.PASSNR = G.PASSNR) ORDER BY G.PASSNR FOR UPDATES"));
+    qr1->setKeyLink(QStringLiteral("GESPERRTEPAESSE"), QStringLiteral("GESPERRTEPAESSE_ID"));
+    qr1->setGeneratorLink(QStringLiteral("GEN_GESPERRTEPAESSE_ID"));
+    qr1->setColumnHidden(QStringLiteral("GESPERRTEPAESSE_ID"), true);
+    qr1->setColumnReadOnly(QStringLiteral("SCHUETZE"), true);
+    qr1->setDisplayLabel(QStringLiteral("PASSNR"), QStringLiteral("PassNr"));
+    qr1->setDisplayLabel(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    qr1->setDisplayLabel(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
+    qr1->setDefaultValue(QStringLiteral("SPERRGRUND"), QStringLiteral("?"));
+    setReport(rfGespaertePaesse, QStringLiteral("Liste der gesperten Pässe"), QStringLiteral("Gerspärte Pässe"));
+    registerReportDataset(QString::fromUtf8("Gespärte Pässe"), qr1,
+                          {QStringLiteral("GESPERRTEPAESSE_ID"), QStringLiteral("PASSNR"), QStringLiteral("SCHUETZE"),
+                           QStringLiteral("SPERRGRUND")});
+    setLayoutStore(QStringLiteral("TfrGesperrtePaessse"), {{QStringLiteral("gr1.GridLinks"), gr1}});
+
+    gbDetail->setTitle(QString());
+    gbDetail->setFlat(true);
+    auto *numberRow = new QWidget(gbDetail);
+    auto *numberLayout = new QHBoxLayout(numberRow);
+    numberLayout->setContentsMargins(0, 0, 0, 0);
+    IB_Edit2 = new DbEdit(qr1, QStringLiteral("PASSNR"), numberRow);
+    IB_Edit2->installEventFilter(this);
+    numberLayout->addWidget(IB_Edit2);
+    acSelectPass = new QAction(QStringLiteral("Schütze auswählen"), this);
+    acSelectPass->setObjectName(QStringLiteral("acSelectPass"));
+    auto *button = new QToolButton(numberRow);
+    button->setDefaultAction(acSelectPass);
+    numberLayout->addWidget(button);
+    detailLayout->addRow(QStringLiteral("PassNr"), numberRow);
+    addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
+    addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    connect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
+
+    setGridColumns({{QStringLiteral("PASSNR"), 101}, {QStringLiteral("SCHUETZE"), 214}, {QStringLiteral("SPERRGRUND"), 336}});
+    openData();
+    resize(720, 460);
+}
+
+bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == IB_Edit2 && event->type() == QEvent::FocusOut)
+        IB_Edit2Exit();
+    return TfrListBase::eventFilter(watched, event);
+}
+
+void TfrGesperrtePaessse::IB_Edit2Exit()
+{
+    // The post reads the row back, with the name of the pass of that number.
+    if (qr1->isEditing())
+        qr1->post();
+}
+
+void TfrGesperrtePaessse::acSelectPassExecute()
+{
+    if (!qr1->isEditing())
+        return;
+    const int passNr = SelectPassNr(10, 0);
+    if (passNr > 0)
+        qr1->setValue(QStringLiteral("PASSNR"), passNr);
+    IB_Edit2Exit();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ListBase.h"
+
+// Pass numbers that may not be used in result reports, with the reason.
+class TfrGesperrtePaessse : public TfrListBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrGesperrtePaessse(QWidget *parent = nullptr);
+
+    QAction *acSelectPass = nullptr;
+    DbEdit *IB_Edit2 = nullptr; // the pass number
+
+    // Leaving the pass-number field stores the row, so that the shooter's name shows.
+    void IB_Edit2Exit();
+    // "Schütze auswählen": takes a chosen pass number over, then stores the row.
+    void acSelectPassExecute();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ListBase.h"
+
+// The second-club entries: a pass may shoot for another club in one discipline.
+class TfrZweitvereine : public TfrListBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrZweitvereine(QWidget *parent = nullptr);
+
+    QAction *acVereinAuswaehlen = nullptr;
+    QAction *acSchuetzeAuswaehlen = nullptr;
+    QAction *acDisziplinAuswaehlen = nullptr;
+
+    // The choice buttons: only while the row is edited or inserted.
+    void chooseClub();
+    void choosePass();
+    void chooseDiscipline();
+    void Print(int mode) override;
+
+    bool printing() const { return m_printing; }
+
+private:
+    bool m_printing = false;
+};

@@ -1,0 +1,430 @@
+#include "AppFixture.h"
+#include "Disziplinen.h"
+#include "FRPrint.h"
+#include "GesperrtePaesse.h"
+#include "LeagueData.h"
+#include "ListBase.h"
+#include "Paesse.h"
+#include "QtPrinters.h"
+#include "Vereine.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+#include "WindowOpeners.h"
+#include "Zweitvereine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFocusEvent>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+class Passes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        SetMdiArea(&area);
+        CurrentUser.PrgKey = 10;
+    }
+    void TearDown() override
+    {
+        SetPrintReportHook({});
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->close();
+        SetMdiArea(nullptr);
+    }
+
+    static void type(TfrListBase *w, const QString &column, const QString &text)
+    {
+        auto *edit = w->findChild<DbEdit *>(column);
+        ASSERT_NE(edit, nullptr) << column.toStdString();
+        edit->selectAll();
+        edit->insert(text);
+    }
+
+    // Picks the row of the key in the next picker of type Window.
+    template <typename Window>
+    static void pickKey(int key)
+    {
+        AppFixture::whenModal<Window>([key](Window *w) {
+            w->runSearchAndShowGrid();
+            if (w->qr1->locateKey(key))
+                w->acUebernehmen->trigger();
+            else {
+                ADD_FAILURE() << "no row " << key;
+                w->acBeenden->trigger();
+            }
+        });
+    }
+
+    template <typename Window>
+    static void cancelPicker()
+    {
+        AppFixture::whenModal<Window>([](Window *w) { w->acBeenden->trigger(); });
+    }
+
+    // Prints the window's list to PDF and reads the file back.
+    QString printedText(TfrListBase *w, const QString &templateName)
+    {
+        const QString templates = app.home.file(QStringLiteral("FRReports"));
+        QDir().mkpath(templates);
+        QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + templateName, templates + QLatin1Char('/') + templateName);
+        InstallPrintReportFormular();
+        w->Print(5);
+        QDirIterator pdfs(app.home.file(QStringLiteral("export")), {QStringLiteral("*.pdf")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        if (!pdfs.hasNext()) {
+            ADD_FAILURE() << "no PDF: " << app.user.texts().join(QLatin1Char('|')).toStdString();
+            return QString();
+        }
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs.next(), QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished(10000));
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+
+    // A club of a district, so that the club picker lists it.
+    int verein(int vereinsNr, const QString &name)
+    {
+        if (data.value(QStringLiteral("SELECT COUNT(*) FROM GAUE WHERE GAU_ID = 1")).toInt() == 0)
+            data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Schwaben')"));
+        const int key = data.verein(vereinsNr, name);
+        data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = 1 WHERE VEREIN_ID = :P1"), {key});
+        return key;
+    }
+
+    int zweitverein(int passId, QVariant vereinId, QVariant disziplinId)
+    {
+        const int key = data.value(QStringLiteral("SELECT GEN_ID(GEN_ZWEITVEREINE_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO ZWEITVEREINE (ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASEABGLEICH) "
+                                 "VALUES (:P1, :P2, :P3, :P4, 'N')"),
+                  {key, passId, vereinId, disziplinId});
+        return key;
+    }
+
+    int disziplin(const QString &nr, const QString &name)
+    {
+        const int key = data.value(QStringLiteral("SELECT GEN_ID(GEN_DISZIPLINEN_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN) VALUES (:P1, :P2, :P3)"),
+                  {key, nr, name});
+        return key;
+    }
+
+    static QStringList columnTexts(EditableQuery *q, const QString &column)
+    {
+        QStringList texts;
+        q->fetchAll();
+        for (int row = 0; row < q->rowCount(); ++row)
+            texts << VariantText(q->valueAt(row, q->columnIndex(column)));
+        return texts;
+    }
+
+    AppFixture app;
+    QMdiArea area;
+    LeagueData data{dmH->coTNLX};
+};
+
+int Sum(const QStringList &texts)
+{
+    int sum = 0;
+    for (const QString &t : texts)
+        sum += ByteSum(t);
+    return sum;
+}
+} // namespace
+
+TEST_F(Passes, PassCreatedByHandCarriesItsChecksumAndMark)
+{
+    const int club = verein(7001, QStringLiteral("SV Tell"));
+    auto *w = ShowChildForm<TfrPaesse>(10);
+    ASSERT_NE(w, nullptr);
+    w->acEinfuegen->trigger();
+    const int key = w->qr1->value(QStringLiteral("PASS_ID")).toInt();
+    EXPECT_GT(key, 0) << "drawn from the generator when the insert begins";
+    EXPECT_EQ(w->qr1->text(QStringLiteral("MANUELLENEUANLAGE")), QStringLiteral("J"));
+    pickKey<TfrVereine>(club);
+    w->acVereinAuswaehlen->trigger();
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("VEREIN"))->text(), QStringLiteral("SV Tell"));
+    type(w, QStringLiteral("PASSNR"), QStringLiteral("4711"));
+    type(w, QStringLiteral("NAMEN"), QStringLiteral("Müller"));
+    type(w, QStringLiteral("VORNAME"), QStringLiteral("Anna"));
+    type(w, QStringLiteral("GEBURTSDATUM"), QStringLiteral("15.03.1990"));
+    auto *gender = w->findChild<DbChoiceCombo *>(QStringLiteral("GESCHLECHT"));
+    ASSERT_NE(gender, nullptr);
+    const int men = gender->findText(QStringLiteral("Männlich"));
+    ASSERT_GE(men, 0);
+    gender->setCurrentIndex(men);
+    emit gender->activated(men);
+    w->acBestaetigen->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+
+    const QVariantMap row = data.rows(QStringLiteral("SELECT * FROM PASS WHERE PASS_ID = :P1"), {key}).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("VEREIN_ID")).toInt(), club);
+    EXPECT_EQ(row.value(QStringLiteral("GESCHLECHT")).toString(), QStringLiteral("M")) << "the rankings ask for M";
+    EXPECT_EQ(row.value(QStringLiteral("GEBURTSDATUM")).toDate(), QDate(1990, 3, 15));
+    EXPECT_EQ(row.value(QStringLiteral("MANUELLENEUANLAGE")).toString(), QStringLiteral("J"));
+    EXPECT_EQ(row.value(QStringLiteral("DBASEABGLEICH")).toString(), QStringLiteral("N"));
+    EXPECT_EQ(row.value(QStringLiteral("SCHUETZE")).toString(), QStringLiteral("Müller, Anna"));
+    EXPECT_EQ(row.value(QStringLiteral("CHECKSUM")).toInt(),
+              Sum({QString::number(key), QStringLiteral("4711"), QString::number(club), QStringLiteral("Müller"),
+                   QStringLiteral("Anna"), DateToStr(QDate(1990, 3, 15)), QStringLiteral("M"), QStringLiteral("N"),
+                   QStringLiteral("J")}));
+    EXPECT_EQ(w->sbPanel0->text(), QString());
+
+    w->acBearbeiten->trigger();
+    type(w, QStringLiteral("VORNAME"), QStringLiteral("Anne"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->sbPanel0->text(), QStringLiteral("Verändert!"));
+    EXPECT_EQ(data.value(QStringLiteral("SELECT CHECKSUM FROM PASS WHERE PASS_ID = :P1"), {key}).toInt(),
+              row.value(QStringLiteral("CHECKSUM")).toInt());
+
+    // A cancelled club choice leaves the row as it is.
+    w->acBearbeiten->trigger();
+    cancelPicker<TfrVereine>();
+    w->acVereinAuswaehlen->trigger();
+    EXPECT_EQ(w->qr1->value(QStringLiteral("VEREIN_ID")).toInt(), club);
+    w->acVerwerfen->trigger();
+}
+
+TEST_F(Passes, PassPickersReturnNumberOrKeyOrZero)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int hubertus = verein(7002, QStringLiteral("Hubertus"));
+    const int a = data.pass(100, tell, QStringLiteral("Adler"));
+    data.pass(200, hubertus, QStringLiteral("Bauer"));
+    const int c = data.pass(300, 0, QStringLiteral("Clubless"));
+
+    AppFixture::whenModal<TfrPaesse>([](TfrPaesse *w) {
+        EXPECT_FALSE(w->gridVisible());
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Search);
+        auto *number = w->findChild<DbEdit *>(QStringLiteral("VEREINSNR"));
+        EXPECT_EQ(number->text(), QStringLiteral("7001"));
+        QTest::keyClick(number, Qt::Key_Return);
+        EXPECT_TRUE(w->gridVisible());
+        EXPECT_EQ(columnTexts(w->qr1, QStringLiteral("PASSNR")), QStringList{QStringLiteral("100")});
+        w->acUebernehmen->trigger();
+    });
+    EXPECT_EQ(SelectPassNr(10, 7001), 100);
+
+    cancelPicker<TfrPaesse>();
+    EXPECT_EQ(SelectPassNr(10, 0), 0);
+
+    AppFixture::whenModal<TfrPaesse>([c](TfrPaesse *w) {
+        EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("VEREINSNR"))->text(), QString());
+        w->runSearchAndShowGrid();
+        EXPECT_EQ(columnTexts(w->qr1, QStringLiteral("NAMEN")),
+                  (QStringList{QStringLiteral("Adler"), QStringLiteral("Bauer"), QStringLiteral("Clubless")}))
+            << "ordered by surname; a pass without club is listed";
+        ASSERT_TRUE(w->qr1->locateKey(c));
+        EXPECT_EQ(w->qr1->text(QStringLiteral("VEREIN")), QString());
+        w->acUebernehmen->trigger();
+    });
+    EXPECT_EQ(SelectPass(10), c);
+    pickKey<TfrPaesse>(a);
+    EXPECT_EQ(SelectPass(10), a);
+    cancelPicker<TfrPaesse>();
+    EXPECT_EQ(SelectPass(10), 0);
+
+    CurrentUser.PrgKey = 5;
+    EXPECT_THROW(SelectPass(10), SilentAbort);
+    EXPECT_THROW(SelectPassNr(10, 0), SilentAbort);
+}
+
+TEST_F(Passes, PassListShowsEachPassesSecondClubs)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int adler = verein(7003, QStringLiteral("Adlerhorst"));
+    const int lg = disziplin(QStringLiteral("1.10"), QStringLiteral("Luftgewehr"));
+    const int lp = disziplin(QStringLiteral("2.10"), QStringLiteral("Luftpistole"));
+    const int p1 = data.pass(100, tell, QStringLiteral("Adler"));
+    const int p2 = data.pass(200, tell, QStringLiteral("Bauer"));
+    zweitverein(p1, tell, lp);
+    zweitverein(p1, adler, lg);
+    zweitverein(p1, 999, QVariant()); // club and discipline missing
+    zweitverein(p2, adler, lp);
+
+    auto *w = ShowChildForm<TfrPaesse>(10);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->qr1->locateKey(p1));
+    EXPECT_EQ(columnTexts(w->qrZweitvereine, QStringLiteral("VEREIN")),
+              (QStringList{QStringLiteral("Adlerhorst"), QStringLiteral("SV Tell"), QString()}))
+        << "ordered by club name; missing club and discipline still listed";
+    EXPECT_EQ(w->grZweitvereine->model()->rowCount(), 3);
+    ASSERT_TRUE(w->qr1->locateKey(p2));
+    EXPECT_EQ(columnTexts(w->qrZweitvereine, QStringLiteral("DISZIPLIN")), QStringList{QStringLiteral("Luftpistole")});
+
+    // Criteria in the first-club fields restrict the passes.
+    w->acSuchen->trigger();
+    type(w, QStringLiteral("VEREIN"), QStringLiteral("SV%"));
+    QTest::keyClick(w->findChild<DbEdit *>(QStringLiteral("VEREIN")), Qt::Key_Return);
+    EXPECT_EQ(w->qr1->rowCount(), 2);
+    w->acSuchen->trigger();
+    type(w, QStringLiteral("VEREIN"), QStringLiteral("Adlerhorst"));
+    QTest::keyClick(w->findChild<DbEdit *>(QStringLiteral("VEREIN")), Qt::Key_Return);
+    EXPECT_EQ(w->qr1->rowCount(), 0);
+}
+
+TEST_F(Passes, SecondClubEntryChosenThroughThePickers)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int adler = verein(7003, QStringLiteral("Adlerhorst"));
+    const int lg = disziplin(QStringLiteral("1.10"), QStringLiteral("Luftgewehr"));
+    const int pass = data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    data.exec(QStringLiteral("UPDATE PASS SET GESCHLECHT = 'M' WHERE PASS_ID = :P1"), {pass});
+
+    auto *w = ShowChildForm<TfrZweitvereine>(10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->acVereinAuswaehlen->isEnabled()) << "only while a row is edited";
+    w->acEinfuegen->trigger();
+    const int key = w->qr1->value(QStringLiteral("ZWEITVEREIN_ID")).toInt();
+    EXPECT_GT(key, 0);
+    pickKey<TfrVereine>(adler);
+    w->acVereinAuswaehlen->trigger();
+    pickKey<TfrPaesse>(pass);
+    w->acSchuetzeAuswaehlen->trigger();
+    cancelPicker<TfrDisziplinen>();
+    w->acDisziplinAuswaehlen->trigger();
+    EXPECT_TRUE(w->qr1->value(QStringLiteral("DISZIPLIN_ID")).isNull()) << "a cancelled choice changes nothing";
+    pickKey<TfrDisziplinen>(lg);
+    w->acDisziplinAuswaehlen->trigger();
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("NAMEN"))->text(), QStringLiteral("Adler"));
+    EXPECT_EQ(w->findChild<DbChoiceCombo *>(QStringLiteral("GESCHLECHT"))->currentText(), QStringLiteral("Mänlich"));
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("DISZIPLIN"))->text(), QStringLiteral("Luftgewehr"));
+    w->acBestaetigen->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+
+    const QVariantMap row = data.rows(QStringLiteral("SELECT * FROM ZWEITVEREINE WHERE ZWEITVEREIN_ID = :P1"), {key}).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("PASS_ID")).toInt(), pass);
+    EXPECT_EQ(row.value(QStringLiteral("VEREIN_ID")).toInt(), adler);
+    EXPECT_EQ(row.value(QStringLiteral("DISZIPLIN_ID")).toInt(), lg);
+    EXPECT_EQ(row.value(QStringLiteral("DBASEABGLEICH")).toString(), QStringLiteral("N"));
+    EXPECT_EQ(row.value(QStringLiteral("CHECKSUM")).toInt(),
+              Sum({QString::number(key), QString::number(pass), QString::number(adler), QString::number(lg),
+                   QStringLiteral("N")}));
+    EXPECT_EQ(w->sbPanel0->text(), QString());
+
+    w->acBearbeiten->trigger();
+    pickKey<TfrVereine>(tell);
+    w->acVereinAuswaehlen->trigger();
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->text(QStringLiteral("VEREIN")), QStringLiteral("SV Tell"));
+    EXPECT_EQ(w->sbPanel0->text(), QStringLiteral("Verändert!"));
+}
+
+TEST_F(Passes, BlockedPassIsStoredWhenTheNumberFieldIsLeft)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(w, nullptr);
+    auto leaveNumber = [w] {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w->IB_Edit2, &out);
+    };
+
+    struct Case {
+        const char *number;
+        const char *reason; // typed before leaving; nullptr: nothing typed
+        const char *storedReason;
+        const char *shooter;
+    };
+    const Case cases[] = {
+        {"100", nullptr, "?", "Adler, Eva"},
+        {"555", "gestohlen", "gestohlen", ""},
+    };
+    for (const Case &c : cases) {
+        w->acEinfuegen->trigger();
+        EXPECT_EQ(w->qr1->text(QStringLiteral("SPERRGRUND")), QStringLiteral("?"));
+        if (c.reason)
+            type(w, QStringLiteral("SPERRGRUND"), QString::fromUtf8(c.reason));
+        type(w, QStringLiteral("PASSNR"), QString::fromLatin1(c.number));
+        leaveNumber();
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << c.number;
+        const int key = w->qr1->value(QStringLiteral("GESPERRTEPAESSE_ID")).toInt();
+        EXPECT_GT(key, 0);
+        EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("SCHUETZE"))->text(), QString::fromUtf8(c.shooter)) << c.number;
+        const QVariantMap row = data.rows(QStringLiteral("SELECT * FROM GESPERRTEPAESSE WHERE GESPERRTEPAESSE_ID = :P1"),
+                                          {key}).value(0);
+        EXPECT_EQ(row.value(QStringLiteral("PASSNR")).toString(), QString::fromLatin1(c.number));
+        EXPECT_EQ(row.value(QStringLiteral("SPERRGRUND")).toString(), QString::fromUtf8(c.storedReason));
+    }
+    leaveNumber(); // browsing: nothing to store
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 2);
+    EXPECT_EQ(columnTexts(w->qr1, QStringLiteral("PASSNR")), (QStringList{QStringLiteral("100"), QStringLiteral("555")}));
+}
+
+TEST_F(Passes, BlockedPassTakesThePickedNumber)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int pass = data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(w, nullptr);
+
+    w->acEinfuegen->trigger();
+    cancelPicker<TfrPaesse>();
+    w->acSelectPass->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << "stored with the values it had";
+    EXPECT_TRUE(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).isNull());
+
+    w->acBearbeiten->trigger();
+    pickKey<TfrPaesse>(pass);
+    w->acSelectPass->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).toInt(), 100);
+    EXPECT_EQ(w->qr1->text(QStringLiteral("SCHUETZE")), QStringLiteral("Adler, Eva"));
+    EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE")).toString(), QStringLiteral("?"));
+}
+
+TEST_F(Passes, PassListPrintsPassesWithTheirSecondClubs)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int adler = verein(7003, QStringLiteral("Adlerhorst"));
+    const int lg = disziplin(QStringLiteral("1.10"), QStringLiteral("Luftgewehr"));
+    const int p1 = data.pass(100, tell, QStringLiteral("Zander"), QStringLiteral("Eva"));
+    const int p2 = data.pass(200, adler, QStringLiteral("Bauer"), QStringLiteral("Max"));
+    zweitverein(p1, adler, lg);
+    auto *w = ShowChildForm<TfrPaesse>(10);
+    ASSERT_NE(w, nullptr);
+    const int ordering = w->qr1->ordering();
+    const QString text = printedText(w, QStringLiteral("rfPaesse.fr3"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Liste aller Pässe"))) << text.toStdString();
+    const int zander = text.indexOf(QStringLiteral("Zander"));
+    const int bauer = text.indexOf(QStringLiteral("Bauer"));
+    EXPECT_TRUE(zander >= 0 && bauer >= 0 && bauer < zander) << "by club name: Adlerhorst first\n" << text.toStdString();
+    EXPECT_TRUE(text.indexOf(QStringLiteral("Luftgewehr"), zander) > zander) << text.toStdString();
+    EXPECT_EQ(w->qr1->ordering(), ordering);
+    ASSERT_EQ(w->qr1->value(QStringLiteral("PASS_ID")).toInt(), p2) << "first row by surname";
+    EXPECT_EQ(w->qrZweitvereine->rowCount(), 0);
+    ASSERT_TRUE(w->qr1->locateKey(p1));
+    EXPECT_EQ(columnTexts(w->qrZweitvereine, QStringLiteral("DISZIPLIN")), QStringList{QStringLiteral("Luftgewehr")});
+}
+
+TEST_F(Passes, SecondClubAndBlockedListsPrint)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    const int lg = disziplin(QStringLiteral("1.10"), QStringLiteral("Luftgewehr"));
+    const int pass = data.pass(100, tell, QStringLiteral("Zander"), QStringLiteral("Eva"));
+    zweitverein(pass, tell, lg);
+    data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (PASSNR, SPERRGRUND) VALUES (100, 'Doppelstart')"));
+
+    auto *second = ShowChildForm<TfrZweitvereine>(10);
+    ASSERT_NE(second, nullptr);
+    QString text = printedText(second, QStringLiteral("rfZweitvereine.fr3"));
+    for (const char *expected : {"Zander", "Eva", "SV Tell", "Luftgewehr"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(second->printing());
+    second->close();
+    QDir(app.home.file(QStringLiteral("export"))).removeRecursively();
+
+    auto *blocked = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(blocked, nullptr);
+    text = printedText(blocked, QStringLiteral("rfGespaertePaesse.fr3"));
+    for (const char *expected : {"Liste der gesperten Pässe", "Zander, Eva", "Doppelstart"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
