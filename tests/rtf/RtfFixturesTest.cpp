@@ -18,29 +18,14 @@ TEST(RtfFixtures, ProtocolLinesWithColoursAndUmlauts)
                                     "Unterstrichen und normal, Zeichen jenseits: Łódź – Ωmega",
                                     "Zentriert",
                                 }));
-    struct Case {
-        QString text;
-        bool bold, italic, underline;
-        QString color;
-        double points;
-    };
-    const Case cases[] = {
+    ExpectFormats(*doc, {
         {"Import gestartet", true, false, false, "none", 14},
         {"Schützengilde", false, false, false, "#0000ff", 10},
         {"12 €", false, false, false, "#ff0000", 10},
         {"Unverändert", false, true, false, "#008000", 10},
         {"Unterstrichen", false, false, true, "none", 10},
         {" und normal", false, false, false, "none", 10},
-    };
-    for (const Case &c : cases) {
-        const QTextCharFormat f = FormatOf(*doc, c.text);
-        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold) << c.text.toStdString();
-        EXPECT_EQ(f.fontItalic(), c.italic) << c.text.toStdString();
-        EXPECT_EQ(f.fontUnderline(), c.underline) << c.text.toStdString();
-        EXPECT_EQ(ForegroundName(f), c.color) << c.text.toStdString();
-        EXPECT_DOUBLE_EQ(f.fontPointSize(), c.points) << c.text.toStdString();
-        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList("Arial")) << c.text.toStdString();
-    }
+    });
     EXPECT_EQ(AlignmentOf(*doc, "Zentriert"), Qt::AlignHCenter);
     EXPECT_EQ(AlignmentOf(*doc, "Import"), Qt::AlignLeft);
 }

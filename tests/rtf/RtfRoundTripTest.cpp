@@ -61,13 +61,7 @@ TEST(RtfRoundTrip, KeepsTextUmlautsColoursAndBold)
 
     EXPECT_EQ(BlockTexts(*read), BlockTexts(*original));
 
-    struct Case {
-        QString text;
-        bool bold, italic, underline;
-        QString color;
-        double points;
-    };
-    const Case cases[] = {
+    ExpectFormats(*read, {
         {"Saison 2024", true, false, false, "none", 14},
         {"Müßighausen", false, false, false, "#ff0000", 10},
         {"grün kursiv", false, true, false, "#008000", 10},
@@ -75,16 +69,7 @@ TEST(RtfRoundTrip, KeepsTextUmlautsColoursAndBold)
         {"Mannschaft", true, false, false, "none", 10},
         {"4:0", false, false, false, "#ff0000", 10},
         {"Nach der Tabelle", false, false, false, "none", 10},
-    };
-    for (const Case &c : cases) {
-        const QTextCharFormat f = FormatOf(*read, c.text);
-        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold) << c.text.toStdString();
-        EXPECT_EQ(f.fontItalic(), c.italic) << c.text.toStdString();
-        EXPECT_EQ(f.fontUnderline(), c.underline) << c.text.toStdString();
-        EXPECT_EQ(ForegroundName(f), c.color) << c.text.toStdString();
-        EXPECT_DOUBLE_EQ(f.fontPointSize(), c.points) << c.text.toStdString();
-        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList("Arial")) << c.text.toStdString();
-    }
+    });
     EXPECT_EQ(AlignmentOf(*read, "Müßighausen"), Qt::AlignHCenter);
 }
 

@@ -86,3 +86,16 @@ QString ForegroundName(const QTextCharFormat &format)
         return QStringLiteral("none");
     return format.foreground().color().name();
 }
+
+void ExpectFormats(const QTextDocument &document, const std::vector<ExpectedFormat> &cases)
+{
+    for (const ExpectedFormat &c : cases) {
+        const QTextCharFormat f = FormatOf(document, c.text);
+        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold) << c.text.toStdString();
+        EXPECT_EQ(f.fontItalic(), c.italic) << c.text.toStdString();
+        EXPECT_EQ(f.fontUnderline(), c.underline) << c.text.toStdString();
+        EXPECT_EQ(ForegroundName(f), c.color) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(f.fontPointSize(), c.points) << c.text.toStdString();
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList("Arial")) << c.text.toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <vector>
 
 class QTextTable;
 
@@ -36,3 +37,14 @@ QString CellText(QTextTable *table, int row, int column);
 QString WithoutSpace(const QString &text);
 
 QString ForegroundName(const QTextCharFormat &format);
+
+// The expected character format of a text of a document.
+struct ExpectedFormat {
+    QString text;
+    bool bold, italic, underline;
+    QString color;
+    double points;
+};
+
+// Checks each text's format, Arial throughout.
+void ExpectFormats(const QTextDocument &document, const std::vector<ExpectedFormat> &cases);
