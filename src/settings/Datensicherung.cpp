@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSaveFile>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,16 +125,30 @@ TfrDatensicherung::TfrDatensicherung(QWidget *parent)
     connect(acZurueck, &QAction::triggered, this, &TfrDatensicherung::Zurueck);
     connect(btBackupPath, &QToolButton::clicked, this, &TfrDatensicherung::chooseBackupFolder);
     connect(deBackupPath, &QLineEdit::textChanged, this, &TfrDatensicherung::fillBackupList);
-    // A click, or moving the selection with the keys, chooses the side that acts.
+    // A click, or moving the selection with the keys, chooses the side that acts. The current
+    // row alone does not: a list that takes the focus gets one without anything being chosen.
     connect(flbDatenbanken, &QListWidget::itemClicked, this, &TfrDatensicherung::databaseClicked);
-    connect(flbDatenbanken, &QListWidget::currentRowChanged, this, &TfrDatensicherung::databaseClicked);
+    connect(flbDatenbanken, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!flbDatenbanken->selectedItems().isEmpty())
+            databaseClicked();
+    });
     connect(flbSicherungen, &QListWidget::itemClicked, this, &TfrDatensicherung::backupClicked);
-    connect(flbSicherungen, &QListWidget::currentRowChanged, this, &TfrDatensicherung::backupClicked);
+    connect(flbSicherungen, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!flbSicherungen->selectedItems().isEmpty())
+            backupClicked();
+    });
 
     fillDatabaseList();
     deBackupPath->setText(IniFile(ProgramIni()).readString(kIniSection, kIniKey));
     fillBackupList();
     resize(760, 480);
+    // Opened from the login it has no main window to sit in: centre it on the screen and
+    // keep it, title bar included, inside a small one.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(size().boundedTo(available.size() - QSize(16, 48)));
+        move(available.center() - rect().center());
+    }
 }
 
 QString TfrDatensicherung::databaseFolder() const
