@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "Errors.h"
+#include "IniFile.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
@@ -21,11 +22,126 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 std::function<void()> g_backupOpener;
 
 const QString kAdminEMail = QStringLiteral("admin@localhost");
+// The chosen file's name beside its list position: a restored copy such as "Liga(1).FDB" sorts
+// before "Liga.FDB" and would otherwise take over the remembered position.
+const QString kChoiceSection = QStringLiteral("Allgemein");
+const QString kChoiceFileKey = QStringLiteral("DatenbankauswahlDatei");
+
+QString StoredChoiceFile()
+{
+    return IniFile(ProgramIni()).readString(kChoiceSection, kChoiceFileKey);
+}
+
+void StoreChoiceFile(const QString &fileName)
+{
+    IniFile ini(ProgramIni());
+    ini.writeString(kChoiceSection, kChoiceFileKey, fileName);
+    ini.save();
+}
 } // namespace
+
+// How long the login waits for a database server before it says so; the database client
+// itself would wait minutes for a host that does not answer.
+constexpr int kServerAnswerMs = 4000;
+
+namespace {
+enum class ServerReach { Answers, Refused, Silent, Unknown };
+
+// Opens and closes a TCP connection to the server's port, waiting at most timeoutMs.
+ServerReach ProbeServer(const QString &host, const QString &port, int timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const QByteArray service = (port.isEmpty() ? QStringLiteral("3050") : port).toLatin1();
+    if (getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found) != 0 || !found)
+        return ServerReach::Unknown;
+    ServerReach result = ServerReach::Silent;
+    for (addrinfo *a = found; a && result != ServerReach::Answers; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            result = ServerReach::Answers;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, timeoutMs) == 1) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                result = error == 0 ? ServerReach::Answers : ServerReach::Refused;
+            }
+        } else {
+            result = ServerReach::Refused;
+        }
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return result;
+}
+
+// A server connection that cannot succeed is said in German before the client library tries.
+void CheckServerAnswers(const ConnectionParams &params)
+{
+    if (params.protocol != ConnectionParams::Protocol::Tcp)
+        return;
+    const QString where = QStringLiteral("%1 (Port %2)").arg(params.server, params.port.isEmpty() ? QStringLiteral("3050") : params.port);
+    switch (ProbeServer(params.server, params.port, kServerAnswerMs)) {
+    case ServerReach::Silent:
+        throw AppError(QStringLiteral("Der Datenbankserver %1 antwortet nicht.\nBitte prüfen Sie Server und Port in den "
+                                      "Einstellungen und ob der Server läuft.").arg(where));
+    case ServerReach::Refused:
+        throw AppError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: die Verbindung wurde abgewiesen.\n"
+                                      "Läuft dort ein Firebird-Server auf diesem Port?").arg(where));
+    case ServerReach::Unknown:
+        throw AppError(QStringLiteral("Der Datenbankserver %1 ist unbekannt.").arg(where));
+    case ServerReach::Answers:
+        break;
+    }
+}
+
+// The server's refusal in German; its own words follow as the detail.
+QString ConnectionErrorText(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    const QString detail = db ? db->driverText() : QString();
+    QString german;
+    if (detail.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
+        german = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt: Benutzer oder Passwort sind falsch.\n"
+                                "Das Passwort des Datenbankservers muss der Einstellung DataBasePasswort entsprechen.");
+    else if (detail.contains(QLatin1String("I/O error"), Qt::CaseInsensitive)
+             || detail.contains(QLatin1String("No such file"), Qt::CaseInsensitive))
+        german = QStringLiteral("Die Datenbankdatei kann auf dem Datenbankserver nicht geöffnet werden.\n"
+                                "Bitte prüfen Sie den Ordner DataBasePath und die Rechte des Servers daran.");
+    else if (detail.contains(QLatin1String("network request"), Qt::CaseInsensitive))
+        german = QStringLiteral("Der Datenbankserver ist nicht erreichbar.");
+    if (german.isEmpty())
+        return ExceptionText(e);
+    return german + QStringLiteral("\n\n") + detail;
+}
+} // namespace
+
+int LoginPreselection(const QStringList &files, int storedIndex, const QString &storedName)
+{
+    if (files.size() < 2)
+        return -1;
+    if (!storedName.isEmpty()) {
+        const int byName = files.indexOf(storedName);
+        if (byName >= 0)
+            return byName;
+    }
+    return storedIndex >= 0 && storedIndex < files.size() ? storedIndex : -1;
+}
 
 QString LoginServerString(const QString &protocol, const QString &server, const QString &port)
 {
@@ -109,9 +225,14 @@ TfrPaswort::TfrPaswort(QWidget *parent)
     connect(edPasswort, &QLineEdit::returnPressed, this, &TfrPaswort::CheckLogin);
     connect(btnAnmelden, &QToolButton::clicked, this, &TfrPaswort::CheckLogin);
     connect(btnAbbrechen, &QToolButton::clicked, this, &QDialog::reject);
-    connect(btnDatensicherung, &QToolButton::clicked, this, [] {
-        if (g_backupOpener)
-            g_backupOpener();
+    connect(btnDatensicherung, &QToolButton::clicked, this, [this] {
+        if (!g_backupOpener)
+            return;
+        const QListWidgetItem *chosen = flbDatenbanken->currentItem();
+        const QString chosenName = chosen && chosen->isSelected() ? chosen->text() : QString();
+        g_backupOpener();
+        // A restore may have written a new file: offer it without a restart.
+        showFiles(chosenName);
     });
     fillFileList();
 }
@@ -127,13 +248,24 @@ void TfrPaswort::fillFileList()
     flbDatenbanken->addItems(files);
 }
 
-void TfrPaswort::showEvent(QShowEvent *event)
+void TfrPaswort::showFiles(const QString &keepSelected)
 {
     fillFileList();
     const int count = flbDatenbanken->count();
     setFixedHeight(count < 2 ? 244 : 480);
-    if (count >= 2 && Datenbankauswahl >= 0 && Datenbankauswahl < count)
-        flbDatenbanken->setCurrentRow(Datenbankauswahl);
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << flbDatenbanken->item(i)->text();
+    int row = keepSelected.isEmpty() ? -1 : files.indexOf(keepSelected);
+    if (row < 0)
+        row = LoginPreselection(files, Datenbankauswahl, StoredChoiceFile());
+    if (row >= 0)
+        flbDatenbanken->setCurrentRow(row);
+}
+
+void TfrPaswort::showEvent(QShowEvent *event)
+{
+    showFiles(QString());
     edPasswort->setFocus();
     QDialog::showEvent(event);
 }
@@ -156,15 +288,19 @@ bool TfrPaswort::ConnectDatabase()
         index = 0;
     const QString fileName = flbDatenbanken->item(index)->text();
     try {
-        dmH->Connect(LoginConnectionParams(fileName));
+        const ConnectionParams params = LoginConnectionParams(fileName);
+        CheckServerAnswers(params);
+        dmH->Connect(params);
         if (index != Datenbankauswahl) {
             Datenbankauswahl = index;
             ReadWriteProgramIni(kIniWrite);
         }
+        if (fileName != StoredChoiceFile())
+            StoreChoiceFile(fileName);
     } catch (const std::exception &e) {
         StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
         BeepKind(3);
-        InfoMessage(ExceptionText(e));
+        InfoMessage(ConnectionErrorText(e));
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -40,12 +42,18 @@ protected:
 
 private:
     void fillFileList();
+    // Lists the files again, sizes the dialog and selects keepSelected when it is listed,
+    // else the remembered choice.
+    void showFiles(const QString &keepSelected);
     bool m_loginOk = false;
     bool m_terminate = false;
 };
 
 // Shows the login; true when a user logged in.
 bool ShowLogin();
+// The row the login preselects: with two or more files the remembered file while it is listed,
+// else the remembered position; -1 for none.
+int LoginPreselection(const QStringList &files, int storedIndex, const QString &storedName);
 // Logs the built-in administrator in.
 void LoginBuiltinAdmin();
 // The server text of the connection settings: the server, with "/" and the port for TCP/IP

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "Benutzer.h"
+#include "Datensicherung.h"
 #include "Errors.h"
+#include "IniFile.h"
 #include "Paswort.h"
 #include "Query.h"
 #include "Readini.h"
@@ -8,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -224,4 +232,156 @@ TEST(Login, UserWindowNeedsTheHighestLevel)
     EXPECT_EQ(found.Username, QStringLiteral("Neu"));
     window->close();
     SetMdiArea(nullptr);
+}
+
+TEST(Login, PreselectsTheRememberedFileWhileItExists)
+{
+    // Files in the folder (listed by name: "Test" < "Tornalbex(1)" < "Tornalbex"), remembered
+    // position and file name -> preselected file.
+    struct Case { QStringList files; int storedIndex; QString storedName; QString preselected; };
+    const QString liga = QStringLiteral("Tornalbex.FDB");
+    const QString copy = QStringLiteral("Tornalbex(1).FDB");
+    const QString test = QStringLiteral("Test.FDB");
+    const Case cases[] = {
+        {{liga, test}, 1, liga, liga},
+        {{liga, test}, 0, liga, liga},                // the name wins over the position
+        {{copy, liga, test}, 0, liga, liga},          // a restored copy sorts before the chosen file
+        {{copy, liga, test}, 0, copy, copy},          // the copy itself was chosen last time
+        {{copy, liga}, 1, QString(), liga},           // no name remembered yet: the position
+        {{liga, test}, 0, QStringLiteral("Weg.FDB"), test}, // the remembered file is gone
+        {{liga, test}, 7, QStringLiteral("Weg.FDB"), QString()},
+        {{liga, test}, -1, QString(), QString()},
+        {{liga}, 0, liga, QString()},                 // a single file needs no choice
+    };
+    for (const Case &c : cases) {
+        AppFixture app(c.files);
+        Datenbankauswahl = c.storedIndex;
+        IniFile ini(ProgramIni());
+        ini.writeString(QStringLiteral("Allgemein"), QStringLiteral("DatenbankauswahlDatei"), c.storedName);
+        ini.save();
+        TfrPaswort dialog;
+        dialog.show();
+        const QListWidgetItem *item = dialog.flbDatenbanken->currentItem();
+        EXPECT_EQ(item ? item->text() : QString(), c.preselected)
+            << c.files.join(QLatin1Char(' ')).toStdString() << " / " << c.storedIndex << " " << c.storedName.toStdString();
+        dialog.close();
+    }
+}
+
+TEST(Login, RemembersPositionAndNameOfTheChosenFile)
+{
+    AppFixture app({QStringLiteral("Tornalbex.FDB"), QStringLiteral("Tornalbex(1).FDB")});
+    Datenbankauswahl = -1;
+    TfrPaswort dialog;
+    dialog.show();
+    const auto found = dialog.flbDatenbanken->findItems(QStringLiteral("Tornalbex.FDB"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(dialog.flbDatenbanken->viewport(), Qt::LeftButton, {},
+                      dialog.flbDatenbanken->visualItemRect(found.first()).center());
+    EXPECT_TRUE(dialog.edPasswort->hasFocus() || !dialog.isActiveWindow());
+    QTest::keyClicks(dialog.edPasswort, QStringLiteral("zuna"));
+    QTest::keyClick(dialog.edPasswort, Qt::Key_Return);
+    ASSERT_TRUE(dialog.LoginOk());
+    EXPECT_EQ(Datenbankauswahl, 1) << "the position is kept as before";
+    EXPECT_EQ(IniFile(ProgramIni()).readString(QStringLiteral("Allgemein"), QStringLiteral("DatenbankauswahlDatei")),
+              QStringLiteral("Tornalbex.FDB"));
+}
+
+namespace {
+// The login's backup button opens the backup window modally, as the program installs it.
+struct BackupFromLogin
+{
+    BackupFromLogin() { TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(10); }); }
+    ~BackupFromLogin() { TfrPaswort::setBackupOpener({}); }
+};
+
+void ClickEntry(QListWidget *list, const QString &name)
+{
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+void SaveScreenshot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TNX_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QPixmap shot(screen->size());
+    shot.fill(Qt::darkGray);
+    QPainter painter(&shot);
+    // Every visible top-level window where it stands on the screen, in stacking order.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Desktop)
+            painter.drawPixmap(window->geometry().topLeft(), window->grab());
+    if (QWidget *modal = QApplication::activeModalWidget())
+        painter.drawPixmap(modal->geometry().topLeft(), modal->grab());
+    painter.end();
+    shot.save(folder + QLatin1Char('/') + name, "PNG");
+}
+} // namespace
+
+TEST(Login, BackupWindowFromTheLoginFitsStartsDisabledAndItsRestoreCanBeChosen)
+{
+    AppFixture app({QStringLiteral("Tornalbex.FDB")});
+    BackupFromLogin opener;
+    const QString backups = app.home.file(QStringLiteral("Sicherung"));
+    QDir().mkpath(backups);
+    // The file chosen last time, as a login before would have stored it.
+    Datenbankauswahl = 0;
+    ReadWriteProgramIni(kIniWrite);
+    IniFile ini(ProgramIni());
+    ini.writeString(QStringLiteral("Allgemein"), QStringLiteral("DatenbankauswahlDatei"), QStringLiteral("Tornalbex.FDB"));
+    ini.writeString(QStringLiteral("TfrDatensicherung"), QStringLiteral("deBackupPath.Text"), backups);
+    ini.save();
+
+    TfrPaswort dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.flbDatenbanken->count(), 1);
+    EXPECT_EQ(dialog.height(), 244);
+
+    bool checked = false;
+    AppFixture::whenModal<TfrDatensicherung>([&](TfrDatensicherung *w) {
+        checked = true;
+        QApplication::processEvents();
+        SaveScreenshot(QStringLiteral("backup-from-login-%1x%2.png")
+                           .arg(w->screen()->size().width())
+                           .arg(w->screen()->size().height()));
+        const QRect available = w->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(w->frameGeometry()))
+            << "window " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+            << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " on a screen of "
+            << available.width() << "x" << available.height();
+        // Shown and focused, yet nothing is chosen: neither action may act.
+        EXPECT_FALSE(w->acSichern->isEnabled());
+        EXPECT_FALSE(w->acZurueck->isEnabled());
+
+        ClickEntry(w->flbDatenbanken, QStringLiteral("Tornalbex.FDB"));
+        EXPECT_TRUE(w->acSichern->isEnabled());
+        w->acSichern->trigger();
+        ClickEntry(w->flbSicherungen, w->flbSicherungen->item(0)->text());
+        EXPECT_TRUE(w->acZurueck->isEnabled());
+        w->acZurueck->trigger();
+        w->acBeenden->trigger();
+    });
+    dialog.btnDatensicherung->click();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              (QStringList{TfrDatensicherung::kBackedUp, TfrDatensicherung::kRestored}));
+
+    // The restored copy is offered at once, and the chosen file stays preselected.
+    ASSERT_EQ(dialog.flbDatenbanken->count(), 2);
+    EXPECT_EQ(dialog.flbDatenbanken->item(0)->text(), QStringLiteral("Tornalbex(1).FDB"));
+    EXPECT_EQ(dialog.height(), 480);
+    ASSERT_NE(dialog.flbDatenbanken->currentItem(), nullptr);
+    EXPECT_EQ(dialog.flbDatenbanken->currentItem()->text(), QStringLiteral("Tornalbex.FDB"));
+
+    ClickEntry(dialog.flbDatenbanken, QStringLiteral("Tornalbex(1).FDB"));
+    dialog.edPasswort->setText(QStringLiteral("zuna"));
+    dialog.btnAnmelden->click();
+    EXPECT_TRUE(dialog.LoginOk());
+    EXPECT_TRUE(dmH->coTNLX.params().path.endsWith(QStringLiteral("/Tornalbex(1).FDB")));
 }

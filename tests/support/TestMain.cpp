@@ -2,11 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLocale>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // TNX_TEST_SCREEN=<width>x<height> gives the headless screen that size (default 800x600).
+    QTemporaryDir screenDir;
+    const QStringList screen = qEnvironmentVariable("TNX_TEST_SCREEN").split(QLatin1Char('x'));
+    if (screen.size() == 2 && screenDir.isValid()) {
+        QFile config(screenDir.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
+                                        "\"width\": %1, \"height\": %2}]}")
+                             .arg(screen[0].toInt())
+                             .arg(screen[1].toInt())
+                             .toUtf8());
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velkarin"));
     QApplication::setApplicationName(QStringLiteral("Tornalbex"));
