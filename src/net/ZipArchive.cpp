@@ -17,16 +17,54 @@ QByteArray PasswordBytes(const QString &password)
     return ToCp1252(password);
 }
 
+// The library speaks English; the user reads German, with the library's words as the detail.
+QString GermanZipText(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
+    case ZIP_ER_INCONS: return QStringLiteral("Das ZIP-Archiv ist beschädigt.");
+    case ZIP_ER_CRC: return QStringLiteral("Prüfsummenfehler: die Daten im ZIP-Archiv sind beschädigt.");
+    case ZIP_ER_ZLIB: return QStringLiteral("Die Daten im ZIP-Archiv lassen sich nicht entpacken.");
+    case ZIP_ER_EOF: return QStringLiteral("Das ZIP-Archiv endet vorzeitig.");
+    case ZIP_ER_NOENT: return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case ZIP_ER_EXISTS: return QStringLiteral("Die Datei ist bereits vorhanden.");
+    case ZIP_ER_OPEN: return QStringLiteral("Die Datei kann nicht geöffnet werden.");
+    case ZIP_ER_READ: return QStringLiteral("Die Datei kann nicht gelesen werden.");
+    case ZIP_ER_WRITE: return QStringLiteral("Die Datei kann nicht geschrieben werden.");
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return QStringLiteral("In der Datei kann nicht positioniert werden.");
+    case ZIP_ER_TMPOPEN: return QStringLiteral("Die temporäre Datei kann nicht angelegt werden.");
+    case ZIP_ER_RENAME: return QStringLiteral("Die temporäre Datei kann nicht umbenannt werden.");
+    case ZIP_ER_CLOSE: return QStringLiteral("Das ZIP-Archiv kann nicht abgeschlossen werden.");
+    case ZIP_ER_REMOVE: return QStringLiteral("Die Datei kann nicht gelöscht werden.");
+    case ZIP_ER_MEMORY: return QStringLiteral("Nicht genügend Arbeitsspeicher.");
+    case ZIP_ER_NOPASSWD: return QStringLiteral("Für diesen Eintrag ist ein Passwort nötig.");
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("Das Passwort ist falsch.");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("Die Kompressionsart wird nicht unterstützt.");
+    case ZIP_ER_ENCRNOTSUPP: return QStringLiteral("Die Verschlüsselungsart wird nicht unterstützt.");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("Mehrteilige ZIP-Archive werden nicht unterstützt.");
+    case ZIP_ER_CANCELLED: return QStringLiteral("Der Vorgang wurde abgebrochen.");
+    case ZIP_ER_RDONLY: return QStringLiteral("Das ZIP-Archiv ist schreibgeschützt.");
+    default: return QStringLiteral("Fehler im ZIP-Archiv.");
+    }
+}
+
+QString ZipErrorText(zip_error_t *error)
+{
+    return GermanZipText(zip_error_code_zip(error)) + QStringLiteral(" (")
+        + QString::fromLocal8Bit(zip_error_strerror(error)) + QLatin1Char(')');
+}
+
 QString ArchiveErrorText(zip_t *zip)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(zip)));
+    return ZipErrorText(zip_get_error(zip));
 }
 
 QString OpenErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    const QString text = ZipErrorText(&error);
     zip_error_fini(&error);
     return text;
 }
@@ -156,8 +194,7 @@ QByteArray ZipReader::read(int index) const
         // The check sum is compared once the end is read, so a wrong password ends up here too.
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0)
-            throw ZipError(QStringLiteral("%1: %2").arg(m_entries[index].name,
-                                                        QString::fromLocal8Bit(zip_file_strerror(file))));
+            throw ZipError(QStringLiteral("%1: %2").arg(m_entries[index].name, ZipErrorText(zip_file_get_error(file))));
         if (n == 0)
             break;
         data.append(buffer, qsizetype(n));

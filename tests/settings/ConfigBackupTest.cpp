@@ -435,3 +435,33 @@ TEST_F(Backup, OpensModallyThroughTheCommonOpener)
     ShowModalForm<TfrDatensicherung>(10);
     EXPECT_TRUE(seen);
 }
+
+TEST_F(Backup, ArchiveErrorsAreSaidInGermanWithTheLibrarysTextAsDetail)
+{
+    WriteBytes(backupFolder() + QStringLiteral("/keinzip.zip"), "Das ist kein Archiv, nur Text.");
+    MakeZip(backupFolder() + QStringLiteral("/defekt.zip"), QStringLiteral("defekt.fdb"), "ABCDEFGHIJKLMNOP");
+    QByteArray bytes = ReadBytes(backupFolder() + QStringLiteral("/defekt.zip"));
+    ASSERT_EQ(bytes.count("ABCDEFGHIJKLMNOP"), 1);
+    bytes.replace("ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOX"); // stored data no longer matches its check sum
+    WriteBytes(backupFolder() + QStringLiteral("/defekt.zip"), bytes);
+
+    struct Case { QString archive; QString german; QString detail; };
+    const Case cases[] = {
+        {QStringLiteral("keinzip.zip"), QStringLiteral("Die Datei ist kein ZIP-Archiv."), QStringLiteral("(Not a zip archive)")},
+        {QStringLiteral("defekt.zip"), QStringLiteral("Prüfsummenfehler: die Daten im ZIP-Archiv sind beschädigt."),
+         QStringLiteral("(CRC error)")},
+    };
+    for (const Case &c : cases) {
+        app.user.clear();
+        TfrDatensicherung w;
+        w.deBackupPath->setText(backupFolder());
+        chooseBackup(w, c.archive);
+        w.acZurueck->trigger();
+        const QStringList errors = app.user.texts(QStringLiteral("error"));
+        ASSERT_EQ(errors.size(), 1) << c.archive.toStdString();
+        EXPECT_TRUE(errors[0].contains(c.german + QLatin1Char(' ') + c.detail)) << errors[0].toStdString();
+        EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+        EXPECT_EQ(QDir(app.databaseFolder()).entryList(QDir::Files), QStringList{QStringLiteral("liga.fdb")})
+            << "nothing is written from a broken archive";
+    }
+}
