@@ -55,8 +55,16 @@ TfrHilfeEdit::TfrHilfeEdit(QWidget *parent)
         if (q->currentRow() >= 0 && Ui().question(kDeleteQuestion))
             q->remove();
     });
-    connect(acBestaetigen, &QAction::triggered, this, [q] { q->post(); });
-    connect(acVerwerfen, &QAction::triggered, this, [q] { q->cancel(); });
+    // The editor stays an editor: after confirming or discarding, the row is edited again.
+    connect(acBestaetigen, &QAction::triggered, this, [q] {
+        q->post();
+        q->edit();
+    });
+    connect(acVerwerfen, &QAction::triggered, this, [q] {
+        q->cancel();
+        if (q->currentRow() >= 0)
+            q->edit();
+    });
     connect(acAktualisieren, &QAction::triggered, this, [q] {
         if (!q->isEditing())
             q->refresh();

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -80,3 +82,33 @@ TEST(AboutBox, VersionsAndHistory)
     EXPECT_EQ(info.reHistory->toPlainText().trimmed(), QStringLiteral("Version 1.0: Saisonen und Vereine"));
     EXPECT_EQ(info.windowTitle(), QStringLiteral("frInfo"));
 }
+
+TEST(HelpEditor, StaysEditableAfterConfirming)
+{
+    AppFixture app;
+    app.connect();
+    bool editableAfterConfirm = false;
+    bool editableAfterDiscard = false;
+    AppFixture::whenModal<TfrHilfeEdit>([&](TfrHilfeEdit *editor) {
+        editor->mmSystemhilfe->setFocus();
+        QTest::keyClicks(editor->mmSystemhilfe, QStringLiteral("Erster Satz."));
+        editor->acBestaetigen->trigger();
+        editableAfterConfirm = !editor->mmSystemhilfe->isReadOnly();
+        QTest::keyClicks(editor->mmSystemhilfe, QStringLiteral(" Zweiter Satz."));
+        editor->acBestaetigen->trigger();
+        QTest::keyClicks(editor->mmBenutzerhilfe, QStringLiteral("verworfen"));
+        editor->acVerwerfen->trigger();
+        editableAfterDiscard = !editor->mmBenutzerhilfe->isReadOnly();
+        editor->acBeenden->trigger();
+    });
+    ShowHilfeEdit(QStringLiteral("frVereine"));
+    EXPECT_TRUE(editableAfterConfirm);
+    EXPECT_TRUE(editableAfterDiscard);
+    Query q(dmH->coTNLX, QStringLiteral("SELECT SYSTEMHILFE, BENUTZERHILFE FROM HILFE WHERE OBJEKTID = 'frVereine'"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Erster Satz. Zweiter Satz."));
+    EXPECT_TRUE(q.value(1).toString().isEmpty());
+    EXPECT_FALSE(q.next());
+}
+
