@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -40,9 +41,19 @@ TfrInfo::TfrInfo(QWidget *parent)
         reHistory->clear();
         LoadRtfFile(history, *reHistory->document());
     }
+    // The history reads from its beginning, not from where loading left the cursor.
+    reHistory->moveCursor(QTextCursor::Start);
     resize(560, 480);
     if (QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrInfo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Before the view had its size, keeping the cursor visible may have scrolled it a little.
+    reHistory->verticalScrollBar()->setValue(reHistory->verticalScrollBar()->minimum());
+    reHistory->horizontalScrollBar()->setValue(reHistory->horizontalScrollBar()->minimum());
 }
 
 void ShowInfo()

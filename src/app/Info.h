@@ -17,6 +17,9 @@ public:
     QLabel *lbVom = nullptr;
     QLabel *lbDatenbankversion = nullptr;
     QTextEdit *reHistory = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 void ShowInfo();

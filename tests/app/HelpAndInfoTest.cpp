@@ -112,3 +112,24 @@ TEST(HelpEditor, StaysEditableAfterConfirming)
     EXPECT_FALSE(q.next());
 }
 
+TEST(AboutBox, LongHistoryOpensAtItsTopLeft)
+{
+    AppFixture app;
+    QString text;
+    for (int i = 1; i <= 120; ++i)
+        text += QStringLiteral("Version 1.%1: Korrekturen\n").arg(i);
+    text += QStringLiteral("Zuletzt: ") + QString(400, QLatin1Char('x'));
+    QTextDocument history;
+    history.setPlainText(text);
+    ASSERT_TRUE(SaveRtfFile(app.home.file(QStringLiteral("History.rtf")), history));
+
+    TfrInfo info;
+    info.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+    QApplication::processEvents();
+    ASSERT_GT(info.reHistory->verticalScrollBar()->maximum(), 0) << "the history is longer than the view";
+    ASSERT_GT(info.reHistory->horizontalScrollBar()->maximum(), 0) << "and wider";
+    EXPECT_EQ(info.reHistory->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(info.reHistory->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(info.reHistory->textCursor().position(), 0);
+}
