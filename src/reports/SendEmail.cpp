@@ -28,6 +28,7 @@
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -334,6 +335,8 @@ QWidget *TfrICSSendEmail::createLogPage()
     auto *layout = new QVBoxLayout(tsSendProtokoll);
     moSendProtokoll = new QPlainTextEdit(tsSendProtokoll);
     moSendProtokoll->setReadOnly(true);
+    // A hidden page is laid out only when it shows; the log must still open at its end.
+    moSendProtokoll->installEventFilter(this);
     layout->addWidget(moSendProtokoll);
     return tsSendProtokoll;
 }
@@ -369,7 +372,25 @@ void TfrICSSendEmail::SendLog(const QString &line)
         cursor.removeSelectedText();
     }
     moSendProtokoll->appendPlainText(line);
+    scrollLogToEnd();
+}
+
+void TfrICSSendEmail::scrollLogToEnd()
+{
+    moSendProtokoll->moveCursor(QTextCursor::End);
+    moSendProtokoll->ensureCursorVisible();
     moSendProtokoll->verticalScrollBar()->setValue(moSendProtokoll->verticalScrollBar()->maximum());
+}
+
+bool TfrICSSendEmail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == moSendProtokoll) {
+        const QScrollBar *bar = moSendProtokoll->verticalScrollBar();
+        // Shown, or resized while at its end: the log stays at its end once the view has its new size.
+        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && bar->value() == bar->maximum()))
+            QTimer::singleShot(0, this, &TfrICSSendEmail::scrollLogToEnd);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- closing

@@ -98,10 +98,12 @@ public:
     void SendLog(const QString &line);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
+    void scrollLogToEnd();
     QWidget *createHeader();
     QWidget *createTextPage();
     QWidget *createHtmlPage();

@@ -19,7 +19,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -280,6 +283,35 @@ TEST_F(SendEmailDialog, RefusedRecipientFailsAndASecondSendKeepsOneNotice)
     const QString body = dialog.memoBody->toPlainText();
     EXPECT_EQ(body.count(QStringLiteral("Die Email enthält folgende Dateianlagen:")), 1);
     EXPECT_EQ(text(parts(received()).at(0)).count(QStringLiteral("Die Email enthält folgende Dateianlagen:")), 1);
+}
+
+TEST_F(SendEmailDialog, AfterAFailedSendTheLogShowsItsEnd)
+{
+    startServer({QStringLiteral("--refuse-rcpt"), QStringLiteral("falsch@verein.de")});
+    dialog.edTo->setText(QStringLiteral("falsch@verein.de"));
+    // Earlier sessions filled the log; the user works on the text page meanwhile.
+    for (int i = 1; i <= 150; ++i)
+        dialog.SendLog(QStringLiteral("frühere Zeile %1").arg(i));
+    dialog.resize(640, 480);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.pcMain->setCurrentWidget(dialog.tsText);
+
+    dialog.acSend->trigger();
+    ASSERT_FALSE(dialog.Sent());
+    ASSERT_EQ(dialog.pcMain->currentWidget(), dialog.tsSendProtokoll);
+    QTest::qWait(50); // the page lays itself out
+    const QScrollBar *bar = dialog.moSendProtokoll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the log is longer than its view";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // The last lines, the failure among them, are on screen.
+    const QPlainTextEdit *view = dialog.moSendProtokoll;
+    const QTextBlock last = view->document()->lastBlock();
+    EXPECT_EQ(last.text(), QStringLiteral("Meldung: 550"));
+    const QRect lastLine = view->cursorRect(QTextCursor(last));
+    EXPECT_TRUE(view->viewport()->rect().contains(lastLine)) << "last line at y " << lastLine.y();
+    EXPECT_TRUE(log().contains(QStringLiteral("Fehler, stop.")));
+    dialog.close();
 }
 
 TEST_F(SendEmailDialog, RefusedLoginIsLoggedWithoutThePassword)
