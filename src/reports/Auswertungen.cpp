@@ -365,7 +365,7 @@ QString GetAuswertungTitel(int type)
 
 void PublishAuswertung(QWidget *owner, int type, int report)
 {
-    if (!Ui().question(QStringLiteral("ACHTUNG: Wollen Sie wirklich die Auswertung ins Internet stellen?"), false))
+    if (!Ui().warningQuestion(QStringLiteral("ACHTUNG: Wollen Sie wirklich die Auswertung ins Internet stellen?"), false))
         return;
     QString zusatz;
     if (!Ui().getText(QStringLiteral("Dateinamenzusatz"), QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)"),

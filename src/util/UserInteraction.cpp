@@ -56,6 +56,13 @@ bool DialogUserInteraction::question(const QString &text, bool defaultYes)
         == QMessageBox::Yes;
 }
 
+bool DialogUserInteraction::warningQuestion(const QString &text, bool defaultYes)
+{
+    return QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
+                                defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString &text)
 {
     switch (QMessageBox::question(DialogParent(), Caption(), text,

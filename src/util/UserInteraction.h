@@ -23,6 +23,8 @@ public:
     virtual void warning(const QString &text) = 0;
     // Yes/No question; true for Yes.
     virtual bool question(const QString &text, bool defaultYes = true) = 0;
+    // Yes/No question under the warning symbol, for steps that are hard to take back.
+    virtual bool warningQuestion(const QString &text, bool defaultYes = true) = 0;
     // Yes/No/Cancel question.
     virtual Answer questionYesNoCancel(const QString &text) = 0;
     // Returns false when cancelled.
@@ -53,6 +55,7 @@ public:
     void error(const QString &text) override;
     void warning(const QString &text) override;
     bool question(const QString &text, bool defaultYes = true) override;
+    bool warningQuestion(const QString &text, bool defaultYes = true) override;
     Answer questionYesNoCancel(const QString &text) override;
     bool getText(const QString &title, const QString &label, QString &value) override;
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;

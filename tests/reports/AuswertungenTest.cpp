@@ -309,8 +309,10 @@ TEST_F(Auswertungen, PublishingAskedNoDoesNothing)
     league();
     app.user.questionAnswers = {false};
     AVGMannschaftsTabelle(nullptr);
-    EXPECT_EQ(app.user.texts(QStringLiteral("question")),
+    // Asked under the warning symbol, not as a plain question.
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningQuestion")),
               QStringList{QStringLiteral("ACHTUNG: Wollen Sie wirklich die Auswertung ins Internet stellen?")});
+    EXPECT_TRUE(app.user.texts(QStringLiteral("question")).isEmpty());
     EXPECT_TRUE(app.user.texts(QStringLiteral("input")).isEmpty());
 }
 

@@ -33,6 +33,13 @@ bool ScriptedUser::question(const QString &text, bool)
     return answer;
 }
 
+bool ScriptedUser::warningQuestion(const QString &text, bool defaultYes)
+{
+    const bool answer = question(text, defaultYes);
+    shown.back().kind = QStringLiteral("warningQuestion");
+    return answer;
+}
+
 UserInteraction::Answer ScriptedUser::questionYesNoCancel(const QString &text)
 {
     shown.push_back({QStringLiteral("question"), text});

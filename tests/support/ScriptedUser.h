@@ -12,7 +12,7 @@ class ScriptedUser : public UserInteraction
 {
 public:
     struct Shown {
-        QString kind; // "information", "error", "warning", "question", "beep", "open"
+        QString kind; // "information", "error", "warning", "question", "warningQuestion", "beep", "open"
         QString text;
     };
 
@@ -36,6 +36,8 @@ public:
     void error(const QString &text) override;
     void warning(const QString &text) override;
     bool question(const QString &text, bool defaultYes = true) override;
+    // Recorded as "warningQuestion"; answered from questionAnswers like question.
+    bool warningQuestion(const QString &text, bool defaultYes = true) override;
     Answer questionYesNoCancel(const QString &text) override;
     bool getText(const QString &title, const QString &label, QString &value) override;
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
