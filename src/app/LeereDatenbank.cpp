@@ -236,7 +236,7 @@ void TfrLeereDatenbank::createDatabase()
     QFile::remove(m_extractFile);
 }
 
-void TfrLeereDatenbank::resetCompanionFlag()
+void TfrLeereDatenbank::resetCompanionFlag(bool withSeasons)
 {
     ConnectionParams params = dmH->coTNLX.params();
     params.path = m_newPath;
@@ -244,6 +244,9 @@ void TfrLeereDatenbank::resetCompanionFlag()
     Connection target;
     target.open(params);
     target.execute(QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = 'N'"));
+    // Without the seasons the copied settings row would name a season the new file lacks.
+    if (!withSeasons)
+        target.execute(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = NULL"));
 }
 
 void TfrLeereDatenbank::NeueDatenbankAnlegen()
@@ -264,7 +267,7 @@ void TfrLeereDatenbank::NeueDatenbankAnlegen()
     try {
         createDatabase();
         // Every copied season has no companion database yet.
-        resetCompanionFlag();
+        resetCompanionFlag(tables.contains(QStringLiteral("SAISONEN")));
     } catch (const std::exception &e) {
         log(ExceptionText(e));
     }

@@ -46,7 +46,7 @@ private:
     // Writes the extract: the structure, the generators and the rows of the tables.
     bool exportStructure(const QStringList &tables);
     void createDatabase();
-    void resetCompanionFlag();
+    void resetCompanionFlag(bool withSeasons);
 
     QString m_newPath;
     QString m_extractFile;

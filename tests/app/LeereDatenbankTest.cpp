@@ -21,6 +21,7 @@ protected:
         app.connect();
         const int saison = data.saison(QStringLiteral("Herbst"), 2025);
         data.exec(QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = 'J'"));
+        data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
         const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
         const int gruppe = data.gruppe(liga, QStringLiteral("A"), 1);
         const int a = data.mannschaft(gruppe, data.verein(7001, QStringLiteral("Adler's")), 1);
@@ -85,6 +86,9 @@ TEST_F(EmptyDatabaseBuilder, WithMasterDataCopiesItAndResetsTheCompanionFlag)
     EXPECT_EQ(db->genId(QStringLiteral("GEN_PASS_ID"), 0), 500);
     EXPECT_EQ(db->genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0), dmH->coTNLX.genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0));
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 51);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT ACTIVESAISON_ID FROM EINSTELLUNGEN")).scalar().toInt(),
+              Query(*db, QStringLiteral("SELECT SAISON_ID FROM SAISONEN")).scalar().toInt())
+        << "the active season is copied with the seasons";
     EXPECT_FALSE(log.contains(QStringLiteral("-------   ERROR   --------"))) << log.toStdString();
 }
 
@@ -96,6 +100,8 @@ TEST_F(EmptyDatabaseBuilder, WithoutMasterDataOnlyUsersPrintersSettingsAndHelp)
     EXPECT_EQ(count(*db, QStringLiteral("BENUTZER")), 1);
     EXPECT_EQ(count(*db, QStringLiteral("DRUCKER")), 1);
     EXPECT_EQ(count(*db, QStringLiteral("EINSTELLUNGEN")), 1);
+    EXPECT_TRUE(Query(*db, QStringLiteral("SELECT ACTIVESAISON_ID FROM EINSTELLUNGEN")).scalar().isNull())
+        << "no active season that the new database does not hold";
     EXPECT_EQ(db->genId(QStringLiteral("GEN_PASS_ID"), 0), 500) << "generators keep the open database's values";
 }
 
