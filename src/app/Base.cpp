@@ -1,6 +1,7 @@
 #include "Base.h"
 
 #include "DbGrid.h"
+#include "GuardedConnect.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,7 +30,7 @@ TfrBase::TfrBase(QWidget *parent)
 {
     acBeenden = new QAction(QStringLiteral("Beenden"), this);
     acBeenden->setObjectName(QStringLiteral("acBeenden"));
-    connect(acBeenden, &QAction::triggered, this, &QWidget::close);
+    GuardedConnect(acBeenden, &QAction::triggered, this, &QWidget::close);
     // The window sees key presses before its controls do.
     qApp->installEventFilter(this);
 }

@@ -1,8 +1,10 @@
 #include "ListBase.h"
 
 #include "DM0.h"
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "Query.h"
+#include "ReleaseGuard.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
@@ -65,11 +67,11 @@ TfrListBase::TfrListBase(QWidget *parent)
     createActions();
     createToolBars();
 
-    connect(gr1, &DbGrid::rowActivated, this, &TfrListBase::gridRowActivated);
-    connect(qr1, &EditableQuery::stateChanged, this, [this] { updateActions(); });
-    connect(qr1, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
-    connect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
-    connect(gr1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+    GuardedConnect(gr1, &DbGrid::rowActivated, this, &TfrListBase::gridRowActivated);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, [this] { updateActions(); });
+    GuardedConnect(qr1, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
+    GuardedConnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
+    GuardedConnect(gr1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         const QString column = qr1->column(logical).name;
         if (!m_columnSortChoice.contains(column))
             return;
@@ -117,31 +119,31 @@ void TfrListBase::createActions()
     acLayoutSpeichern->setCheckable(true);
     acLayoutLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLayoutLoeschen"));
 
-    connect(acErster, &QAction::triggered, this, [this] { qr1->first(); });
-    connect(acVorheriger, &QAction::triggered, this, [this] { qr1->prior(); });
-    connect(acNaechster, &QAction::triggered, this, [this] { qr1->next(); });
-    connect(acLetzter, &QAction::triggered, this, [this] { qr1->last(); });
-    connect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
-    connect(acEinfuegen, &QAction::triggered, this, [this] {
+    GuardedConnect(acErster, &QAction::triggered, this, [this] { qr1->first(); });
+    GuardedConnect(acVorheriger, &QAction::triggered, this, [this] { qr1->prior(); });
+    GuardedConnect(acNaechster, &QAction::triggered, this, [this] { qr1->next(); });
+    GuardedConnect(acLetzter, &QAction::triggered, this, [this] { qr1->last(); });
+    GuardedConnect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
+    GuardedConnect(acEinfuegen, &QAction::triggered, this, [this] {
         qr1->insert();
         showGrid(false);
     });
-    connect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
-    connect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
-    connect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
-    connect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
-    connect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
-    connect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
-    connect(acZaehlen, &QAction::triggered, this, [this] {
+    GuardedConnect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
+    GuardedConnect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
+    GuardedConnect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
+    GuardedConnect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
+    GuardedConnect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
+    GuardedConnect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
+    GuardedConnect(acZaehlen, &QAction::triggered, this, [this] {
         InfoMessage(QStringLiteral("Anzahl der Datensätze: %1").arg(countRows()));
     });
-    connect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
-    connect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
-    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
-    connect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
-    connect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
+    GuardedConnect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
+    GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
+    GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
+    GuardedConnect(acEmail, &QAction::triggered, this, [this] { Print(8); });
+    GuardedConnect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
+    GuardedConnect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
 }
 
 void TfrListBase::createToolBars()
@@ -366,21 +368,16 @@ void TfrListBase::Print(int mode)
     ReportEmailSubject = m_reportTitle;
     gr1->setUpdatesEnabled(false);
     const int ordering = qr1->ordering();
-    auto restore = [this, ordering] {
+    ReleaseGuard restore([this, ordering] {
         if (m_printOrdering >= 0)
             qr1->setOrdering(ordering);
         qr1->first();
         gr1->setUpdatesEnabled(true);
-    };
-    try {
-        if (m_printOrdering >= 0)
-            qr1->setOrdering(m_printOrdering);
-        CallPrintReport(m_report, mode, this, m_reportBaseName);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    if (m_printOrdering >= 0)
+        qr1->setOrdering(m_printOrdering);
+    CallPrintReport(m_report, mode, this, m_reportBaseName);
+    restore.release();
 }
 
 void TfrListBase::setChosenKey(const QString &keyColumn, int key, const QString &sql, const QStringList &columns)

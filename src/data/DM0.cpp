@@ -1,6 +1,7 @@
 #include "DM0.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
@@ -300,9 +301,9 @@ void TdmH::createReportQueries()
     m_reportQueries[QStringLiteral("qrwettkampf2")].query->setDisplayLabel(QStringLiteral("DURCHGANGNR"),
                                                                            QStringLiteral("Nächster Durchgang"));
 
-    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1")].query, &EditableQuery::currentRowChanged, this,
+    GuardedConnect(m_reportQueries[QStringLiteral("qrergebnistabelle1")].query, &EditableQuery::currentRowChanged, this,
             [this] { onErgebnistabelle1Row(); });
-    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query, &EditableQuery::currentRowChanged, this,
+    GuardedConnect(m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query, &EditableQuery::currentRowChanged, this,
             [this] { onErgebnistabelle1aRow(); });
 }
 

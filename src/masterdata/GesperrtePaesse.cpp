@@ -1,5 +1,6 @@
 #include "GesperrtePaesse.h"
 
+#include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReportFormular.h"
 
@@ -44,7 +45,7 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     detailLayout->addRow(QStringLiteral("PassNr"), numberRow);
     addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
     addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
-    connect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
+    GuardedConnect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
 
     setGridColumns({{QStringLiteral("PASSNR"), 101}, {QStringLiteral("SCHUETZE"), 214}, {QStringLiteral("SPERRGRUND"), 336}});
     openData();

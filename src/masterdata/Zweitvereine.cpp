@@ -1,7 +1,9 @@
 #include "Zweitvereine.h"
 
 #include "Disziplinen.h"
+#include "GuardedConnect.h"
 #include "Paesse.h"
+#include "ReleaseGuard.h"
 #include "ReportFormular.h"
 #include "Vereine.h"
 
@@ -88,9 +90,9 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
             acSchuetzeAuswaehlen);
     chooser(QStringLiteral("Disziplin"), QStringLiteral("Disziplin auswählen"), QStringLiteral("acDisziplinAuswaehlen"),
             {edit("WETTKAMPFNR"), edit("DISZIPLIN")}, acDisziplinAuswaehlen);
-    connect(acVereinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseClub);
-    connect(acSchuetzeAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::choosePass);
-    connect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseDiscipline);
+    GuardedConnect(acVereinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseClub);
+    GuardedConnect(acSchuetzeAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::choosePass);
+    GuardedConnect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseDiscipline);
 
     setGridColumns({{QStringLiteral("VEREINSNR"), 79}, {QStringLiteral("VEREIN"), 202}, {QStringLiteral("PASSNR"), 72},
                     {QStringLiteral("NAMEN"), 204}, {QStringLiteral("VORNAME"), 206},
@@ -101,7 +103,7 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
         for (QAction *a : {acVereinAuswaehlen, acSchuetzeAuswaehlen, acDisziplinAuswaehlen})
             a->setEnabled(qr1->isEditing());
     };
-    connect(qr1, &EditableQuery::stateChanged, this, enableChoices);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, enableChoices);
     enableChoices();
     resize(1100, 560);
 }
@@ -136,16 +138,11 @@ void TfrZweitvereine::Print(int mode)
     // The walk through the rows leaves the "Verändert!" display alone.
     m_printing = true;
     disconnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
-    auto restore = [this] {
-        connect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
+    ReleaseGuard restore([this] {
+        GuardedConnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
         m_printing = false;
         updateChecksumDisplay();
-    };
-    try {
-        TfrListBase::Print(mode);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    TfrListBase::Print(mode);
+    restore.release();
 }

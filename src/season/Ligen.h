@@ -106,7 +106,5 @@ private:
     void runClubSearch();
     void showWochentag();
 
-    std::unique_ptr<Query> cuNextManschaftsNr;
-    std::unique_ptr<Query> cuMannschaftLimit;
     bool m_fillingTree = false;
 };

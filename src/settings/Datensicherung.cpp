@@ -1,6 +1,7 @@
 #include "Datensicherung.h"
 
 #include "DM0.h"
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "NetError.h"
 #include "Readini.h"
@@ -119,15 +120,15 @@ TfrDatensicherung::TfrDatensicherung(QWidget *parent)
     layout->addLayout(sides, 1);
     setCentralWidget(central);
 
-    connect(acSichern, &QAction::triggered, this, &TfrDatensicherung::Sichern);
-    connect(acZurueck, &QAction::triggered, this, &TfrDatensicherung::Zurueck);
-    connect(btBackupPath, &QToolButton::clicked, this, &TfrDatensicherung::chooseBackupFolder);
-    connect(deBackupPath, &QLineEdit::textChanged, this, &TfrDatensicherung::fillBackupList);
+    GuardedConnect(acSichern, &QAction::triggered, this, &TfrDatensicherung::Sichern);
+    GuardedConnect(acZurueck, &QAction::triggered, this, &TfrDatensicherung::Zurueck);
+    GuardedConnect(btBackupPath, &QToolButton::clicked, this, &TfrDatensicherung::chooseBackupFolder);
+    GuardedConnect(deBackupPath, &QLineEdit::textChanged, this, &TfrDatensicherung::fillBackupList);
     // A click, or moving the selection with the keys, chooses the side that acts.
-    connect(flbDatenbanken, &QListWidget::itemClicked, this, &TfrDatensicherung::databaseClicked);
-    connect(flbDatenbanken, &QListWidget::currentRowChanged, this, &TfrDatensicherung::databaseClicked);
-    connect(flbSicherungen, &QListWidget::itemClicked, this, &TfrDatensicherung::backupClicked);
-    connect(flbSicherungen, &QListWidget::currentRowChanged, this, &TfrDatensicherung::backupClicked);
+    GuardedConnect(flbDatenbanken, &QListWidget::itemClicked, this, &TfrDatensicherung::databaseClicked);
+    GuardedConnect(flbDatenbanken, &QListWidget::currentRowChanged, this, &TfrDatensicherung::databaseClicked);
+    GuardedConnect(flbSicherungen, &QListWidget::itemClicked, this, &TfrDatensicherung::backupClicked);
+    GuardedConnect(flbSicherungen, &QListWidget::currentRowChanged, this, &TfrDatensicherung::backupClicked);
 
     fillDatabaseList();
     deBackupPath->setText(IniFile(ProgramIni()).readString(kIniSection, kIniKey));

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
@@ -105,11 +106,11 @@ TfrPaswort::TfrPaswort(QWidget *parent)
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    connect(flbDatenbanken, &QListWidget::itemClicked, this, [this] { edPasswort->setFocus(); });
-    connect(edPasswort, &QLineEdit::returnPressed, this, &TfrPaswort::CheckLogin);
-    connect(btnAnmelden, &QToolButton::clicked, this, &TfrPaswort::CheckLogin);
-    connect(btnAbbrechen, &QToolButton::clicked, this, &QDialog::reject);
-    connect(btnDatensicherung, &QToolButton::clicked, this, [] {
+    GuardedConnect(flbDatenbanken, &QListWidget::itemClicked, this, [this] { edPasswort->setFocus(); });
+    GuardedConnect(edPasswort, &QLineEdit::returnPressed, this, &TfrPaswort::CheckLogin);
+    GuardedConnect(btnAnmelden, &QToolButton::clicked, this, &TfrPaswort::CheckLogin);
+    GuardedConnect(btnAbbrechen, &QToolButton::clicked, this, &QDialog::reject);
+    GuardedConnect(btnDatensicherung, &QToolButton::clicked, this, [] {
         if (g_backupOpener)
             g_backupOpener();
     });
