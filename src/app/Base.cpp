@@ -2,6 +2,7 @@
 
 #include "DbGrid.h"
 #include "GuardedConnect.h"
+#include "ReleaseGuard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -55,9 +56,13 @@ int TfrBase::showModal()
     show();
     QEventLoop loop;
     m_loop = &loop;
+    // The window never keeps a pointer to a loop that has ended, however the loop ends.
+    ReleaseGuard leave([this] {
+        m_loop = nullptr;
+        setWindowModality(Qt::NonModal);
+    });
     loop.exec();
-    m_loop = nullptr;
-    setWindowModality(Qt::NonModal);
+    leave.release();
     return m_modalResult;
 }
 

@@ -30,9 +30,9 @@ bool HasPrintReportHook()
     return bool(g_printReport);
 }
 
-bool CallPrintReport(int report, int mode, QWidget *owner, const QString &baseName)
+bool CallPrintReport(int report, PrintMode mode, QWidget *owner, const QString &baseName)
 {
-    return g_printReport && g_printReport(report, mode, owner, baseName);
+    return g_printReport && g_printReport(report, int(mode), owner, baseName);
 }
 
 const QString TfrListBase::kDeleteQuestion = QStringLiteral("Wollen Sie wirklich die aktuellen Datensatz löschen?");
@@ -96,42 +96,37 @@ void TfrListBase::createActions()
         }
         return a;
     };
-    acErster = make(QStringLiteral("Erster"), QStringLiteral("acErster"));
-    acVorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("acVorheriger"));
-    acNaechster = make(QStringLiteral("Nächster"), QStringLiteral("acNaechster"));
-    acLetzter = make(QStringLiteral("Letzter"), QStringLiteral("acLetzter"));
-    acBearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("acBearbeiten"));
-    acEinfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("acEinfuegen"));
-    acLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen"));
-    acBestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen"));
-    acVerwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen"));
-    acAktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("acAktualisieren"));
+    queryActions = new QueryActions(qr1, this);
+    queryActions->setInsertHandler([this] {
+        qr1->insert();
+        showGrid(false);
+    });
+    queryActions->setDeleteHandler([this] { deleteRow(); });
+    queryActions->addPrintActions([this](PrintMode mode) { Print(mode); },
+                                  [this] { return m_report >= 0 && HasPrintReportHook(); }, true);
+    acErster = queryActions->Erster;
+    acVorheriger = queryActions->Vorheriger;
+    acNaechster = queryActions->Naechster;
+    acLetzter = queryActions->Letzter;
+    acBearbeiten = queryActions->Bearbeiten;
+    acEinfuegen = queryActions->Einfuegen;
+    acLoeschen = queryActions->Loeschen;
+    acBestaetigen = queryActions->Bestaetigen;
+    acVerwerfen = queryActions->Verwerfen;
+    acAktualisieren = queryActions->Aktualisieren;
+    acVorschau = queryActions->Vorschau;
+    acDrucken = queryActions->Drucken;
+    acEmail = queryActions->Email;
     acSuchen = make(QStringLiteral("Suchen"), QStringLiteral("acSuchen"), QStringLiteral("In den Such-Modus wechseln"));
     acSucheLeeren = make(QStringLiteral("Suche leeren"), QStringLiteral("acSucheLeeren"), QStringLiteral("Enfernt alle Suchkriterien"));
     acZaehlen = make(QStringLiteral("Zählen"), QStringLiteral("acZaehlen"), QStringLiteral("Anzahl der Datensätze abfragen"));
     acSortierung = make(QStringLiteral("Auswahl sortierung"), QStringLiteral("acSortierung"));
     acUebernehmen = make(QStringLiteral("Übernehmen"), QStringLiteral("acUebernehmen"));
-    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
-    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
-    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
     acAnsichtWechseln = make(QStringLiteral("Ansicht wechseln"), QStringLiteral("acAnsichtWechseln"));
     acLayoutSpeichern = make(QStringLiteral("Speichern"), QStringLiteral("acLayoutSpeichern"));
     acLayoutSpeichern->setCheckable(true);
     acLayoutLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLayoutLoeschen"));
 
-    GuardedConnect(acErster, &QAction::triggered, this, [this] { qr1->first(); });
-    GuardedConnect(acVorheriger, &QAction::triggered, this, [this] { qr1->prior(); });
-    GuardedConnect(acNaechster, &QAction::triggered, this, [this] { qr1->next(); });
-    GuardedConnect(acLetzter, &QAction::triggered, this, [this] { qr1->last(); });
-    GuardedConnect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
-    GuardedConnect(acEinfuegen, &QAction::triggered, this, [this] {
-        qr1->insert();
-        showGrid(false);
-    });
-    GuardedConnect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
-    GuardedConnect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
-    GuardedConnect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
-    GuardedConnect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
     GuardedConnect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
     GuardedConnect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
     GuardedConnect(acZaehlen, &QAction::triggered, this, [this] {
@@ -139,9 +134,6 @@ void TfrListBase::createActions()
     });
     GuardedConnect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
     GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
-    GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    GuardedConnect(acEmail, &QAction::triggered, this, [this] { Print(8); });
     GuardedConnect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
     GuardedConnect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
 }
@@ -158,8 +150,7 @@ void TfrListBase::createToolBars()
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
     tbSearch->addActions({acSuchen, acSucheLeeren, acZaehlen, acSortierung, acUebernehmen, acAnsichtWechseln});
 
-    mnDrucken = new QMenu(QStringLiteral("Drucken..."), this);
-    mnDrucken->addActions({acVorschau, acDrucken, acEmail});
+    mnDrucken = queryActions->printMenu;
     QMenu *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
     settings->addActions({acLayoutSpeichern, acLayoutLoeschen});
     mnFormular->insertMenu(acBeenden, mnDrucken);
@@ -170,23 +161,10 @@ void TfrListBase::createToolBars()
 
 void TfrListBase::updateActions()
 {
-    const auto state = qr1->state();
-    const bool browse = state == EditableQuery::State::Browse;
+    queryActions->updateActions();
     const bool editing = qr1->isEditing();
-    const bool hasRow = qr1->currentRow() >= 0;
-    for (QAction *a : {acErster, acVorheriger, acNaechster, acLetzter})
-        a->setEnabled(browse && hasRow);
-    acBearbeiten->setEnabled(browse && hasRow);
-    acEinfuegen->setEnabled(browse);
-    acLoeschen->setEnabled(browse && hasRow);
-    acBestaetigen->setEnabled(editing);
-    acVerwerfen->setEnabled(editing || state == EditableQuery::State::Search);
-    acAktualisieren->setEnabled(browse);
     acSuchen->setEnabled(!editing);
     acSortierung->setEnabled(!qr1->orderings().empty() && !editing);
-    const bool canPrint = m_report >= 0 && HasPrintReportHook();
-    for (QAction *a : {acVorschau, acDrucken, acEmail})
-        a->setEnabled(canPrint && browse);
 }
 
 void TfrListBase::addSortChoice(const QString &name, const QString &orderBy, const QString &column, bool descendingToo)
@@ -361,7 +339,7 @@ bool TfrListBase::handleEnterKey(QKeyEvent *event)
     return TfrBaseChild::handleEnterKey(event);
 }
 
-void TfrListBase::Print(int mode)
+void TfrListBase::Print(PrintMode mode)
 {
     if (m_report < 0)
         return;

@@ -1,5 +1,6 @@
 #include "GesperrtePaesse.h"
 
+#include "DM0.h"
 #include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReportFormular.h"
@@ -70,7 +71,7 @@ void TfrGesperrtePaessse::acSelectPassExecute()
 {
     if (!qr1->isEditing())
         return;
-    const int passNr = SelectPassNr(10, 0);
+    const int passNr = SelectPassNr(kRechtJeder, 0);
     if (passNr > 0)
         qr1->setValue(QStringLiteral("PASSNR"), passNr);
     IB_Edit2Exit();

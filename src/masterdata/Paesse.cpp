@@ -1,5 +1,6 @@
 #include "Paesse.h"
 
+#include "DM0.h"
 #include "GuardedConnect.h"
 #include "ReleaseGuard.h"
 #include "ReportFormular.h"
@@ -174,12 +175,12 @@ TfrPaesse::TfrPaesse(QWidget *parent)
 void TfrPaesse::chooseClub()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(10),
+        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(kRechtJeder),
                      QStringLiteral("SELECT VEREINSNR, VEREIN FROM VEREINE WHERE VEREIN_ID = :ID"),
                      {QStringLiteral("VEREINSNR"), QStringLiteral("VEREIN")});
 }
 
-void TfrPaesse::Print(int mode)
+void TfrPaesse::Print(PrintMode mode)
 {
     const int detailOrdering = qrZweitvereine->ordering();
     grZweitvereine->setUpdatesEnabled(false);

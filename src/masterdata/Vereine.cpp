@@ -155,7 +155,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
 void TfrVereine::chooseDistrict()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(10),
+        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(kRechtJeder),
                      QStringLiteral("SELECT GAU, BEZIRKNR, GAUNR FROM GAUE WHERE GAU_ID = :ID"),
                      {QStringLiteral("GAU"), QStringLiteral("BEZIRKNR"), QStringLiteral("GAUNR")});
 }

@@ -1,6 +1,7 @@
 #include "Zweitvereine.h"
 
 #include "Disziplinen.h"
+#include "DM0.h"
 #include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReleaseGuard.h"
@@ -111,7 +112,7 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
 void TfrZweitvereine::chooseClub()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(10),
+        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(kRechtJeder),
                      QStringLiteral("SELECT VEREIN, VEREINSNR FROM VEREINE WHERE VEREIN_ID = :ID"),
                      {QStringLiteral("VEREIN"), QStringLiteral("VEREINSNR")});
 }
@@ -119,7 +120,7 @@ void TfrZweitvereine::chooseClub()
 void TfrZweitvereine::choosePass()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("PASS_ID"), SelectPass(10),
+        setChosenKey(QStringLiteral("PASS_ID"), SelectPass(kRechtJeder),
                      QStringLiteral("SELECT PASSNR, NAMEN, VORNAME, GEBURTSDATUM, GESCHLECHT FROM PASS WHERE PASS_ID = :ID"),
                      {QStringLiteral("PASSNR"), QStringLiteral("NAMEN"), QStringLiteral("VORNAME"),
                       QStringLiteral("GEBURTSDATUM"), QStringLiteral("GESCHLECHT")});
@@ -128,12 +129,12 @@ void TfrZweitvereine::choosePass()
 void TfrZweitvereine::chooseDiscipline()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(10),
+        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(kRechtJeder),
                      QStringLiteral("SELECT WETTKAMPFNR, DISZIPLIN FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"),
                      {QStringLiteral("WETTKAMPFNR"), QStringLiteral("DISZIPLIN")});
 }
 
-void TfrZweitvereine::Print(int mode)
+void TfrZweitvereine::Print(PrintMode mode)
 {
     // The walk through the rows leaves the "Verändert!" display alone.
     m_printing = true;

@@ -1,5 +1,6 @@
 #include "LeagueRules.h"
 
+#include "DM0.h"
 #include "Query.h"
 
 namespace LeagueRules {
@@ -52,7 +53,7 @@ QString LockNotice(Lock lock)
 
 bool LockLifted(bool edit, bool ctrlDown, int prgKey)
 {
-    return edit && ctrlDown && prgKey == 0;
+    return edit && ctrlDown && prgKey == kRechtAdmin;
 }
 
 int NextMannschaftsNr(Connection &connection, int vereinId, int saisonId)

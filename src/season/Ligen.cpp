@@ -5,6 +5,7 @@
 #include "GuardedConnect.h"
 #include "LeagueRules.h"
 #include "ListBase.h"
+#include "QueryActions.h"
 #include "ReleaseGuard.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
@@ -92,20 +93,13 @@ TfrLigen::TfrLigen(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
-    auto make = [this](const QString &text, const QString &name) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(name);
-        return a;
-    };
-    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
-    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
-    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
-    GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    GuardedConnect(acEmail, &QAction::triggered, this, [this] { Print(8); });
-    auto *print = new QMenu(QStringLiteral("Drucken..."), this);
-    print->addActions({acVorschau, acDrucken, acEmail});
-    mnFormular->insertMenu(acBeenden, print);
+    // The list of leagues prints whatever the boxes are doing.
+    QueryActions *ligaActions = m_boxActions.front();
+    ligaActions->addPrintActions([this](PrintMode mode) { Print(mode); }, {}, false);
+    acVorschau = ligaActions->Vorschau;
+    acDrucken = ligaActions->Drucken;
+    acEmail = ligaActions->Email;
+    mnFormular->insertMenu(acBeenden, ligaActions->printMenu);
     // The window stores no grid layouts, so its layout entries keep nothing.
     auto *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
     settings->addAction(QStringLiteral("Speichern"))->setCheckable(true);
@@ -299,50 +293,17 @@ QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxAc
     auto *layout = new QVBoxLayout(box);
     auto *bar = new QToolBar(box);
     bar->setObjectName(QStringLiteral("tb") + suffix);
-    auto make = [this, bar, &suffix](const QString &text, const QString &name) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QStringLiteral("ac") + name + suffix);
-        bar->addAction(a);
-        return a;
-    };
-    actions.Erster = make(QStringLiteral("Erster"), QStringLiteral("Erster"));
-    actions.Vorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("Vorheriger"));
-    actions.Naechster = make(QStringLiteral("Nächster"), QStringLiteral("Naechster"));
-    actions.Letzter = make(QStringLiteral("Letzter"), QStringLiteral("Letzter"));
+    auto *component = new QueryActions(query, this, suffix);
+    component->setDeleteHandler([this, query] { deleteRow(query); });
+    actions = *component;
+    bar->addActions({actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter});
     bar->addSeparator();
-    actions.Bearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("Bearbeiten"));
-    actions.Einfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("Einfuegen"));
-    actions.Loeschen = make(QStringLiteral("Löschen"), QStringLiteral("Loeschen"));
-    actions.Bestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("Bestaetigen"));
-    actions.Verwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("Verwerfen"));
-    actions.Aktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("Aktualisieren"));
+    bar->addActions({actions.Bearbeiten, actions.Einfuegen, actions.Loeschen, actions.Bestaetigen, actions.Verwerfen,
+                     actions.Aktualisieren});
     layout->addWidget(bar);
-
-    GuardedConnect(actions.Erster, &QAction::triggered, this, [query] { query->first(); });
-    GuardedConnect(actions.Vorheriger, &QAction::triggered, this, [query] { query->prior(); });
-    GuardedConnect(actions.Naechster, &QAction::triggered, this, [query] { query->next(); });
-    GuardedConnect(actions.Letzter, &QAction::triggered, this, [query] { query->last(); });
-    GuardedConnect(actions.Bearbeiten, &QAction::triggered, this, [query] { query->edit(); });
-    GuardedConnect(actions.Loeschen, &QAction::triggered, this, [this, query] { deleteRow(query); });
-    GuardedConnect(actions.Bestaetigen, &QAction::triggered, this, [query] { query->post(); });
-    GuardedConnect(actions.Verwerfen, &QAction::triggered, this, [query] { query->cancel(); });
-    GuardedConnect(actions.Aktualisieren, &QAction::triggered, this, [query] { query->refresh(); });
-    auto update = [this, query, &actions] { updateBoxActions(query, actions); };
-    GuardedConnect(query, &EditableQuery::stateChanged, this, update);
-    GuardedConnect(query, &EditableQuery::currentRowChanged, this, update);
+    component->updateActions();
+    m_boxActions.push_back(component);
     return box;
-}
-
-void TfrLigen::updateBoxActions(EditableQuery *query, const BoxActions &actions)
-{
-    const bool browse = query->state() == EditableQuery::State::Browse;
-    const bool hasRow = query->currentRow() >= 0;
-    for (QAction *a : {actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter, actions.Bearbeiten, actions.Loeschen})
-        a->setEnabled(browse && hasRow);
-    actions.Einfuegen->setEnabled(browse);
-    actions.Aktualisieren->setEnabled(browse);
-    actions.Bestaetigen->setEnabled(query->isEditing());
-    actions.Verwerfen->setEnabled(query->isEditing());
 }
 
 void TfrLigen::buildLigaBox()
@@ -649,7 +610,7 @@ void TfrLigen::AddMannschaften()
 {
     PostIfEditing(qr3);
     QStringList vereine;
-    if (SelectVereine(10, vereine) != 1)
+    if (SelectVereine(kRechtJeder, vereine) != 1)
         return;
     for (const QString &verein : vereine) {
         insertTeamRow();
@@ -671,7 +632,7 @@ void TfrLigen::acFreieManschaftExecute()
     qr3->post();
 }
 
-void TfrLigen::Print(int mode)
+void TfrLigen::Print(PrintMode mode)
 {
     ReportEmailSubject = QStringLiteral("Aufstellung der Ligen und dessen Gruppen");
     ReleaseGuard restore([this] { qr1->first(); });

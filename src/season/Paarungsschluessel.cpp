@@ -120,7 +120,7 @@ void TfrPaarungsschluessel::PaarungsschluesselKopieren()
 {
     Ui().information(QStringLiteral("Wählen Sie nun die Disziplin aus aus dieser die die Paarungsschlüssel kopieren wollen"));
     QString text;
-    const int source = SelectDisziplinMitText(10, text);
+    const int source = SelectDisziplinMitText(kRechtJeder, text);
     if (!Ui().question(QStringLiteral("Wollen Sie wirklich alle Paarungsschlüssel der Disziplin \r\n") + text
                        + QStringLiteral(" kopieren?")))
         return;

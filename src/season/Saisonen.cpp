@@ -156,7 +156,7 @@ TfrSaisonen::TfrSaisonen(QWidget *parent)
 void TfrSaisonen::chooseDiscipline()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(10),
+        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(kRechtJeder),
                      QStringLiteral("SELECT WETTKAMPFNR, DISZIPLIN, ZENTELWERTUNG FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"),
                      {QStringLiteral("WETTKAMPFNR"), QStringLiteral("DISZIPLIN"), QStringLiteral("ZENTELWERTUNG")});
 }
@@ -164,6 +164,6 @@ void TfrSaisonen::chooseDiscipline()
 void TfrSaisonen::chooseDistrict()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(10), QStringLiteral("SELECT GAUNR, GAU FROM GAUE WHERE GAU_ID = :ID"),
+        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(kRechtJeder), QStringLiteral("SELECT GAUNR, GAU FROM GAUE WHERE GAU_ID = :ID"),
                      {QStringLiteral("GAUNR"), QStringLiteral("GAU")});
 }

@@ -234,7 +234,7 @@ void TfrWettkampfplan::AnzahlHeimkaempfe()
         gr1->setUpdatesEnabled(true);
         qrAnzahlHeimkaempfe->close();
     });
-    CallPrintReport(rfAnzahlHeimkaempfe, 2, this, QString::fromUtf8("AnzahlHeimkämpfe"));
+    CallPrintReport(rfAnzahlHeimkaempfe, PrintMode::Vorschau, this, QString::fromUtf8("AnzahlHeimkämpfe"));
     restore.release();
 }
 
@@ -243,7 +243,7 @@ void TfrWettkampfplan::HeimRechtSpiegel()
     qrHeimRechtSpiegel->close();
     qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
     qrHeimRechtSpiegel->open();
-    CallPrintReport(rfHeimrechtSpiegel, 0, this, QString());
+    CallPrintReport(rfHeimrechtSpiegel, PrintMode::VorschauMitDialog, this, QString());
 }
 
 QStringList TfrWettkampfplan::HeaderLines(const QString &saison, const QString &liga, const QString &gruppe)

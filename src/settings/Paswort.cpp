@@ -204,7 +204,7 @@ void LoginBuiltinAdmin()
     CurrentUser.Passwort = AdminZugangscode;
     CurrentUser.Kurzzeichen = QStringLiteral("@@");
     CurrentUser.Username = QStringLiteral("Admin");
-    CurrentUser.PrgKey = 0;
+    CurrentUser.PrgKey = kRechtAdmin;
     CurrentUser.EMail = kAdminEMail;
 }
 

@@ -413,7 +413,7 @@ TEST_F(Leagues, PrintsLeaguesWithTheirGroupsAndTeams)
     auto *w = open();
     ASSERT_NE(w, nullptr);
     w->qr1->last();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->currentRow(), 0) << "the league query is back on its first row";
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Ligen_Gruppen.pdf"));

@@ -332,8 +332,8 @@ TEST_F(Schedule, ADatabaseErrorPartWayKeepsTheOldSchedule)
     // The eighth row of the new run is refused by the database.
     data.exec(QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused'"));
     data.exec(QStringLiteral("CREATE TRIGGER T_TEST_REFUSE FOR WETTKAMPF BEFORE INSERT AS BEGIN "
-                             "IF (NEW.DURCHGANGNR = 4 AND NEW.HEIM_MANNSCHAFT_ID = " + QString::number(teams[2]) +
-                             ") THEN EXCEPTION E_TEST_REFUSED; END"));
+                             "IF (NEW.DURCHGANGNR = 4 AND NEW.HEIM_MANNSCHAFT_ID = %1) THEN EXCEPTION E_TEST_REFUSED; END")
+                  .arg(teams[2]));
     app.user.clear();
     app.user.questionAnswers = {true, true};
     EXPECT_THROW(w->CreateWettkampf(), DbError);
@@ -577,7 +577,7 @@ TEST_F(Schedule, PrintsTheScheduleAsPdf)
     auto *w = open();
     w->acCreateWettkampf->trigger();
     w->qr1->last();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->currentRow(), 0);
     EXPECT_EQ(ReportEmailSubject, QStringLiteral("Wettkampfplan"));
@@ -606,7 +606,7 @@ TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)
         {rfHeimrechtSpiegel, "Spiegel", {"Saison: Herbst", "04.10", "255/3/0", "32768/0/1", "65535/1/0", "Seite 1 von 1"}},
     };
     for (const Case &c : cases) {
-        CallPrintReport(c.report, 5, w, QString::fromLatin1(c.file));
+        CallPrintReport(c.report, PrintMode::Pdf, w, QString::fromLatin1(c.file));
         const QString pdf = app.home.file(QStringLiteral("export/pdf/%1.pdf").arg(QString::fromLatin1(c.file)));
         ASSERT_TRUE(QFileInfo::exists(pdf)) << c.file << app.user.texts().join(QLatin1Char('|')).toStdString();
         QProcess tool;
