@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DialogUserInteraction.h"
 #include "Errors.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -17,6 +18,7 @@ TApplication::TApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("Tornalbex"));
     setApplicationDisplayName(QStringLiteral("Tornalbex"));
     setApplicationVersion(QStringLiteral(TORNALBEX_VERSION));
+    InstallDialogUserInteraction();
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -1,6 +1,8 @@
 #include "Base.h"
 
 #include "DbGrid.h"
+#include "GuardedConnect.h"
+#include "ReleaseGuard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,7 +31,7 @@ TfrBase::TfrBase(QWidget *parent)
 {
     acBeenden = new QAction(QStringLiteral("Beenden"), this);
     acBeenden->setObjectName(QStringLiteral("acBeenden"));
-    connect(acBeenden, &QAction::triggered, this, &QWidget::close);
+    GuardedConnect(acBeenden, &QAction::triggered, this, &QWidget::close);
     // The window sees key presses before its controls do.
     qApp->installEventFilter(this);
 }
@@ -54,9 +56,13 @@ int TfrBase::showModal()
     show();
     QEventLoop loop;
     m_loop = &loop;
+    // The window never keeps a pointer to a loop that has ended, however the loop ends.
+    ReleaseGuard leave([this] {
+        m_loop = nullptr;
+        setWindowModality(Qt::NonModal);
+    });
     loop.exec();
-    m_loop = nullptr;
-    setWindowModality(Qt::NonModal);
+    leave.release();
     return m_modalResult;
 }
 

@@ -1,6 +1,7 @@
 #include "BaseChild.h"
 
 #include "EditableQuery.h"
+#include "GuardedConnect.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 
@@ -53,7 +54,7 @@ TfrBaseChild::TfrBaseChild(QWidget *parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, &TfrBaseChild::timerTick);
+    GuardedConnect(Timer1, &QTimer::timeout, this, &TfrBaseChild::timerTick);
     Modified = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "DbControls.h"
+#include "GuardedConnect.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
@@ -48,24 +49,24 @@ TfrHilfeEdit::TfrHilfeEdit(QWidget *parent)
         layout->addWidget(new QLabel(memo->objectName(), this));
         layout->addWidget(memo, 1);
     }
-    connect(acBeenden, &QAction::triggered, this, &QWidget::close);
-    connect(acLoeschen, &QAction::triggered, this, [q] {
+    GuardedConnect(acBeenden, &QAction::triggered, this, &QWidget::close);
+    GuardedConnect(acLoeschen, &QAction::triggered, this, [q] {
         if (q->isEditing())
             q->cancel();
         if (q->currentRow() >= 0 && Ui().question(kDeleteQuestion))
             q->remove();
     });
     // The editor stays an editor: after confirming or discarding, the row is edited again.
-    connect(acBestaetigen, &QAction::triggered, this, [q] {
+    GuardedConnect(acBestaetigen, &QAction::triggered, this, [q] {
         q->post();
         q->edit();
     });
-    connect(acVerwerfen, &QAction::triggered, this, [q] {
+    GuardedConnect(acVerwerfen, &QAction::triggered, this, [q] {
         q->cancel();
         if (q->currentRow() >= 0)
             q->edit();
     });
-    connect(acAktualisieren, &QAction::triggered, this, [q] {
+    GuardedConnect(acAktualisieren, &QAction::triggered, this, [q] {
         if (!q->isEditing())
             q->refresh();
     });

@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "EmptyDatabase.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Query.h"
 #include "Readini.h"
 #include "Report.h"
@@ -166,9 +167,9 @@ TfrLeereDatenbank::TfrLeereDatenbank(QWidget *parent)
     auto *bar = addToolBar(QStringLiteral("Aktionen"));
     bar->addAction(acBeenden);
     acNeueDatenbank = bar->addAction(QStringLiteral("Neue Datenbank anlegen"));
-    connect(acNeueDatenbank, &QAction::triggered, this, &TfrLeereDatenbank::NeueDatenbankAnlegen);
-    connect(acSpeichern, &QAction::triggered, this, &TfrLeereDatenbank::SaveLog);
-    connect(acDrucken, &QAction::triggered, this, &TfrLeereDatenbank::PrintLog);
+    GuardedConnect(acNeueDatenbank, &QAction::triggered, this, &TfrLeereDatenbank::NeueDatenbankAnlegen);
+    GuardedConnect(acSpeichern, &QAction::triggered, this, &TfrLeereDatenbank::SaveLog);
+    GuardedConnect(acDrucken, &QAction::triggered, this, &TfrLeereDatenbank::PrintLog);
     setStep(kStart);
     resize(760, 520);
 }

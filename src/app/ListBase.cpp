@@ -1,8 +1,10 @@
 #include "ListBase.h"
 
 #include "DM0.h"
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "Query.h"
+#include "ReleaseGuard.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
@@ -28,9 +30,9 @@ bool HasPrintReportHook()
     return bool(g_printReport);
 }
 
-bool CallPrintReport(int report, int mode, QWidget *owner, const QString &baseName)
+bool CallPrintReport(int report, PrintMode mode, QWidget *owner, const QString &baseName)
 {
-    return g_printReport && g_printReport(report, mode, owner, baseName);
+    return g_printReport && g_printReport(report, int(mode), owner, baseName);
 }
 
 const QString TfrListBase::kDeleteQuestion = QStringLiteral("Wollen Sie wirklich die aktuellen Datensatz löschen?");
@@ -65,11 +67,11 @@ TfrListBase::TfrListBase(QWidget *parent)
     createActions();
     createToolBars();
 
-    connect(gr1, &DbGrid::rowActivated, this, &TfrListBase::gridRowActivated);
-    connect(qr1, &EditableQuery::stateChanged, this, [this] { updateActions(); });
-    connect(qr1, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
-    connect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
-    connect(gr1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+    GuardedConnect(gr1, &DbGrid::rowActivated, this, &TfrListBase::gridRowActivated);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, [this] { updateActions(); });
+    GuardedConnect(qr1, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
+    GuardedConnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
+    GuardedConnect(gr1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         const QString column = qr1->column(logical).name;
         if (!m_columnSortChoice.contains(column))
             return;
@@ -94,54 +96,46 @@ void TfrListBase::createActions()
         }
         return a;
     };
-    acErster = make(QStringLiteral("Erster"), QStringLiteral("acErster"));
-    acVorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("acVorheriger"));
-    acNaechster = make(QStringLiteral("Nächster"), QStringLiteral("acNaechster"));
-    acLetzter = make(QStringLiteral("Letzter"), QStringLiteral("acLetzter"));
-    acBearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("acBearbeiten"));
-    acEinfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("acEinfuegen"));
-    acLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen"));
-    acBestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen"));
-    acVerwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen"));
-    acAktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("acAktualisieren"));
+    queryActions = new QueryActions(qr1, this);
+    queryActions->setInsertHandler([this] {
+        qr1->insert();
+        showGrid(false);
+    });
+    queryActions->setDeleteHandler([this] { deleteRow(); });
+    queryActions->addPrintActions([this](PrintMode mode) { Print(mode); },
+                                  [this] { return m_report >= 0 && HasPrintReportHook(); }, true);
+    acErster = queryActions->Erster;
+    acVorheriger = queryActions->Vorheriger;
+    acNaechster = queryActions->Naechster;
+    acLetzter = queryActions->Letzter;
+    acBearbeiten = queryActions->Bearbeiten;
+    acEinfuegen = queryActions->Einfuegen;
+    acLoeschen = queryActions->Loeschen;
+    acBestaetigen = queryActions->Bestaetigen;
+    acVerwerfen = queryActions->Verwerfen;
+    acAktualisieren = queryActions->Aktualisieren;
+    acVorschau = queryActions->Vorschau;
+    acDrucken = queryActions->Drucken;
+    acEmail = queryActions->Email;
     acSuchen = make(QStringLiteral("Suchen"), QStringLiteral("acSuchen"), QStringLiteral("In den Such-Modus wechseln"));
     acSucheLeeren = make(QStringLiteral("Suche leeren"), QStringLiteral("acSucheLeeren"), QStringLiteral("Enfernt alle Suchkriterien"));
     acZaehlen = make(QStringLiteral("Zählen"), QStringLiteral("acZaehlen"), QStringLiteral("Anzahl der Datensätze abfragen"));
     acSortierung = make(QStringLiteral("Auswahl sortierung"), QStringLiteral("acSortierung"));
     acUebernehmen = make(QStringLiteral("Übernehmen"), QStringLiteral("acUebernehmen"));
-    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
-    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
-    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
     acAnsichtWechseln = make(QStringLiteral("Ansicht wechseln"), QStringLiteral("acAnsichtWechseln"));
     acLayoutSpeichern = make(QStringLiteral("Speichern"), QStringLiteral("acLayoutSpeichern"));
     acLayoutSpeichern->setCheckable(true);
     acLayoutLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLayoutLoeschen"));
 
-    connect(acErster, &QAction::triggered, this, [this] { qr1->first(); });
-    connect(acVorheriger, &QAction::triggered, this, [this] { qr1->prior(); });
-    connect(acNaechster, &QAction::triggered, this, [this] { qr1->next(); });
-    connect(acLetzter, &QAction::triggered, this, [this] { qr1->last(); });
-    connect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
-    connect(acEinfuegen, &QAction::triggered, this, [this] {
-        qr1->insert();
-        showGrid(false);
-    });
-    connect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
-    connect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
-    connect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
-    connect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
-    connect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
-    connect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
-    connect(acZaehlen, &QAction::triggered, this, [this] {
+    GuardedConnect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
+    GuardedConnect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);
+    GuardedConnect(acZaehlen, &QAction::triggered, this, [this] {
         InfoMessage(QStringLiteral("Anzahl der Datensätze: %1").arg(countRows()));
     });
-    connect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
-    connect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
-    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
-    connect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
-    connect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
+    GuardedConnect(acSortierung, &QAction::triggered, this, &TfrListBase::chooseOrdering);
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrListBase::takeOver);
+    GuardedConnect(acAnsichtWechseln, &QAction::triggered, this, &TfrListBase::toggleView);
+    GuardedConnect(acLayoutLoeschen, &QAction::triggered, this, &TfrListBase::deleteLayouts);
 }
 
 void TfrListBase::createToolBars()
@@ -156,8 +150,7 @@ void TfrListBase::createToolBars()
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
     tbSearch->addActions({acSuchen, acSucheLeeren, acZaehlen, acSortierung, acUebernehmen, acAnsichtWechseln});
 
-    mnDrucken = new QMenu(QStringLiteral("Drucken..."), this);
-    mnDrucken->addActions({acVorschau, acDrucken, acEmail});
+    mnDrucken = queryActions->printMenu;
     QMenu *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
     settings->addActions({acLayoutSpeichern, acLayoutLoeschen});
     mnFormular->insertMenu(acBeenden, mnDrucken);
@@ -168,23 +161,10 @@ void TfrListBase::createToolBars()
 
 void TfrListBase::updateActions()
 {
-    const auto state = qr1->state();
-    const bool browse = state == EditableQuery::State::Browse;
+    queryActions->updateActions();
     const bool editing = qr1->isEditing();
-    const bool hasRow = qr1->currentRow() >= 0;
-    for (QAction *a : {acErster, acVorheriger, acNaechster, acLetzter})
-        a->setEnabled(browse && hasRow);
-    acBearbeiten->setEnabled(browse && hasRow);
-    acEinfuegen->setEnabled(browse);
-    acLoeschen->setEnabled(browse && hasRow);
-    acBestaetigen->setEnabled(editing);
-    acVerwerfen->setEnabled(editing || state == EditableQuery::State::Search);
-    acAktualisieren->setEnabled(browse);
     acSuchen->setEnabled(!editing);
     acSortierung->setEnabled(!qr1->orderings().empty() && !editing);
-    const bool canPrint = m_report >= 0 && HasPrintReportHook();
-    for (QAction *a : {acVorschau, acDrucken, acEmail})
-        a->setEnabled(canPrint && browse);
 }
 
 void TfrListBase::addSortChoice(const QString &name, const QString &orderBy, const QString &column, bool descendingToo)
@@ -359,28 +339,23 @@ bool TfrListBase::handleEnterKey(QKeyEvent *event)
     return TfrBaseChild::handleEnterKey(event);
 }
 
-void TfrListBase::Print(int mode)
+void TfrListBase::Print(PrintMode mode)
 {
     if (m_report < 0)
         return;
     ReportEmailSubject = m_reportTitle;
     gr1->setUpdatesEnabled(false);
     const int ordering = qr1->ordering();
-    auto restore = [this, ordering] {
+    ReleaseGuard restore([this, ordering] {
         if (m_printOrdering >= 0)
             qr1->setOrdering(ordering);
         qr1->first();
         gr1->setUpdatesEnabled(true);
-    };
-    try {
-        if (m_printOrdering >= 0)
-            qr1->setOrdering(m_printOrdering);
-        CallPrintReport(m_report, mode, this, m_reportBaseName);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    if (m_printOrdering >= 0)
+        qr1->setOrdering(m_printOrdering);
+    CallPrintReport(m_report, mode, this, m_reportBaseName);
+    restore.release();
 }
 
 void TfrListBase::setChosenKey(const QString &keyColumn, int key, const QString &sql, const QStringList &columns)

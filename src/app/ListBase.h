@@ -4,6 +4,7 @@
 #include "DbControls.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
+#include "QueryActions.h"
 #include "WindowOpeners.h"
 
 #include <QStringList>
@@ -19,7 +20,7 @@
 using PrintReportHook = std::function<bool(int report, int mode, QWidget *owner, const QString &baseName)>;
 void SetPrintReportHook(PrintReportHook hook);
 bool HasPrintReportHook();
-bool CallPrintReport(int report, int mode, QWidget *owner, const QString &baseName);
+bool CallPrintReport(int report, PrintMode mode, QWidget *owner, const QString &baseName);
 // The e-mail subject of the next report (the list's title).
 extern QString ReportEmailSubject;
 
@@ -48,6 +49,8 @@ public:
     QAction *acVorschau, *acDrucken, *acEmail, *acAnsichtWechseln;
     QAction *acLayoutSpeichern, *acLayoutLoeschen;
     QMenu *mnDrucken = nullptr;
+    // The navigate, edit and print actions of qr1 (the ac... members above are its actions).
+    QueryActions *queryActions = nullptr;
 
     // ---- set-up by the window ----
     // Two orderings per sort choice (ascending, descending); a click on the column title
@@ -91,7 +94,7 @@ public:
     void prepareSelection();
     // Takes the current row over (modal use only).
     void takeOver();
-    virtual void Print(int mode);
+    virtual void Print(PrintMode mode);
     bool layoutSaving() const;
     void deleteLayouts();
     void updateChecksumDisplay();

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Paswort.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -158,7 +159,7 @@ TfrMain1::TfrMain1(QWidget *parent)
     createStatusBar();
     wireOpeners();
     SetProgressDisplay([this](int percent) { SetProgressValue(percent); });
-    connect(dmH, &TdmH::aktiveSaisonPositioned, this, &TfrMain1::SetSaisonValues);
+    GuardedConnect(dmH, &TdmH::aktiveSaisonPositioned, this, &TfrMain1::SetSaisonValues);
     SetActivationHandler([this] {
         if (isMinimized())
             showMaximized();
@@ -198,45 +199,45 @@ void TfrMain1::createActions()
         addAction(QString::fromUtf8(d.name), QString::fromUtf8(d.caption), QString::fromUtf8(d.hint),
                   QKeySequence(QString::fromLatin1(d.shortcut)));
 
-    connect(action(QStringLiteral("acAnmelden")), &QAction::triggered, this, [this] {
+    GuardedConnect(action(QStringLiteral("acAnmelden")), &QAction::triggered, this, [this] {
         // A cancelled login ends the program, also when logging in again.
         if (acAnmeldenExecute() == LoginOutcome::Terminate) {
             close();
             QCoreApplication::quit();
         }
     });
-    connect(action(QStringLiteral("acAlleFensterSchliessen")), &QAction::triggered, this, [this] { CloseAllChildren(); });
-    connect(action(QStringLiteral("acContextHilfe")), &QAction::triggered, this, [] {});
+    GuardedConnect(action(QStringLiteral("acAlleFensterSchliessen")), &QAction::triggered, this, [this] { CloseAllChildren(); });
+    GuardedConnect(action(QStringLiteral("acContextHilfe")), &QAction::triggered, this, [] {});
 
     QAction *tile = action(QStringLiteral("acHintergrundTile"));
     QAction *gradient = action(QStringLiteral("acHintergrundGradiant"));
     tile->setCheckable(true);
     gradient->setCheckable(true);
-    connect(tile, &QAction::triggered, this, [this, gradient](bool checked) {
+    GuardedConnect(tile, &QAction::triggered, this, [this, gradient](bool checked) {
         if (checked)
             gradient->setChecked(false);
         applyBackground();
     });
-    connect(gradient, &QAction::triggered, this, [this, tile](bool checked) {
+    GuardedConnect(gradient, &QAction::triggered, this, [this, tile](bool checked) {
         if (checked)
             tile->setChecked(false);
         applyBackground();
     });
 
-    connect(action(QStringLiteral("EditCopy1")), &QAction::triggered, this, [] { InvokeOnFocus("copy"); });
-    connect(action(QStringLiteral("EditCut1")), &QAction::triggered, this, [] { InvokeOnFocus("cut"); });
-    connect(action(QStringLiteral("EditDelete1")), &QAction::triggered, this, [] { InvokeOnFocus("del"); });
-    connect(action(QStringLiteral("EditPaste1")), &QAction::triggered, this, [] { InvokeOnFocus("paste"); });
-    connect(action(QStringLiteral("EditSelectAll1")), &QAction::triggered, this, [] { InvokeOnFocus("selectAll"); });
-    connect(action(QStringLiteral("EditUndo1")), &QAction::triggered, this, [] { InvokeOnFocus("undo"); });
+    GuardedConnect(action(QStringLiteral("EditCopy1")), &QAction::triggered, this, [] { InvokeOnFocus("copy"); });
+    GuardedConnect(action(QStringLiteral("EditCut1")), &QAction::triggered, this, [] { InvokeOnFocus("cut"); });
+    GuardedConnect(action(QStringLiteral("EditDelete1")), &QAction::triggered, this, [] { InvokeOnFocus("del"); });
+    GuardedConnect(action(QStringLiteral("EditPaste1")), &QAction::triggered, this, [] { InvokeOnFocus("paste"); });
+    GuardedConnect(action(QStringLiteral("EditSelectAll1")), &QAction::triggered, this, [] { InvokeOnFocus("selectAll"); });
+    GuardedConnect(action(QStringLiteral("EditUndo1")), &QAction::triggered, this, [] { InvokeOnFocus("undo"); });
     // The edit shortcuts belong to the focused control; the menu entries only mirror them.
     for (const char *n : {"EditCopy1", "EditCut1", "EditDelete1", "EditPaste1", "EditSelectAll1", "EditUndo1"})
         action(QString::fromLatin1(n))->setShortcutContext(Qt::WidgetShortcut);
 
-    connect(action(QStringLiteral("WindowArrange1")), &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
-    connect(action(QStringLiteral("WindowCascade1")), &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
-    connect(action(QStringLiteral("WindowClose1")), &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
-    connect(action(QStringLiteral("WindowMinimizeAll1")), &QAction::triggered, this, [this] {
+    GuardedConnect(action(QStringLiteral("WindowArrange1")), &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
+    GuardedConnect(action(QStringLiteral("WindowCascade1")), &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    GuardedConnect(action(QStringLiteral("WindowClose1")), &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
+    GuardedConnect(action(QStringLiteral("WindowMinimizeAll1")), &QAction::triggered, this, [this] {
         for (QMdiSubWindow *sub : mdiArea->subWindowList())
             sub->showMinimized();
     });
@@ -254,8 +255,8 @@ void TfrMain1::createActions()
                 subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
         }
     };
-    connect(action(QStringLiteral("WindowTileHorizontal1")), &QAction::triggered, this, [tileIn] { tileIn(true); });
-    connect(action(QStringLiteral("WindowTileVertical1")), &QAction::triggered, this, [tileIn] { tileIn(false); });
+    GuardedConnect(action(QStringLiteral("WindowTileHorizontal1")), &QAction::triggered, this, [tileIn] { tileIn(true); });
+    GuardedConnect(action(QStringLiteral("WindowTileVertical1")), &QAction::triggered, this, [tileIn] { tileIn(false); });
 }
 
 void TfrMain1::wireOpeners()
@@ -264,7 +265,7 @@ void TfrMain1::wireOpeners()
         const QString name = QString::fromLatin1(n);
         QAction *a = action(name);
         a->setEnabled(HasActionOpener(name));
-        connect(a, &QAction::triggered, this, [name] {
+        GuardedConnect(a, &QAction::triggered, this, [name] {
             if (Openers().contains(name))
                 Openers().value(name)();
         });
@@ -335,7 +336,7 @@ void TfrMain1::createMenus()
                           "WindowTileHorizontal1", "WindowTileVertical1"})
         add(windows, n);
     windows->addSeparator();
-    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+    GuardedConnect(windows, &QMenu::aboutToShow, this, [this, windows] {
         const auto actions = windows->actions();
         for (QAction *a : actions)
             if (a->property("windowEntry").toBool())
@@ -343,7 +344,7 @@ void TfrMain1::createMenus()
         for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
             QAction *a = windows->addAction(sub->windowTitle());
             a->setProperty("windowEntry", true);
-            connect(a, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
+            GuardedConnect(a, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
         }
     });
 
@@ -407,14 +408,14 @@ void TfrMain1::createDock()
     windowList->setObjectName(QStringLiteral("cbFensterliste"));
     windowList->setMinimumWidth(160);
     tbModule->addWidget(windowList);
-    connect(mdiArea, &QMdiArea::subWindowActivated, windowList, [this, windowList] {
+    GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, windowList, [this, windowList] {
         windowList->clear();
         for (QMdiSubWindow *sub : mdiArea->subWindowList())
             windowList->addItem(sub->windowTitle());
         if (mdiArea->activeSubWindow())
             windowList->setCurrentText(mdiArea->activeSubWindow()->windowTitle());
     });
-    connect(windowList, &QComboBox::activated, this, [this](int index) {
+    GuardedConnect(windowList, &QComboBox::activated, this, [this](int index) {
         const auto subs = mdiArea->subWindowList();
         if (index >= 0 && index < subs.size())
             mdiArea->setActiveSubWindow(subs[index]);
@@ -427,17 +428,17 @@ void TfrMain1::createDock()
     view->addAction(tbGeschaeftsbereiche->toggleViewAction());
     view->addAction(toggle);
     QAction *showNavigator = view->addAction(QStringLiteral("Navigator"));
-    connect(showNavigator, &QAction::triggered, this, [this, tabs] {
+    GuardedConnect(showNavigator, &QAction::triggered, this, [this, tabs] {
         dockNavigation->show();
         tabs->setCurrentIndex(0);
     });
     QAction *showHelp = view->addAction(QStringLiteral("Hilfe"));
-    connect(showHelp, &QAction::triggered, this, [this, tabs] {
+    GuardedConnect(showHelp, &QAction::triggered, this, [this, tabs] {
         dockNavigation->show();
         tabs->setCurrentIndex(1);
     });
 
-    connect(tvNavigator, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+    GuardedConnect(tvNavigator, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
         if (auto *a = qobject_cast<QAction *>(item->data(0, Qt::UserRole).value<QObject *>()); a && a->isEnabled())

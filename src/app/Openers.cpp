@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "Datensicherung.h"
 #include "Disziplinen.h"
+#include "DM0.h"
 #include "Drucker.h"
 #include "FRPrint.h"
 #include "Gaue.h"
@@ -26,22 +27,22 @@ void RegisterWindowOpeners()
 {
     InstallPrintReportFormular();
     RegisterAuswertungen(SetActionOpener, [] { return static_cast<QWidget *>(frMain1); });
-    SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(10); });
-    TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(10); });
-    SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(10); });
-    SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(0); });
+    SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(kRechtJeder); });
+    TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(kRechtAdmin); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
     SetActionOpener(QStringLiteral("acLeereDBAnlegen"), [] { ShowLeereDatenbank(); });
     SetActionOpener(QStringLiteral("acHilfeBearbeiten"), [] { ShowHilfeEdit(CurrentHelpObject()); });
     TfrBase::setHelpEditorOpener([] { ShowHilfeEdit(CurrentHelpObject()); });
-    SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(10); });
-    SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
-    SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
-    SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
-    SetActionOpener(QStringLiteral("acLigen"), [] { ShowChildForm<TfrLigen>(10); });
-    SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });
-    SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(10); });
-    SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(10); });
+    SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acLigen"), [] { ShowChildForm<TfrLigen>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <memory>
+
 // The MDI area the child windows open in; the main window installs it.
 void SetMdiArea(QMdiArea *area);
 QMdiArea *MdiArea();
@@ -29,9 +31,10 @@ Window *ShowChildForm(int requiredLevel)
     const QString baseName = ComponentBaseName(Window::staticMetaObject);
     if (!CtrlDown() && BringChildToFront(baseName))
         return nullptr;
-    auto *window = new Window();
-    AddMdiChild(window, baseName);
-    return window;
+    auto window = std::make_unique<Window>();
+    AddMdiChild(window.get(), baseName);
+    // From here the MDI area owns the window.
+    return window.release();
 }
 
 // Opens a window modally, releases it afterwards and returns its modal result.
@@ -39,9 +42,7 @@ template <typename Window>
 int ShowModalForm(int requiredLevel)
 {
     CheckRights(requiredLevel);
-    auto *window = new Window();
+    const auto window = std::make_unique<Window>();
     window->setObjectName(ComponentBaseName(Window::staticMetaObject));
-    const int result = window->showModal();
-    delete window;
-    return result;
+    return window->showModal();
 }

@@ -1,7 +1,9 @@
 #include "DM0.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
+#include "ReportFormular.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
@@ -182,7 +184,7 @@ void TdmH::addReportQuery(const QString &name, const QString &datasetName, const
 {
     auto *q = new EditableQuery(coTNLX, this);
     q->setSql(sql);
-    m_reportQueries[name.toLower()] = ReportQueryInfo{name, datasetName, sql, omitted, q, false};
+    m_reportQueries.insert_or_assign(name.toLower(), ReportQueryInfo{name, datasetName, sql, omitted, q, false});
 }
 
 void TdmH::createReportQueries()
@@ -235,11 +237,11 @@ void TdmH::createReportQueries()
     addReportQuery(QStringLiteral("qrMannschaftenDurchschnitt"), QStringLiteral("fbMannschaftenDurchschnitt"),
         QStringLiteral("select mannschaft_id , durchschnitt , mannschaftsnr , verein , verein_id , liga , ligagruppe , "
                        "reihenfolge from MannschaftDurchschnitt(:saison_id)"));
-    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->addOrdering(
+    registeredQuery(QStringLiteral("qrmannschaftendurchschnitt"))->addOrdering(
         QStringLiteral("Durchschnitt"), QStringLiteral("DURCHSCHNITT DESC"));
-    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->addOrdering(
+    registeredQuery(QStringLiteral("qrmannschaftendurchschnitt"))->addOrdering(
         QStringLiteral("Reihenfolge"), QStringLiteral("REIHENFOLGE, DURCHSCHNITT DESC"));
-    m_reportQueries[QStringLiteral("qrmannschaftendurchschnitt")].query->setOrdering(1);
+    registeredQuery(QStringLiteral("qrmannschaftendurchschnitt"))->setOrdering(1);
     addReportQuery(QStringLiteral("qrAvgGrpEinzelrang"), QStringLiteral("fbAvgGrpEinzelrang"),
         QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , ligagruppeid , liga , "
                        "gruppe , namen , vorname , ligaReihenfolge , GruppeReihenfolge , mindeststarts from "
@@ -249,11 +251,11 @@ void TdmH::createReportQueries()
         QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , liga , namen , vorname , "
                        "ligaReihenfolge , mindeststarts , LigaKurzname , GruppeKurzname from AVG_LIGA_EINZELRANG "
                        "(:saisonid, :mindurchgaenge)"));
-    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->addOrdering(
+    registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(
         QStringLiteral("Liga"), QStringLiteral("ligaReihenfolge, durchschnitt desc"));
-    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->addOrdering(
+    registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(
         QStringLiteral("Durchschnitt"), QStringLiteral("durchschnitt desc"));
-    m_reportQueries[QStringLiteral("qravgligaeinzelrang")].query->setOrdering(0);
+    registeredQuery(QStringLiteral("qravgligaeinzelrang"))->setOrdering(0);
     addReportQuery(QStringLiteral("qrAVG_Schuetze"), QStringLiteral("fbAVG_Schuetze"),
         QStringLiteral("select pass_id, namen, vorname, verein, geschlecht, durchschnitt, maxringe, ringe1, ringe2, "
                        "ringe3, ringe4, ringe5, ringe6, ringe7, ringe8, ringe9, ringe10, ringe11, ringe12, ringe13, "
@@ -267,7 +269,7 @@ void TdmH::createReportQueries()
     addReportQuery(QStringLiteral("qrkeineErgebnisse"), QStringLiteral("keineErgebnisse"),
         KeineErgebnisseSelect(QStringLiteral("heim_mannschaft_id")) + QStringLiteral(" union ")
             + KeineErgebnisseSelect(QStringLiteral("gast_mannschaft_id")) + QStringLiteral(" order by 1,2"));
-    m_reportQueries[QStringLiteral("qrkeineergebnisse")].query->setColumnHidden(QStringLiteral("REIHENFOLGE"), true);
+    registeredQuery(QStringLiteral("qrkeineergebnisse"))->setColumnHidden(QStringLiteral("REIHENFOLGE"), true);
     const QString best = QStringLiteral(
         "select first 10 distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
         ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
@@ -283,7 +285,7 @@ void TdmH::createReportQueries()
                        "W.GAST_MANNSCHAFT_ID) JOIN VEREINE V1 on (V1.VEREIN_ID = M1.VEREIN_ID) JOIN VEREINE V2 on "
                        "(V2.VEREIN_ID = M2.VEREIN_ID) JOIN LIGENGRUPPEN LG on (LG.LIGAGRUPPE_ID = W.LIGAGRUPPE_ID) JOIN "
                        "LIGEN LI on (LI.LIGEN_ID = LG.LIGEN_ID) WHERE W.DURCHGANGNR = :DURCHGANGNR FOR UPDATES"));
-    EditableQuery *plan = m_reportQueries[QStringLiteral("qrwettkampfplan2")].query;
+    EditableQuery *plan = registeredQuery(QStringLiteral("qrwettkampfplan2"));
     plan->setKeyLink(QStringLiteral("WETTKAMPF"), QStringLiteral("WETTKAMPF_ID"));
     plan->setGeneratorLink(QStringLiteral("GEN_WETTKAMPF_ID"));
     plan->setMaster(qrAktiveSaison, {}, {{QStringLiteral("SAISON_ID"), QStringLiteral("SAISON_ID")}});
@@ -297,28 +299,28 @@ void TdmH::createReportQueries()
                        "MG on (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) "
                        "JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) WHERE W.DURCHGANGNR = :DURCHGANGNR AND "
                        "W.SAISON_ID = :SAISON_ID ORDER BY W.WETTKAMPF_ID"));
-    m_reportQueries[QStringLiteral("qrwettkampf2")].query->setDisplayLabel(QStringLiteral("DURCHGANGNR"),
+    registeredQuery(QStringLiteral("qrwettkampf2"))->setDisplayLabel(QStringLiteral("DURCHGANGNR"),
                                                                            QStringLiteral("Nächster Durchgang"));
 
-    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1")].query, &EditableQuery::currentRowChanged, this,
+    GuardedConnect(registeredQuery(QStringLiteral("qrergebnistabelle1")), &EditableQuery::currentRowChanged, this,
             [this] { onErgebnistabelle1Row(); });
-    connect(m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query, &EditableQuery::currentRowChanged, this,
+    GuardedConnect(registeredQuery(QStringLiteral("qrergebnistabelle1a")), &EditableQuery::currentRowChanged, this,
             [this] { onErgebnistabelle1aRow(); });
 }
 
 void TdmH::onErgebnistabelle1Row()
 {
-    EditableQuery *master = m_reportQueries[QStringLiteral("qrergebnistabelle1")].query;
+    EditableQuery *master = registeredQuery(QStringLiteral("qrergebnistabelle1"));
     const QVariant gruppe = master->value(QStringLiteral("LIGAGRUPPE_ID"));
     const QVariant durchgang = master->value(QStringLiteral("DURCHGANGNR"));
-    EditableQuery *a = m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query;
+    EditableQuery *a = registeredQuery(QStringLiteral("qrergebnistabelle1a"));
     a->setParam(QStringLiteral("ligagruppe_id"), gruppe);
     a->setParam(QStringLiteral("durchgang"), durchgang);
-    EditableQuery *b = m_reportQueries[QStringLiteral("qrergebnistabelle1b")].query;
+    EditableQuery *b = registeredQuery(QStringLiteral("qrergebnistabelle1b"));
     b->setParam(QStringLiteral("ligagruppe_id"), gruppe);
     b->setParam(QStringLiteral("durchgangNr"), durchgang);
-    if (ReportFormular == 20) {
-        EditableQuery *c = m_reportQueries[QStringLiteral("qrergebnistabelle2c")].query;
+    if (ReportFormular == rfErgebnistabelle2) {
+        EditableQuery *c = registeredQuery(QStringLiteral("qrergebnistabelle2c"));
         c->setParam(QStringLiteral("ligen_id"), master->value(QStringLiteral("LIGEN_ID")));
         c->setParam(QStringLiteral("ligagruppe_id"), gruppe);
         c->setParam(QStringLiteral("durchgang"), durchgang);
@@ -327,11 +329,11 @@ void TdmH::onErgebnistabelle1Row()
 
 void TdmH::onErgebnistabelle1aRow()
 {
-    if (ReportFormular != 20)
+    if (ReportFormular != rfErgebnistabelle2)
         return;
-    EditableQuery *a = m_reportQueries[QStringLiteral("qrergebnistabelle1a")].query;
-    EditableQuery *h = m_reportQueries[QStringLiteral("qreinzelergebnis2h")].query;
-    EditableQuery *g = m_reportQueries[QStringLiteral("qreinzelergebnis2g")].query;
+    EditableQuery *a = registeredQuery(QStringLiteral("qrergebnistabelle1a"));
+    EditableQuery *h = registeredQuery(QStringLiteral("qreinzelergebnis2h"));
+    EditableQuery *g = registeredQuery(QStringLiteral("qreinzelergebnis2g"));
     h->setParam(QStringLiteral("mannschaft_id"), a->value(QStringLiteral("HEIM_MANNSCHAFT_ID")));
     h->setParam(QStringLiteral("durchgang"), a->value(QStringLiteral("DURCHGANGNR")));
     g->setParam(QStringLiteral("mannschaft_id"), a->value(QStringLiteral("GAST_MANNSCHAFT_ID")));
@@ -384,6 +386,14 @@ ReportQueryInfo *TdmH::reportQuery(const QString &name)
 {
     auto it = m_reportQueries.find(name.toLower());
     return it == m_reportQueries.end() ? nullptr : &it->second;
+}
+
+EditableQuery *TdmH::registeredQuery(const QString &name) const
+{
+    const auto it = m_reportQueries.find(name.toLower());
+    if (it == m_reportQueries.end() || !it->second.query)
+        throw AppError(QStringLiteral("Unbekannte Abfrage %1").arg(name));
+    return it->second.query;
 }
 
 EditableQuery *TdmH::requireReportQuery(const QString &name)

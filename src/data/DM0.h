@@ -12,13 +12,17 @@
 #include <map>
 #include <memory>
 
+// Rights levels (PRGKEY): a smaller number is a higher right.
+inline constexpr int kRechtAdmin = 0;  // "Admin": may do everything
+inline constexpr int kRechtJeder = 10; // "Jeder": the ordinary level
+
 // The logged-in user.
 struct TUser {
     int BenutzerID = 0;
     QString Passwort;
     QString Kurzzeichen;
     QString Username;
-    int PrgKey = 0;
+    int PrgKey = kRechtAdmin;
     QString EMail;
 };
 
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<Query> cuExistWettkampfPlan;
     std::unique_ptr<Query> cuExistErgebnisse;
     std::unique_ptr<Query> cuCalcDurchschnitt;
+    // A query registered under that name (any case); throws AppError for an unknown name.
+    EditableQuery *registeredQuery(const QString &name) const;
     std::map<QString, ReportQueryInfo> m_reportQueries;
 };
 

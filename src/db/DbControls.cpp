@@ -1,5 +1,6 @@
 #include "DbControls.h"
 
+#include "GuardedConnect.h"
 #include "Wexllib.h"
 
 #include <QLocale>
@@ -19,9 +20,9 @@ bool CanWrite(EditableQuery *query, const QString &column)
 template <typename Widget, typename Show>
 void Bind(Widget *w, EditableQuery *query, Show show)
 {
-    QObject::connect(query, &EditableQuery::currentValuesChanged, w, show);
-    QObject::connect(query, &EditableQuery::stateChanged, w, show);
-    QObject::connect(query, &QAbstractItemModel::modelReset, w, show);
+    GuardedConnect(query, &EditableQuery::currentValuesChanged, w, show);
+    GuardedConnect(query, &EditableQuery::stateChanged, w, show);
+    GuardedConnect(query, &QAbstractItemModel::modelReset, w, show);
     show();
 }
 } // namespace
@@ -44,7 +45,7 @@ DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
 {
     setObjectName(column);
     Bind(this, query, [this] { showValue(); });
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+    GuardedConnect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!m_updating && CanWrite(m_query, m_column))
             m_query->setValue(m_column, text);
     });
@@ -68,7 +69,7 @@ DbMemo::DbMemo(EditableQuery *query, const QString &column, QWidget *parent)
 {
     setObjectName(column);
     Bind(this, query, [this] { showValue(); });
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    GuardedConnect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating && CanWrite(m_query, m_column))
             m_query->setValue(m_column, toPlainText());
     });
@@ -92,7 +93,7 @@ DbCheckBox::DbCheckBox(EditableQuery *query, const QString &column, const QStrin
 {
     setObjectName(column);
     Bind(this, query, [this] { showValue(); });
-    connect(this, &QCheckBox::clicked, this, [this](bool checked) {
+    GuardedConnect(this, &QCheckBox::clicked, this, [this](bool checked) {
         if (m_updating)
             return;
         if (CanWrite(m_query, m_column))
@@ -119,7 +120,7 @@ DbChoiceCombo::DbChoiceCombo(EditableQuery *query, const QString &column, const 
     for (const auto &[stored, text] : choices)
         addItem(text, stored);
     Bind(this, query, [this] { showValue(); });
-    connect(this, &QComboBox::activated, this, [this](int index) {
+    GuardedConnect(this, &QComboBox::activated, this, [this](int index) {
         if (m_updating)
             return;
         if (CanWrite(m_query, m_column))

@@ -1,5 +1,6 @@
 #include "DbGrid.h"
 
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "Query.h"
 
@@ -111,10 +112,10 @@ void DbGrid::setQuery(EditableQuery *query)
     setModel(query);
     if (!query)
         return;
-    connect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
-    connect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
+    GuardedConnect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
+    GuardedConnect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
     // A re-open resets the header: the layout in use (as the user left it) is put back.
-    connect(query, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    GuardedConnect(query, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (m_columns.isEmpty() || !m_query)
             return;
         QVector<std::pair<QString, int>> current;
@@ -127,7 +128,7 @@ void DbGrid::setQuery(EditableQuery *query)
         if (!current.isEmpty())
             m_columns = current;
     });
-    connect(query, &QAbstractItemModel::modelReset, this, &DbGrid::applyColumns);
+    GuardedConnect(query, &QAbstractItemModel::modelReset, this, &DbGrid::applyColumns);
     applyColumns();
     followQueryRow(query->currentRow());
     applyStateColour();

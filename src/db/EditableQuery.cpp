@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Query.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
@@ -116,8 +117,8 @@ void EditableQuery::setMaster(EditableQuery *master, const QHash<QString, QStrin
         m_columnLinks.insert(it.key().toUpper(), it.value().toUpper());
     if (!m_master)
         return;
-    connect(m_master, &EditableQuery::currentRowChanged, this, [this] { followMaster(); });
-    connect(m_master, &EditableQuery::stateChanged, this, [this](State s) {
+    GuardedConnect(m_master, &EditableQuery::currentRowChanged, this, [this] { followMaster(); });
+    GuardedConnect(m_master, &EditableQuery::stateChanged, this, [this](State s) {
         if (s == State::Browse || s == State::Inactive)
             followMaster();
     });

@@ -1,5 +1,7 @@
 #include "GesperrtePaesse.h"
 
+#include "DM0.h"
+#include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReportFormular.h"
 
@@ -44,7 +46,7 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     detailLayout->addRow(QStringLiteral("PassNr"), numberRow);
     addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
     addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
-    connect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
+    GuardedConnect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
 
     setGridColumns({{QStringLiteral("PASSNR"), 101}, {QStringLiteral("SCHUETZE"), 214}, {QStringLiteral("SPERRGRUND"), 336}});
     openData();
@@ -69,7 +71,7 @@ void TfrGesperrtePaessse::acSelectPassExecute()
 {
     if (!qr1->isEditing())
         return;
-    const int passNr = SelectPassNr(10, 0);
+    const int passNr = SelectPassNr(kRechtJeder, 0);
     if (passNr > 0)
         qr1->setValue(QStringLiteral("PASSNR"), passNr);
     IB_Edit2Exit();

@@ -1,5 +1,8 @@
 #include "Paesse.h"
 
+#include "DM0.h"
+#include "GuardedConnect.h"
+#include "ReleaseGuard.h"
 #include "ReportFormular.h"
 #include "Vereine.h"
 
@@ -35,11 +38,11 @@ QWidget *DateField(EditableQuery *query, const QString &column, QWidget *parent)
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(menu);
     layout->addWidget(button);
-    QObject::connect(menu, &QMenu::aboutToShow, calendar, [query, column, calendar] {
+    GuardedConnect(menu, &QMenu::aboutToShow, calendar, [query, column, calendar] {
         const QDate date = query->value(column).toDate();
         calendar->setSelectedDate(date.isValid() ? date : QDate::currentDate());
     });
-    QObject::connect(calendar, &QCalendarWidget::clicked, menu, [query, column, menu](QDate date) {
+    GuardedConnect(calendar, &QCalendarWidget::clicked, menu, [query, column, menu](QDate date) {
         if (query->isEditing())
             query->setValue(column, date);
         menu->close();
@@ -50,7 +53,7 @@ QWidget *DateField(EditableQuery *query, const QString &column, QWidget *parent)
 // Column-title clicks sort the second-club grid: first ascending, again descending.
 void SortByTitleClicks(DbGrid *grid, EditableQuery *query, const QStringList &columns)
 {
-    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [query, columns](int logical) {
+    GuardedConnect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [query, columns](int logical) {
         const int choice = int(columns.indexOf(query->column(logical).name));
         if (choice < 0)
             return;
@@ -135,7 +138,7 @@ TfrPaesse::TfrPaesse(QWidget *parent)
     auto *chooseButton = new QToolButton(club);
     chooseButton->setDefaultAction(acVereinAuswaehlen);
     clubLayout->addRow(QString(), chooseButton);
-    connect(acVereinAuswaehlen, &QAction::triggered, this, &TfrPaesse::chooseClub);
+    GuardedConnect(acVereinAuswaehlen, &QAction::triggered, this, &TfrPaesse::chooseClub);
     detailLayout->addRow(club);
 
     addDetailEdit(QStringLiteral("PASSNR"), QStringLiteral("PASSNR"));
@@ -164,7 +167,7 @@ TfrPaesse::TfrPaesse(QWidget *parent)
     grZweitvereine->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SortByTitleClicks(grZweitvereine, qrZweitvereine, detailSortColumns);
     openData();
-    connect(qr1, &EditableQuery::stateChanged, this, [this] { acVereinAuswaehlen->setEnabled(qr1->isEditing()); });
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, [this] { acVereinAuswaehlen->setEnabled(qr1->isEditing()); });
     acVereinAuswaehlen->setEnabled(false);
     resize(980, 620);
 }
@@ -172,29 +175,24 @@ TfrPaesse::TfrPaesse(QWidget *parent)
 void TfrPaesse::chooseClub()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(10),
+        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(kRechtJeder),
                      QStringLiteral("SELECT VEREINSNR, VEREIN FROM VEREINE WHERE VEREIN_ID = :ID"),
                      {QStringLiteral("VEREINSNR"), QStringLiteral("VEREIN")});
 }
 
-void TfrPaesse::Print(int mode)
+void TfrPaesse::Print(PrintMode mode)
 {
     const int detailOrdering = qrZweitvereine->ordering();
     grZweitvereine->setUpdatesEnabled(false);
     // The base restores the pass list first; the detail then reads the current pass again.
-    auto restore = [this, detailOrdering] {
+    ReleaseGuard restore([this, detailOrdering] {
         qrZweitvereine->setOrdering(detailOrdering);
         qrZweitvereine->first();
         grZweitvereine->setUpdatesEnabled(true);
-    };
-    try {
-        qrZweitvereine->setOrdering(kDetailPrintOrdering);
-        TfrListBase::Print(mode);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    qrZweitvereine->setOrdering(kDetailPrintOrdering);
+    TfrListBase::Print(mode);
+    restore.release();
 }
 
 int SelectPassNr(int requiredLevel, int vereinsNr)

@@ -21,7 +21,7 @@ public:
 
     // "Verein auswählen": only while the row is edited or inserted.
     void chooseClub();
-    void Print(int mode) override;
+    void Print(PrintMode mode) override;
 };
 
 // Picker: the chosen PASSNR, 0 when not taken over. A club number above 0 becomes the

@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "Errors.h"
 #include "Gaue.h"
+#include "GuardedConnect.h"
 #include "Query.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
@@ -104,7 +105,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
     auto *chooseButton = new QToolButton(district);
     chooseButton->setDefaultAction(acGauAuswaehlen);
     districtLayout->addRow(QString(), chooseButton);
-    connect(acGauAuswaehlen, &QAction::triggered, this, &TfrVereine::chooseDistrict);
+    GuardedConnect(acGauAuswaehlen, &QAction::triggered, this, &TfrVereine::chooseDistrict);
     detailLayout->addRow(district);
 
     QLabel *numberLabel = new QLabel(QStringLiteral("VereinNr"), gbDetail);
@@ -133,7 +134,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
 
     acPasswoerterGen = new QAction(QStringLiteral("Passwörter für den Gau generieren"), this);
     acPasswoerterGen->setObjectName(QStringLiteral("acPasswoerterGen"));
-    connect(acPasswoerterGen, &QAction::triggered, this, &TfrVereine::GenPasswort);
+    GuardedConnect(acPasswoerterGen, &QAction::triggered, this, &TfrVereine::GenPasswort);
     mnFormular->insertAction(acBeenden, acPasswoerterGen);
 
     setGridColumns({{QStringLiteral("GAU"), 127}, {QStringLiteral("VEREINSNR"), 84}, {QStringLiteral("ZWEITNAME"), 195},
@@ -143,7 +144,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
         qr1->setHeaderData(i, Qt::Horizontal, QStringLiteral("Sperren für Mannschaften Durchschnittstabelle"), Qt::ToolTipRole);
     if (m_multiSelection)
         gr1->setItemDelegate(new MarkDelegate(this, gr1));
-    connect(qr1, &EditableQuery::stateChanged, this, [this] {
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, [this] {
         acGauAuswaehlen->setEnabled(qr1->isEditing());
     });
     acGauAuswaehlen->setEnabled(false);
@@ -154,7 +155,7 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
 void TfrVereine::chooseDistrict()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(10),
+        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(kRechtJeder),
                      QStringLiteral("SELECT GAU, BEZIRKNR, GAUNR FROM GAUE WHERE GAU_ID = :ID"),
                      {QStringLiteral("GAU"), QStringLiteral("BEZIRKNR"), QStringLiteral("GAUNR")});
 }

@@ -1,7 +1,10 @@
 #include "Zweitvereine.h"
 
 #include "Disziplinen.h"
+#include "DM0.h"
+#include "GuardedConnect.h"
 #include "Paesse.h"
+#include "ReleaseGuard.h"
 #include "ReportFormular.h"
 #include "Vereine.h"
 
@@ -88,9 +91,9 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
             acSchuetzeAuswaehlen);
     chooser(QStringLiteral("Disziplin"), QStringLiteral("Disziplin auswählen"), QStringLiteral("acDisziplinAuswaehlen"),
             {edit("WETTKAMPFNR"), edit("DISZIPLIN")}, acDisziplinAuswaehlen);
-    connect(acVereinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseClub);
-    connect(acSchuetzeAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::choosePass);
-    connect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseDiscipline);
+    GuardedConnect(acVereinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseClub);
+    GuardedConnect(acSchuetzeAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::choosePass);
+    GuardedConnect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseDiscipline);
 
     setGridColumns({{QStringLiteral("VEREINSNR"), 79}, {QStringLiteral("VEREIN"), 202}, {QStringLiteral("PASSNR"), 72},
                     {QStringLiteral("NAMEN"), 204}, {QStringLiteral("VORNAME"), 206},
@@ -101,7 +104,7 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
         for (QAction *a : {acVereinAuswaehlen, acSchuetzeAuswaehlen, acDisziplinAuswaehlen})
             a->setEnabled(qr1->isEditing());
     };
-    connect(qr1, &EditableQuery::stateChanged, this, enableChoices);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, enableChoices);
     enableChoices();
     resize(1100, 560);
 }
@@ -109,7 +112,7 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
 void TfrZweitvereine::chooseClub()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(10),
+        setChosenKey(QStringLiteral("VEREIN_ID"), SelectVerein(kRechtJeder),
                      QStringLiteral("SELECT VEREIN, VEREINSNR FROM VEREINE WHERE VEREIN_ID = :ID"),
                      {QStringLiteral("VEREIN"), QStringLiteral("VEREINSNR")});
 }
@@ -117,7 +120,7 @@ void TfrZweitvereine::chooseClub()
 void TfrZweitvereine::choosePass()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("PASS_ID"), SelectPass(10),
+        setChosenKey(QStringLiteral("PASS_ID"), SelectPass(kRechtJeder),
                      QStringLiteral("SELECT PASSNR, NAMEN, VORNAME, GEBURTSDATUM, GESCHLECHT FROM PASS WHERE PASS_ID = :ID"),
                      {QStringLiteral("PASSNR"), QStringLiteral("NAMEN"), QStringLiteral("VORNAME"),
                       QStringLiteral("GEBURTSDATUM"), QStringLiteral("GESCHLECHT")});
@@ -126,26 +129,21 @@ void TfrZweitvereine::choosePass()
 void TfrZweitvereine::chooseDiscipline()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(10),
+        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(kRechtJeder),
                      QStringLiteral("SELECT WETTKAMPFNR, DISZIPLIN FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"),
                      {QStringLiteral("WETTKAMPFNR"), QStringLiteral("DISZIPLIN")});
 }
 
-void TfrZweitvereine::Print(int mode)
+void TfrZweitvereine::Print(PrintMode mode)
 {
     // The walk through the rows leaves the "Verändert!" display alone.
     m_printing = true;
     disconnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
-    auto restore = [this] {
-        connect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
+    ReleaseGuard restore([this] {
+        GuardedConnect(qr1, &EditableQuery::currentValuesChanged, this, &TfrListBase::updateChecksumDisplay);
         m_printing = false;
         updateChecksumDisplay();
-    };
-    try {
-        TfrListBase::Print(mode);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    TfrListBase::Print(mode);
+    restore.release();
 }

@@ -18,7 +18,7 @@ public:
     void chooseClub();
     void choosePass();
     void chooseDiscipline();
-    void Print(int mode) override;
+    void Print(PrintMode mode) override;
 
     bool printing() const { return m_printing; }
 

@@ -1,6 +1,7 @@
 #include "ReportDesigner.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "ReportExpression.h"
 #include "ReportPreview.h"
 #include "ReportTemplateReader.h"
@@ -163,7 +164,7 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(kPreviewDelayMs);
-    connect(m_previewTimer, &QTimer::timeout, this, &ReportDesigner::updatePreview);
+    GuardedConnect(m_previewTimer, &QTimer::timeout, this, &ReportDesigner::updatePreview);
     buildUi();
     rebuildTree();
     updatePreview();
@@ -189,7 +190,7 @@ void ReportDesigner::buildUi()
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("tvTemplate"));
     m_tree->setHeaderHidden(true);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { showProperties(); });
+    GuardedConnect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { showProperties(); });
 
     auto *left = new QSplitter(Qt::Vertical);
     left->addWidget(m_tree);
@@ -202,7 +203,7 @@ void ReportDesigner::buildUi()
     m_previewPage = new QSpinBox;
     m_previewPage->setObjectName(QStringLiteral("sbPreviewPage"));
     m_previewPage->setPrefix(QStringLiteral("Seite "));
-    connect(m_previewPage, &QSpinBox::valueChanged, this, [this](int page) { showPreviewPage(page - 1); });
+    GuardedConnect(m_previewPage, &QSpinBox::valueChanged, this, [this](int page) { showPreviewPage(page - 1); });
     m_previewLabel = new QLabel;
     m_previewLabel->setObjectName(QStringLiteral("lblPreview"));
     m_previewLabel->setWordWrap(true);
@@ -218,13 +219,13 @@ void ReportDesigner::buildUi()
     m_xml->setObjectName(QStringLiteral("edXml"));
     m_xml->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_xml->setLineWrapMode(QPlainTextEdit::NoWrap);
-    connect(m_xml, &QPlainTextEdit::textChanged, this, [this] {
+    GuardedConnect(m_xml, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             m_xmlEdited = true;
     });
     auto *apply = new QPushButton(QStringLiteral("Übernehmen"));
     apply->setObjectName(QStringLiteral("btnApplyXml"));
-    connect(apply, &QPushButton::clicked, this, [this] { applyXml(); });
+    GuardedConnect(apply, &QPushButton::clicked, this, [this] { applyXml(); });
     auto *xmlTab = new QWidget;
     auto *xmlLayout = new QVBoxLayout(xmlTab);
     xmlLayout->addWidget(m_xml, 1);
@@ -234,7 +235,7 @@ void ReportDesigner::buildUi()
     m_tabs->setObjectName(QStringLiteral("tabDesigner"));
     m_tabs->addTab(previewTab, QStringLiteral("Vorschau"));
     m_tabs->addTab(xmlTab, QStringLiteral("XML"));
-    connect(m_tabs, &QTabWidget::currentChanged, this, &ReportDesigner::tabChanged);
+    GuardedConnect(m_tabs, &QTabWidget::currentChanged, this, &ReportDesigner::tabChanged);
 
     auto *main = new QSplitter(Qt::Horizontal);
     main->addWidget(left);
@@ -249,7 +250,7 @@ void ReportDesigner::buildActions(QToolBar *bar)
         auto *action = new QAction(text, this);
         action->setObjectName(name);
         action->setShortcut(key);
-        connect(action, &QAction::triggered, this, slot);
+        GuardedConnect(action, &QAction::triggered, this, slot);
         bar->addAction(action);
         QWidget::addAction(action);
     };
@@ -310,7 +311,7 @@ QWidget *ReportDesigner::buildProperties()
     m_form->addRow(QStringLiteral("Datenmenge"), m_dataset);
     m_form->addRow(QStringLiteral("Bedingung"), m_condition);
 
-    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+    GuardedConnect(m_name, &QLineEdit::editingFinished, this, [this] {
         propertyChanged([this](Node &n) {
             if (n.object)
                 n.object->name = m_name->text();
@@ -320,11 +321,11 @@ QWidget *ReportDesigner::buildProperties()
                 m_tpl.pages[static_cast<size_t>(n.page)].name = m_name->text();
         });
     });
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+    GuardedConnect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         propertyChanged([this](Node &n) { if (n.object) n.object->text = m_text->toPlainText(); });
     });
     const auto length = [this](QDoubleSpinBox *box, double ReportObject::*member) {
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double v) {
+        GuardedConnect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double v) {
             propertyChanged([member, v](Node &n) { if (n.object) n.object->*member = v; });
         });
     };
@@ -332,35 +333,35 @@ QWidget *ReportDesigner::buildProperties()
     length(m_y, &ReportObject::y);
     length(m_w, &ReportObject::width);
     length(m_h, &ReportObject::height);
-    connect(m_height, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    GuardedConnect(m_height, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         propertyChanged([v](Node &n) { if (n.band && !n.object) n.band->height = v; });
     });
     const auto fontSpec = [](Node &n) -> ReportFontSpec * {
         return n.object ? &n.object->font : (n.band ? &n.band->font : nullptr);
     };
-    connect(m_font, &QLineEdit::editingFinished, this, [this, fontSpec] {
+    GuardedConnect(m_font, &QLineEdit::editingFinished, this, [this, fontSpec] {
         propertyChanged([this, fontSpec](Node &n) { if (auto *f = fontSpec(n)) f->family = m_font->text().trimmed(); });
     });
-    connect(m_size, &QDoubleSpinBox::valueChanged, this, [this, fontSpec](double v) {
+    GuardedConnect(m_size, &QDoubleSpinBox::valueChanged, this, [this, fontSpec](double v) {
         propertyChanged([fontSpec, v](Node &n) { if (auto *f = fontSpec(n)) f->size = v; });
     });
-    connect(m_bold, &QCheckBox::toggled, this, [this, fontSpec](bool on) {
+    GuardedConnect(m_bold, &QCheckBox::toggled, this, [this, fontSpec](bool on) {
         propertyChanged([fontSpec, on](Node &n) { if (auto *f = fontSpec(n)) f->bold = on; });
     });
-    connect(m_italic, &QCheckBox::toggled, this, [this, fontSpec](bool on) {
+    GuardedConnect(m_italic, &QCheckBox::toggled, this, [this, fontSpec](bool on) {
         propertyChanged([fontSpec, on](Node &n) { if (auto *f = fontSpec(n)) f->italic = on; });
     });
-    connect(m_align, &QComboBox::currentIndexChanged, this, [this] {
+    GuardedConnect(m_align, &QComboBox::currentIndexChanged, this, [this] {
         const auto horizontal = static_cast<Qt::Alignment>(m_align->currentData().toInt());
         propertyChanged([horizontal](Node &n) {
             if (n.object)
                 n.object->align = horizontal | (n.object->align & Qt::AlignVertical_Mask);
         });
     });
-    connect(m_format, &QLineEdit::editingFinished, this, [this] {
+    GuardedConnect(m_format, &QLineEdit::editingFinished, this, [this] {
         propertyChanged([this](Node &n) { if (n.object) n.object->format = m_format->text(); });
     });
-    connect(m_visible, &QLineEdit::editingFinished, this, [this] {
+    GuardedConnect(m_visible, &QLineEdit::editingFinished, this, [this] {
         propertyChanged([this](Node &n) {
             if (n.object)
                 n.object->visible = m_visible->text().trimmed();
@@ -368,10 +369,10 @@ QWidget *ReportDesigner::buildProperties()
                 n.band->visible = m_visible->text().trimmed();
         });
     });
-    connect(m_dataset, &QLineEdit::editingFinished, this, [this] {
+    GuardedConnect(m_dataset, &QLineEdit::editingFinished, this, [this] {
         propertyChanged([this](Node &n) { if (n.band && !n.object) n.band->dataset = m_dataset->text().trimmed(); });
     });
-    connect(m_condition, &QLineEdit::editingFinished, this, [this] {
+    GuardedConnect(m_condition, &QLineEdit::editingFinished, this, [this] {
         propertyChanged([this](Node &n) { if (n.band && !n.object) n.band->condition = m_condition->text().trimmed(); });
     });
     setRowsVisible(false, false, false);

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "GuardedConnect.h"
 #include "ReportPainter.h"
 #include "UserInteraction.h"
 
@@ -90,7 +91,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     m_thumbnails->setFlow(QListView::TopToBottom);
     m_thumbnails->setMovement(QListView::Static);
     m_thumbnails->setFixedWidth(kThumbnailWidth + 40);
-    connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
+    GuardedConnect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_page)
             showPage(row);
     });
@@ -121,7 +122,7 @@ void ReportPreview::buildActions()
     bar->setObjectName(QStringLiteral("tbPreview"));
     const auto add = [&](const QString &name, const QString &text, const QKeySequence &key, auto slot) {
         QAction *a = addAction(name, text, key);
-        connect(a, &QAction::triggered, this, slot);
+        GuardedConnect(a, &QAction::triggered, this, slot);
         bar->addAction(a);
         return a;
     };
@@ -147,7 +148,7 @@ void ReportPreview::buildActions()
     m_zoomBox->addItem(QStringLiteral("Seitenbreite"));
     m_zoomBox->addItem(QStringLiteral("Ganze Seite"));
     m_zoomBox->setCurrentIndex(2);
-    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { zoomChosen(index); });
+    GuardedConnect(m_zoomBox, &QComboBox::activated, this, [this](int index) { zoomChosen(index); });
     bar->addWidget(m_zoomBox);
     add(QStringLiteral("actZoomIn"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
     bar->addSeparator();

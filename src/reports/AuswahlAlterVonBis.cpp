@@ -1,6 +1,7 @@
 #include "AuswahlAlterVonBis.h"
 
 #include "AuswahlMindeststarts.h"
+#include "GuardedConnect.h"
 #include "NumEdit.h"
 #include "Wexllib.h"
 
@@ -29,7 +30,7 @@ TfrAuswahlAlterVonBis::TfrAuswahlAlterVonBis(QWidget *parent)
 
     acUebernehmen = new QAction(QStringLiteral("Übernehmen"), this);
     acUebernehmen->setObjectName(QStringLiteral("acUebernehmen"));
-    connect(acUebernehmen, &QAction::triggered, this, &TfrAuswahlAlterVonBis::acUebernehmenExecute);
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrAuswahlAlterVonBis::acUebernehmenExecute);
     tbDialog = BuildDialogFrame(*this, acUebernehmen, content);
 }
 

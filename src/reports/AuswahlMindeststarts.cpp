@@ -1,5 +1,6 @@
 #include "AuswahlMindeststarts.h"
 
+#include "GuardedConnect.h"
 #include "NumEdit.h"
 
 #include <QApplication>
@@ -48,8 +49,8 @@ TRangTiefeGroup::TRangTiefeGroup(QWidget *parent)
     ja->addWidget(rbRangTiefeJa);
     ja->addWidget(edRangTiefe);
     layout->addLayout(ja);
-    connect(rbRangTiefeNein, &QRadioButton::toggled, this, &TRangTiefeGroup::rbRangTiefeClick);
-    connect(rbRangTiefeJa, &QRadioButton::toggled, this, &TRangTiefeGroup::rbRangTiefeClick);
+    GuardedConnect(rbRangTiefeNein, &QRadioButton::toggled, this, &TRangTiefeGroup::rbRangTiefeClick);
+    GuardedConnect(rbRangTiefeJa, &QRadioButton::toggled, this, &TRangTiefeGroup::rbRangTiefeClick);
 }
 
 void TRangTiefeGroup::rbRangTiefeClick()
@@ -102,12 +103,12 @@ TfrAuswahlMindeststarts::TfrAuswahlMindeststarts(QWidget *parent)
 
     acUebernehmen = new QAction(QStringLiteral("Übernehmen"), this);
     acUebernehmen->setObjectName(QStringLiteral("acUebernehmen"));
-    connect(acUebernehmen, &QAction::triggered, this, &TfrAuswahlMindeststarts::acUebernehmenExecute);
-    connect(rbManuell, &QRadioButton::toggled, this, [this](bool on) {
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrAuswahlMindeststarts::acUebernehmenExecute);
+    GuardedConnect(rbManuell, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             rbManuellClick();
     });
-    connect(rbVorgabe, &QRadioButton::toggled, this, [this](bool on) {
+    GuardedConnect(rbVorgabe, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             rbVorgabeClick();
     });

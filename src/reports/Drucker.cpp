@@ -1,6 +1,7 @@
 #include "Drucker.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "PrinterSystem.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
@@ -60,10 +61,10 @@ TDbListCombo::TDbListCombo(EditableQuery *query, const QString &column, QWidget 
     , m_column(column)
 {
     setObjectName(column);
-    connect(query, &EditableQuery::currentValuesChanged, this, &TDbListCombo::showValue);
-    connect(query, &EditableQuery::stateChanged, this, &TDbListCombo::showValue);
-    connect(query, &QAbstractItemModel::modelReset, this, &TDbListCombo::showValue);
-    connect(this, &QComboBox::activated, this, &TDbListCombo::chosen);
+    GuardedConnect(query, &EditableQuery::currentValuesChanged, this, &TDbListCombo::showValue);
+    GuardedConnect(query, &EditableQuery::stateChanged, this, &TDbListCombo::showValue);
+    GuardedConnect(query, &QAbstractItemModel::modelReset, this, &TDbListCombo::showValue);
+    GuardedConnect(this, &QComboBox::activated, this, &TDbListCombo::chosen);
     showValue();
 }
 
@@ -161,7 +162,7 @@ void TfrDrucker::buildEditor()
                                 {2, QStringLiteral("Horizontal")}, {3, QStringLiteral("Simplex")}});
     cbAusrichtung = addDetailChoice(QStringLiteral("AUSRICHTUNG"), QStringLiteral("AUSRICHTUNG"),
                                     {{0, QStringLiteral("Hochformat")}, {1, QStringLiteral("Querformat")}});
-    connect(cbDruckername, &QComboBox::currentIndexChanged, this, [this] { FillBinsAndPapers(); });
+    GuardedConnect(cbDruckername, &QComboBox::currentIndexChanged, this, [this] { FillBinsAndPapers(); });
 }
 
 // The editor and the read-only list as two pages over the list window's two views.
@@ -172,8 +173,8 @@ void TfrDrucker::buildPages()
     tcSeiten->insertTab(kEditorPage, QStringLiteral("Drucker bearbeiten"));
     tcSeiten->insertTab(kListPage, QStringLiteral("Ansicht als Liste"));
     static_cast<QVBoxLayout *>(clientArea()->layout())->insertWidget(0, tcSeiten);
-    connect(tcSeiten, &QTabBar::currentChanged, this, [this](int page) { showGrid(page == kListPage); });
-    connect(views, &QStackedWidget::currentChanged, this, [this] {
+    GuardedConnect(tcSeiten, &QTabBar::currentChanged, this, [this](int page) { showGrid(page == kListPage); });
+    GuardedConnect(views, &QStackedWidget::currentChanged, this, [this] {
         tcSeiten->setCurrentIndex(gridVisible() ? kListPage : kEditorPage);
     });
 }

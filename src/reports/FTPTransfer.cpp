@@ -1,6 +1,7 @@
 #include "FTPTransfer.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "WexlDateUtil.h"
 
@@ -34,7 +35,7 @@ TfrFTPTransfer::TfrFTPTransfer(QWidget *parent)
     acSenden = new QAction(QStringLiteral("Senden"), this);
     acSenden->setObjectName(QStringLiteral("acSenden"));
     tbBeenden->addAction(acSenden);
-    connect(acSenden, &QAction::triggered, this, &TfrFTPTransfer::Senden);
+    GuardedConnect(acSenden, &QAction::triggered, this, &TfrFTPTransfer::Senden);
 
     sbSpeed = new QLabel(sb1);
     sbCount = new QLabel(sb1);

@@ -1,5 +1,6 @@
 #include "GeschlechtJahrgang.h"
 
+#include "GuardedConnect.h"
 #include "UserInteraction.h"
 
 #include <QFormLayout>
@@ -59,7 +60,7 @@ TfrGeschlechtJahrgang::TfrGeschlechtJahrgang(QWidget *parent)
 
     acUebernehmen = new QAction(QStringLiteral("Übernehmen"), this);
     acUebernehmen->setObjectName(QStringLiteral("acUebernehmen"));
-    connect(acUebernehmen, &QAction::triggered, this, &TfrGeschlechtJahrgang::acUebernehmenExecute);
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, &TfrGeschlechtJahrgang::acUebernehmenExecute);
     tbDialog = BuildDialogFrame(*this, acUebernehmen, content);
 }
 

@@ -1,5 +1,6 @@
 #include "SelectImages.h"
 
+#include "GuardedConnect.h"
 #include "UserInteraction.h"
 
 #include <QAction>
@@ -140,10 +141,10 @@ public:
         form->addRow(m_grey);
         layout->addLayout(form);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        GuardedConnect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        GuardedConnect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
-        connect(m_grey, &QCheckBox::toggled, this, [this] { updatePreview(); });
+        GuardedConnect(m_grey, &QCheckBox::toggled, this, [this] { updatePreview(); });
         m_small = image.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         updatePreview();
     }
@@ -158,7 +159,7 @@ private:
     {
         auto *s = new QSlider(Qt::Horizontal, this);
         s->setRange(-100, 100);
-        connect(s, &QSlider::valueChanged, this, [this] { updatePreview(); });
+        GuardedConnect(s, &QSlider::valueChanged, this, [this] { updatePreview(); });
         return s;
     }
 
@@ -341,9 +342,9 @@ TfrImageViewer::TfrImageViewer(QWidget *parent) : QDialog(parent)
     layout->addWidget(createStatusBar());
     resize(900, 650);
 
-    connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrImageViewer::folderChosen);
-    connect(lvThumbnails, &QListWidget::currentItemChanged, this, &TfrImageViewer::currentThumbnailChanged);
-    connect(lvThumbnails->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    GuardedConnect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrImageViewer::folderChosen);
+    GuardedConnect(lvThumbnails, &QListWidget::currentItemChanged, this, &TfrImageViewer::currentThumbnailChanged);
+    GuardedConnect(lvThumbnails->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrImageViewer::selectionChanged);
 }
 
@@ -364,15 +365,15 @@ void TfrImageViewer::createActions()
     acSave = action(QStringLiteral("Speichern"), QString());
     acTake = action(QStringLiteral("Übernehmen"), QString());
     acClose = action(QStringLiteral("Beenden"), QString());
-    connect(acPrint, &QAction::triggered, this, &TfrImageViewer::print);
-    connect(acRotateLeft, &QAction::triggered, this, [this] { transform(QTransform().rotate(-90)); });
-    connect(acRotateRight, &QAction::triggered, this, [this] { transform(QTransform().rotate(90)); });
-    connect(acMirrorHorizontal, &QAction::triggered, this, [this] { mirror(true); });
-    connect(acMirrorVertical, &QAction::triggered, this, [this] { mirror(false); });
-    connect(acEffects, &QAction::triggered, this, &TfrImageViewer::effects);
-    connect(acSave, &QAction::triggered, this, &TfrImageViewer::save);
-    connect(acTake, &QAction::triggered, this, &QDialog::accept);
-    connect(acClose, &QAction::triggered, this, &QDialog::reject);
+    GuardedConnect(acPrint, &QAction::triggered, this, &TfrImageViewer::print);
+    GuardedConnect(acRotateLeft, &QAction::triggered, this, [this] { transform(QTransform().rotate(-90)); });
+    GuardedConnect(acRotateRight, &QAction::triggered, this, [this] { transform(QTransform().rotate(90)); });
+    GuardedConnect(acMirrorHorizontal, &QAction::triggered, this, [this] { mirror(true); });
+    GuardedConnect(acMirrorVertical, &QAction::triggered, this, [this] { mirror(false); });
+    GuardedConnect(acEffects, &QAction::triggered, this, &TfrImageViewer::effects);
+    GuardedConnect(acSave, &QAction::triggered, this, &TfrImageViewer::save);
+    GuardedConnect(acTake, &QAction::triggered, this, &QDialog::accept);
+    GuardedConnect(acClose, &QAction::triggered, this, &QDialog::reject);
 }
 
 QWidget *TfrImageViewer::createStatusBar()

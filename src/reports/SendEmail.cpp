@@ -1,6 +1,7 @@
 #include "SendEmail.h"
 
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "SelectImages.h"
 #include "TextFiles.h"
@@ -201,12 +202,12 @@ void TfrICSSendEmail::createActions()
     acImageAttachments->setToolTip(QStringLiteral("Bildbearbeitung und auswahl in die Dateianlage übernehmen"));
     acDeleteAttachment = new QAction(QStringLiteral("Löschen"), this);
     acDeleteAttachment->setToolTip(QStringLiteral("Dateianlage löschen"));
-    connect(acSend, &QAction::triggered, this, &TfrICSSendEmail::send);
-    connect(acAbort, &QAction::triggered, this, &TfrICSSendEmail::abortSend);
-    connect(acClose, &QAction::triggered, this, &QDialog::close);
-    connect(acInsertAttachment, &QAction::triggered, this, &TfrICSSendEmail::insertAttachment);
-    connect(acImageAttachments, &QAction::triggered, this, &TfrICSSendEmail::imageAttachments);
-    connect(acDeleteAttachment, &QAction::triggered, this, &TfrICSSendEmail::deleteAttachment);
+    GuardedConnect(acSend, &QAction::triggered, this, &TfrICSSendEmail::send);
+    GuardedConnect(acAbort, &QAction::triggered, this, &TfrICSSendEmail::abortSend);
+    GuardedConnect(acClose, &QAction::triggered, this, &QDialog::close);
+    GuardedConnect(acInsertAttachment, &QAction::triggered, this, &TfrICSSendEmail::insertAttachment);
+    GuardedConnect(acImageAttachments, &QAction::triggered, this, &TfrICSSendEmail::imageAttachments);
+    GuardedConnect(acDeleteAttachment, &QAction::triggered, this, &TfrICSSendEmail::deleteAttachment);
 }
 
 QToolBar *TfrICSSendEmail::createToolBar()
@@ -265,7 +266,7 @@ QWidget *TfrICSSendEmail::createHeader()
     zipForm->addRow(QStringLiteral("Zip-Name:"), edZIPName);
     zipForm->addRow(QStringLiteral("Zip-Passwort:"), edZIPPasswort);
     form->addRow(m_zipFields);
-    connect(chkZip, &QCheckBox::toggled, this, &TfrICSSendEmail::showZipFields);
+    GuardedConnect(chkZip, &QCheckBox::toggled, this, &TfrICSSendEmail::showZipFields);
     showZipFields(false);
     return m_header;
 }
@@ -305,7 +306,7 @@ QWidget *TfrICSSendEmail::createAttachmentPage()
     bar->addAction(acImageAttachments);
     bar->addAction(acDeleteAttachment);
     lbAttachments = new QListWidget(tsAttachments);
-    connect(lbAttachments, &QListWidget::itemDoubleClicked, this, &TfrICSSendEmail::openAttachment);
+    GuardedConnect(lbAttachments, &QListWidget::itemDoubleClicked, this, &TfrICSSendEmail::openAttachment);
     layout->addWidget(bar);
     layout->addWidget(lbAttachments);
     return tsAttachments;

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "DbGrid.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 
 #include <QLabel>
@@ -37,8 +38,8 @@ TfrAuswahlSaison::TfrAuswahlSaison(QWidget *parent)
         if (dmH->ActiveSaisonID() > 0)
             setModalResult(mrOk);
     };
-    connect(acUebernehmen, &QAction::triggered, this, takeOver);
-    connect(grSaisonen, &DbGrid::rowActivated, this, takeOver);
+    GuardedConnect(acUebernehmen, &QAction::triggered, this, takeOver);
+    GuardedConnect(grSaisonen, &DbGrid::rowActivated, this, takeOver);
     resize(620, 400);
     if (QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -2,7 +2,11 @@
 
 #include "DM0.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
+#include "LeagueRules.h"
 #include "ListBase.h"
+#include "QueryActions.h"
+#include "ReleaseGuard.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 #include "Vereine.h"
@@ -25,9 +29,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-const QString TfrLigen::kLockVandrello = QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!");
-const QString TfrLigen::kLockErgebnisse = QStringLiteral("Es wurden bereits Ergebnisse erfasst. Vorgang nicht möglich!");
-const QString TfrLigen::kLockWettkampfplan = QStringLiteral("Es existiert bereits ein Wettkampfplan. Vorgang nicht möglich!");
+const QString TfrLigen::kLockVandrello = LeagueRules::LockNotice(LeagueRules::Lock::Vandrello);
+const QString TfrLigen::kLockErgebnisse = LeagueRules::LockNotice(LeagueRules::Lock::Ergebnisse);
+const QString TfrLigen::kLockWettkampfplan = LeagueRules::LockNotice(LeagueRules::Lock::Wettkampfplan);
 const QString TfrLigen::kLimitQuestion =
     QStringLiteral("In einer Ligengruppe darf der gleiche Verein maximal zwei mal vorkommen\r\nDennoch übernehmen?");
 
@@ -89,24 +93,17 @@ TfrLigen::TfrLigen(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
-    auto make = [this](const QString &text, const QString &name) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(name);
-        return a;
-    };
-    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
-    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
-    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
-    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
-    auto *print = new QMenu(QStringLiteral("Drucken..."), this);
-    print->addActions({acVorschau, acDrucken, acEmail});
-    mnFormular->insertMenu(acBeenden, print);
+    // The list of leagues prints whatever the boxes are doing.
+    QueryActions *ligaActions = m_boxActions.front();
+    ligaActions->addPrintActions([this](PrintMode mode) { Print(mode); }, {}, false);
+    acVorschau = ligaActions->Vorschau;
+    acDrucken = ligaActions->Drucken;
+    acEmail = ligaActions->Email;
+    mnFormular->insertMenu(acBeenden, ligaActions->printMenu);
     // The window stores no grid layouts, so its layout entries keep nothing.
     auto *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
     settings->addAction(QStringLiteral("Speichern"))->setCheckable(true);
-    connect(settings->addAction(QStringLiteral("Löschen")), &QAction::triggered, this,
+    GuardedConnect(settings->addAction(QStringLiteral("Löschen")), &QAction::triggered, this,
             [] { Ui().question(TfrListBase::kDeleteLayoutsQuestion); });
     mnFormular->insertMenu(acBeenden, settings);
     mnFormular->insertSeparator(acBeenden);
@@ -230,8 +227,8 @@ void TfrLigen::createQueries()
     qrVerein->beforeEdit = [this](EditableQuery &) { CheckEditable(false, 3); };
     qrVerein->beforeDelete = [this](EditableQuery &) { CheckEditable(false, 3); };
     qrVerein->onNewRecord = [this](EditableQuery &) { CheckEditable(false, 3); };
-    connect(qr3, &EditableQuery::currentRowChanged, this, &TfrLigen::followTeamClub);
-    connect(qr3, &EditableQuery::currentValuesChanged, this, &TfrLigen::followTeamClub);
+    GuardedConnect(qr3, &EditableQuery::currentRowChanged, this, &TfrLigen::followTeamClub);
+    GuardedConnect(qr3, &EditableQuery::currentValuesChanged, this, &TfrLigen::followTeamClub);
 
     cuTree = std::make_unique<Query>(
         dmH->coTNLX,
@@ -242,14 +239,6 @@ void TfrLigen::createQueries()
                        "LEFT JOIN MANNSCHAFTEN M ON (M.LIGAGRUPPE_ID = G.LIGAGRUPPE_ID) "
                        "LEFT JOIN VEREINE V ON (V.VEREIN_ID = M.VEREIN_ID) "
                        "WHERE L.SAISON_ID = :SAISON_ID ORDER BY L.REIHENFOLGE, G.REIHENFOLGE, M.SETZNR"));
-    cuNextManschaftsNr = std::make_unique<Query>(
-        dmH->coTNLX, QStringLiteral("SELECT MAX(M.MANNSCHAFTSNR) FROM MANNSCHAFTEN M "
-                                    "JOIN LIGENGRUPPEN G ON (G.LIGAGRUPPE_ID = M.LIGAGRUPPE_ID) "
-                                    "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) "
-                                    "WHERE M.VEREIN_ID = :VEREIN_ID AND L.SAISON_ID = :SAISON_ID"));
-    cuMannschaftLimit = std::make_unique<Query>(
-        dmH->coTNLX, QStringLiteral("SELECT COUNT(*) FROM MANNSCHAFTEN WHERE LIGAGRUPPE_ID = :ligagruppeid "
-                                    "AND VEREIN_ID = :vereinid AND MANNSCHAFT_ID <> :mannschaftid"));
 }
 
 QWidget *TfrLigen::createTreePanel()
@@ -285,15 +274,15 @@ QWidget *TfrLigen::createTreePanel()
     VST->setItemDelegate(new TreeDelegate(VST));
     layout->addWidget(VST, 1);
 
-    connect(acTreeAktualisieren, &QAction::triggered, this, [this] {
+    GuardedConnect(acTreeAktualisieren, &QAction::triggered, this, [this] {
         qr1->refresh();
         qr2->refresh();
         qr3->refresh();
         FillVST();
     });
-    connect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
-    connect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
-    connect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { nodeFocused(node); });
+    GuardedConnect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
+    GuardedConnect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
+    GuardedConnect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { nodeFocused(node); });
     return panel;
 }
 
@@ -304,56 +293,23 @@ QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxAc
     auto *layout = new QVBoxLayout(box);
     auto *bar = new QToolBar(box);
     bar->setObjectName(QStringLiteral("tb") + suffix);
-    auto make = [this, bar, &suffix](const QString &text, const QString &name) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QStringLiteral("ac") + name + suffix);
-        bar->addAction(a);
-        return a;
-    };
-    actions.Erster = make(QStringLiteral("Erster"), QStringLiteral("Erster"));
-    actions.Vorheriger = make(QStringLiteral("Vorheriger"), QStringLiteral("Vorheriger"));
-    actions.Naechster = make(QStringLiteral("Nächster"), QStringLiteral("Naechster"));
-    actions.Letzter = make(QStringLiteral("Letzter"), QStringLiteral("Letzter"));
+    auto *component = new QueryActions(query, this, suffix);
+    component->setDeleteHandler([this, query] { deleteRow(query); });
+    actions = *component;
+    bar->addActions({actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter});
     bar->addSeparator();
-    actions.Bearbeiten = make(QStringLiteral("Bearbeiten"), QStringLiteral("Bearbeiten"));
-    actions.Einfuegen = make(QStringLiteral("Einfügen"), QStringLiteral("Einfuegen"));
-    actions.Loeschen = make(QStringLiteral("Löschen"), QStringLiteral("Loeschen"));
-    actions.Bestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("Bestaetigen"));
-    actions.Verwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("Verwerfen"));
-    actions.Aktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("Aktualisieren"));
+    bar->addActions({actions.Bearbeiten, actions.Einfuegen, actions.Loeschen, actions.Bestaetigen, actions.Verwerfen,
+                     actions.Aktualisieren});
     layout->addWidget(bar);
-
-    connect(actions.Erster, &QAction::triggered, this, [query] { query->first(); });
-    connect(actions.Vorheriger, &QAction::triggered, this, [query] { query->prior(); });
-    connect(actions.Naechster, &QAction::triggered, this, [query] { query->next(); });
-    connect(actions.Letzter, &QAction::triggered, this, [query] { query->last(); });
-    connect(actions.Bearbeiten, &QAction::triggered, this, [query] { query->edit(); });
-    connect(actions.Loeschen, &QAction::triggered, this, [this, query] { deleteRow(query); });
-    connect(actions.Bestaetigen, &QAction::triggered, this, [query] { query->post(); });
-    connect(actions.Verwerfen, &QAction::triggered, this, [query] { query->cancel(); });
-    connect(actions.Aktualisieren, &QAction::triggered, this, [query] { query->refresh(); });
-    auto update = [this, query, &actions] { updateBoxActions(query, actions); };
-    connect(query, &EditableQuery::stateChanged, this, update);
-    connect(query, &EditableQuery::currentRowChanged, this, update);
+    component->updateActions();
+    m_boxActions.push_back(component);
     return box;
-}
-
-void TfrLigen::updateBoxActions(EditableQuery *query, const BoxActions &actions)
-{
-    const bool browse = query->state() == EditableQuery::State::Browse;
-    const bool hasRow = query->currentRow() >= 0;
-    for (QAction *a : {actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter, actions.Bearbeiten, actions.Loeschen})
-        a->setEnabled(browse && hasRow);
-    actions.Einfuegen->setEnabled(browse);
-    actions.Aktualisieren->setEnabled(browse);
-    actions.Bestaetigen->setEnabled(query->isEditing());
-    actions.Verwerfen->setEnabled(query->isEditing());
 }
 
 void TfrLigen::buildLigaBox()
 {
     auto *layout = static_cast<QVBoxLayout *>(gbLiga->layout());
-    connect(acLiga.Einfuegen, &QAction::triggered, this, [this] {
+    GuardedConnect(acLiga.Einfuegen, &QAction::triggered, this, [this] {
         CheckEditable(true, 1);
         qr1->insert();
     });
@@ -385,7 +341,7 @@ void TfrLigen::buildLigaBox()
 void TfrLigen::buildGruppeBox()
 {
     auto *layout = static_cast<QVBoxLayout *>(gbGruppe->layout());
-    connect(acGruppe.Einfuegen, &QAction::triggered, this, &TfrLigen::insertGroup);
+    GuardedConnect(acGruppe.Einfuegen, &QAction::triggered, this, &TfrLigen::insertGroup);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Bezeichnung"), new DbEdit(qr2, QStringLiteral("BEZEICHNUNG"), gbGruppe));
     form->addRow(QStringLiteral("Kurzname"), new DbEdit(qr2, QStringLiteral("KURZNAME"), gbGruppe));
@@ -400,7 +356,7 @@ void TfrLigen::buildGruppeBox()
         button->setProperty("wochentag", day);
         days->addWidget(button);
         rbWochentag.append(button);
-        connect(button, &QRadioButton::clicked, this, [this, day = day] {
+        GuardedConnect(button, &QRadioButton::clicked, this, [this, day = day] {
             if (qr2->isEditing())
                 qr2->setValue(QStringLiteral("WOCHENTAG"), day);
             else
@@ -409,9 +365,9 @@ void TfrLigen::buildGruppeBox()
     }
     form->addRow(QStringLiteral("Wochentag"), days);
     layout->addLayout(form);
-    connect(qr2, &EditableQuery::currentValuesChanged, this, &TfrLigen::showWochentag);
-    connect(qr2, &EditableQuery::currentRowChanged, this, &TfrLigen::showWochentag);
-    connect(qr2, &EditableQuery::stateChanged, this, &TfrLigen::showWochentag);
+    GuardedConnect(qr2, &EditableQuery::currentValuesChanged, this, &TfrLigen::showWochentag);
+    GuardedConnect(qr2, &EditableQuery::currentRowChanged, this, &TfrLigen::showWochentag);
+    GuardedConnect(qr2, &EditableQuery::stateChanged, this, &TfrLigen::showWochentag);
 }
 
 void TfrLigen::buildMannschaftBox()
@@ -423,8 +379,8 @@ void TfrLigen::buildMannschaftBox()
     acFreieManschaft->setToolTip(QStringLiteral("Freie Manschaft hinzufügen"));
     acFreieManschaft->setStatusTip(acFreieManschaft->toolTip());
     bar->addAction(acFreieManschaft);
-    connect(acFreieManschaft, &QAction::triggered, this, &TfrLigen::acFreieManschaftExecute);
-    connect(acMannschaft.Einfuegen, &QAction::triggered, this, [this] {
+    GuardedConnect(acFreieManschaft, &QAction::triggered, this, &TfrLigen::acFreieManschaftExecute);
+    GuardedConnect(acMannschaft.Einfuegen, &QAction::triggered, this, [this] {
         PostIfEditing(qr2);
         CheckEditable(false, 3);
         AddMannschaften();
@@ -442,7 +398,7 @@ void TfrLigen::buildMannschaftBox()
     auto *search = new QToolBar(gbMannschaft);
     search->addAction(acVereinSuchen);
     club->addWidget(search);
-    connect(acVereinSuchen, &QAction::triggered, this, [this] {
+    GuardedConnect(acVereinSuchen, &QAction::triggered, this, [this] {
         if (qrVerein->state() == EditableQuery::State::Search)
             runClubSearch();
         else
@@ -607,18 +563,10 @@ void TfrLigen::nodeFocused(QTreeWidgetItem *node)
 
 void TfrLigen::CheckEditable(bool edit, int /*kind*/)
 {
-    QString notice;
-    if (dmH->IsOfflineMelderErzeugt())
-        notice = kLockVandrello;
-    else if (dmH->ExistErgebnisse())
-        notice = kLockErgebnisse;
-    else if (dmH->ExistWettkampfPlan())
-        notice = kLockWettkampfplan;
-    else
+    const LeagueRules::Lock lock = LeagueRules::SeasonLock(dmH->coTNLX, dmH->ActiveSaisonID());
+    if (lock == LeagueRules::Lock::None || LeagueRules::LockLifted(edit, CtrlDown(), CurrentUser.PrgKey))
         return;
-    if (edit && CtrlDown() && CurrentUser.PrgKey == 0)
-        return;
-    InfoMessage(notice);
+    InfoMessage(LeagueRules::LockNotice(lock));
     throw SilentAbort();
 }
 
@@ -650,24 +598,19 @@ void TfrLigen::deleteRow(EditableQuery *query)
 
 int TfrLigen::GetNextManschaftsNr(int vereinId)
 {
-    cuNextManschaftsNr->setParam(QStringLiteral("VEREIN_ID"), vereinId);
-    cuNextManschaftsNr->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
-    return cuNextManschaftsNr->scalar().toInt() + 1;
+    return LeagueRules::NextMannschaftsNr(dmH->coTNLX, vereinId, dmH->ActiveSaisonID());
 }
 
 bool TfrLigen::CheckMannschaftLimit(int ligaGruppeId, int vereinId, int mannschaftId)
 {
-    cuMannschaftLimit->setParam(QStringLiteral("ligagruppeid"), ligaGruppeId);
-    cuMannschaftLimit->setParam(QStringLiteral("vereinid"), vereinId);
-    cuMannschaftLimit->setParam(QStringLiteral("mannschaftid"), mannschaftId);
-    return cuMannschaftLimit->scalar().toInt() > 1;
+    return LeagueRules::MannschaftLimitReached(dmH->coTNLX, ligaGruppeId, vereinId, mannschaftId);
 }
 
 void TfrLigen::AddMannschaften()
 {
     PostIfEditing(qr3);
     QStringList vereine;
-    if (SelectVereine(10, vereine) != 1)
+    if (SelectVereine(kRechtJeder, vereine) != 1)
         return;
     for (const QString &verein : vereine) {
         insertTeamRow();
@@ -689,14 +632,10 @@ void TfrLigen::acFreieManschaftExecute()
     qr3->post();
 }
 
-void TfrLigen::Print(int mode)
+void TfrLigen::Print(PrintMode mode)
 {
     ReportEmailSubject = QStringLiteral("Aufstellung der Ligen und dessen Gruppen");
-    try {
-        CallPrintReport(rfLigen_Gruppen, mode, this, QStringLiteral("Ligen_Gruppen"));
-    } catch (...) {
-        qr1->first();
-        throw;
-    }
-    qr1->first();
+    ReleaseGuard restore([this] { qr1->first(); });
+    CallPrintReport(rfLigen_Gruppen, mode, this, QStringLiteral("Ligen_Gruppen"));
+    restore.release();
 }

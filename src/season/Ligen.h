@@ -4,6 +4,7 @@
 #include "DbControls.h"
 #include "EditableQuery.h"
 #include "Query.h"
+#include "QueryActions.h"
 
 #include <QMetaType>
 
@@ -37,10 +38,7 @@ public:
     ~TfrLigen() override;
 
     // Navigation and update bar of one editor box.
-    struct BoxActions {
-        QAction *Erster, *Vorheriger, *Naechster, *Letzter;
-        QAction *Bearbeiten, *Einfuegen, *Loeschen, *Bestaetigen, *Verwerfen, *Aktualisieren;
-    };
+    using BoxActions = QueryActionSet;
 
     EditableQuery *qr1 = nullptr; // leagues
     EditableQuery *qr2 = nullptr; // groups of the current league
@@ -76,7 +74,7 @@ public:
     bool CheckMannschaftLimit(int ligaGruppeId, int vereinId, int mannschaftId);
     void AddMannschaften();
     void acFreieManschaftExecute();
-    void Print(int mode);
+    void Print(PrintMode mode);
 
     static TTreeData NodeData(const QTreeWidgetItem *node);
     // A league or group whose stated number differs from its children shows the warning picture.
@@ -98,7 +96,6 @@ private:
     void buildGruppeBox();
     void buildMannschaftBox();
     void nodeFocused(QTreeWidgetItem *node);
-    void updateBoxActions(EditableQuery *query, const BoxActions &actions);
     void insertGroup();
     void insertTeamRow();
     void deleteRow(EditableQuery *query);
@@ -106,7 +103,6 @@ private:
     void runClubSearch();
     void showWochentag();
 
-    std::unique_ptr<Query> cuNextManschaftsNr;
-    std::unique_ptr<Query> cuMannschaftLimit;
     bool m_fillingTree = false;
+    std::vector<QueryActions *> m_boxActions; // liga, gruppe, mannschaft
 };

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "Disziplinen.h"
+#include "GuardedConnect.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 
@@ -65,17 +66,17 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     acLoeschen2 = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen2"));
     acBestaetigen2 = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen2"));
     acVerwerfen2 = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen2"));
-    connect(acBearbeiten2, &QAction::triggered, this, [this] { qr2->edit(); });
-    connect(acAppend2, &QAction::triggered, this, [this] {
+    GuardedConnect(acBearbeiten2, &QAction::triggered, this, [this] { qr2->edit(); });
+    GuardedConnect(acAppend2, &QAction::triggered, this, [this] {
         qr2->last();
         qr2->insert();
     });
-    connect(acLoeschen2, &QAction::triggered, this, [this] {
+    GuardedConnect(acLoeschen2, &QAction::triggered, this, [this] {
         if (qr2->currentRow() >= 0 && Ui().question(kDeleteQuestion))
             qr2->remove();
     });
-    connect(acBestaetigen2, &QAction::triggered, this, [this] { qr2->post(); });
-    connect(acVerwerfen2, &QAction::triggered, this, [this] { qr2->cancel(); });
+    GuardedConnect(acBestaetigen2, &QAction::triggered, this, [this] { qr2->post(); });
+    GuardedConnect(acVerwerfen2, &QAction::triggered, this, [this] { qr2->cancel(); });
     keysLayout->addWidget(keyBar);
     keysLayout->addWidget(gr2, 1);
     splitter->addWidget(keys);
@@ -91,7 +92,7 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     acPaarungsschluesselKopieren = new QAction(QStringLiteral("Paarungsschlüssel kopieren"), this);
     acPaarungsschluesselKopieren->setObjectName(QStringLiteral("acPaarungsschluesselKopieren"));
     menuBar()->addMenu(QStringLiteral("Bearbeiten"))->addAction(acPaarungsschluesselKopieren);
-    connect(acPaarungsschluesselKopieren, &QAction::triggered, this, &TfrPaarungsschluessel::PaarungsschluesselKopieren);
+    GuardedConnect(acPaarungsschluesselKopieren, &QAction::triggered, this, &TfrPaarungsschluessel::PaarungsschluesselKopieren);
 
     setGridColumns({{QStringLiteral("GRUPPENZAHL"), 110}, {QStringLiteral("WETTKAMPFNR"), 110}});
     openData();
@@ -107,9 +108,9 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
         acBestaetigen2->setEnabled(qr2->isEditing());
         acVerwerfen2->setEnabled(qr2->isEditing());
     };
-    connect(qr2, &EditableQuery::stateChanged, this, updateKeyActions);
-    connect(qr2, &EditableQuery::currentRowChanged, this, updateKeyActions);
-    connect(qr1, &EditableQuery::stateChanged, this, updateKeyActions);
+    GuardedConnect(qr2, &EditableQuery::stateChanged, this, updateKeyActions);
+    GuardedConnect(qr2, &EditableQuery::currentRowChanged, this, updateKeyActions);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, updateKeyActions);
     updateKeyActions();
     lbDisziplin->setText(QStringLiteral("Paarungsschlüssel für Disziplin: ") + dmH->GetDisziplinInfo());
     resize(760, 480);
@@ -119,7 +120,7 @@ void TfrPaarungsschluessel::PaarungsschluesselKopieren()
 {
     Ui().information(QStringLiteral("Wählen Sie nun die Disziplin aus aus dieser die die Paarungsschlüssel kopieren wollen"));
     QString text;
-    const int source = SelectDisziplinMitText(10, text);
+    const int source = SelectDisziplinMitText(kRechtJeder, text);
     if (!Ui().question(QStringLiteral("Wollen Sie wirklich alle Paarungsschlüssel der Disziplin \r\n") + text
                        + QStringLiteral(" kopieren?")))
         return;

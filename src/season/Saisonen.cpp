@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "Disziplinen.h"
 #include "Gaue.h"
+#include "GuardedConnect.h"
 #include "ReportFormular.h"
 
 #include <QLabel>
@@ -96,7 +97,7 @@ TfrSaisonen::TfrSaisonen(QWidget *parent)
 
     acDisziplinAuswaehlen = new QAction(QStringLiteral("Disziplin auswählen"), this);
     acDisziplinAuswaehlen->setObjectName(QStringLiteral("acDisziplinAuswaehlen"));
-    connect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrSaisonen::chooseDiscipline);
+    GuardedConnect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrSaisonen::chooseDiscipline);
     auto *discipline = new QGroupBox(QStringLiteral("Welche Disziplin"), gbDetail);
     auto *disciplineLayout = new QFormLayout(discipline);
     disciplineLayout->addRow(QStringLiteral("WettkampfNr"), new DbEdit(qr1, QStringLiteral("WETTKAMPFNR"), discipline));
@@ -106,7 +107,7 @@ TfrSaisonen::TfrSaisonen(QWidget *parent)
 
     acGauAuswaehlen = new QAction(QStringLiteral("Gau auswählen"), this);
     acGauAuswaehlen->setObjectName(QStringLiteral("acGauAuswaehlen"));
-    connect(acGauAuswaehlen, &QAction::triggered, this, &TfrSaisonen::chooseDistrict);
+    GuardedConnect(acGauAuswaehlen, &QAction::triggered, this, &TfrSaisonen::chooseDistrict);
     auto *district = new QGroupBox(QStringLiteral("Welchen Gau"), gbDetail);
     auto *districtLayout = new QFormLayout(district);
     districtLayout->addRow(QStringLiteral("GauNr"), new DbEdit(qr1, QStringLiteral("GAUNR"), district));
@@ -147,7 +148,7 @@ TfrSaisonen::TfrSaisonen(QWidget *parent)
         acDisziplinAuswaehlen->setEnabled(qr1->isEditing());
         acGauAuswaehlen->setEnabled(qr1->isEditing());
     };
-    connect(qr1, &EditableQuery::stateChanged, this, updateButtons);
+    GuardedConnect(qr1, &EditableQuery::stateChanged, this, updateButtons);
     updateButtons();
     resize(900, 600);
 }
@@ -155,7 +156,7 @@ TfrSaisonen::TfrSaisonen(QWidget *parent)
 void TfrSaisonen::chooseDiscipline()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(10),
+        setChosenKey(QStringLiteral("DISZIPLIN_ID"), SelectDisziplin(kRechtJeder),
                      QStringLiteral("SELECT WETTKAMPFNR, DISZIPLIN, ZENTELWERTUNG FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"),
                      {QStringLiteral("WETTKAMPFNR"), QStringLiteral("DISZIPLIN"), QStringLiteral("ZENTELWERTUNG")});
 }
@@ -163,6 +164,6 @@ void TfrSaisonen::chooseDiscipline()
 void TfrSaisonen::chooseDistrict()
 {
     if (qr1->isEditing())
-        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(10), QStringLiteral("SELECT GAUNR, GAU FROM GAUE WHERE GAU_ID = :ID"),
+        setChosenKey(QStringLiteral("GAU_ID"), SelectGau(kRechtJeder), QStringLiteral("SELECT GAUNR, GAU FROM GAUE WHERE GAU_ID = :ID"),
                      {QStringLiteral("GAUNR"), QStringLiteral("GAU")});
 }

@@ -1,6 +1,7 @@
 #include "TerminDurchgaenge.h"
 
 #include "DM0.h"
+#include "GuardedConnect.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
@@ -77,11 +78,11 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
     IB_ActionPost1 = make(QStringLiteral("Bestätigen"), QStringLiteral("IB_ActionPost1"));
     IB_ActionCancel1 = make(QStringLiteral("Verwerfen"), QStringLiteral("IB_ActionCancel1"));
     IB_ActionRefresh1 = make(QStringLiteral("Aktualisieren"), QStringLiteral("IB_ActionRefresh1"));
-    connect(acCreateGruppen, &QAction::triggered, this, &TfrTerminDurchgaenge::CreateGruppen);
-    connect(IB_ActionEdit1, &QAction::triggered, this, [this] { qr2->edit(); });
-    connect(IB_ActionPost1, &QAction::triggered, this, [this] { qr2->post(); });
-    connect(IB_ActionCancel1, &QAction::triggered, this, [this] { qr2->cancel(); });
-    connect(IB_ActionRefresh1, &QAction::triggered, this, [this] { qr2->refresh(); });
+    GuardedConnect(acCreateGruppen, &QAction::triggered, this, &TfrTerminDurchgaenge::CreateGruppen);
+    GuardedConnect(IB_ActionEdit1, &QAction::triggered, this, [this] { qr2->edit(); });
+    GuardedConnect(IB_ActionPost1, &QAction::triggered, this, [this] { qr2->post(); });
+    GuardedConnect(IB_ActionCancel1, &QAction::triggered, this, [this] { qr2->cancel(); });
+    GuardedConnect(IB_ActionRefresh1, &QAction::triggered, this, [this] { qr2->refresh(); });
     roundsLayout->addWidget(bar);
     roundsLayout->addWidget(gr2, 1);
     lists->addWidget(rounds);
@@ -101,8 +102,8 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
     splitter->addWidget(calendar);
     views->insertWidget(0, splitter);
     views->setCurrentIndex(0);
-    connect(jm1, &QCalendarWidget::clicked, this, &TfrTerminDurchgaenge::daySelected);
-    connect(jm1, &QCalendarWidget::activated, this, [this] { jm1DblClick(); });
+    GuardedConnect(jm1, &QCalendarWidget::clicked, this, &TfrTerminDurchgaenge::daySelected);
+    GuardedConnect(jm1, &QCalendarWidget::activated, this, [this] { jm1DblClick(); });
 
     // The group sizes are made in the pairing-key window; here they are only listed.
     tbEditing->hide();

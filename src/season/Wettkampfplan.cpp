@@ -2,9 +2,12 @@
 
 #include "DM0.h"
 #include "Errors.h"
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "Query.h"
 #include "Readini.h"
+#include "ReleaseGuard.h"
+#include "ScheduleGeneration.h"
 #include "ReportFormular.h"
 #include "TextFiles.h"
 #include "UserInteraction.h"
@@ -47,10 +50,6 @@ QString NumberText(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-int IntOf(const Query &q, const char *field)
-{
-    return q.value(QString::fromLatin1(field)).toInt();
-}
 } // namespace
 
 TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
@@ -135,11 +134,11 @@ TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
     auswertungen->addMenu(QStringLiteral("Anzahl Heimkämpfe"))->addAction(acAnzahlHeimkaempfe);
     auswertungen->addAction(acHeimRechtSpiegel);
     menuBar()->addMenu(QStringLiteral("Datenexport"))->addAction(acWettkampfplanExport);
-    connect(acCreateWettkampf, &QAction::triggered, this, &TfrWettkampfplan::CreateWettkampf);
-    connect(acDeleteAll, &QAction::triggered, this, &TfrWettkampfplan::DeleteWettkampf);
-    connect(acAnzahlHeimkaempfe, &QAction::triggered, this, &TfrWettkampfplan::AnzahlHeimkaempfe);
-    connect(acHeimRechtSpiegel, &QAction::triggered, this, &TfrWettkampfplan::HeimRechtSpiegel);
-    connect(acWettkampfplanExport, &QAction::triggered, this, &TfrWettkampfplan::WettkampfplanExport);
+    GuardedConnect(acCreateWettkampf, &QAction::triggered, this, &TfrWettkampfplan::CreateWettkampf);
+    GuardedConnect(acDeleteAll, &QAction::triggered, this, &TfrWettkampfplan::DeleteWettkampf);
+    GuardedConnect(acAnzahlHeimkaempfe, &QAction::triggered, this, &TfrWettkampfplan::AnzahlHeimkaempfe);
+    GuardedConnect(acHeimRechtSpiegel, &QAction::triggered, this, &TfrWettkampfplan::HeimRechtSpiegel);
+    GuardedConnect(acWettkampfplanExport, &QAction::triggered, this, &TfrWettkampfplan::WettkampfplanExport);
 
     setGridColumns({{QStringLiteral("LIGA"), 140}, {QStringLiteral("LIGENGRUPPE"), 120},
                     {QStringLiteral("DURCHGANGNR"), 70}, {QStringLiteral("WETTKAMPFTAG"), 120},
@@ -164,193 +163,63 @@ void TfrWettkampfplan::CheckEditable()
 
 QDate TfrWettkampfplan::GetWettkampftag(int kw, int jahr, int wochentag)
 {
-    if (jahr <= 0 || !QDate(jahr, 1, 1).isValid())
-        throw AppError(QStringLiteral("Ungültiges Jahr %1 im Termindurchgang: kein Datum für KW %2").arg(jahr).arg(kw));
-    if (wochentag < 1 || wochentag > 7 || kw < 1 || kw > 53)
-        return NoDate();
-    // Monday (2) is the first day of an ISO week, Sunday (1) its last.
-    const int offset = (wochentag + 5) % 7;
-    // Week and year come from a day of that calendar year, so week 1, 52 or 53 may belong to an
-    // ISO year next to it; prefer the week whose weekday lies in the year, else the day at the
-    // turn of the year.
-    QDate outside;
-    for (int isoYear = jahr - 1; isoYear <= jahr + 1; ++isoYear) {
-        const QDate jan4(isoYear, 1, 4);
-        const QDate monday = jan4.addDays(1 - jan4.dayOfWeek() + 7 * (kw - 1));
-        int weekYear = 0;
-        if (monday.weekNumber(&weekYear) != kw || weekYear != isoYear)
-            continue;
-        if (monday.year() != jahr && monday.addDays(6).year() != jahr)
-            continue;
-        const QDate day = monday.addDays(offset);
-        if (day.year() == jahr)
-            return day;
-        if (!outside.isValid())
-            outside = day;
-    }
-    return outside.isValid() ? outside : NoDate();
+    return Schedule::Wettkampftag(kw, jahr, wochentag);
 }
 
-const TfrWettkampfplan::Round *TfrWettkampfplan::findRound(int durchgang) const
+bool TfrWettkampfplan::ConfirmDeleteAll()
 {
-    for (const Round &r : m_rounds)
-        if (r.durchgang == durchgang)
-            return &r;
-    return nullptr;
-}
-
-int TfrWettkampfplan::findTeam(int setzNr) const
-{
-    for (const auto &[seed, team] : m_teams)
-        if (seed == setzNr)
-            return team;
-    return 0;
+    CheckEditable();
+    return Ui().question(QStringLiteral("Wollen Sie wirklich den kompletten Wettkampf löschen?"));
 }
 
 void TfrWettkampfplan::CreateWettkampf()
 {
     CheckEditable();
     m_generating = true;
-    m_skipped.clear();
-    auto finish = [this] {
+    ReleaseGuard finish([this] {
         m_generating = false;
         if (qr1->isEditing())
             qr1->cancel();
         qr1->refresh();
         qr1->first();
-    };
-    try {
-        qr1->fetchAll();
-        if (qr1->rowCount() > 0) {
-            if (!Ui().question(QStringLiteral("Es existieren noch Wettkampfeinträge. Sollen sie gelöscht \r\nwerden?"))) {
-                finish();
-                return;
-            }
-            DeleteWettkampf();
+    });
+    qr1->fetchAll();
+    bool deleteOld = false;
+    if (qr1->rowCount() > 0) {
+        if (!Ui().question(QStringLiteral("Es existieren noch Wettkampfeinträge. Sollen sie gelöscht \r\nwerden?"))) {
+            finish.release();
+            return;
         }
-
-        const int disziplin = dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt();
-        Query qrL(dmH->coTNLX, QStringLiteral("SELECT LIGEN_ID, BEZEICHNUNG FROM LIGEN WHERE SAISON_ID = :SAISON_ID "
-                                              "ORDER BY LIGEN_ID"));
-        qrL.setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
-        qrL.open();
-        std::vector<std::pair<int, QString>> leagues;
-        while (qrL.next())
-            leagues.emplace_back(IntOf(qrL, "LIGEN_ID"), qrL.value(QStringLiteral("BEZEICHNUNG")).toString());
-
-        for (const auto &[ligaId, ligaName] : leagues) {
-            Query qrLG(dmH->coTNLX, QStringLiteral("SELECT LIGAGRUPPE_ID, BEZEICHNUNG, WOCHENTAG, ANZAHLVEREINE "
-                                                   "FROM LIGENGRUPPEN WHERE LIGEN_ID = :LIGEN_ID ORDER BY LIGAGRUPPE_ID"));
-            qrLG.setParam(QStringLiteral("LIGEN_ID"), ligaId);
-            qrLG.open();
-            std::vector<std::pair<Group, int>> groups;
-            while (qrLG.next())
-                groups.push_back({Group{IntOf(qrLG, "LIGAGRUPPE_ID"), IntOf(qrLG, "WOCHENTAG"),
-                                        ligaName + QLatin1Char(' ') + qrLG.value(QStringLiteral("BEZEICHNUNG")).toString()},
-                                  IntOf(qrLG, "ANZAHLVEREINE")});
-            for (const auto &[group, size] : groups) {
-                Query qrG(dmH->coTNLX, QStringLiteral("SELECT FIRST 1 GRUPPEN_ID FROM GRUPPEN WHERE DISZIPLIN_ID = "
-                                                      ":DISZIPLIN_ID AND GRUPPENZAHL = :GRUPPENZAHL ORDER BY GRUPPEN_ID"));
-                qrG.setParam(QStringLiteral("DISZIPLIN_ID"), disziplin);
-                qrG.setParam(QStringLiteral("GRUPPENZAHL"), size);
-                const QVariant gruppenId = qrG.scalar();
-                // A size without a group-size row gets no matches.
-                if (!gruppenId.isValid() || gruppenId.isNull())
-                    continue;
-
-                m_rounds.clear();
-                Query qrT(dmH->coTNLX, QStringLiteral("SELECT DURCHGANG, KW, JAHR, WOCHENTAG, VONWOCHENTAG, NACHWOCHENTAG "
-                                                      "FROM TERMINDURCHGANG WHERE GRUPPEN_ID = :GRUPPEN_ID "
-                                                      "ORDER BY DURCHGANG, TERMINDURCHGANG_ID"));
-                qrT.setParam(QStringLiteral("GRUPPEN_ID"), gruppenId);
-                qrT.open();
-                while (qrT.next())
-                    m_rounds.push_back({IntOf(qrT, "DURCHGANG"), IntOf(qrT, "KW"), IntOf(qrT, "JAHR"),
-                                        IntOf(qrT, "WOCHENTAG"), IntOf(qrT, "VONWOCHENTAG"), IntOf(qrT, "NACHWOCHENTAG")});
-
-                m_keys.clear();
-                Query qrPS(dmH->coTNLX, QStringLiteral("SELECT DURCHGANGNR, HEIMSETZNR, GASTSETZNR FROM PAARUNGSSCHLUESSEL "
-                                                       "WHERE GRUPPEN_ID = :GRUPPEN_ID "
-                                                       "ORDER BY DURCHGANGNR, PAARUNGNR, PAARSCHLUESSEL_ID"));
-                qrPS.setParam(QStringLiteral("GRUPPEN_ID"), gruppenId);
-                qrPS.open();
-                while (qrPS.next())
-                    m_keys.push_back({IntOf(qrPS, "DURCHGANGNR"), IntOf(qrPS, "HEIMSETZNR"), IntOf(qrPS, "GASTSETZNR")});
-
-                m_teams.clear();
-                Query qrM(dmH->coTNLX, QStringLiteral("SELECT MANNSCHAFT_ID, SETZNR FROM MANNSCHAFTEN "
-                                                      "WHERE LIGAGRUPPE_ID = :LIGAGRUPPE_ID ORDER BY MANNSCHAFT_ID"));
-                qrM.setParam(QStringLiteral("LIGAGRUPPE_ID"), group.id);
-                qrM.open();
-                while (qrM.next())
-                    if (!qrM.value(QStringLiteral("SETZNR")).isNull())
-                        m_teams.emplace_back(IntOf(qrM, "SETZNR"), IntOf(qrM, "MANNSCHAFT_ID"));
-
-                CreateHinrunde(group);
-                CreateRueckrunde(group);
-            }
-        }
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-        }
-        throw;
+        // No to the second question keeps the old rows and adds the new schedule to them.
+        deleteOld = ConfirmDeleteAll();
     }
-    finish();
-    if (!m_skipped.isEmpty())
+
+    const int saison = dmH->ActiveSaisonID();
+    const int disziplin = dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt();
+    // The whole schedule is computed before anything is written, and written in one transaction.
+    const Schedule::Plan plan = Schedule::Generate(Schedule::LoadInput(dmH->coTNLX, saison, disziplin));
+    Schedule::Write(dmH->coTNLX, saison, deleteOld, plan.matches);
+    finish.release();
+    if (!plan.skipped.isEmpty())
         Ui().warning(QStringLiteral("Folgende Paarungen wurden nicht erzeugt, weil der Durchgang oder die "
                                     "Mannschaft mit der Setznummer fehlt:\r\n")
-                     + m_skipped.join(QStringLiteral("\r\n")));
-    InfoMessage(QStringLiteral("fertig"));
+                     + plan.skipped.join(QStringLiteral("\r\n")));
+    InfoMessage(FertigText(plan.groupsWithoutMatches));
 }
 
-void TfrWettkampfplan::CreateHinrunde(const Group &group)
+QString TfrWettkampfplan::FertigText(const QStringList &groupsWithoutMatches)
 {
-    for (const Key &key : m_keys)
-        appendMatch(group, key.durchgangNr, key.heimSetzNr, key.gastSetzNr);
-}
-
-void TfrWettkampfplan::CreateRueckrunde(const Group &group)
-{
-    const int half = int(m_rounds.size()) / 2;
-    for (const Key &key : m_keys)
-        appendMatch(group, key.durchgangNr + half, key.gastSetzNr, key.heimSetzNr);
-}
-
-void TfrWettkampfplan::appendMatch(const Group &group, int durchgang, int heimSetzNr, int gastSetzNr)
-{
-    const Round *round = findRound(durchgang);
-    const int heim = findTeam(heimSetzNr);
-    const int gast = findTeam(gastSetzNr);
-    // A match without its round row or one of its teams would take another row's values.
-    if (!round || heim == 0 || gast == 0) {
-        m_skipped << QStringLiteral("%1, Durchgang %2: %3 - %4").arg(group.name).arg(durchgang).arg(heimSetzNr).arg(gastSetzNr);
-        return;
-    }
-    int wochentag = round->wochentag > 0 ? round->wochentag : group.wochentag;
-    // The shift moves only groups whose weekday is the one to be moved; both halves apply it.
-    if (round->vonWochentag > 0 && round->nachWochentag > 0 && wochentag == round->vonWochentag)
-        wochentag = round->nachWochentag;
-    const QDate tag = GetWettkampftag(round->kw, round->jahr, wochentag);
-    qr1->insert();
-    qr1->setValue(QStringLiteral("LIGAGRUPPE_ID"), group.id);
-    qr1->setValue(QStringLiteral("DURCHGANGNR"), durchgang);
-    qr1->setValue(QStringLiteral("WETTKAMPFTAG"), tag);
-    qr1->setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), heim);
-    qr1->setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), gast);
-    qr1->setValue(QStringLiteral("TAUSCHEN"), QStringLiteral("N"));
-    qr1->post();
+    QString text = QStringLiteral("fertig");
+    if (!groupsWithoutMatches.isEmpty())
+        text += QStringLiteral("\r\n\r\nOhne Wettkämpfe blieben:\r\n") + groupsWithoutMatches.join(QStringLiteral("\r\n"));
+    return text;
 }
 
 void TfrWettkampfplan::DeleteWettkampf()
 {
-    CheckEditable();
-    if (!Ui().question(QStringLiteral("Wollen Sie wirklich den kompletten Wettkampf löschen?")))
+    if (!ConfirmDeleteAll())
         return;
-    Query q(dmH->coTNLX, QStringLiteral("DELETE FROM WETTKAMPF WHERE SAISON_ID=:SAISON_ID"));
-    q.setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
-    q.execute();
+    Schedule::DeleteAll(dmH->coTNLX, dmH->ActiveSaisonID());
     qr1->refresh();
 }
 
@@ -361,17 +230,12 @@ void TfrWettkampfplan::AnzahlHeimkaempfe()
     qrAnzahlHeimkaempfe->open();
     ReportEmailSubject = QString::fromUtf8("AnzahlHeimkämpfe");
     gr1->setUpdatesEnabled(false);
-    auto restore = [this] {
+    ReleaseGuard restore([this] {
         gr1->setUpdatesEnabled(true);
         qrAnzahlHeimkaempfe->close();
-    };
-    try {
-        CallPrintReport(rfAnzahlHeimkaempfe, 2, this, QString::fromUtf8("AnzahlHeimkämpfe"));
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    CallPrintReport(rfAnzahlHeimkaempfe, PrintMode::Vorschau, this, QString::fromUtf8("AnzahlHeimkämpfe"));
+    restore.release();
 }
 
 void TfrWettkampfplan::HeimRechtSpiegel()
@@ -379,7 +243,7 @@ void TfrWettkampfplan::HeimRechtSpiegel()
     qrHeimRechtSpiegel->close();
     qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
     qrHeimRechtSpiegel->open();
-    CallPrintReport(rfHeimrechtSpiegel, 0, this, QString());
+    CallPrintReport(rfHeimrechtSpiegel, PrintMode::VorschauMitDialog, this, QString());
 }
 
 QStringList TfrWettkampfplan::HeaderLines(const QString &saison, const QString &liga, const QString &gruppe)

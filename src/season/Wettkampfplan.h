@@ -34,6 +34,8 @@ public:
     void WettkampfplanExport();
     // "Terminplan 2008_2009.txt" for sport year 2009.
     static QString ExportFileName(int sportjahr);
+    // "fertig", followed by the groups that got no match and why.
+    static QString FertigText(const QStringList &groupsWithoutMatches);
 
     bool generating() const { return m_generating; }
 
@@ -41,36 +43,10 @@ public:
     static const QString kHeaderTemplate;
 
 private:
-    struct Group {
-        int id = 0;
-        int wochentag = 0;
-        QString name;
-    };
-    struct Round {
-        int durchgang = 0;
-        int kw = 0;
-        int jahr = 0;
-        int wochentag = 0;
-        int vonWochentag = 0;
-        int nachWochentag = 0;
-    };
-    struct Key {
-        int durchgangNr = 0;
-        int heimSetzNr = 0;
-        int gastSetzNr = 0;
-    };
-    void CreateHinrunde(const Group &group);
-    void CreateRueckrunde(const Group &group);
-    void appendMatch(const Group &group, int durchgang, int heimSetzNr, int gastSetzNr);
-    const Round *findRound(int durchgang) const;
-    int findTeam(int setzNr) const;
+    // CheckEditable, then the question whether the whole schedule goes.
+    bool ConfirmDeleteAll();
     // The header lines of one group from the template file.
     static QStringList HeaderLines(const QString &saison, const QString &liga, const QString &gruppe);
 
     bool m_generating = false;
-    // Matches skipped for a missing round row or team during a run.
-    QStringList m_skipped;
-    std::vector<Round> m_rounds;
-    std::vector<Key> m_keys;
-    std::vector<std::pair<int, int>> m_teams; // seed number -> team
 };

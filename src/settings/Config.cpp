@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "DbControls.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
@@ -110,7 +111,7 @@ TfrConfig::TfrConfig(QWidget *parent)
     for (const QString &key : kMaskedKeys)
         m_edits.value(key)->setEchoMode(QLineEdit::Password);
 
-    connect(tvNavigation, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+    GuardedConnect(tvNavigation, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item)
             showPage(tvNavigation->indexOfTopLevelItem(item));
     });
@@ -160,7 +161,7 @@ void TfrConfig::addFolderRow(QFormLayout *form, const QString &label, const QStr
     form->addRow(label, row);
     m_edits.insert(key, edit);
     m_folderButtons.insert(key, button);
-    connect(button, &QToolButton::clicked, this, [this, key] { chooseFolder(key); });
+    GuardedConnect(button, &QToolButton::clicked, this, [this, key] { chooseFolder(key); });
 }
 
 void TfrConfig::buildPrinterPage()
@@ -310,10 +311,10 @@ void TfrConfig::buildChecksPage()
          QStringLiteral("-Prüfung wird nicht durchgeführt, Stammschützen und Ersatzschützen dürfen nicht querschießen")});
     static_cast<QVBoxLayout *>(page->layout())->addStretch();
 
-    connect(acPruefBearbeiten, &QAction::triggered, this, [q] { q->edit(); });
-    connect(acPruefBestaetigen, &QAction::triggered, this, [q] { q->post(); });
-    connect(acPruefVerwerfen, &QAction::triggered, this, [q] { q->cancel(); });
-    connect(q, &EditableQuery::stateChanged, this, [this] { updateCheckActions(); });
+    GuardedConnect(acPruefBearbeiten, &QAction::triggered, this, [q] { q->edit(); });
+    GuardedConnect(acPruefBestaetigen, &QAction::triggered, this, [q] { q->post(); });
+    GuardedConnect(acPruefVerwerfen, &QAction::triggered, this, [q] { q->cancel(); });
+    GuardedConnect(q, &EditableQuery::stateChanged, this, [this] { updateCheckActions(); });
     updateCheckActions();
 }
 

@@ -1,6 +1,7 @@
 #include "Datensicherung.h"
 
 #include "DM0.h"
+#include "GuardedConnect.h"
 #include "IniFile.h"
 #include "NetError.h"
 #include "Readini.h"
@@ -121,19 +122,19 @@ TfrDatensicherung::TfrDatensicherung(QWidget *parent)
     layout->addLayout(sides, 1);
     setCentralWidget(central);
 
-    connect(acSichern, &QAction::triggered, this, &TfrDatensicherung::Sichern);
-    connect(acZurueck, &QAction::triggered, this, &TfrDatensicherung::Zurueck);
-    connect(btBackupPath, &QToolButton::clicked, this, &TfrDatensicherung::chooseBackupFolder);
-    connect(deBackupPath, &QLineEdit::textChanged, this, &TfrDatensicherung::fillBackupList);
+    GuardedConnect(acSichern, &QAction::triggered, this, &TfrDatensicherung::Sichern);
+    GuardedConnect(acZurueck, &QAction::triggered, this, &TfrDatensicherung::Zurueck);
+    GuardedConnect(btBackupPath, &QToolButton::clicked, this, &TfrDatensicherung::chooseBackupFolder);
+    GuardedConnect(deBackupPath, &QLineEdit::textChanged, this, &TfrDatensicherung::fillBackupList);
     // A click, or moving the selection with the keys, chooses the side that acts. The current
     // row alone does not: a list that takes the focus gets one without anything being chosen.
-    connect(flbDatenbanken, &QListWidget::itemClicked, this, &TfrDatensicherung::databaseClicked);
-    connect(flbDatenbanken, &QListWidget::itemSelectionChanged, this, [this] {
+    GuardedConnect(flbDatenbanken, &QListWidget::itemClicked, this, &TfrDatensicherung::databaseClicked);
+    GuardedConnect(flbDatenbanken, &QListWidget::itemSelectionChanged, this, [this] {
         if (!flbDatenbanken->selectedItems().isEmpty())
             databaseClicked();
     });
-    connect(flbSicherungen, &QListWidget::itemClicked, this, &TfrDatensicherung::backupClicked);
-    connect(flbSicherungen, &QListWidget::itemSelectionChanged, this, [this] {
+    GuardedConnect(flbSicherungen, &QListWidget::itemClicked, this, &TfrDatensicherung::backupClicked);
+    GuardedConnect(flbSicherungen, &QListWidget::itemSelectionChanged, this, [this] {
         if (!flbSicherungen->selectedItems().isEmpty())
             backupClicked();
     });

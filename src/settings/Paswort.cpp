@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "Errors.h"
 #include "IniFile.h"
+#include "GuardedConnect.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
@@ -221,11 +222,11 @@ TfrPaswort::TfrPaswort(QWidget *parent)
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    connect(flbDatenbanken, &QListWidget::itemClicked, this, [this] { edPasswort->setFocus(); });
-    connect(edPasswort, &QLineEdit::returnPressed, this, &TfrPaswort::CheckLogin);
-    connect(btnAnmelden, &QToolButton::clicked, this, &TfrPaswort::CheckLogin);
-    connect(btnAbbrechen, &QToolButton::clicked, this, &QDialog::reject);
-    connect(btnDatensicherung, &QToolButton::clicked, this, [this] {
+    GuardedConnect(flbDatenbanken, &QListWidget::itemClicked, this, [this] { edPasswort->setFocus(); });
+    GuardedConnect(edPasswort, &QLineEdit::returnPressed, this, &TfrPaswort::CheckLogin);
+    GuardedConnect(btnAnmelden, &QToolButton::clicked, this, &TfrPaswort::CheckLogin);
+    GuardedConnect(btnAbbrechen, &QToolButton::clicked, this, &QDialog::reject);
+    GuardedConnect(btnDatensicherung, &QToolButton::clicked, this, [this] {
         if (!g_backupOpener)
             return;
         const QListWidgetItem *chosen = flbDatenbanken->currentItem();
@@ -339,7 +340,7 @@ void LoginBuiltinAdmin()
     CurrentUser.Passwort = AdminZugangscode;
     CurrentUser.Kurzzeichen = QStringLiteral("@@");
     CurrentUser.Username = QStringLiteral("Admin");
-    CurrentUser.PrgKey = 0;
+    CurrentUser.PrgKey = kRechtAdmin;
     CurrentUser.EMail = kAdminEMail;
 }
 

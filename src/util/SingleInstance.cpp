@@ -2,6 +2,8 @@
 // another instance is running, and a local socket lets it ask that instance to come forward.
 #include "Wexllib.h"
 
+#include "GuardedConnect.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,13 +37,13 @@ void StartServer()
     QLocalServer::removeServer(ServerName());
     if (!g_server->listen(ServerName()))
         return;
-    QObject::connect(g_server, &QLocalServer::newConnection, g_server, [] {
+    GuardedConnect(g_server, &QLocalServer::newConnection, g_server, [] {
         while (QLocalSocket *socket = g_server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            GuardedConnect(socket, &QLocalSocket::readyRead, socket, [socket] {
                 if (socket->readAll().contains("activate") && g_activationHandler)
                     g_activationHandler();
             });
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            GuardedConnect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
 }

@@ -1,32 +1,50 @@
 #include "UserInteraction.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QUrl>
+#include <QDebug>
 
 namespace {
 UserInteraction *g_installed = nullptr;
+UserInteraction *g_default = nullptr;
 
-QWidget *DialogParent()
+// Without a screen nobody can answer: messages go to the log and every question is answered No.
+class LoggingUserInteraction : public UserInteraction
 {
-    return QApplication::activeWindow();
-}
-
-QString Caption()
-{
-    return QGuiApplication::applicationDisplayName();
-}
+public:
+    void information(const QString &text) override { qInfo().noquote() << text; }
+    void error(const QString &text) override { qCritical().noquote() << text; }
+    void warning(const QString &text) override { qWarning().noquote() << text; }
+    bool question(const QString &text, bool) override
+    {
+        qInfo().noquote() << text;
+        return false;
+    }
+    bool warningQuestion(const QString &text, bool) override
+    {
+        qWarning().noquote() << text;
+        return false;
+    }
+    Answer questionYesNoCancel(const QString &text) override
+    {
+        qInfo().noquote() << text;
+        return Answer::Cancel;
+    }
+    bool getText(const QString &, const QString &, QString &) override { return false; }
+    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString getSaveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString getExistingDirectory(const QString &, const QString &) override { return {}; }
+    int chooseItem(const QString &, const QString &, const QStringList &, int) override { return -1; }
+    Qt::KeyboardModifiers keyboardModifiers() override { return Qt::NoModifier; }
+    void beep(int) override {}
+    void shellOpen(const QString &) override {}
+};
 } // namespace
 
 UserInteraction &Ui()
 {
-    static DialogUserInteraction real;
-    return g_installed ? *g_installed : real;
+    static LoggingUserInteraction logging;
+    if (g_installed)
+        return *g_installed;
+    return g_default ? *g_default : logging;
 }
 
 void SetUserInteraction(UserInteraction *ui)
@@ -34,89 +52,7 @@ void SetUserInteraction(UserInteraction *ui)
     g_installed = ui;
 }
 
-void DialogUserInteraction::information(const QString &text)
+void SetDefaultUserInteraction(UserInteraction *ui)
 {
-    QMessageBox::information(DialogParent(), Caption(), text, QMessageBox::Ok);
-}
-
-void DialogUserInteraction::error(const QString &text)
-{
-    QMessageBox::critical(DialogParent(), Caption(), text, QMessageBox::Ok);
-}
-
-void DialogUserInteraction::warning(const QString &text)
-{
-    QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Ok);
-}
-
-bool DialogUserInteraction::question(const QString &text, bool defaultYes)
-{
-    return QMessageBox::question(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
-                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-bool DialogUserInteraction::warningQuestion(const QString &text, bool defaultYes)
-{
-    return QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
-                                defaultYes ? QMessageBox::Yes : QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString &text)
-{
-    switch (QMessageBox::question(DialogParent(), Caption(), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
-}
-
-bool DialogUserInteraction::getText(const QString &title, const QString &label, QString &value)
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(DialogParent(), title, label, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
-}
-
-QString DialogUserInteraction::getOpenFileName(const QString &title, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(DialogParent(), title, dir, filter);
-}
-
-QString DialogUserInteraction::getSaveFileName(const QString &title, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(DialogParent(), title, dir, filter);
-}
-
-QString DialogUserInteraction::getExistingDirectory(const QString &title, const QString &dir)
-{
-    return QFileDialog::getExistingDirectory(DialogParent(), title, dir);
-}
-
-int DialogUserInteraction::chooseItem(const QString &title, const QString &label, const QStringList &items, int current)
-{
-    bool ok = false;
-    const QString item = QInputDialog::getItem(DialogParent(), title, label, items, std::max(0, current), false, &ok);
-    return ok ? int(items.indexOf(item)) : -1;
-}
-
-Qt::KeyboardModifiers DialogUserInteraction::keyboardModifiers()
-{
-    return QGuiApplication::queryKeyboardModifiers();
-}
-
-void DialogUserInteraction::beep(int)
-{
-    // The desktop offers one sound; the kinds differ only where the platform can tell them apart.
-    QApplication::beep();
-}
-
-void DialogUserInteraction::shellOpen(const QString &target)
-{
-    const bool isAddress = target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:"));
-    QDesktopServices::openUrl(isAddress ? QUrl(target) : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+    g_default = ui;
 }

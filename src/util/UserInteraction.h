@@ -40,29 +40,14 @@ public:
     virtual void beep(int kind) = 0;
     // Asks the desktop to open a file, folder or web address.
     virtual void shellOpen(const QString &target) = 0;
+    // The hourglass while a long step runs; calls nest.
+    virtual void setBusy(bool busy) { (void)busy; }
 };
 
-// The interaction in force: real dialogs unless a test installed another one.
+// The interaction in force: the installed one, else the default (the real dialogs once the
+// program has set them up), else one that only logs and answers No.
 UserInteraction &Ui();
-// Installs another interaction (tests); nullptr restores the real dialogs. Not owned.
+// Installs another interaction (tests); nullptr restores the default. Not owned.
 void SetUserInteraction(UserInteraction *ui);
-
-// The production implementation with real dialogs.
-class DialogUserInteraction : public UserInteraction
-{
-public:
-    void information(const QString &text) override;
-    void error(const QString &text) override;
-    void warning(const QString &text) override;
-    bool question(const QString &text, bool defaultYes = true) override;
-    bool warningQuestion(const QString &text, bool defaultYes = true) override;
-    Answer questionYesNoCancel(const QString &text) override;
-    bool getText(const QString &title, const QString &label, QString &value) override;
-    QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;
-    QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override;
-    QString getExistingDirectory(const QString &title, const QString &dir) override;
-    int chooseItem(const QString &title, const QString &label, const QStringList &items, int current) override;
-    Qt::KeyboardModifiers keyboardModifiers() override;
-    void beep(int kind) override;
-    void shellOpen(const QString &target) override;
-};
+// The interaction used when none is installed (the program's dialogs). Not owned.
+void SetDefaultUserInteraction(UserInteraction *ui);

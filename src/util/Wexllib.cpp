@@ -6,22 +6,15 @@
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QLocale>
-#include <QPainter>
-#include <QRect>
 #include <QSysInfo>
-#include <QTextEdit>
 #include <QThread>
-#include <QWidget>
 
 #include <cmath>
 
@@ -376,7 +369,7 @@ bool ListFiles(const QString &startFolder, const QString &mask, QStringList &lis
     const QString start = LocalPath(startFolder);
     if (!QFileInfo(start).isDir())
         throw AppError(QStringLiteral("Ungültiges Startverzeichnis"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Ui().setBusy(true);
     bool found = false;
     QDirIterator it(start, {mask}, QDir::Files | QDir::Hidden | QDir::System,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
@@ -385,7 +378,7 @@ bool ListFiles(const QString &startFolder, const QString &mask, QStringList &lis
         list.append(namesOnly ? it.fileName() : it.fileInfo().absolutePath() + QLatin1Char('/') + it.fileName());
         found = true;
     }
-    QApplication::restoreOverrideCursor();
+    Ui().setBusy(false);
     return found;
 }
 
@@ -473,23 +466,6 @@ void FitIntoBox(int &width, int &height, int boxWidth, int boxHeight)
     height = int(std::lround(newHeight));
 }
 
-bool ResizeImageFile(const QString &source, const QString &target, int boxHeight, int boxWidth)
-{
-    if (!QFileInfo::exists(source))
-        return false;
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    int w = image.width();
-    int h = image.height();
-    FitIntoBox(w, h, boxWidth, boxHeight);
-    const QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.save(target);
-    return QFileInfo(target).exists() && QFileInfo(target).size() > 0;
-}
-
 void ShellOpen(const QString &target)
 {
     Ui().shellOpen(target);
@@ -523,15 +499,9 @@ bool AltDown()
     return Ui().keyboardModifiers().testFlag(Qt::AltModifier);
 }
 
-void FocusIfPossible(QWidget *control)
-{
-    if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
-        control->setFocus();
-}
-
 void WaitSeconds(double seconds)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Ui().setBusy(true);
     QElapsedTimer timer;
     timer.start();
     const qint64 ms = qint64(seconds * 1000.0);
@@ -539,7 +509,7 @@ void WaitSeconds(double seconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    QApplication::restoreOverrideCursor();
+    Ui().setBusy(false);
 }
 
 void DoubleClickGuard(const QString &text)
@@ -547,44 +517,6 @@ void DoubleClickGuard(const QString &text)
     AppendTextLine(ProgramFile(QStringLiteral("Doppelklickfehler.txt")), text, true, true, false);
     Ui().error(QStringLiteral("Bitte kein Doppelklick!!!"));
     throw SilentAbort();
-}
-
-void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font)
-{
-    if (!edit)
-        return;
-    QTextCursor cursor = edit->textCursor();
-    QTextCharFormat format;
-    format.setFont(font);
-    cursor.insertText(text, format);
-    cursor.insertBlock();
-    edit->setTextCursor(cursor);
-}
-
-void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch)
-{
-    if (bitmap.isNull())
-        return;
-    const int bw = bitmap.width() - 2;
-    const int bh = bitmap.height() - 2;
-    const int rw = rect.width() - 1;
-    const int rh = rect.height() - 1;
-    int w = bitmap.width();
-    int h = bitmap.height();
-    const bool fits = bw <= rw && bh <= rh;
-    if (forceStretch || !fits) {
-        w = bitmap.width();
-        h = bitmap.height();
-        // Shrink (or, when forced, stretch) into the box, keeping the proportions.
-        const double scale = std::min(double(rw) / w, double(rh) / h);
-        w = std::max(1, int(w * scale));
-        h = std::max(1, int(h * scale));
-    }
-    const int hAlign = alignment % 3;
-    const int vAlign = alignment / 3;
-    const int x = rect.left() + (hAlign == 0 ? 0 : hAlign == 1 ? (rw - w) / 2 : rw - w);
-    const int y = rect.top() + (vAlign == 0 ? 0 : vAlign == 1 ? (rh - h) / 2 : rh - h);
-    canvas.drawImage(QRect(x, y, w, h), bitmap);
 }
 
 QString GetComputerNameUpper()

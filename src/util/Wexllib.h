@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,12 +9,6 @@
 
 #include <array>
 #include <functional>
-
-class QImage;
-class QPainter;
-class QRect;
-class QTextEdit;
-class QWidget;
 
 // ---- texts and numbers ----
 
@@ -76,23 +69,19 @@ void ListFilesOfFolders(const QString &folder, const QString &masks, QStringList
 bool AppendTextLine(const QString &file, const QString &text, bool timeStamp, bool lineEnd, bool newFile);
 // Throws AppError when the file does not exist.
 void DeleteIniSection(const QString &iniFile, const QString &section);
-bool ResizeImageFile(const QString &source, const QString &target, int boxHeight, int boxWidth);
 void FitIntoBox(int &width, int &height, int boxWidth, int boxHeight);
 void ShellOpen(const QString &target);
 
-// ---- messages, keys, controls ----
+// ---- messages and keys (through the user interaction) ----
 
 void InfoMessage(const QString &text);
 void BeepKind(int kind);
 bool CtrlDown();
 bool ShiftDown();
 bool AltDown();
-void FocusIfPossible(QWidget *control);
 void WaitSeconds(double seconds);
 // Refuses an operation that is already running: logs it, tells the user, aborts silently.
 [[noreturn]] void DoubleClickGuard(const QString &text);
-void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font);
-void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch);
 QString GetComputerNameUpper();
 
 // ---- single instance ----

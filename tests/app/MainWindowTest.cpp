@@ -137,7 +137,8 @@ TEST(MainWindow, LevelTenUserIsRefusedTheUserWindow)
     AnswerLogin(QStringLiteral("karl"));
     ASSERT_TRUE(main.Startup());
     EXPECT_EQ(main.sbUser->text(), QStringLiteral("Angemeldet: Karl"));
-    EXPECT_THROW(main.action(QStringLiteral("acBenutzer"))->trigger(), SilentAbort);
+    // The refusal ends inside the action's slot: nothing escapes into Qt's frames.
+    EXPECT_NO_THROW(main.action(QStringLiteral("acBenutzer"))->trigger());
     EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
     EXPECT_EQ(app.user.texts(QStringLiteral("information")),
               QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});

@@ -251,7 +251,7 @@ TEST_F(MasterData, NewDatabasePrintsTheListWithItsFallbackPrinterDefinition)
     InstallPrintReportFormular();
     auto *w = ShowChildForm<TfrGaue>(10);
     ASSERT_NE(w, nullptr);
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Gaue.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();

@@ -76,7 +76,7 @@ protected:
         QDir().mkpath(templates);
         QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + templateName, templates + QLatin1Char('/') + templateName);
         InstallPrintReportFormular();
-        w->Print(5);
+        w->Print(PrintMode::Pdf);
         QDirIterator pdfs(app.home.file(QStringLiteral("export")), {QStringLiteral("*.pdf")}, QDir::Files,
                           QDirIterator::Subdirectories);
         if (!pdfs.hasNext()) {

@@ -284,7 +284,7 @@ TEST_P(ListToPdf, WritesTheListWithItsTitleAndRows)
     TfrListBase *w = c.open();
     ASSERT_NE(w, nullptr);
 
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
 
     const QString file = exportFile(PDFExportPath, c.baseName + QStringLiteral(".pdf"));
     EXPECT_EQ(filesBelowHome(QStringLiteral(".pdf")), QStringList{file});

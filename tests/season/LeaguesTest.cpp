@@ -184,7 +184,10 @@ TEST_F(Leagues, NewLeagueNeedsAShortNameAndRebuildsTheTree)
     EXPECT_EQ(w->qr1->value(QStringLiteral("MINST")).toInt(), 4);
     w->qr1->setValue(QStringLiteral("BEZEICHNUNG"), QStringLiteral("Kreisliga"));
     w->qr1->setValue(QStringLiteral("MINDESTSTARTS"), 3);
-    EXPECT_THROW(w->acLiga.Bestaetigen->trigger(), DbError) << "KURZNAME is NOT NULL";
+    EXPECT_NO_THROW(w->acLiga.Bestaetigen->trigger());
+    const QStringList errors = app.user.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1) << "KURZNAME is NOT NULL";
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("KURZNAME"))) << errors[0].toStdString();
     EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert) << "the row stays being inserted";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LIGEN")), 0);
     w->qr1->setValue(QStringLiteral("KURZNAME"), QStringLiteral("KL"));
@@ -410,7 +413,7 @@ TEST_F(Leagues, PrintsLeaguesWithTheirGroupsAndTeams)
     auto *w = open();
     ASSERT_NE(w, nullptr);
     w->qr1->last();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->currentRow(), 0) << "the league query is back on its first row";
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Ligen_Gruppen.pdf"));

@@ -124,7 +124,7 @@ TEST_F(PairingKeys, PrintsGroupsWithTheirKeys)
     InstallPrintReportFormular();
     auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
     ASSERT_NE(w, nullptr);
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Paarungsschlüssel.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();

@@ -148,7 +148,7 @@ TEST_F(RoundDates, PrintsTheRoundsOfEveryGroupSize)
     auto *w = ShowChildForm<TfrTerminDurchgaenge>(10);
     ASSERT_NE(w, nullptr);
     w->acCreateGruppen->trigger();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Termindurchgänge.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();

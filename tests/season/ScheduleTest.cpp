@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "Connection.h"
 #include "Errors.h"
 #include "FRPrint.h"
 #include "IniFile.h"
@@ -183,26 +184,6 @@ TEST_F(Schedule, FourTeamsGetTwelveMatchesWithTheSecondHalfMirrored)
     EXPECT_EQ(w->qr1->text(QStringLiteral("GAST_VEREIN")), QStringLiteral("Dachs 1"));
 }
 
-TEST_F(Schedule, MatchDayOfWeekYearAndWeekday)
-{
-    struct Case { int kw, jahr, wochentag; QDate day; };
-    const Case cases[] = {
-        {40, 2008, 7, QDate(2008, 10, 4)},
-        {40, 2008, 1, QDate(2008, 10, 5)},    // Sunday ends the ISO week
-        {40, 2008, 0, NoDate()},              // no weekday: no date
-        {1, 2008, 3, QDate(2008, 1, 1)},      // 1 January counts
-        {1, 2015, 5, QDate(2015, 1, 1)},
-        {1, 2025, 3, QDate(2025, 12, 30)},    // week 1 of 2026 taken from a December day
-        {1, 2025, 7, QDate(2025, 1, 4)},
-        {53, 2009, 7, QDate(2010, 1, 2)},     // the week's Saturday lies in the next year
-        {53, 2027, 7, QDate(2027, 1, 2)},     // week 53 of 2026 taken from a January day
-        {53, 2008, 7, NoDate()},              // 2008 has no week 53
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(TfrWettkampfplan::GetWettkampftag(c.kw, c.jahr, c.wochentag), c.day) << c.kw << "/" << c.jahr << "/" << c.wochentag;
-    EXPECT_THROW(TfrWettkampfplan::GetWettkampftag(40, 0, 7), AppError);
-}
-
 TEST_F(Schedule, RoundWeekdayGroupWeekdayAndShift)
 {
     const int g = groupSize(4);
@@ -275,14 +256,31 @@ TEST_F(Schedule, NoLeaguesEndsWithFertigAndNoRows)
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
 }
 
-TEST_F(Schedule, GroupWithoutItsSizeGetsNoMatches)
+TEST_F(Schedule, GroupsWithoutMatchesAreNamedBesideFertig)
 {
     standardSeason();
-    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 6"));
+    // A second league whose group of six has a size row with neither keys nor round rows.
+    groupSize(6);
+    const int bezirksliga = data.liga(saison, QStringLiteral("Bezirksliga"), 2);
+    const int b = data.gruppe(bezirksliga, QStringLiteral("B"), 1);
+    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 6 WHERE LIGAGRUPPE_ID = :P1"), {b});
     auto *w = open();
     w->acCreateWettkampf->trigger();
+    EXPECT_EQ(matchCount(), 12);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{kFertig + QStringLiteral("\r\n\r\nOhne Wettkämpfe blieben:\r\n"
+                                                   "Bezirksliga B: keine Paarungsschlüssel für Gruppengröße 6")});
+
+    // Without a size row of its number the group of the first league gets nothing either.
+    app.user.clear();
+    app.user.questionAnswers = {true, true};
+    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 5 WHERE LIGAGRUPPE_ID = :P1"), {gruppe});
+    w->acCreateWettkampf->trigger();
     EXPECT_EQ(matchCount(), 0);
-    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{kFertig + QStringLiteral("\r\n\r\nOhne Wettkämpfe blieben:\r\n"
+                                                   "Kreisliga A: keine Gruppengröße 5 in der Disziplin\r\n"
+                                                   "Bezirksliga B: keine Paarungsschlüssel für Gruppengröße 6")});
 }
 
 TEST_F(Schedule, AMissingTeamSkipsItsMatchesAndSaysSoOnce)
@@ -302,7 +300,9 @@ TEST_F(Schedule, AMissingTeamSkipsItsMatchesAndSaysSoOnce)
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kFertig});
 }
 
-TEST_F(Schedule, ARoundWithoutYearStopsTheRunAndKeepsWhatWasPosted)
+// The whole schedule is computed before the first row is written and written in one transaction:
+// a failure part way writes nothing and keeps the schedule there was.
+TEST_F(Schedule, ARoundWithoutYearStopsTheRunAndWritesNothing)
 {
     const int g = groupSize(4);
     keysOfFour(g);
@@ -313,11 +313,34 @@ TEST_F(Schedule, ARoundWithoutYearStopsTheRunAndKeepsWhatWasPosted)
     leagueOfFour();
     auto *w = open();
     EXPECT_THROW(w->CreateWettkampf(), AppError);
-    EXPECT_EQ(matchCount(), 2);
+    EXPECT_EQ(matchCount(), 0);
     EXPECT_FALSE(w->generating());
     EXPECT_FALSE(w->qr1->isEditing());
     w->qr1->fetchAll();
-    EXPECT_EQ(w->qr1->rowCount(), 2);
+    EXPECT_EQ(w->qr1->rowCount(), 0);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+}
+
+TEST_F(Schedule, ADatabaseErrorPartWayKeepsTheOldSchedule)
+{
+    standardSeason();
+    auto *w = open();
+    w->acCreateWettkampf->trigger();
+    ASSERT_EQ(matchCount(), 12);
+    const QList<Match> before = matches();
+
+    // The eighth row of the new run is refused by the database.
+    data.exec(QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused'"));
+    data.exec(QStringLiteral("CREATE TRIGGER T_TEST_REFUSE FOR WETTKAMPF BEFORE INSERT AS BEGIN "
+                             "IF (NEW.DURCHGANGNR = 4 AND NEW.HEIM_MANNSCHAFT_ID = %1) THEN EXCEPTION E_TEST_REFUSED; END")
+                  .arg(teams[2]));
+    app.user.clear();
+    app.user.questionAnswers = {true, true};
+    EXPECT_THROW(w->CreateWettkampf(), DbError);
+    EXPECT_EQ(matches(), before);
+    EXPECT_FALSE(w->generating());
+    w->qr1->fetchAll();
+    EXPECT_EQ(w->qr1->rowCount(), 12);
     EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
 }
 
@@ -554,7 +577,7 @@ TEST_F(Schedule, PrintsTheScheduleAsPdf)
     auto *w = open();
     w->acCreateWettkampf->trigger();
     w->qr1->last();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->currentRow(), 0);
     EXPECT_EQ(ReportEmailSubject, QStringLiteral("Wettkampfplan"));
@@ -583,7 +606,7 @@ TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)
         {rfHeimrechtSpiegel, "Spiegel", {"Saison: Herbst", "04.10", "255/3/0", "32768/0/1", "65535/1/0", "Seite 1 von 1"}},
     };
     for (const Case &c : cases) {
-        CallPrintReport(c.report, 5, w, QString::fromLatin1(c.file));
+        CallPrintReport(c.report, PrintMode::Pdf, w, QString::fromLatin1(c.file));
         const QString pdf = app.home.file(QStringLiteral("export/pdf/%1.pdf").arg(QString::fromLatin1(c.file)));
         ASSERT_TRUE(QFileInfo::exists(pdf)) << c.file << app.user.texts().join(QLatin1Char('|')).toStdString();
         QProcess tool;

@@ -4,6 +4,7 @@
 #include "TempHome.h"
 #include "TextFiles.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <gtest/gtest.h>
 

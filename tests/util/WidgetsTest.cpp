@@ -1,6 +1,7 @@
 #include "NumEdit.h"
 #include "ScriptedUser.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <gtest/gtest.h>
 

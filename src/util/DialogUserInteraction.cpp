@@ -1,0 +1,123 @@
+#include "DialogUserInteraction.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+QWidget *DialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString Caption()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+} // namespace
+
+void InstallDialogUserInteraction()
+{
+    static DialogUserInteraction dialogs;
+    SetDefaultUserInteraction(&dialogs);
+}
+
+void DialogUserInteraction::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void DialogUserInteraction::information(const QString &text)
+{
+    QMessageBox::information(DialogParent(), Caption(), text, QMessageBox::Ok);
+}
+
+void DialogUserInteraction::error(const QString &text)
+{
+    QMessageBox::critical(DialogParent(), Caption(), text, QMessageBox::Ok);
+}
+
+void DialogUserInteraction::warning(const QString &text)
+{
+    QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Ok);
+}
+
+bool DialogUserInteraction::question(const QString &text, bool defaultYes)
+{
+    return QMessageBox::question(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool DialogUserInteraction::warningQuestion(const QString &text, bool defaultYes)
+{
+    return QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
+                                defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString &text)
+{
+    switch (QMessageBox::question(DialogParent(), Caption(), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+bool DialogUserInteraction::getText(const QString &title, const QString &label, QString &value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(DialogParent(), title, label, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+QString DialogUserInteraction::getOpenFileName(const QString &title, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(DialogParent(), title, dir, filter);
+}
+
+QString DialogUserInteraction::getSaveFileName(const QString &title, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(DialogParent(), title, dir, filter);
+}
+
+QString DialogUserInteraction::getExistingDirectory(const QString &title, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(DialogParent(), title, dir);
+}
+
+int DialogUserInteraction::chooseItem(const QString &title, const QString &label, const QStringList &items, int current)
+{
+    bool ok = false;
+    const QString item = QInputDialog::getItem(DialogParent(), title, label, items, std::max(0, current), false, &ok);
+    return ok ? int(items.indexOf(item)) : -1;
+}
+
+Qt::KeyboardModifiers DialogUserInteraction::keyboardModifiers()
+{
+    return QGuiApplication::queryKeyboardModifiers();
+}
+
+void DialogUserInteraction::beep(int)
+{
+    // The desktop offers one sound; the kinds differ only where the platform can tell them apart.
+    QApplication::beep();
+}
+
+void DialogUserInteraction::shellOpen(const QString &target)
+{
+    const bool isAddress = target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:"));
+    QDesktopServices::openUrl(isAddress ? QUrl(target) : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+}
