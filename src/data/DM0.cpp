@@ -4,6 +4,7 @@
 #include "GuardedConnect.h"
 #include "Readini.h"
 #include "ReportFormular.h"
+#include "SchemaIndexes.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
@@ -658,6 +659,10 @@ bool TdmH::UpdateDBToActualVersion()
                     + QStringLiteral("Update versuch von %1 auf %2 fehlgeschlagen").arg(v).arg(v + 1));
         return false;
     }
+    // A database of this version made by an older installation may lack lookup indexes; and
+    // the figures the optimizer picks indexes by are those of when they were made.
+    EnsureSchemaIndexes(coTNLX);
+    RefreshIndexStatistics(coTNLX);
     if (qrAktiveSaison->isOpen())
         qrAktiveSaison->open();
     return true;

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "LeagueData.h"
 #include "Query.h"
+#include "SchemaIndexes.h"
 #include "Wexllib.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,52 @@ TEST_F(DataModule, ReportQueriesWaitForTheirProcedures)
     EXPECT_EQ(fehlend->rowCount(), 0);
     dmH->OpenKeineErgebnisse(1);
     EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrkeineErgebnisse"))->query->isOpen());
+}
+
+TEST_F(DataModule, OpeningAddsMissingLookupIndexesWithoutAStructureChange)
+{
+    const auto lookupIndexes = [](Connection &connection) {
+        return Query(connection, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'IX_'"))
+            .scalar()
+            .toInt();
+    };
+    const int all = lookupIndexes(dmH->coTNLX);
+    ASSERT_GT(all, 20) << "a new database carries them";
+
+    // A database of the same version from an older installation: without them.
+    const ConnectionParams params = dmH->coTNLX.params();
+    dmH->Disconnect();
+    {
+        Connection older;
+        older.open(params);
+        for (const QString &name : {QStringLiteral("IX_ERGMELDUNG_PASS"), QStringLiteral("IX_ERGHEADER_SAISON"),
+                                    QStringLiteral("IX_WETTKAMPF_HEIM")})
+            older.execute(QStringLiteral("DROP INDEX %1").arg(name));
+        ASSERT_EQ(lookupIndexes(older), all - 3);
+    }
+
+    dmH->Connect(params);
+    ASSERT_TRUE(dmH->UpdateDBToActualVersion());
+    EXPECT_EQ(lookupIndexes(dmH->coTNLX), all);
+    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                                "'IX_ERGMELDUNG_PASS'"))
+                  .scalar()
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("ERGEBNISMELDUNG"));
+    EXPECT_EQ(dmH->CheckDBVersion(), TdmH::kDBVersion);
+
+    // Opening again finds nothing to do, but brings the optimizer's figures up to date: four
+    // different pass numbers give a selectivity of 1/4.
+    EXPECT_TRUE(EnsureSchemaIndexes(dmH->coTNLX).isEmpty());
+    const int verein = data.verein(12001, QStringLiteral("Adler"));
+    for (int nr = 1; nr <= 4; ++nr)
+        data.pass(120010 + nr, verein);
+    ASSERT_TRUE(dmH->UpdateDBToActualVersion());
+    EXPECT_EQ(lookupIndexes(dmH->coTNLX), all);
+    EXPECT_DOUBLE_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                                       "'IX_PASS_PASSNR'"))
+                         .scalar()
+                         .toDouble(),
+                     0.25);
 }

@@ -303,6 +303,28 @@ TEST_F(ResultTablesTest, TeamStandingOfATeamWithoutReportsIsZero)
     EXPECT_EQ(rows[0]["MINUSPUNKTE"].toInt(), 0);
 }
 
+TEST_F(ResultTablesTest, TeamStandingKeepsAnAverageResultAndLosesOnlyBinaryNoise)
+{
+    // Nord did not shoot in round 1 and carries the average of 1492, 1493 and 1493 rings; West
+    // shot a real 1492.7. Nord has one minus point more, which must not decide: rings do.
+    const double average = (1492.0 + 1493.0 + 1493.0) / 3.0;
+    reported(1, sued, nord, 1480, average, 1, 2);
+    reported(1, west, ost, 1492.7, 1400, 2, 0);
+
+    const QList<QVariantMap> rows = teamTable(1);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(IntColumn(rows, "MANNSCHAFT_ID").mid(0, 2), QList<int>({west, nord}));
+    EXPECT_DOUBLE_EQ(rows[0]["RINGE"].toDouble(), 1492.7);
+    EXPECT_NEAR(rows[1]["RINGE"].toDouble(), average, 1e-6);
+    EXPECT_LT(rows[1]["RINGE"].toDouble(), 1492.7);
+
+    // 1100.3 + 392.4 is 1492.6999999999998 in binary; the standing says 1492.7 all the same.
+    reported(2, nord2, sued2, 1100.3, 1000, 2, 0);
+    reported(3, sued2, nord2, 1000, 392.4, 0, 2);
+    EXPECT_EQ(data.value("SELECT RINGE FROM GETMANNSCHAFTRINGEANDPUNKTE(:P1, :P2, :P3)", {saison, nord2, 3}).toDouble(),
+              1492.7);
+}
+
 // --- Best-shooter lists -----------------------------------------------------------------------
 
 struct BestRow {
