@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "ReportExport.h"
 #include "ReportPainter.h"
 #include "UserInteraction.h"
 
@@ -224,6 +225,10 @@ void ReportPreview::fit(bool wholePage)
 
 bool ReportPreview::printReport()
 {
+    if (m_printOptions.outputFile.isEmpty() && !PrinterInstalled()) {
+        Ui().information(kNoPrinterNotice);
+        return false;
+    }
     const bool ok = PrintReport(m_report, m_printOptions, this);
     if (ok)
         m_printed = true;
