@@ -10,6 +10,7 @@
 #include "LeagueData.h"
 #include "NumEdit.h"
 #include "QtPrinters.h"
+#include "ReportFormular.h"
 #include "Readini.h"
 #include "ReportPreview.h"
 #include "RtfFiles.h"

@@ -152,6 +152,10 @@ namespace {
 QVariant SampleValue(const QString &field, int row)
 {
     const QString f = field.toUpper();
+    if (f == QLatin1String("GESCHLECHT"))
+        return row % 2 ? QStringLiteral("W") : QStringLiteral("M");
+    if (f.endsWith(QLatin1String("KURZNAME")))
+        return QStringLiteral("Kurz %1").arg(row / 2 + 1);
     if (f.contains(QLatin1String("TAG")) || f.contains(QLatin1String("DATUM")))
         return QDate(2025, 10, 3 + row);
     if (f.contains(QLatin1String("RINGE")) || f.contains(QLatin1String("DURCHSCHNITT")) || f == QLatin1String("MAX")
@@ -159,7 +163,8 @@ QVariant SampleValue(const QString &field, int row)
         return 390.5 - row;
     if (f.endsWith(QLatin1String("ID")) || f.endsWith(QLatin1String("NR")) || f.contains(QLatin1String("ANZAHL"))
         || f.contains(QLatin1String("STARTS")) || f.contains(QLatin1String("PUNKTE")) || f.contains(QLatin1String("REIHENFOLGE"))
-        || f == QLatin1String("GEBJAHR") || f == QLatin1String("AALTER"))
+        || f == QLatin1String("GEBJAHR") || f == QLatin1String("AALTER") || f.contains(QLatin1String("DURCHG"))
+        || f.startsWith(QLatin1String("STAENDE")) || f.contains(QLatin1String("PROZENT")))
         return row / 2 + 1;
     return QStringLiteral("%1 %2").arg(field.toLower()).arg(row / 2 + 1);
 }
@@ -251,8 +256,9 @@ TEST_P(TemplateFile, KeepsEveryItemInsideThePrintableArea)
                     if (item.kind == ReportObjectKind::Line && r.height() == 0)
                         ruleRight = std::max(ruleRight, r.right());
                 }
-            if (ruleRight > 0)
+            if (ruleRight > 0) {
                 EXPECT_GE(ruleRight + tolerance, textRight) << "the rules end before the text";
+            }
         }
     }
 }
