@@ -14,6 +14,8 @@
 // Inner distance between a text object's edge and its text.
 constexpr double kReportTextPadX = 0.5;
 constexpr double kReportTextPadY = 0.2;
+// Table cells keep their text off the grid lines.
+constexpr double kReportCellPadX = 1.2;
 
 struct PreparedItem {
     ReportObjectKind kind = ReportObjectKind::Text;
@@ -25,7 +27,9 @@ struct PreparedItem {
     ReportFont font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     double lineHeight = 0;
+    double padX = kReportTextPadX; // inner distance left and right
     bool clip = false; // a line is wider than the object
+    bool cut = false;  // wrapped lines that found no room below were left out
     QColor color = Qt::black;
     QColor fill;
     QString frame;

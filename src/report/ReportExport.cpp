@@ -80,9 +80,16 @@ bool RenameInto(const QString &temporary, const QString &path)
 
 // ---------------------------------------------------------------- printer and PDF
 
+const QString kNoPrinterNotice = QStringLiteral("Es ist kein Drucker installiert. Der Bericht kann nicht gedruckt werden.");
+
+bool PrinterInstalled()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 bool PrintReport(const PreparedReport &report, const PrintOptions &options, QWidget *parent)
 {
-    if (report.pages.empty())
+    if (report.pages.empty() || (options.outputFile.isEmpty() && !PrinterInstalled()))
         return false;
     QPrinter printer(QPrinter::HighResolution);
     QString temporary;
@@ -196,7 +203,7 @@ QString HtmlText(const PreparedItem &item)
     for (const QString &line : item.lines)
         lines << line.toHtmlEscaped();
     const double padTop = item.lines.isEmpty() ? 0 : item.lineTop(0) - item.rect.top();
-    css += QStringLiteral("padding:%1 %2 0 %2;").arg(Mm(padTop), Mm(kReportTextPadX));
+    css += QStringLiteral("padding:%1 %2 0 %2;").arg(Mm(padTop), Mm(item.padX));
     return QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n").arg(css, lines.join(QStringLiteral("<br>")));
 }
 

@@ -6,10 +6,11 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 struct ReportExprNode {
-    enum class Kind { Literal, Field, Name, Unary, Binary, Iif, Format, Aggregate };
+    enum class Kind { Literal, Field, Name, Unary, Binary, Iif, Format, Greatest, Pos, Copy, Upper, Aggregate };
     Kind kind = Kind::Literal;
     QVariant literal;
     QString dataset, field; // Field
@@ -326,6 +327,18 @@ private:
         } else if (upper == QLatin1String("FORMAT")) {
             checkCount(name, args.size(), 2, 2);
             node->kind = Node::Kind::Format;
+        } else if (upper == QLatin1String("GREATEST")) {
+            checkCount(name, args.size(), 1, 64);
+            node->kind = Node::Kind::Greatest;
+        } else if (upper == QLatin1String("UPPER")) {
+            checkCount(name, args.size(), 1, 1);
+            node->kind = Node::Kind::Upper;
+        } else if (upper == QLatin1String("POS")) {
+            checkCount(name, args.size(), 2, 2);
+            node->kind = Node::Kind::Pos;
+        } else if (upper == QLatin1String("COPY")) {
+            checkCount(name, args.size(), 2, 3);
+            node->kind = Node::Kind::Copy;
         } else {
             static const QStringList aggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"),
                                                    QStringLiteral("MIN"), QStringLiteral("MAX"),
@@ -457,6 +470,30 @@ QVariant Evaluate(const Node &node, ReportExprContext &ctx)
     case Node::Kind::Iif:
         return ReportTruth(Evaluate(*node.args[0], ctx)) ? Evaluate(*node.args[1], ctx)
                                                         : Evaluate(*node.args[2], ctx);
+    case Node::Kind::Greatest: {
+        // The largest of the values that are set; unset when none is.
+        QVariant best;
+        for (const NodePtr &arg : node.args) {
+            const QVariant v = Evaluate(*arg, ctx);
+            if (!IsNull(v) && (IsNull(best) || Compare(v, best) > 0))
+                best = v;
+        }
+        return best;
+    }
+    case Node::Kind::Upper:
+        return ReportValueText(Evaluate(*node.args[0], ctx)).toUpper();
+    case Node::Kind::Pos:
+        return Number(ReportValueText(Evaluate(*node.args[1], ctx)).indexOf(ReportValueText(Evaluate(*node.args[0], ctx))) + 1);
+    case Node::Kind::Copy: {
+        const QString text = ReportValueText(Evaluate(*node.args[0], ctx));
+        const qsizetype from = std::max<qsizetype>(1, static_cast<qsizetype>(ReportNumber(Evaluate(*node.args[1], ctx)))) - 1;
+        if (from >= text.size())
+            return QString();
+        if (node.args.size() < 3)
+            return text.mid(from);
+        const qsizetype count = std::max<qsizetype>(0, static_cast<qsizetype>(ReportNumber(Evaluate(*node.args[2], ctx))));
+        return text.mid(from, count);
+    }
     case Node::Kind::Format:
         return FormatReportValue(Evaluate(*node.args[1], ctx), Evaluate(*node.args[0], ctx).toString());
     case Node::Kind::Unary: {

@@ -10,7 +10,10 @@
 
 // Expressions of the report templates: numbers, 'texts', Dataset."FIELD", variable and built-in
 // names, + - * /, = <> < > <= >=, and/or/not, parentheses and the functions
-// IIF(condition, then, else), FORMAT('format', value) and the aggregates SUM, MIN, MAX, AVG
+// IIF(condition, then, else), FORMAT('format', value), GREATEST(a, b, ...) (the largest value
+// that is set), POS(part, text) (1-based, 0 when not found), COPY(text, from [, count]) (1-based),
+// UPPER(text)
+// and the aggregates SUM, MIN, MAX, AVG
 // (expression [, band]) and COUNT([band]).
 
 struct ReportExprNode;

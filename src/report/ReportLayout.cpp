@@ -28,6 +28,7 @@ struct CompiledObject {
     ReportText text;
     ReportExpr visible;
     ReportExpr field;
+    ReportExpr fill;
     ReportFont font;
     QImage picture;
 };
@@ -76,6 +77,34 @@ const ReportBand *FirstData(const std::vector<ReportBand> &bands)
         if (b.kind == ReportBandKind::Data || b.kind == ReportBandKind::Group)
             return InnerData(b);
     return nullptr;
+}
+
+// A colour computed per row: a number of the report engine (blue-green-red, 0xBBGGRR) or a
+// "#rrggbb" text; anything else is no colour.
+QColor FillColor(const QVariant &value)
+{
+    const QString text = ReportValueText(value).trimmed();
+    if (text.startsWith(QLatin1Char('#')))
+        return QColor(text);
+    bool ok = false;
+    const long long number = text.toLongLong(&ok);
+    if (!ok || number < 0 || number > 0xFFFFFF)
+        return {};
+    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
+}
+
+// The widest right edge the page's objects and tables are drawn to, measured from the left margin.
+double ContentWidth(const std::vector<ReportBand> &bands)
+{
+    double right = 0;
+    for (const ReportBand &b : bands) {
+        if (b.kind == ReportBandKind::Table && b.width >= 0)
+            right = std::max(right, b.x + b.width);
+        for (const ReportObject &o : b.objects)
+            right = std::max(right, o.x + std::max(0.0, o.width));
+        right = std::max(right, ContentWidth(b.children));
+    }
+    return right;
 }
 
 const ReportBand *FindData(const std::vector<ReportBand> &bands, const QString &name)
@@ -179,12 +208,13 @@ private:
         co.text = text(o.text);
         co.visible = expr(o.visible);
         co.field = expr(o.field);
+        co.fill = expr(o.fillExpr);
         co.font = ReportFont::from(font.merged(o.font));
         if (o.kind == ReportObjectKind::Picture && !o.file.isEmpty())
             co.picture = loadPicture(o.file);
         if (co.text.usesName(QStringLiteral("TotalPages")) || co.visible.usesName(QStringLiteral("TotalPages")))
             m_out.usesTotalPages = true;
-        std::vector<const ReportExpr *> exprs{&co.visible, &co.field};
+        std::vector<const ReportExpr *> exprs{&co.visible, &co.field, &co.fill};
         for (const ReportText::Segment &s : co.text.segments())
             exprs.push_back(&s.expr);
         for (const ReportExpr *e : exprs) {
@@ -379,6 +409,12 @@ private:
     void runPage(const ReportPage &page)
     {
         m_page = &page;
+        // Margins of a printer definition come on top of the template's own: a page laid out for
+        // more width than is left shrinks as a whole, fonts included, so nothing leaves the paper.
+        const double content = ContentWidth(page.bands);
+        m_scale = content > page.printableWidth() + kFitTolerance && page.printableWidth() > 0
+                      ? page.printableWidth() / content
+                      : 1.0;
         startPage(true);
         if (const ReportBand *title = pageBand(ReportBandKind::ReportTitle)) {
             placeBand(*title, true); // content: what follows may go to the next sheet
@@ -519,14 +555,18 @@ private:
         PreparedItem item;
         item.kind = o.kind;
         item.name = o.name;
-        const double width = o.width >= 0 ? o.width : std::max(0.0, m_page->printableWidth() - o.x);
+        const double x = o.x * m_scale;
+        const double width = o.width >= 0 ? o.width * m_scale : std::max(0.0, m_page->printableWidth() - x);
         double height = o.height >= 0 ? o.height : std::max(0.0, bandHeight - o.y);
         if (o.kind == ReportObjectKind::Line && o.height < 0)
             height = 0;
-        item.rect = QRectF(o.x, o.y, width, height);
+        item.rect = QRectF(x, o.y, width, height);
         item.color = o.color;
         item.fill = o.fill;
         item.lineWidth = o.lineWidth;
+        if (!co.fill.isEmpty())
+            if (const QColor fill = FillColor(co.fill.evaluate(*this)); fill.isValid())
+                item.fill = fill;
         if (o.kind == ReportObjectKind::Text)
             fillText(item, o, co);
         else if (o.kind == ReportObjectKind::Picture)
@@ -549,6 +589,7 @@ private:
     {
         ReportTextMeasure &measure = ReportTextMeasure::instance();
         item.font = co.font;
+        item.font.size *= m_scale;
         item.align = o.align;
         item.frame = o.frame;
         item.frameColor = o.frameColor;
@@ -558,7 +599,8 @@ private:
             item.number = single;
         const double inner = std::max(0.0, item.rect.width() - 2 * kReportTextPadX);
         item.lineHeight = measure.lineHeight(item.font);
-        item.lines = measure.lines(item.font, co.text.evaluate(*this, o.format), inner, o.wrap, o.grow ? 0 : fittingLines(item));
+        // One line more than fits tells whether anything was left out.
+        item.lines = measure.lines(item.font, co.text.evaluate(*this, o.format), inner, o.wrap, o.grow ? 0 : fittingLines(item) + 1);
         fitLines(item, o.grow);
         if (!o.wrap)
             for (const QString &line : std::as_const(item.lines))
@@ -580,8 +622,10 @@ private:
         if (grow)
             item.rect.setHeight(std::max(item.rect.height(), needed));
         else
-            while (item.lines.size() > fittingLines(item))
+            while (item.lines.size() > fittingLines(item)) {
                 item.lines.removeLast();
+                item.cut = true;
+            }
     }
 
     // ---- body: data, groups, tables
@@ -759,7 +803,7 @@ private:
         row.kind = ReportBandKind::Table;
         row.name = table.name;
         row.height = table.height;
-        double x = table.x;
+        double x = table.x * m_scale;
         for (size_t i = 0; i < columns.size(); ++i) {
             PreparedItem cell;
             cell.font = font;
@@ -768,7 +812,8 @@ private:
             cell.frame = QStringLiteral("ltrb");
             cell.lineWidth = kTableFrameWidth;
             cell.rect = QRectF(x, 0, columns[i].width, table.height);
-            cell.lines = measure.lines(font, texts.value(static_cast<int>(i)), std::max(0.0, columns[i].width - 2 * kReportTextPadX), true);
+            cell.padX = kReportCellPadX;
+            cell.lines = measure.lines(font, texts.value(static_cast<int>(i)), std::max(0.0, columns[i].width - 2 * cell.padX), true);
             cell.lineHeight = measure.lineHeight(font);
             fitLines(cell, true);
             row.height = std::max(row.height, cell.rect.height());
@@ -795,10 +840,11 @@ private:
         ds->first();
         if (ds->eof())
             return;
-        const ReportFont font = ReportFont::from(m_compiled.bands.at(&table).font);
+        ReportFont font = ReportFont::from(m_compiled.bands.at(&table).font);
+        font.size *= m_scale;
         ReportFont bold = font;
         bold.bold = true;
-        const double available = table.width >= 0 ? table.width : m_page->printableWidth() - table.x;
+        const double available = table.width >= 0 ? table.width * m_scale : m_page->printableWidth() - table.x * m_scale;
         const std::vector<ReportTableColumn> columns = tableColumns(table, ds, available);
         QStringList captions;
         for (const ReportTableColumn &c : columns)
@@ -827,6 +873,7 @@ private:
     PreparedReport m_out;
 
     const ReportPage *m_page = nullptr;
+    double m_scale = 1.0; // horizontal fit of the page's content into its printable width
     PreparedPage m_current;
     int m_pageNo = 0;
     double m_y = 0;

@@ -81,8 +81,8 @@ private:
                 m_p.save();
                 m_p.setClipRect(rect(item.rect));
             }
-            const double left = (item.rect.left() + kReportTextPadX) * m_f;
-            const double right = (item.rect.right() - kReportTextPadX) * m_f;
+            const double left = (item.rect.left() + item.padX) * m_f;
+            const double right = (item.rect.right() - item.padX) * m_f;
             for (int i = 0; i < item.lines.size(); ++i) {
                 const QString &line = item.lines.at(i);
                 double x = left;

@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "GuardedConnect.h"
+#include "ReportExport.h"
 #include "ReportPainter.h"
 #include "UserInteraction.h"
 
@@ -225,6 +226,10 @@ void ReportPreview::fit(bool wholePage)
 
 bool ReportPreview::printReport()
 {
+    if (m_printOptions.outputFile.isEmpty() && !PrinterInstalled()) {
+        Ui().information(kNoPrinterNotice);
+        return false;
+    }
     const bool ok = PrintReport(m_report, m_printOptions, this);
     if (ok)
         m_printed = true;

@@ -60,6 +60,7 @@ struct ReportObject {
     QColor frameColor = Qt::black;
     QColor color = Qt::black; // text, or the line of lines and rectangles
     QColor fill;              // invalid: transparent
+    QString fillExpr;         // text: a colour per row (see ReportTemplateReader.h); unset keeps fill
     double lineWidth = 0.2;   // frames, lines and rectangles
 
     // picture

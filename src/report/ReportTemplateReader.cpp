@@ -440,7 +440,7 @@ private:
             o.kind = ReportObjectKind::Text;
             checkAttributes(kObjectAttributes + kFontAttributes
                             + QStringList{QStringLiteral("format"), QStringLiteral("color"), QStringLiteral("fill"),
-                                          QStringLiteral("align"), QStringLiteral("valign"), QStringLiteral("wrap"),
+                                          QStringLiteral("fillexpr"), QStringLiteral("align"), QStringLiteral("valign"), QStringLiteral("wrap"),
                                           QStringLiteral("grow"), QStringLiteral("stretch"), QStringLiteral("frame"),
                                           QStringLiteral("framecolor"), QStringLiteral("linewidth")});
         } else if (tag == QLatin1String("line") || tag == QLatin1String("rect")) {
@@ -487,6 +487,7 @@ private:
         o.font = fontSpec();
         o.format = attr(QStringLiteral("format"));
         o.fill = color(QStringLiteral("fill"), QColor());
+        o.fillExpr = expression(QStringLiteral("fillexpr"));
         o.align = horizontalAlign(Qt::AlignLeft) | verticalAlign();
         o.wrap = truth(QStringLiteral("wrap"), true);
         o.grow = truth(QStringLiteral("grow"), false);
@@ -604,6 +605,8 @@ void WriteObject(Writer &w, const ReportObject &o)
         w.attribute(QStringLiteral("visible"), o.visible);
     WriteColor(w, QStringLiteral("color"), o.color, Qt::black);
     WriteColor(w, QStringLiteral("fill"), o.fill, QColor());
+    if (!o.fillExpr.isEmpty())
+        w.attribute(QStringLiteral("fillexpr"), o.fillExpr);
     if (o.lineWidth != 0.2 && (o.kind != ReportObjectKind::Text || !o.frame.isEmpty()))
         w.number(QStringLiteral("linewidth"), o.lineWidth);
     if (o.kind == ReportObjectKind::Picture) {

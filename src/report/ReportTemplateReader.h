@@ -55,7 +55,9 @@
 //           every further sheet; each row grows to its longest cell.
 // Objects (x, y default 0; w, h default to the right edge and the band's bottom; visible):
 // <text>    content with [expression] placeholders ("[[" prints "["); format, font attributes,
-//           color, fill, align (left/center/right), valign (top/center/bottom), wrap (default
+//           color, fill, fillexpr (an expression giving each print's fill: a colour number of
+//           the report engine, blue-green-red as 0xBBGGRR, or "#rrggbb"; empty keeps fill),
+//           align (left/center/right), valign (top/center/bottom), wrap (default
 //           yes), grow (height grows with the wrapped text), stretch (height reaches the bottom
 //           of the grown band), frame ("all" or letters of "ltrb"), framecolor, linewidth.
 //           Blanks at the start and end of each line of the content are dropped.
@@ -69,7 +71,8 @@
 // Expressions (ReportExpression.h): 12, 1.5, 'Text', Dataset."FIELD" (the dataset name may
 // contain blanks), variables the program answers, the built-ins Page, TotalPages, Line (row
 // number within its data band, restarting with every group and master row), Date, Time;
-// + - * / = <> < > <= >= and or not; IIF(c, a, b), FORMAT('0.00', x); aggregates SUM(x), MIN(x),
+// + - * / = <> < > <= >= and or not; IIF(c, a, b), FORMAT('0.00', x), GREATEST(a, b, ...),
+// POS(part, text), COPY(text, from [, count]), UPPER(text); aggregates SUM(x), MIN(x),
 // MAX(x), AVG(x), COUNT(): in a group footer over the group's rows, in a data footer over that
 // band's rows, elsewhere over the page's first data band; SUM(x, BandName) names the band.
 // In attributes write expressions with single quotes outside: condition='Tab."LIGA"'.

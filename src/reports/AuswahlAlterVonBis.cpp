@@ -16,7 +16,7 @@ TfrAuswahlAlterVonBis::TfrAuswahlAlterVonBis(QWidget *parent)
     : TfrBase(parent)
 {
     setObjectName(QStringLiteral("frAuswahlAlterVonBis"));
-    setWindowTitle(QStringLiteral("frAuswahlAlterVonBis"));
+    setWindowTitle(QStringLiteral("Auswahl Alter von bis"));
     auto *content = new QWidget(this);
     edVon = new TNumEdit(content);
     edVon->setObjectName(QStringLiteral("edVon"));

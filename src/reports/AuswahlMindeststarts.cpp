@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolBar>
@@ -22,6 +23,8 @@ QToolBar *BuildDialogFrame(TfrBase &dialog, QAction *uebernehmen, QWidget *conte
     bar->addAction(dialog.acBeenden);
     bar->addAction(uebernehmen);
     dialog.setCentralWidget(content);
+    // The window follows its content: the edits that appear with a choice stay inside it.
+    dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
     dialog.adjustSize();
     if (const QScreen *screen = QApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
@@ -74,7 +77,7 @@ TfrAuswahlMindeststarts::TfrAuswahlMindeststarts(QWidget *parent)
     : TfrBase(parent)
 {
     setObjectName(QStringLiteral("frAuswahlMindeststarts"));
-    setWindowTitle(QStringLiteral("frAuswahlMindeststarts"));
+    setWindowTitle(QStringLiteral("Auswahl Mindeststarts"));
     auto *content = new QWidget(this);
     gbAuswahl = new QGroupBox(QStringLiteral("Auswahl"), content);
     rbVorgabe = new QRadioButton(QStringLiteral("Nach Vorgabe über Ligen"), gbAuswahl);

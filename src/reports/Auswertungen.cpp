@@ -301,7 +301,7 @@ void PrintBestschuetzen(QWidget *owner, int mode)
 QString ExportTerminplanRTF(bool ersteHaelfte)
 {
     const QList<RtfLine> lines = PlanLines(ersteHaelfte);
-    const QString folder = ExeDir() + QStringLiteral("/Export/RTF");
+    const QString folder = ProgramFile(QStringLiteral("\\Export\\RTF"));
     QDir().mkpath(folder);
     // Separators would split the cleaning into folder and name; they are dropped like the
     // other characters not allowed in file names.

@@ -31,7 +31,14 @@ const QString kPdfReaderAddress = QStringLiteral("https://get.adobe.com/de/reade
 
 bool PrintThroughSystem(const PreparedReport &report, const PrintOptions &options, QWidget *parent)
 {
-    return g_print ? g_print(report, options, parent) : PrintReport(report, options, parent);
+    if (g_print)
+        return g_print(report, options, parent);
+    // Without any printer the job would vanish without a word.
+    if (!PrinterInstalled()) {
+        InfoMessage(kNoPrinterNotice);
+        return false;
+    }
+    return PrintReport(report, options, parent);
 }
 
 bool SameName(const QString &a, const char *b)

@@ -5,6 +5,7 @@
 #include "Readini.h"
 #include "WexlDateUtil.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 TfrFTPTransfer *frFTPTransfer = nullptr;
 
 namespace {
+const QString kCaption = QStringLiteral("FTP-Übertragung");
+
 QString Now()
 {
     return TimeToStr(QTime::currentTime());
@@ -49,7 +52,19 @@ TfrFTPTransfer::TfrFTPTransfer(QWidget *parent)
     m_client.events().work = [this](qint64 done, qint64) { transferWorks(done); };
     m_client.events().end = [this] { transferEnds(); };
     m_client.onDisconnected = [this] { Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + Now()); };
-    resize(560, 380);
+    setWindowTitle(kCaption);
+    // Room for the protocol, the tool bar and the whole status bar with its progress.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(420, 260)));
+    resize(QSize(560, 380).expandedTo(sizeHint()));
+}
+
+bool TfrFTPTransfer::event(QEvent *event)
+{
+    const bool handled = TfrBaseChild::event(event);
+    // The base names its windows after their object name on activation; this one has a caption.
+    if (event->type() == QEvent::WindowActivate)
+        setWindowTitle(kCaption);
+    return handled;
 }
 
 TfrFTPTransfer::~TfrFTPTransfer()

@@ -41,6 +41,9 @@ public:
     // "Restlaufzeit  0: 1: 5" for 65 seconds.
     static QString RemainingTimeText(qint64 seconds);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void transferBegins(qint64 total, bool upload);
     void transferWorks(qint64 done);

@@ -26,7 +26,7 @@ TfrGeschlechtJahrgang::TfrGeschlechtJahrgang(QWidget *parent)
     : TfrBase(parent)
 {
     setObjectName(QStringLiteral("frGeschlechtJahrgang"));
-    setWindowTitle(QStringLiteral("frGeschlechtJahrgang"));
+    setWindowTitle(QStringLiteral("Geschlecht und Jahrgang"));
     auto *content = new QWidget(this);
     gbGeschlecht = new QGroupBox(QStringLiteral("Geschlecht"), content);
     rbMaennlich = new QRadioButton(QStringLiteral("Männlich"), gbGeschlecht);

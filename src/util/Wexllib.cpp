@@ -16,6 +16,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 QString ExceptionText(const std::exception &e)
@@ -241,11 +242,41 @@ QString ExeBaseName()
 
 QString ProgramFile(const QString &relative)
 {
+    return WithFolderCase(ExeDir(), relative);
+}
+
+QString WithFolderCase(const QString &base, const QString &relative)
+{
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (rel.startsWith(QLatin1Char('/')))
-        rel.remove(0, 1);
-    return ExeDir() + QLatin1Char('/') + rel;
+    QString path = base;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QStringList parts = rel.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        if (part.isEmpty()) {
+            if (i == parts.size() - 1 && i > 0 && !path.endsWith(QLatin1Char('/')))
+                path += QLatin1Char('/'); // a closing separator stays
+            continue;
+        }
+        QString name = part;
+        if (part != QLatin1String(".") && part != QLatin1String("..")) {
+            // Of several spellings already there, the first in code order wins every time.
+            QStringList same;
+            const QDir dir(path);
+            if (dir.exists())
+                for (const QString &entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+                    if (entry.compare(part, Qt::CaseInsensitive) == 0)
+                        same << entry;
+            if (!same.isEmpty())
+                name = *std::min_element(same.cbegin(), same.cend());
+        }
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += name;
+    }
+    return path;
 }
 
 QString TempFolder()
@@ -264,18 +295,16 @@ QString LocalPath(const QString &stored)
         rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (rest.compare(QLatin1String("/temp"), Qt::CaseInsensitive) == 0
             || rest.startsWith(QLatin1String("/temp/"), Qt::CaseInsensitive))
-            return TempFolder() + rest.mid(5);
+            return WithFolderCase(TempFolder(), rest.mid(5));
         if (!rest.startsWith(QLatin1Char('/')))
             rest.prepend(QLatin1Char('/'));
         // A file in a drive's root (the update script) lives in the program folder.
         if (rest.count(QLatin1Char('/')) == 1 && rest.size() > 1)
-            return ExeDir() + rest;
-        return rest;
+            return WithFolderCase(ExeDir(), rest);
+        return WithFolderCase(QStringLiteral("/"), rest);
     }
-    if (path.startsWith(QLatin1Char('\\'))) {
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        return ExeDir() + path;
-    }
+    if (path.startsWith(QLatin1Char('\\')))
+        return WithFolderCase(ExeDir(), path);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
 }

@@ -44,11 +44,15 @@ QString VariantText(const QVariant &value);
 QString ExeDir();
 // The executable's name without a trailing ".exe".
 QString ExeBaseName();
-// ExeDir joined with a relative name (backslashes accepted).
+// ExeDir joined with a relative name (backslashes accepted), spelled as WithFolderCase finds it.
 QString ProgramFile(const QString &relative);
+// base joined with a relative Windows path (backslashes accepted). Windows names ignore case, so
+// each part takes the spelling of an entry already there ("export" finds "Export"; of several, the
+// first in code order); a part not there yet keeps its own spelling.
+QString WithFolderCase(const QString &base, const QString &relative);
 // A folder or file as stored in the settings, turned into a path of this system: a leading
 // backslash without drive is below the program folder, "c:\temp" is the temporary folder,
-// backslashes become "/".
+// backslashes become "/"; the mapped parts are spelled as WithFolderCase finds them.
 QString LocalPath(const QString &stored);
 // The folder "c:\temp" of the original layout.
 QString TempFolder();

@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"FORMAT('0.0', Tab.\"SCHNITT\")", "95,5"}, ExprCase{"Unbekannt = ''", true}, ExprCase{"Unbekannt = 0", false},
         ExprCase{"Unbekannt", QVariant()}, ExprCase{"Leer = Unbekannt", true}, ExprCase{"Tab.\"DATUM\" < Stichtag", true},
         ExprCase{"Gespärte Pässe.\"PASSNR\"", "20815"}, ExprCase{"'O''Neill'", "O'Neill"}, ExprCase{"'10' = 10", true},
-        ExprCase{"'b' > 'a'", true}, ExprCase{"'10' + 5", 15.0}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"SUM(Tab.\"RINGE\") + 1", 43.0}, ExprCase{"COUNT()", 42}));
+        ExprCase{"'b' > 'a'", true}, ExprCase{"'10' + 5", 15.0}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"SUM(Tab.\"RINGE\") + 1", 43.0}, ExprCase{"COUNT()", 42},
+        ExprCase{"GREATEST(387, Unbekannt, 380.5)", 387.0}, ExprCase{"GREATEST(Unbekannt)", QVariant()},
+        ExprCase{"GREATEST(Tab.\"SCHNITT\", 95)", 95.5}, ExprCase{"POS('/', '32768/1/0')", 6.0},
+        ExprCase{"POS('x', '32768/1/0')", 0.0}, ExprCase{"COPY('32768/1/0', 1, POS('/', '32768/1/0') - 1)", "32768"},
+        ExprCase{"COPY('32768/1/0', POS('/', '32768/1/0') + 1)", "1/0"}, ExprCase{"COPY('', 1, -1)", ""},
+        ExprCase{"COPY('abc', 9)", ""}, ExprCase{"UPPER('Frei')", "FREI"}, ExprCase{"UPPER(Unbekannt) = 'FREI'", false}));
 
 struct ErrorCase {
     const char *expression;

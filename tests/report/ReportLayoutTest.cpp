@@ -329,6 +329,50 @@ TEST(ReportLayout, PrinterDefinitionAdjustsPage1)
     EXPECT_DOUBLE_EQ(prepared.pages[0].bands[0].top, 15);
 }
 
+// A template laid out for more width than the margins leave (a printer definition added its own
+// margins) shrinks as a whole; one that fits keeps its sizes.
+TEST(ReportLayout, ContentWiderThanThePrintableWidthShrinksIntoIt)
+{
+    const QString body = QStringLiteral(R"(<reporttitle height="10" size="10">
+        <text w="60" h="5">Links</text><text x="%1" w="40" h="5" align="right">Rechts</text><line y="6" h="0"/>
+        </reporttitle>)");
+    const PreparedReport wide = PrepareXml(SmallPage(body.arg(60)));
+    ASSERT_EQ(wide.pageCount(), 1);
+    const std::vector<PreparedItem> &items = wide.pages[0].bands[0].items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_DOUBLE_EQ(items[0].rect.left(), 10);
+    EXPECT_DOUBLE_EQ(items[0].rect.width(), 48);
+    EXPECT_DOUBLE_EQ(items[1].rect.right(), 90);
+    EXPECT_DOUBLE_EQ(items[1].font.size, 8);
+    EXPECT_DOUBLE_EQ(items[2].rect.right(), 90) << "the rule spans the printable width";
+    EXPECT_DOUBLE_EQ(items[0].rect.height(), 5) << "heights stay";
+
+    const PreparedReport fitting = PrepareXml(SmallPage(body.arg(40)));
+    EXPECT_DOUBLE_EQ(fitting.pages[0].bands[0].items[1].rect.right(), 90);
+    EXPECT_DOUBLE_EQ(fitting.pages[0].bands[0].items[1].font.size, 10);
+}
+
+// fillexpr colours each print: numbers of the report engine are blue-green-red.
+TEST(ReportLayout, FillExpressionColoursEachRow)
+{
+    MemoryDataset cells({"CELLE"});
+    for (const char *celle : {"32768/1/0", "65535/2/0", "255/3/0", "", "#336699/1/1"})
+        cells.addRow({QString::fromLatin1(celle)});
+    const PreparedReport prepared = PrepareXml(
+        SmallPage(R"(<data dataset="Zellen" height="5">
+            <text w="20" fillexpr='COPY(Zellen."CELLE", 1, POS(&apos;/&apos;, Zellen."CELLE") - 1)'>[COPY(Zellen."CELLE", POS('/', Zellen."CELLE") + 1)]</text>
+          </data>)"),
+        [&](Report &r) { r.addDataset("Zellen", &cells); });
+    QList<QColor> fills;
+    QStringList texts;
+    for (const PreparedBand &band : prepared.pages[0].bands) {
+        fills << band.items.at(0).fill;
+        texts << band.items.at(0).text();
+    }
+    EXPECT_EQ(texts, (QStringList{"1/0", "2/0", "3/0", "", "1/1"}));
+    EXPECT_EQ(fills, (QList<QColor>{QColor(0, 128, 0), QColor(255, 255, 0), QColor(255, 0, 0), QColor(), QColor(0x33, 0x66, 0x99)}));
+}
+
 TEST(ReportLayout, DatasetsAddTheirOwnProblemsToTheErrorList)
 {
     struct Complaining : MemoryDataset {

@@ -1,4 +1,5 @@
 #include "Report.h"
+#include "ReportExport.h"
 #include "ReportPreview.h"
 #include "ReportTemplateReader.h"
 #include "ReportTestData.h"
@@ -147,6 +148,18 @@ TEST(ReportPreview, PrintsWithTheCallersOptions)
     failing.setPrintOptions(options);
     EXPECT_FALSE(failing.printReport());
     EXPECT_EQ(user.texts("error"), QStringList{"Der Bericht konnte nicht gedruckt werden."});
+}
+
+TEST(ReportPreview, PrintingWithoutAnyPrinterSaysSo)
+{
+    if (PrinterInstalled())
+        GTEST_SKIP() << "this computer has a printer";
+    ScriptedUser user;
+    ReportPreview preview(TwoPages());
+    Trigger(preview, "actPrint");
+    EXPECT_FALSE(preview.printed());
+    EXPECT_EQ(user.texts("information"), QStringList{kNoPrinterNotice});
+    EXPECT_TRUE(user.texts("error").isEmpty());
 }
 
 } // namespace

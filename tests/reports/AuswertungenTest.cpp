@@ -6,9 +6,11 @@
 #include "Errors.h"
 #include "FRPrint.h"
 #include "FTPTransfer.h"
+#include "GeschlechtJahrgang.h"
 #include "LeagueData.h"
 #include "NumEdit.h"
 #include "QtPrinters.h"
+#include "ReportFormular.h"
 #include "Readini.h"
 #include "ReportPreview.h"
 #include "RtfFiles.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -202,6 +205,30 @@ TEST_F(Auswertungen, StartersByAgeCancelledPrintsNothing)
 }
 
 // ---------------------------------------------------------------- "Für Zeitungsbericht"
+
+TEST_F(Auswertungen, BestColumnOfTheRankingsIsTheShootersBestResult)
+{
+    league();
+    const int pass = data.pass(7101, adlerVerein, QStringLiteral("Meisterin"), QStringLiteral("Eva"));
+    data.exec(QStringLiteral("UPDATE PASS SET GEBURTSDATUM = '2001-05-04', GESCHLECHT = 'W' WHERE PASS_ID = :P1"), {pass});
+    data.start(data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer)), pass, 'H', 387);
+    data.start(data.header(data.wettkampf(gruppeA, 2, QDate(2025, 10, 10), baer, adler)), pass, 'G', 380);
+
+    for (const int report : {rfEinzelrangJahrgang, rfEinzelrangAlle}) {
+        SCOPED_TRACE(report);
+        AppFixture::whenModal<TfrGeschlechtJahrgang>([](TfrGeschlechtJahrgang *d) {
+            d->edVon->setText(QStringLiteral("2000"));
+            d->edBis->setText(QStringLiteral("2002"));
+            d->acUebernehmen->trigger();
+        });
+        ASSERT_TRUE(PrintReportFormular(report, 5, nullptr, QStringLiteral("Rang")));
+        const QString text = PdfText(pdf(QStringLiteral("Rang")));
+        // Rounds 387 and 380, best 387, average 383.50; never the league's 400.
+        EXPECT_EQ(text.count(QStringLiteral("387")), 2) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("383,50")) || text.contains(QStringLiteral("383.50"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("400"))) << text.toStdString();
+    }
+}
 
 TEST_F(Auswertungen, SchedulePdfOfARoundIsOpenedAndItsQueryClosed)
 {

@@ -3,11 +3,14 @@
 #include "GeschlechtJahrgang.h"
 
 #include "AppFixture.h"
+#include "FTPTransfer.h"
 #include "NumEdit.h"
 #include "QtPrinters.h"
 #include "ScriptedUser.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -230,5 +233,60 @@ INSTANTIATE_TEST_SUITE_P(Ages, AlterVonBisDialog,
                                            AlterCase{"thirty_to_twenty_refused", "30", "20", TfrBase::mrNone, 0, 0, true},
                                            AlterCase{"no_number_reads_0", "x", "12", TfrBase::mrOk, 0, 12, false}),
                          [](const ::testing::TestParamInfo<AlterCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- captions and sizes
+
+// Every control shown lies inside the window, also after a choice made more of them visible.
+void ExpectEverythingInside(QWidget &window)
+{
+    QCoreApplication::processEvents();
+    for (QWidget *child : window.findChildren<QWidget *>()) {
+        if (!child->isVisible() || child->isWindow())
+            continue;
+        const QRect r(child->mapTo(&window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(window.rect().contains(r)) << window.windowTitle().toStdString() << ": "
+                                               << child->objectName().toStdString() << " " << r.bottom() << " below "
+                                               << window.rect().bottom();
+    }
+}
+
+TEST(ParameterDialogs, CarryCaptionsAndShowAllTheirControls)
+{
+    ScriptedUser user;
+    {
+        TfrAuswahlMindeststarts d;
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Auswahl Mindeststarts"));
+        ExpectEverythingInside(d);
+        d.rbManuell->click();
+        d.gbRangTiefe->rbRangTiefeJa->click();
+        EXPECT_TRUE(d.edMindeststarts->isVisible());
+        ExpectEverythingInside(d);
+    }
+    {
+        TfrGeschlechtJahrgang d;
+        d.SetJahrgangAnzeigen(true);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Geschlecht und Jahrgang"));
+        d.gbRangTiefe->rbRangTiefeJa->click();
+        EXPECT_TRUE(d.edVon->isVisible());
+        ExpectEverythingInside(d);
+    }
+    {
+        TfrAuswahlAlterVonBis d;
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Auswahl Alter von bis"));
+        ExpectEverythingInside(d);
+    }
+    {
+        TfrFTPTransfer d;
+        d.show();
+        d.activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("FTP-Übertragung"));
+        ExpectEverythingInside(d);
+        EXPECT_TRUE(d.pbProgress->isVisible());
+    }
+}
 
 } // namespace

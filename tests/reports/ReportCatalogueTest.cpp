@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "QtPrinters.h"
 #include "Report.h"
+#include "PrinterDefinition.h"
 #include "ReportFormular.h"
 #include "ReportTemplateReader.h"
 #include "TemplateLint.h"
@@ -151,6 +152,10 @@ namespace {
 QVariant SampleValue(const QString &field, int row)
 {
     const QString f = field.toUpper();
+    if (f == QLatin1String("GESCHLECHT"))
+        return row % 2 ? QStringLiteral("W") : QStringLiteral("M");
+    if (f.endsWith(QLatin1String("KURZNAME")))
+        return QStringLiteral("Kurz %1").arg(row / 2 + 1);
     if (f.contains(QLatin1String("TAG")) || f.contains(QLatin1String("DATUM")))
         return QDate(2025, 10, 3 + row);
     if (f.contains(QLatin1String("RINGE")) || f.contains(QLatin1String("DURCHSCHNITT")) || f == QLatin1String("MAX")
@@ -158,18 +163,29 @@ QVariant SampleValue(const QString &field, int row)
         return 390.5 - row;
     if (f.endsWith(QLatin1String("ID")) || f.endsWith(QLatin1String("NR")) || f.contains(QLatin1String("ANZAHL"))
         || f.contains(QLatin1String("STARTS")) || f.contains(QLatin1String("PUNKTE")) || f.contains(QLatin1String("REIHENFOLGE"))
-        || f == QLatin1String("GEBJAHR") || f == QLatin1String("AALTER"))
+        || f == QLatin1String("GEBJAHR") || f == QLatin1String("AALTER") || f.contains(QLatin1String("DURCHG"))
+        || f.startsWith(QLatin1String("STAENDE")) || f.contains(QLatin1String("PROZENT")))
         return row / 2 + 1;
     return QStringLiteral("%1 %2").arg(field.toLower()).arg(row / 2 + 1);
 }
 } // namespace
 
-TEST_P(TemplateFile, LaysOutSampleRowsWithoutErrors)
+// The template laid out with four sample rows in every dataset it is given; extra margins as a
+// printer definition adds them.
+PreparedReport LayOutSample(const QString &path, const QMarginsF &definitionMargins = {})
 {
-    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
     const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
     Report run;
-    ASSERT_TRUE(run.load(path)) << run.errorText().toStdString();
+    if (!run.load(path)) {
+        ADD_FAILURE() << run.errorText().toStdString();
+        return {};
+    }
+    TPrinterDefinition definition;
+    definition.left = definitionMargins.left();
+    definition.top = definitionMargins.top();
+    definition.right = definitionMargins.right();
+    definition.bottom = definitionMargins.bottom();
+    ApplyPrinterDefinition(definition, run.reportTemplate());
     std::vector<std::unique_ptr<MemoryDataset>> datasets;
     for (const QString &name : ReportDatasetsOf(report)) {
         const QStringList fields = FindReportDataset(name)->offeredFields();
@@ -197,11 +213,52 @@ TEST_P(TemplateFile, LaysOutSampleRowsWithoutErrors)
     for (const QString &c : columns.mid(0, 4))
         table.push_back({c, 30, c, Qt::AlignLeft});
     run.setTableColumns(QString(), table);
+    return run.prepare();
+}
 
-    const PreparedReport pages = run.prepare();
+TEST_P(TemplateFile, LaysOutSampleRowsWithoutErrors)
+{
+    const PreparedReport pages = LayOutSample(QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam()));
 
     EXPECT_EQ(pages.errors, QStringList());
     ASSERT_GE(pages.pageCount(), 1);
     EXPECT_TRUE(pages.text().contains(QStringLiteral("Seite 1 von %1").arg(pages.pageCount()))) << pages.text().toStdString();
     EXPECT_TRUE(pages.text().contains(QStringLiteral("bezeichnung 1"))) << "the season";
+}
+
+// Without a printer definition, with the one a new database carries and with wide margins:
+// every item stays between the margins, and the rules reach as far as the widest text.
+TEST_P(TemplateFile, KeepsEveryItemInsideThePrintableArea)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    constexpr double tolerance = 0.05;
+    for (const QMarginsF &extra : {QMarginsF(), QMarginsF(10, 10, 10, 10), QMarginsF(25, 20, 5, 15)}) {
+        SCOPED_TRACE(QStringLiteral("extra margins %1 %2 %3 %4").arg(extra.left()).arg(extra.top()).arg(extra.right()).arg(extra.bottom()).toStdString());
+        const PreparedReport pages = LayOutSample(path, extra);
+        ASSERT_GE(pages.pageCount(), 1);
+        for (const PreparedPage &page : pages.pages) {
+            const QSizeF size = page.sizeMm();
+            const QRectF area(page.margins.left(), page.margins.top(), size.width() - page.margins.left() - page.margins.right(),
+                              size.height() - page.margins.top() - page.margins.bottom());
+            double textRight = 0, ruleRight = 0;
+            for (const PreparedBand &band : page.bands)
+                for (const PreparedItem &item : band.items) {
+                    const QRectF r = item.rect;
+                    EXPECT_TRUE(r.left() >= area.left() - tolerance && r.right() <= area.right() + tolerance
+                                && r.top() >= area.top() - tolerance && r.bottom() <= area.bottom() + tolerance)
+                        << "item \"" << item.text().toStdString() << "\" at " << r.left() << "," << r.top() << " "
+                        << r.width() << "x" << r.height() << " leaves " << area.left() << "," << area.top() << " "
+                        << area.width() << "x" << area.height();
+                    EXPECT_FALSE(item.cut || item.clip) << "\"" << item.text().toStdString() << "\" does not fit its "
+                                                        << r.width() << " mm";
+                    if (item.kind == ReportObjectKind::Text && !item.text().isEmpty())
+                        textRight = std::max(textRight, r.right());
+                    if (item.kind == ReportObjectKind::Line && r.height() == 0)
+                        ruleRight = std::max(ruleRight, r.right());
+                }
+            if (ruleRight > 0) {
+                EXPECT_GE(ruleRight + tolerance, textRight) << "the rules end before the text";
+            }
+        }
+    }
 }

@@ -472,6 +472,21 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"fax_without_dialog_or_copies", 4, {}, true, {QStringLiteral("Fax")}, {QString()}, false}),
     [](const ::testing::TestParamInfo<PrintCase> &info) { return std::string(info.param.name); });
 
+TEST_F(Executor, PrintingWithoutAnyPrinterSaysSo)
+{
+    if (PrinterInstalled())
+        GTEST_SKIP() << "this computer has a printer";
+    standardPrinter();
+    gaue();
+    SetReportPrintFunction({});
+    auto *w = ShowChildForm<TfrGaue>(10);
+    for (const int mode : {1, 4}) {
+        app.user.clear();
+        EXPECT_FALSE(PrintReportFormular(rfGaue, mode, w, QStringLiteral("Gaue"))) << mode;
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{kNoPrinterNotice}) << mode;
+    }
+}
+
 TEST_F(Executor, CtrlAltOpensTheDesignerWithoutAPrinterDefinition)
 {
     gaue();

@@ -67,6 +67,7 @@ private:
         for (const ReportObject &o : band.objects) {
             expression(o.visible);
             expression(o.field);
+            expression(o.fillExpr);
             if (o.kind != ReportObjectKind::Text)
                 continue;
             const ReportText text = ReportText::parse(o.text);

@@ -603,7 +603,7 @@ TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)
     struct Case { int report; const char *file; std::vector<const char *> parts; };
     const Case cases[] = {
         {rfAnzahlHeimkaempfe, "Anzahl", {"Saison: Herbst", "Adler", "Club", "Frei", "3 Heimk\xC3\xA4mpfe", "Seite 1 von 1"}},
-        {rfHeimrechtSpiegel, "Spiegel", {"Saison: Herbst", "04.10", "255/3/0", "32768/0/1", "65535/1/0", "Seite 1 von 1"}},
+        {rfHeimrechtSpiegel, "Spiegel", {"Saison: Herbst", "04.10", "3/0", "0/1", "1/0", "Seite 1 von 1"}},
     };
     for (const Case &c : cases) {
         CallPrintReport(c.report, PrintMode::Pdf, w, QString::fromLatin1(c.file));
@@ -617,4 +617,62 @@ TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     }
     SetPrintReportHook({});
+}
+
+// A bye is printed as "Frei" even when the bye team carries a number; a swapped match shows
+// its mark in "Tausch".
+TEST_F(Schedule, ScheduleReportPrintsByesAsFreiAndTheSwap)
+{
+    homeMatches();
+    data.exec(QStringLiteral("UPDATE MANNSCHAFTEN M SET MANNSCHAFTSNR = 1 WHERE EXISTS (SELECT 1 FROM VEREINE V "
+                             "WHERE V.VEREIN_ID = M.VEREIN_ID AND V.KURZNAME = 'Frei')"));
+    data.exec(QStringLiteral("UPDATE WETTKAMPF SET TAUSCHEN = 'J' WHERE DURCHGANGNR = 2"));
+    copyTemplate(QStringLiteral("rfWettkampfplan.fr3"));
+    InstallPrintReportFormular();
+    QString printed;
+    SetReportPrintFunction([&printed](const PreparedReport &report, const PrintOptions &, QWidget *) {
+        printed = report.text();
+        return true;
+    });
+    auto *w = open();
+    w->Print(1);
+    SetReportPrintFunction({});
+    SetPrintReportHook({});
+    const QStringList lines = printed.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1 | 04.10.2008 | Club 1 | Frei |"))
+                || lines.contains(QStringLiteral("1 | 04.10.2008 | Club 1 | Frei"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("Frei 1"))) << printed.toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("2 | 11.10.2008 | Bären 1 | Adler 1 | X"))) << printed.toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("| X")), 1) << printed.toStdString();
+}
+
+// The home-right mirror colours each cell by the colour of its row and prints home and away.
+TEST_F(Schedule, HomeRightMirrorColoursItsCells)
+{
+    homeMatches();
+    copyTemplate(QStringLiteral("rfHeimrechtSpiegel.fr3"));
+    InstallPrintReportFormular();
+    std::vector<PreparedItem> cells;
+    SetReportPrintFunction([&cells](const PreparedReport &report, const PrintOptions &, QWidget *) {
+        for (const PreparedPage &page : report.pages)
+            for (const PreparedBand &band : page.bands)
+                for (const PreparedItem &item : band.items)
+                    if (item.frame == QLatin1String("ltrb") && band.kind == ReportBandKind::Data)
+                        cells.push_back(item);
+        return true;
+    });
+    auto *w = open();
+    w->qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), saison);
+    CallPrintReport(rfHeimrechtSpiegel, 1, w, QString());
+    SetReportPrintFunction({});
+    SetPrintReportHook({});
+    const QColor green(0, 128, 0), yellow(255, 255, 0), red(255, 0, 0);
+    const std::vector<std::pair<QString, QColor>> expected{
+        {QStringLiteral("3/0"), red}, {QStringLiteral("0/1"), green}, {QStringLiteral("0/2"), yellow},
+        {QStringLiteral("0/1"), green}, {QStringLiteral("1/0"), yellow}};
+    ASSERT_EQ(cells.size(), expected.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].text(), expected[i].first) << i;
+        EXPECT_EQ(cells[i].fill, expected[i].second) << i << " " << cells[i].fill.name().toStdString();
+    }
 }

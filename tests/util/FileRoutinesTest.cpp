@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -38,6 +39,42 @@ TEST(FileNames, ProgramFolderAndStoredPaths)
     EXPECT_EQ(LocalPath(QStringLiteral("/home/u/out")), QStringLiteral("/home/u/out"));
     EXPECT_EQ(LocalPath(QStringLiteral("sub\\dir")), QStringLiteral("sub/dir"));
     EXPECT_EQ(ProgramFile(QStringLiteral("\\FRReports\\a.fr3")), home.path() + QStringLiteral("/FRReports/a.fr3"));
+}
+
+// Windows paths ignore case: every writer and reader of "\export\pdf" lands in the one folder
+// already there, whatever its spelling.
+TEST(FileNames, OneFolderWhateverTheCase)
+{
+    struct Case {
+        const char *name;
+        QStringList existing; // folders below the program folder before the call
+        const char *stored;
+        const char *expected; // below the program folder
+    };
+    const Case cases[] = {
+        {"none_keeps_the_spelling", {}, "\\export\\pdf\\", "export/pdf/"},
+        {"existing_lower_case", {QStringLiteral("export/pdf")}, "\\Export\\PDF\\", "export/pdf/"},
+        {"existing_capital", {QStringLiteral("Export")}, "\\export\\pdf\\", "Export/pdf/"},
+        {"existing_capital_file", {QStringLiteral("Export/RTF")}, "\\export\\rtf\\Plan.rtf", "Export/RTF/Plan.rtf"},
+        {"both_take_the_first_in_code_order", {QStringLiteral("export"), QStringLiteral("Export")}, "\\export\\x", "Export/x"},
+        {"drive_root_file", {}, "c:\\script.sql", "script.sql"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        for (const QString &folder : c.existing)
+            ASSERT_TRUE(QDir().mkpath(home.file(folder)));
+        const QString expected = home.path() + QLatin1Char('/') + QString::fromUtf8(c.expected);
+        EXPECT_EQ(LocalPath(QString::fromUtf8(c.stored)), expected);
+        if (c.stored[0] == '\\')
+            EXPECT_EQ(ProgramFile(QString::fromUtf8(c.stored)), expected);
+    }
+    const QString probe = TempFolder() + QStringLiteral("/CaseProbe%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(probe));
+    EXPECT_EQ(LocalPath(QStringLiteral("c:\\TEMP\\caseprobe%1\\a.txt").arg(QCoreApplication::applicationPid())),
+              probe + QStringLiteral("/a.txt"));
+    QDir(probe).removeRecursively();
+    EXPECT_EQ(WithFolderCase(QStringLiteral("/"), QStringLiteral("/")), QStringLiteral("/"));
 }
 
 TEST(UniqueFileName, CountsUpPastTakenNames)
