@@ -66,7 +66,8 @@ void TPruefungsergebnisDelegate::paint(QPainter *painter, const QStyleOptionView
 {
     const QVariant level = index.data(Qt::UserRole);
     if (index.column() == TfrPruefungsergebnis::colTyp && level.isValid()) {
-        QStyledItemDelegate::paint(painter, option, QModelIndex());
+        painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? option.palette.highlight()
+                                                                               : option.palette.base());
         DrawBitmapFit(LevelIcon(level.toInt()), *painter, option.rect, 4, false);
         return;
     }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -76,7 +77,7 @@ struct Call {
 
 class Checks : public ::testing::Test
 {
-protected:
+public:
     Checks()
         : s(db.connection())
         , check(db.connection(), env)
@@ -626,7 +627,9 @@ TEST_F(Checks, Helpers)
               QVariant(QStringLiteral("J")));
     s.d.exec(QStringLiteral("UPDATE ERGEBNISMELDUNGHEADER SET GEPRUEFT = NULL WHERE ERGEBNISHEADER_ID = :P1"), {s.ka[2]});
     check.SetGeprueft(s.ka[2], true);
-    EXPECT_TRUE(s.d.value(QStringLiteral("SELECT GEPRUEFT FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1"), {s.ka[2]}).isNull());
+    EXPECT_EQ(s.d.value(QStringLiteral("SELECT COALESCE(GEPRUEFT, 'leer') FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1"),
+                        {s.ka[2]}),
+              QVariant(QStringLiteral("leer")));
 }
 
 } // namespace
