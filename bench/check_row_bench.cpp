@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -202,6 +203,45 @@ int main(int argc, char **argv)
         std::printf("all checks of one shooter row (CHECKSTARTTIEFER_V2=%s, CHECKFESTLIGAQUER=J): mean %.2f ms, "
                     "median %.2f ms, 95th percentile %.2f ms, max %.2f ms (%d rows)\n",
                     v2, sum / double(ms.size()), Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 1.0), samples);
+    }
+    // Where the time goes: each check on its own over the same rows.
+    std::printf("each check on its own, mean per row:\n");
+    struct Part {
+        const char *name;
+        std::function<void(const Row &)> call;
+    };
+    QString text;
+    int n = 0;
+    QVariant id;
+    TdmCheck::InnerhalbLigaStart start;
+    const Part parts[] = {
+        {"ExistPassNr", [&](const Row &r) { check.ExistPassNr(r.passNr); }},
+        {"CheckPassNrInErgebnismeldung", [&](const Row &r) { check.CheckPassNrInErgebnismeldung(r.passNr, r.header, r.id); }},
+        {"CheckPassGesperrt", [&](const Row &r) { check.CheckPassGesperrt(r.passNr, text); }},
+        {"CheckTieferGestartet", [&](const Row &r) { check.CheckTieferGestartet(r.passId); }},
+        {"CheckTieferGestartetV2", [&](const Row &r) { check.CheckTieferGestartetV2(r.passId); }},
+        {"CheckFestLigaQuer", [&](const Row &r) { check.CheckFestLigaQuer(r.passId, text); }},
+        {"CheckStartHoeher", [&](const Row &r) { check.CheckStartHoeher(r.passId); }},
+        {"GetAnzahlMannschaftswertungen", [&](const Row &r) { check.GetAnzahlMannschaftswertungen(r.heim, r.header, r.id); }},
+        {"GetAnzahlST", [&](const Row &r) { check.GetAnzahlST(r.heim, r.header); }},
+        {"CheckInnerhalbLiga",
+         [&](const Row &r) { check.CheckInnerhalbLiga(r.verein, r.liga, r.passId, r.id, r.mannschaft, r.ringe, start); }},
+        {"CheckManyST", [&](const Row &r) { check.CheckManyST(r.passNr, r.liga, text, text); }},
+        {"CheckZweitvereineintrag", [&](const Row &r) { check.CheckZweitvereineintrag(r.passId, text, n, n); }},
+        {"CheckVereinsmitglied", [&](const Row &r) { check.CheckVereinsmitglied(r.passNr, r.verein, text); }},
+        {"GetLigaGruppenName", [&](const Row &r) { check.GetLigaGruppenName(r.gruppe); }},
+    };
+    for (const Part &part : parts) {
+        const int samples = 100;
+        const size_t step = season.rows.size() / samples;
+        // In one transaction, as a check run reads them.
+        db.startTransaction();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < samples; ++i)
+            part.call(season.rows[size_t(i) * step]);
+        db.commit();
+        std::printf("  %-30s %.2f ms\n", part.name, double(timer.nsecsElapsed()) / 1e6 / samples);
     }
     return 0;
 }

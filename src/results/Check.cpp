@@ -510,6 +510,9 @@ class CheckRun
 public:
     CheckRun(TdmCheck &module, bool interactive, int passNr, const QString &name)
         : m(module), interactive(interactive), passNr(passNr), name(name) {}
+    ~CheckRun() { release(); }
+    CheckRun(const CheckRun &) = delete;
+    CheckRun &operator=(const CheckRun &) = delete;
 
     TdmCheck &m;
     const bool interactive;
@@ -517,12 +520,37 @@ public:
     const QString name;
     quint32 result = 0;
     bool ended = false;
+    bool ownTransaction = false;
+
+    // The checks of a row read in one transaction of their own: a transaction per statement
+    // costs more than the statement. A caller's open transaction is used as it is.
+    void read()
+    {
+        if (!ownTransaction && !m.m_connection.inTransaction()) {
+            m.m_connection.startTransaction();
+            ownTransaction = true;
+        }
+    }
+
+    // Nothing is held while the user reads or answers.
+    void release()
+    {
+        if (!ownTransaction)
+            return;
+        ownTransaction = false;
+        try {
+            m.m_connection.commit();
+        } catch (const std::exception &) {
+            // The checks only read: a failed end of their transaction loses nothing.
+        }
+    }
 
     // A failure: interactively the notice and the end of the run, in batch mode a message.
     void report(quint32 bit, quint8 level, const QString &text, int msgPassNr)
     {
         result |= bit;
         if (interactive) {
+            release();
             Ui().beep(1);
             Ui().information(text);
             ended = true;
@@ -539,6 +567,7 @@ public:
         const QString text = QStringLiteral("Prüfung nicht möglich\r\nSchütze: %1-%2\r\nFehler: %3\r\nPrüfung:%4")
                                  .arg(Num(passNr), name, ErrorText(e), QString::fromUtf8(check));
         if (interactive) {
+            release();
             Ui().error(text);
             ended = true;
         } else {
@@ -553,13 +582,18 @@ public:
         if (ended)
             return;
         try {
+            read();
             body();
         } catch (const std::exception &e) {
             failed(bit, level, checkName, e, msgPassNr);
         }
     }
 
-    void questionBeep() { Ui().beep(4); }
+    void questionBeep()
+    {
+        release();
+        Ui().beep(4);
+    }
 };
 
 quint32 TdmCheck::ChecksBeforePost(const EditableQuery &row, bool heim, bool interactive, int ligenId,
@@ -673,6 +707,7 @@ quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interac
             if (!order)
                 return;
             if (interactive) {
+                run.release();
                 EditableQuery &rows = qrCheckStartHoeher(pass);
                 if (!m_dialogs || !m_dialogs->AnalyseStartOberharb(rows)) {
                     run.result |= StartHoeher;
