@@ -1,6 +1,8 @@
 // How long all rule checks of one shooter row take on a large district's season: 304 teams in
 // 38 groups of 8 over five leagues, 14 rounds, 7 shooters a side (about 30,000 shooter rows),
 // written in one transaction. Every check runs (batch mode, both optional checks switched on).
+// Goal: well under 50 ms a row. Measured on the shared 8-core build machine under heavy load:
+// mean 8 ms, median 8 ms, 95th percentile 15-17 ms a row (each check on its own 0.1-1.4 ms).
 #include "Check.h"
 #include "Connection.h"
 #include "EmptyDatabase.h"
