@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CheckModule.h"
 #include "DM0.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
 
     TdmH dataModule;
     dmH = &dataModule;
+    const auto checkModule = CreateCheckModule(dataModule);
     TfrMain1 mainWindow;
     // A cancelled login ends the program before the message loop runs.
     if (!mainWindow.Startup())

@@ -1,0 +1,853 @@
+#include "Check.h"
+
+#include "Connection.h"
+#include "DM0.h"
+#include "EditableQuery.h"
+#include "Query.h"
+#include "UserInteraction.h"
+
+#include <map>
+
+TdmCheck *dmCheck = nullptr;
+
+namespace {
+
+const QString kJ = QStringLiteral("J");
+
+bool IsJ(const QVariant &value)
+{
+    return value.toString().trimmed() == kJ;
+}
+
+QString Num(int value)
+{
+    return QString::number(value);
+}
+
+// "%8.1f" as the program has always written it: eight wide, one decimal, a German comma.
+QString Rings81(double value)
+{
+    return QString::asprintf("%8.1f", value).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// Trims blanks and control characters at both ends.
+QString TrimControl(const QString &text)
+{
+    int begin = 0;
+    int end = int(text.size());
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return db->message().isEmpty() ? db->driverText() : db->message();
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The first row of an opened query, or none; a procedure failing while fetching throws.
+bool First(Query &q)
+{
+    q.open();
+    return q.next();
+}
+
+int ScalarInt(Query &q)
+{
+    const bool found = First(q);
+    const int value = found ? q.value(0).toInt() : 0;
+    q.close();
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- environments
+
+int DataModuleCheckEnvironment::SaisonID() const
+{
+    return dmH ? dmH->ActiveSaisonID() : 0;
+}
+
+int DataModuleCheckEnvironment::DisziplinID() const
+{
+    if (!dmH || !dmH->qrAktiveSaison->isOpen())
+        return 0;
+    return dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt();
+}
+
+QString DataModuleCheckEnvironment::Einstellung(const QString &column) const
+{
+    if (!dmH || !dmH->qrEinstellungen->isOpen())
+        return QString();
+    return dmH->qrEinstellungen->value(column).toString().trimmed();
+}
+
+QString FixedCheckEnvironment::Einstellung(const QString &column) const
+{
+    if (column.compare(QLatin1String("CHECKINNERHALBLIGA"), Qt::CaseInsensitive) == 0)
+        return checkInnerhalbLiga;
+    if (column.compare(QLatin1String("CHECKSTARTTIEFER_V2"), Qt::CaseInsensitive) == 0)
+        return checkStartTieferV2;
+    if (column.compare(QLatin1String("CHECKFESTLIGAQUER"), Qt::CaseInsensitive) == 0)
+        return checkFestLigaQuer;
+    return QString();
+}
+
+TCheckRow CheckRowOf(const EditableQuery &rows)
+{
+    TCheckRow row;
+    row.TEMP_PASSNR = rows.value(QStringLiteral("TEMP_PASSNR")).toInt();
+    row.SCHUETZE = rows.value(QStringLiteral("SCHUETZE")).toString();
+    row.ERGEBNISMELDUNG_ID = rows.value(QStringLiteral("ERGEBNISMELDUNG_ID"));
+    if (row.ERGEBNISMELDUNG_ID.isValid() && !row.ERGEBNISMELDUNG_ID.isNull())
+        row.ERGEBNISMELDUNG_ID = row.ERGEBNISMELDUNG_ID.toInt();
+    else
+        row.ERGEBNISMELDUNG_ID = QVariant();
+    row.ERGEBNISHEADER_ID = rows.value(QStringLiteral("ERGEBNISHEADER_ID")).toInt();
+    row.PASS_ID = rows.value(QStringLiteral("PASS_ID")).toInt();
+    row.RINGE = rows.value(QStringLiteral("RINGE")).toDouble();
+    row.MW = IsJ(rows.value(QStringLiteral("MW")));
+    row.ST = IsJ(rows.value(QStringLiteral("ST")));
+    row.AK = IsJ(rows.value(QStringLiteral("AK")));
+    return row;
+}
+
+// ---------------------------------------------------------------- the higher-start rule
+
+std::optional<int> StartHoeherOrder(const std::vector<int> &orders)
+{
+    // One counter per league order that occurred, whatever its number.
+    std::map<int, int> starts;
+    for (const int p : orders) {
+        ++starts[p];
+        for (const auto &[order, count] : starts) {
+            if (count >= 3) {
+                if (p > order)
+                    return order;
+                break;
+            }
+        }
+        int sum = 0;
+        for (const auto &[order, count] : starts) {
+            sum += count;
+            if (sum >= 3) {
+                if (p > order)
+                    return order;
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the module
+
+TdmCheck::TdmCheck(Connection &connection, CheckEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_env(environment)
+{
+    setObjectName(QStringLiteral("dmCheck"));
+}
+
+TdmCheck::~TdmCheck()
+{
+    ClearMsgItems();
+}
+
+Query &TdmCheck::cursor(std::unique_ptr<Query> &slot, const char *sql)
+{
+    if (!slot)
+        slot = std::make_unique<Query>(m_connection, QString::fromLatin1(sql));
+    return *slot;
+}
+
+EditableQuery &TdmCheck::dialogQuery(std::unique_ptr<EditableQuery> &slot, const char *sql, int passId)
+{
+    if (!slot) {
+        slot = std::make_unique<EditableQuery>(m_connection);
+        slot->setSql(QString::fromLatin1(sql));
+    }
+    slot->close();
+    for (const char *name : {"ISAISON_ID", "SAISON_ID"})
+        slot->setParam(QString::fromLatin1(name), saison());
+    for (const char *name : {"PASS_ID", "IPASS_ID"})
+        slot->setParam(QString::fromLatin1(name), passId);
+    slot->open();
+    return *slot;
+}
+
+namespace {
+const char *const kSqlTieferGestartet =
+    "SELECT PASS_ID, PASSNR, SCHUETZE, VEREINSNR, STAMMLIGE || ' ' || STAMMREIHENFOLGE AS LIGA, "
+    "FEHLERLIGA || ' ' || FEHLERREIHENFOLGE AS FEHLER, RINGE, ERGEBNISMELDUNG_ID "
+    "FROM CHECKSTARTTIEFER(:ISAISON_ID, :PASS_ID)";
+const char *const kSqlTieferGestartetV2 =
+    "SELECT PASS_ID, PASSNR, SCHUETZE, VEREINSNR, STARTLIGA || ' ' || GRUPPENREIHENFOLGE AS LIGA, "
+    "FEHLERLIGA || ' ' || FEHLERREIHENFOLGE AS FEHLER, RINGE, ERGEBNISMELDUNG_ID, STARTREIHENFOLGE, "
+    "GRUPPENREIHENFOLGE FROM CHECKSTARTTIEFER_V2(:ISAISON_ID, :PASS_ID)";
+const char *const kSqlFestLigaQuer =
+    "SELECT FESTLIGA, FESTGRUPPE, FESTWETTKAMPFTAG, FESTDURCHGANGNR, FEHLERGRUPPE, FEHLERDURCHGANGNR, VEREINSNR, "
+    "SCHUETZE, PASS_ID, PASSNR, RINGE, ERGEBNISMELDUNG_ID FROM CHECKFESTLIGAQUER(:ISAISON_ID, :IPASS_ID)";
+const char *const kSqlStartHoeher =
+    "select reihenfolge, durchgangnr, wettkampftag, bezeichnung from CHECKSTAMMHOEHER(:saison_id, :pass_id)";
+} // namespace
+
+EditableQuery &TdmCheck::qrCheckTieferGestartet(int passId)
+{
+    return dialogQuery(m_qrTieferGestartet, kSqlTieferGestartet, passId);
+}
+
+EditableQuery &TdmCheck::qrCheckTieferGestartetV2(int passId)
+{
+    return dialogQuery(m_qrTieferGestartetV2, kSqlTieferGestartetV2, passId);
+}
+
+EditableQuery &TdmCheck::qrCheckFestLigaQuer(int passId)
+{
+    return dialogQuery(m_qrFestLigaQuer, kSqlFestLigaQuer, passId);
+}
+
+EditableQuery &TdmCheck::qrCheckStartHoeher(int passId)
+{
+    return dialogQuery(m_qrStartHoeher, kSqlStartHoeher, passId);
+}
+
+// ---------------------------------------------------------------- single operations
+
+int TdmCheck::ExistPassNr(int passNr)
+{
+    Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
+    q.setParam(QStringLiteral("PASSNR"), passNr);
+    return ScalarInt(q);
+}
+
+int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
+{
+    // A row not stored yet has no key of its own: every stored row of the report is another one.
+    Query &q = cursor(cuCheckPassNrInErgebnismeldung,
+                      "SELECT E.ERGEBNISMELDUNG_ID FROM ERGEBNISMELDUNG E JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
+                      "WHERE P.PASSNR = :PASSNR AND E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
+                      "AND E.ERGEBNISMELDUNG_ID IS DISTINCT FROM CAST(:ERGEBNISMELDUNG_ID AS INTEGER)");
+    q.setParam(QStringLiteral("PASSNR"), passNr);
+    q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), ergebnisHeaderId);
+    q.setParam(QStringLiteral("ERGEBNISMELDUNG_ID"), ergebnismeldungId);
+    return ScalarInt(q);
+}
+
+bool TdmCheck::CheckPassGesperrt(int passNr, QString &sperrgrund)
+{
+    Query &q = cursor(cuCheckPassGesperrt, "SELECT GESPERRTEPAESSE_ID, SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = :PASSNR");
+    q.setParam(QStringLiteral("PASSNR"), passNr);
+    const bool found = First(q);
+    sperrgrund = found ? q.value(1).toString() : QString();
+    q.close();
+    return found;
+}
+
+bool TdmCheck::CheckTieferGestartet(int passId)
+{
+    Query &q = cursor(cuTieferGestartet, kSqlTieferGestartet);
+    q.setParam(QStringLiteral("ISAISON_ID"), saison());
+    q.setParam(QStringLiteral("PASS_ID"), passId);
+    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+    q.close();
+    return found;
+}
+
+std::optional<int> TdmCheck::CheckTieferGestartetV2(int passId)
+{
+    Query &q = cursor(cuTieferGestartetV2, kSqlTieferGestartetV2);
+    q.setParam(QStringLiteral("ISAISON_ID"), saison());
+    q.setParam(QStringLiteral("PASS_ID"), passId);
+    std::optional<int> order;
+    if (First(q))
+        order = q.value(QStringLiteral("STARTREIHENFOLGE")).toInt();
+    q.close();
+    return order;
+}
+
+bool TdmCheck::CheckFestLigaQuer(int passId, QString &festLiga)
+{
+    Query &q = cursor(cuFestLigaQuer, kSqlFestLigaQuer);
+    q.setParam(QStringLiteral("ISAISON_ID"), saison());
+    q.setParam(QStringLiteral("IPASS_ID"), passId);
+    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+    festLiga = found ? q.value(QStringLiteral("FESTLIGA")).toString() : QString();
+    q.close();
+    return found;
+}
+
+std::optional<int> TdmCheck::CheckStartHoeher(int passId)
+{
+    Query &q = cursor(cuStartHoeher, kSqlStartHoeher);
+    q.setParam(QStringLiteral("saison_id"), saison());
+    q.setParam(QStringLiteral("pass_id"), passId);
+    q.open();
+    std::vector<int> orders;
+    while (q.next())
+        orders.push_back(q.value(0).toInt());
+    q.close();
+    return StartHoeherOrder(orders);
+}
+
+int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
+{
+    // The row itself is left out by its own key, so a stored row whose pass was just changed
+    // does not count twice, and a new row (no key yet) leaves out nothing.
+    Query &q = cursor(cuGetAnzahlMannschaftswertungen,
+                      "select count(*) from ERGEBNISMELDUNG where mw = 'J' and ringe > 0.0 and ergebnistyp = :ergebnistyp "
+                      "and ergebnisheader_id = :ergebnisheader_id "
+                      "and ergebnismeldung_id is distinct from cast(:ergebnismeldung_id as integer)");
+    q.setParam(QStringLiteral("ergebnistyp"), heim ? QStringLiteral("H") : QStringLiteral("G"));
+    q.setParam(QStringLiteral("ergebnisheader_id"), ergebnisHeaderId);
+    q.setParam(QStringLiteral("ergebnismeldung_id"), ergebnismeldungId);
+    return ScalarInt(q);
+}
+
+int TdmCheck::GetAnzahlST(bool heim, int ergebnisHeaderId)
+{
+    Query &q = cursor(cuGetAnzahlST,
+                      "select count(*) from ERGEBNISMELDUNG where st = 'J' and ergebnistyp = :ergebnistyp "
+                      "and ergebnisheader_id = :ergebnisheader_id");
+    q.setParam(QStringLiteral("ergebnistyp"), heim ? QStringLiteral("H") : QStringLiteral("G"));
+    q.setParam(QStringLiteral("ergebnisheader_id"), ergebnisHeaderId);
+    return ScalarInt(q);
+}
+
+bool TdmCheck::CheckInnerhalbLiga(int vereinId, int ligenId, int passId, const QVariant &ergebnismeldungId,
+                                  int mannschaftId, double ringe, InnerhalbLigaStart &found)
+{
+    if (m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) == QLatin1String("N"))
+        return false;
+    Query &q = cursor(cuCheckInnerhalbLiga,
+                      "select Liga, LigenGruppenNr, Verein, MannschaftsNr, durchgangnr from "
+                      "CHECKINNERHLBLIGA(:saisonid, :vereinid, :ligenid, :passid, :ergebnisID, :mannschaftid, :iringe)");
+    q.setParam(QStringLiteral("saisonid"), saison());
+    q.setParam(QStringLiteral("vereinid"), vereinId);
+    q.setParam(QStringLiteral("ligenid"), ligenId);
+    q.setParam(QStringLiteral("passid"), passId);
+    q.setParam(QStringLiteral("ergebnisID"), ergebnismeldungId);
+    q.setParam(QStringLiteral("mannschaftid"), mannschaftId);
+    q.setParam(QStringLiteral("iringe"), ringe);
+    const bool hasRow = First(q) && !q.value(4).isNull();
+    if (hasRow) {
+        found.Liga = q.value(0).toString();
+        found.LigenGruppenNr = q.value(1).toInt();
+        found.Verein = q.value(2).toString();
+        found.MannschaftsNr = q.value(3).toInt();
+        found.DurchgangNr = q.value(4).toInt();
+    }
+    q.close();
+    return hasRow;
+}
+
+bool TdmCheck::CheckManyST(int passNr, int ligenId, QString &schuetze, QString &liga)
+{
+    Query &q = cursor(cuCheckManyST,
+                      "select h.ligen_id, l.bezeichnung, p.vorname, p.namen, m.ergebnismeldung_id from ergebnismeldung m "
+                      "join ergebnismeldungheader h on (h.ergebnisheader_id = m.ergebnisheader_id) "
+                      "join ligen l on (l.ligen_id = h.ligen_id) join pass p on (p.pass_id = m.pass_id) "
+                      "where m.temp_passnr = :PassNr and h.saison_id = :saison_id and m.st = 'J' and h.ligen_id <> :LigenID "
+                      "order by m.ergebnismeldung_id");
+    q.setParam(QStringLiteral("PassNr"), passNr);
+    q.setParam(QStringLiteral("saison_id"), saison());
+    q.setParam(QStringLiteral("LigenID"), ligenId);
+    const bool found = First(q);
+    if (found) {
+        schuetze = q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString();
+        liga = q.value(1).toString();
+    }
+    q.close();
+    return found;
+}
+
+bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &vereinsNr, int &vereinId)
+{
+    Query &q = cursor(cuCheckZweitvereineintrag,
+                      "SELECT Z.ZWEITVEREIN_ID, Z.VEREIN_ID, V.KURZNAME, V.VEREINSNR FROM ZWEITVEREINE Z "
+                      "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) WHERE Z.PASS_ID = :PASS_ID AND Z.DISZIPLIN_ID = :DISZIPLIN_ID");
+    q.setParam(QStringLiteral("PASS_ID"), passId);
+    q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
+    const bool found = First(q);
+    if (found) {
+        vereinId = q.value(1).toInt();
+        kurzname = q.value(2).toString();
+        vereinsNr = q.value(3).toInt();
+    }
+    q.close();
+    return found;
+}
+
+bool TdmCheck::CheckVereinsmitglied(int passNr, int vereinId, QString &schuetze)
+{
+    Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
+    q.setParam(QStringLiteral("PASSNR"), passNr);
+    bool member = false;
+    schuetze = QStringLiteral(" ");
+    if (First(q)) {
+        schuetze = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
+        member = !q.value(4).isNull() && q.value(4).toInt() == vereinId;
+    }
+    q.close();
+    return member;
+}
+
+bool TdmCheck::GetStammVerein(int passId, int &vereinsNr, QString &kurzname)
+{
+    Query &q = cursor(cuGetStammVerein,
+                      "select v.vereinsnr, v.kurzname from pass p join vereine v on (v.verein_id = p.verein_id) "
+                      "where p.pass_id = :PassID");
+    q.setParam(QStringLiteral("PassID"), passId);
+    const bool found = First(q);
+    vereinsNr = found ? q.value(0).toInt() : 0;
+    kurzname = found ? q.value(1).toString() : QString();
+    q.close();
+    return found;
+}
+
+QString TdmCheck::GetLigaName(int reihenfolge)
+{
+    Query &q = cursor(cuGetLigaName,
+                      "SELECT LIGEN_ID, REIHENFOLGE, BEZEICHNUNG FROM LIGEN WHERE REIHENFOLGE = :REIHENFOLGE AND SAISON_ID = :SAISON_ID");
+    q.setParam(QStringLiteral("REIHENFOLGE"), reihenfolge);
+    q.setParam(QStringLiteral("SAISON_ID"), saison());
+    const QString name = First(q) ? q.value(2).toString() : QString();
+    q.close();
+    return name;
+}
+
+QString TdmCheck::GetLigaGruppenName(int ligaGruppeId)
+{
+    Query &q = cursor(cuLigaGruppenName,
+                      "SELECT G.LIGAGRUPPE_ID, L.BEZEICHNUNG AS LIGA, G.BEZEICHNUNG AS GRUPPE FROM LIGENGRUPPEN G "
+                      "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) WHERE G.LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND L.SAISON_ID = :SAISON_ID");
+    q.setParam(QStringLiteral("LIGAGRUPPE_ID"), ligaGruppeId);
+    q.setParam(QStringLiteral("SAISON_ID"), saison());
+    const QString name = First(q) ? q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() : QString();
+    q.close();
+    return name;
+}
+
+bool TdmCheck::CheckErfassteDurchgaenge(int ligenId, int ligaGruppeId)
+{
+    Query &q = cursor(cuCheckErfassteDurchgaenge,
+                      "select count(*) from ergebnismeldungheader where ligen_id = :ligen_id and ligagruppe_id = :ligagruppe_id "
+                      "and saison_id = :saison_id");
+    q.setParam(QStringLiteral("ligen_id"), ligenId);
+    q.setParam(QStringLiteral("ligagruppe_id"), ligaGruppeId);
+    q.setParam(QStringLiteral("saison_id"), saison());
+    return ScalarInt(q) > 1;
+}
+
+bool TdmCheck::CheckSollKaempfe(int passId, int saisonId, int durchgaenge, double prozent, int &sollKaempfe,
+                                int &istKaempfe)
+{
+    sollKaempfe = -1;
+    istKaempfe = -1;
+    Query &q = cursor(cuCheckSollKaempfe,
+                      "select count(*) from ergebnismeldung m join ergebnismeldungheader h on "
+                      "(h.ergebnisheader_id = m.ergebnisheader_id) where m.st = 'J' and m.ringe > 0.0 "
+                      "and m.pass_id = :Pass_ID and h.saison_id = :Saison_ID");
+    q.setParam(QStringLiteral("Pass_ID"), passId);
+    q.setParam(QStringLiteral("Saison_ID"), saisonId);
+    istKaempfe = ScalarInt(q);
+    sollKaempfe = int(durchgaenge * (prozent / 100.0));
+    return sollKaempfe > 0;
+}
+
+QString TdmCheck::GetStartberechtigtVerein(int passId)
+{
+    QString kurzname;
+    int vereinsNr = 0;
+    int vereinId = 0;
+    if (CheckZweitvereineintrag(passId, kurzname, vereinsNr, vereinId) || GetStammVerein(passId, vereinsNr, kurzname))
+        return QStringLiteral("%1-%2").arg(Num(vereinsNr), kurzname);
+    return QString();
+}
+
+void TdmCheck::SetGeprueft(int ergebnisHeaderId, bool geprueft)
+{
+    Query &q = cursor(dsUpdateGeprueft,
+                      "UPDATE ERGEBNISMELDUNGHEADER SET GEPRUEFT = :GEPRUEFT WHERE ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
+                      "AND GEPRUEFT <> :GEPRUEFT");
+    q.setParam(QStringLiteral("GEPRUEFT"), geprueft ? kJ : QStringLiteral("N"));
+    q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), ergebnisHeaderId);
+    q.execute();
+    q.close();
+}
+
+// ---------------------------------------------------------------- the message list
+
+void TdmCheck::AddMsgItem(quint8 msgTyp, const QString &text, int passNr)
+{
+    for (const TMsgItem &item : MsgItems)
+        if (item.PassNr == passNr && TrimControl(item.ReadBack()) == text)
+            return;
+    MsgItems.push_back(TMsgItem{text, msgTyp, passNr});
+}
+
+bool TdmCheck::IsPassNrChecked(int passNr) const
+{
+    for (const TMsgItem &item : MsgItems)
+        if (item.PassNr == passNr)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- one check run
+
+// The state of one ChecksBeforePost: the collected bits and whether the run has ended.
+class CheckRun
+{
+public:
+    CheckRun(TdmCheck &module, bool interactive, int passNr, const QString &name)
+        : m(module), interactive(interactive), passNr(passNr), name(name) {}
+    ~CheckRun() { release(); }
+    CheckRun(const CheckRun &) = delete;
+    CheckRun &operator=(const CheckRun &) = delete;
+
+    TdmCheck &m;
+    const bool interactive;
+    const int passNr;
+    const QString name;
+    quint32 result = 0;
+    bool ended = false;
+    bool ownTransaction = false;
+
+    // The checks of a row read in one transaction of their own: a transaction per statement
+    // costs more than the statement. A caller's open transaction is used as it is.
+    void read()
+    {
+        if (!ownTransaction && !m.m_connection.inTransaction()) {
+            m.m_connection.startTransaction();
+            ownTransaction = true;
+        }
+    }
+
+    // Nothing is held while the user reads or answers.
+    void release()
+    {
+        if (!ownTransaction)
+            return;
+        ownTransaction = false;
+        try {
+            m.m_connection.commit();
+        } catch (const std::exception &) {
+            // The checks only read: a failed end of their transaction loses nothing.
+        }
+    }
+
+    // A failure: interactively the notice and the end of the run, in batch mode a message.
+    void report(quint32 bit, quint8 level, const QString &text, int msgPassNr)
+    {
+        result |= bit;
+        if (interactive) {
+            release();
+            Ui().beep(1);
+            Ui().information(text);
+            ended = true;
+        } else {
+            m.AddMsgItem(level, text, msgPassNr);
+        }
+    }
+
+    // A check the database could not answer counts as failed: batch runs list it, an
+    // interactive run shows the error and the row is not posted.
+    void failed(quint32 bit, quint8 level, const char *check, const std::exception &e, int msgPassNr)
+    {
+        result |= bit;
+        const QString text = QStringLiteral("Prüfung nicht möglich\r\nSchütze: %1-%2\r\nFehler: %3\r\nPrüfung:%4")
+                                 .arg(Num(passNr), name, ErrorText(e), QString::fromUtf8(check));
+        if (interactive) {
+            release();
+            Ui().error(text);
+            ended = true;
+        } else {
+            m.AddMsgItem(level, text, msgPassNr);
+        }
+    }
+
+    // Runs one check unless the run has ended; its database errors become its failure.
+    template <typename Body>
+    void check(quint32 bit, quint8 level, const char *checkName, int msgPassNr, Body body)
+    {
+        if (ended)
+            return;
+        try {
+            read();
+            body();
+        } catch (const std::exception &e) {
+            failed(bit, level, checkName, e, msgPassNr);
+        }
+    }
+
+    void questionBeep()
+    {
+        release();
+        Ui().beep(4);
+    }
+};
+
+quint32 TdmCheck::ChecksBeforePost(const EditableQuery &row, bool heim, bool interactive, int ligenId,
+                                   int ligaGruppeId, double maxRinge, int vereinId, int mannschaftId,
+                                   const QString &mannschaft, int durchgangNr, int maxST, int minST)
+{
+    return ChecksBeforePost(CheckRowOf(row), heim, interactive, ligenId, ligaGruppeId, maxRinge, vereinId, mannschaftId,
+                            mannschaft, durchgangNr, maxST, minST);
+}
+
+quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interactive, int ligenId, int ligaGruppeId,
+                                   double maxRinge, int vereinId, int mannschaftId, const QString &mannschaft,
+                                   int durchgangNr, int maxST, int minST)
+{
+    using namespace CheckBit;
+    const int passNr = row.TEMP_PASSNR;
+    CheckRun run(*this, interactive, passNr, row.SCHUETZE);
+    const QString nr = Num(passNr);
+    const QString &name = row.SCHUETZE;
+    int pass = 0;
+
+    // 1. the pass exists
+    run.check(PassNrNichtGefunden, kMsgFehler, "ExistPassNr", passNr, [&] {
+        pass = ExistPassNr(passNr);
+        if (pass <= 0)
+            run.report(PassNrNichtGefunden, kMsgFehler, QStringLiteral("Die PassNr %1 exisitiert nicht").arg(nr), passNr);
+    });
+    // 2. not twice in this report
+    run.check(PassNrDoppelt, kMsgFehler, "CheckPassNrInErgebnismeldung", passNr, [&] {
+        if (CheckPassNrInErgebnismeldung(passNr, row.ERGEBNISHEADER_ID, row.ERGEBNISMELDUNG_ID) >= 1)
+            run.report(PassNrDoppelt, kMsgFehler,
+                       QStringLiteral("Der Schütze %1-%2 ist bereits in der aktuellen Ergebnismeldung vorhanden").arg(nr, name),
+                       passNr);
+    });
+    // 3. not blocked
+    run.check(PassGesperrt, kMsgFehler, "CheckPassGesperrt", passNr, [&] {
+        QString grund;
+        if (CheckPassGesperrt(passNr, grund))
+            run.report(PassGesperrt, kMsgFehler,
+                       QStringLiteral("Der Schütze %1-%2 ist gesperrt!\r\n%3\r\nPrüfung:CheckPassGesperrt").arg(nr, name, grund),
+                       passNr);
+    });
+    const QString startTieferV2 = m_env.Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
+    // 4. lower start, rule 1
+    if (startTieferV2 == QLatin1String("N")) {
+        run.check(TieferGestartet, kMsgFehler, "CheckTieferGestartet", passNr, [&] {
+            if (!CheckTieferGestartet(pass))
+                return;
+            run.result |= TieferGestartet;
+            if (interactive) {
+                run.questionBeep();
+                EditableQuery &rows = qrCheckTieferGestartet(pass);
+                if (m_dialogs && m_dialogs->StartUnterhalb(
+                        rows, QStringLiteral("Ein Stammschüze darf nicht unterhalb starten, auch nicht als Ersatz.")))
+                    run.result |= DennochUebernommen;
+                run.ended = true;
+            } else {
+                AddMsgItem(kMsgFehler,
+                           QStringLiteral("Der Schütze %1-%2 ist tiefer gestartet\r\n   (Prüfung:CheckTieferGestartet)").arg(nr, name),
+                           passNr);
+            }
+        });
+    }
+    // 5. lower start, rule 2
+    if (startTieferV2 == kJ) {
+        run.check(TieferGestartetV2, kMsgWarnung, "CheckTieferGestartetV2", passNr, [&] {
+            const std::optional<int> order = CheckTieferGestartetV2(pass);
+            if (!order)
+                return;
+            run.result |= TieferGestartetV2;
+            const QString text = QStringLiteral("Der Schütze %1-%2 ist tiefer gestartet. \r\nEr ist festgeschrieben auf die Liga: "
+                                                "%3\r\n   (Prüfung:CheckTieferGestartetV2)")
+                                     .arg(nr, name, GetLigaName(*order));
+            if (interactive) {
+                run.questionBeep();
+                EditableQuery &rows = qrCheckTieferGestartetV2(pass);
+                if (m_dialogs && m_dialogs->StartUnterhalb(rows, text))
+                    run.result |= DennochUebernommen;
+                run.ended = true;
+            } else {
+                AddMsgItem(kMsgWarnung, text, passNr);
+            }
+        });
+    }
+    // 6. fixed league, other group
+    if (m_env.Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == kJ) {
+        run.check(FestLigaQuer, kMsgWarnung, "CheckFestLigaQuer", passNr, [&] {
+            QString festLiga;
+            if (!CheckFestLigaQuer(pass, festLiga))
+                return;
+            run.result |= FestLigaQuer;
+            if (interactive) {
+                run.questionBeep();
+                EditableQuery &rows = qrCheckFestLigaQuer(pass);
+                if (m_dialogs && m_dialogs->StartFestQuer(rows))
+                    run.result |= DennochUebernommen;
+                run.ended = true;
+            } else {
+                AddMsgItem(kMsgWarnung,
+                           QStringLiteral("Der Schütze %1-%2 ist in seiner festgeschriebenen Liga: %3\r\nin einer anderen "
+                                          "Gruppe gestartet.\r\n   (Prüfung:CheckFestLigaQuer)")
+                               .arg(nr, name, festLiga),
+                           passNr);
+            }
+        });
+    }
+    // 7. fixed by higher starts
+    if (row.RINGE > 0) {
+        run.check(StartHoeher, kMsgWarnung, "CheckStartHoeher", passNr, [&] {
+            const std::optional<int> order = CheckStartHoeher(pass);
+            if (!order)
+                return;
+            if (interactive) {
+                run.release();
+                EditableQuery &rows = qrCheckStartHoeher(pass);
+                if (!m_dialogs || !m_dialogs->AnalyseStartOberharb(rows)) {
+                    run.result |= StartHoeher;
+                    run.ended = true;
+                }
+            } else {
+                run.result |= StartHoeher;
+                AddMsgItem(kMsgWarnung,
+                           QStringLiteral("Der Schütze %1-%2 ist höher gestartet. \r\nEr ist festgeschrieben auf die Liga "
+                                          "%3\r\nPrüfung:CheckStartHoeher")
+                               .arg(nr, name, GetLigaName(*order)),
+                           passNr);
+            }
+        });
+    }
+    // 8. shooters in team scoring
+    if (row.MW && row.RINGE > 0) {
+        run.check(Manschaftsstaerke, kMsgFehler, "CheckManschaftsstärke", passNr, [&] {
+            if (GetAnzahlMannschaftswertungen(heim, row.ERGEBNISHEADER_ID, row.ERGEBNISMELDUNG_ID) > minST - 1)
+                run.report(Manschaftsstaerke, kMsgFehler,
+                           QStringLiteral("Es dürfen nur Maximal %1 Schützen in der Mannschaftswertung aufgenommen "
+                                          "werden\r\nMannschaft: %2\r\nDurchgang: %3\r\nPrüfung:CheckManschaftsstärke")
+                               .arg(Num(minST), mannschaft, Num(durchgangNr)),
+                           passNr);
+        });
+    }
+    // 9. regular shooters of the team in round 1 (batch only)
+    if (!interactive && durchgangNr == 1) {
+        run.check(ManschaftsstaerkeMin, kMsgFehler, "CheckManschaftsstärkeMin", 0, [&] {
+            const int n = GetAnzahlST(heim, row.ERGEBNISHEADER_ID);
+            if (n < minST)
+                run.report(ManschaftsstaerkeMin, kMsgFehler,
+                           QStringLiteral("Es müssen mindestens %1 Stammschützen angemeldet sein\r\nMannschaft: %2\r\nLiga: "
+                                          "%3\r\nPrüfung:CheckManschaftsstärkeMin")
+                               .arg(Num(minST), mannschaft, GetLigaGruppenName(ligaGruppeId)),
+                           0);
+            else if (n > maxST)
+                run.report(ManschaftsstaerkeMax, kMsgFehler,
+                           QStringLiteral("Es dürfen nur Maximal %1 Stammschützen angemeldet werden\r\nMannschaft: %2\r\nLiga: "
+                                          "%3\r\nPrüfung:CheckManschaftsstärkeMax")
+                               .arg(Num(maxST), mannschaft, GetLigaGruppenName(ligaGruppeId)),
+                           0);
+        });
+    }
+    // 10. rings above the league maximum
+    if (!run.ended && row.RINGE > maxRinge) {
+        if (interactive)
+            run.questionBeep();
+        run.report(MaxRingeUeberschritten, kMsgFehler,
+                   QStringLiteral("In der Liga sind Maximal %1 Ringe möglich!\r\nSchütze: %2\r\nPrüfung:MaxRingeÜberschritten")
+                       .arg(Rings81(maxRinge), name),
+                   passNr);
+    }
+    // 11. another team of the same league
+    run.check(InnerhalbLiga, kMsgWarnung, "CheckInnerhalbLiga", passNr, [&] {
+        InnerhalbLigaStart found;
+        if (!CheckInnerhalbLiga(vereinId, ligenId, row.PASS_ID, row.ERGEBNISMELDUNG_ID, mannschaftId, row.RINGE, found))
+            return;
+        const QString text =
+            QStringLiteral("Der Schütze %1-%2 ist in einer anderen Mannschaft in der gleichen Liga schon gestartet.").arg(nr, name)
+            + QStringLiteral("\r\n") + QStringLiteral("Gestartet in:") + QStringLiteral("\r\n")
+            + QStringLiteral("Liga: %1 %2").arg(found.Liga, Num(found.LigenGruppenNr)) + QStringLiteral("\r\n")
+            + QStringLiteral("Mannschaft: %1 %2").arg(found.Verein, Num(found.MannschaftsNr)) + QStringLiteral("\r\n")
+            + QStringLiteral("Durchgang: %1").arg(Num(found.DurchgangNr)) + QStringLiteral("\r\n\r\n")
+            + QStringLiteral("Dennoch übernehmen?") + QStringLiteral("\r\n") + QStringLiteral("Prüfung:CheckInnerhalbLiga");
+        if (interactive) {
+            run.questionBeep();
+            if (!Ui().question(text, false)) {
+                run.result |= InnerhalbLiga;
+                run.ended = true;
+            }
+        } else {
+            run.result |= InnerhalbLiga;
+            AddMsgItem(kMsgWarnung, text, passNr);
+        }
+    });
+    // 12. regular shooter in another league too
+    if (row.ST) {
+        run.check(ManyST, kMsgFehler, "CheckManyST", passNr, [&] {
+            QString other;
+            QString liga;
+            if (!CheckManyST(passNr, ligenId, other, liga))
+                return;
+            if (interactive)
+                run.questionBeep();
+            run.report(ManyST, kMsgFehler,
+                       QStringLiteral("Der Schütze %1-%2 ist als Stammschütze in der Liga %3-%4 \r\nangemeldet. Ein weiterer "
+                                      "Eintrag als Stammschütze ist nicht zulässig!\r\nPrüfung:CheckManyST")
+                           .arg(nr, other, liga, GetLigaGruppenName(ligaGruppeId)),
+                       passNr);
+        });
+    }
+    // 13. start right for the club
+    auto askOrList = [&](quint32 bit, const QString &text) {
+        if (interactive) {
+            run.questionBeep();
+            if (!Ui().question(text, false))
+                run.result |= bit;
+        } else {
+            run.result |= bit;
+            AddMsgItem(kMsgWarnung, text, passNr);
+        }
+    };
+    if (row.AK) {
+        run.check(VereinsmitgliedAK, kMsgWarnung, "CheckVereinsmitgliedAK", passNr, [&] {
+            QString schuetze;
+            if (!CheckVereinsmitglied(passNr, vereinId, schuetze))
+                askOrList(VereinsmitgliedAK,
+                          QStringLiteral("AK(Ausser Konkurenz) darf nur im Stammverein starten\r\nSchütze %1-%2\r\nDennoch "
+                                         "aufnehmen?\r\nPrüfung:CheckVereinsmitgliedAK")
+                              .arg(nr, schuetze));
+        });
+    } else {
+        bool zweitverein = false;
+        run.check(Zweitvereineintrag, kMsgFehler, "CheckZweitvereineintrag", passNr, [&] {
+            QString kurzname;
+            int vereinsNr = 0;
+            int zweitVereinId = 0;
+            zweitverein = CheckZweitvereineintrag(pass, kurzname, vereinsNr, zweitVereinId);
+            if (!zweitverein || zweitVereinId == vereinId)
+                return;
+            if (interactive)
+                run.questionBeep();
+            run.report(Zweitvereineintrag, kMsgFehler,
+                       QStringLiteral("Der Schütze %1-%2 hat einen Zweitvereineintrag für die aktuelle Disziplin,\rjedoch "
+                                      "für einen anderen Verein!\rZweitverein ist: %3\rDer Schütze ist nicht "
+                                      "Startberechtigt!\r\nPrüfung:CheckZweitvereineintrag")
+                           .arg(nr, name, kurzname),
+                       passNr);
+        });
+        if (!zweitverein && !(run.result & Zweitvereineintrag)) {
+            run.check(Vereinsmitglied, kMsgWarnung, "CheckVereinsmitglied", passNr, [&] {
+                QString schuetze;
+                if (!CheckVereinsmitglied(passNr, vereinId, schuetze))
+                    askOrList(Vereinsmitglied,
+                              QStringLiteral("Der Schütze %1-%2 hat keine Startberechtigung für diesen Verein.\r\nDennoch "
+                                             "aufnehmen?\r\nPrüfung:CheckVereinsmitglied")
+                                  .arg(nr, schuetze));
+            });
+        }
+    }
+    return run.result;
+}

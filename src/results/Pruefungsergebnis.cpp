@@ -1,0 +1,240 @@
+#include "Pruefungsergebnis.h"
+
+#include "Check.h"
+#include "ListBase.h"
+#include "ReportFormular.h"
+#include "WindowOpeners.h"
+#include "Wexllib.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+AuswertungSchuetzeOpener &AuswertungOpener()
+{
+    static AuswertungSchuetzeOpener opener;
+    return opener;
+}
+
+// The message broken at its own line breaks, whatever their kind.
+QStringList MessageLines(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void SetAuswertungSchuetzeOpener(AuswertungSchuetzeOpener opener)
+{
+    AuswertungOpener() = std::move(opener);
+}
+
+bool HasAuswertungSchuetze()
+{
+    return bool(AuswertungOpener());
+}
+
+int ShowAuswertungSchuetze(int passNr)
+{
+    return HasAuswertungSchuetze() ? AuswertungOpener()(passNr) : 0;
+}
+
+// ---------------------------------------------------------------- drawing
+
+QImage TPruefungsergebnisDelegate::LevelIcon(int level)
+{
+    const QStyle::StandardPixmap kind = level == kMsgFehler ? QStyle::SP_MessageBoxCritical
+                                        : level == kMsgWarnung ? QStyle::SP_MessageBoxWarning
+                                                               : QStyle::SP_MessageBoxInformation;
+    return QApplication::style()->standardIcon(kind).pixmap(24, 24).toImage();
+}
+
+void TPruefungsergebnisDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    const QVariant level = index.data(Qt::UserRole);
+    if (index.column() == TfrPruefungsergebnis::colTyp && level.isValid()) {
+        painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? option.palette.highlight()
+                                                                               : option.palette.base());
+        DrawBitmapFit(LevelIcon(level.toInt()), *painter, option.rect, 4, false);
+        return;
+    }
+    if (index.column() == TfrPruefungsergebnis::colMeldung) {
+        painter->save();
+        painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? option.palette.highlight()
+                                                                               : option.palette.base());
+        painter->setPen((option.state & QStyle::State_Selected) ? option.palette.highlightedText().color()
+                                                                : option.palette.text().color());
+        const QString text = MessageLines(index.data().toString()).join(QLatin1Char('\n'));
+        painter->drawText(option.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, text);
+        painter->restore();
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+// ---------------------------------------------------------------- the window
+
+const QString TfrPruefungsergebnis::kReportTitle = QStringLiteral("Prüfungsergebnis");
+
+TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frPruefungsergebnis"));
+    setWindowTitle(QStringLiteral("frPrüfungsergebnis"));
+
+    sgPruefungsergebnis = new QTableWidget(1, 4, clientArea());
+    sgPruefungsergebnis->setObjectName(QStringLiteral("sgPruefungsergebnis"));
+    sgPruefungsergebnis->setHorizontalHeaderLabels({QString(), QStringLiteral("Nr"), QStringLiteral("Typ"), QStringLiteral("Meldung")});
+    sgPruefungsergebnis->verticalHeader()->setVisible(false);
+    sgPruefungsergebnis->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    sgPruefungsergebnis->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgPruefungsergebnis->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgPruefungsergebnis->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgPruefungsergebnis->setItemDelegate(new TPruefungsergebnisDelegate(sgPruefungsergebnis));
+    const int widths[] = {12, 45, 64, 606};
+    for (int c = 0; c < 4; ++c)
+        sgPruefungsergebnis->setColumnWidth(c, widths[c]);
+    sgPruefungsergebnis->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(sgPruefungsergebnis->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int) {
+                if (column == colMeldung)
+                    fitRowHeights();
+            });
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sgPruefungsergebnis);
+
+    auto make = [this](const QString &caption, const QString &name) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(name);
+        return a;
+    };
+    acPruefungStarten = make(QStringLiteral("Prüfung starten"), QStringLiteral("acPruefungStarten"));
+    acVorschau = make(QStringLiteral("Vorschau"), QStringLiteral("acVorschau"));
+    acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
+    acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
+    acAuswertungSchuetzen = make(QStringLiteral("Auswertung Schütze"), QStringLiteral("acAuswertungSchuetzen"));
+    connect(acPruefungStarten, &QAction::triggered, this, &TfrPruefungsergebnis::acPruefungStartenExecute);
+    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
+    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
+    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
+    connect(acAuswertungSchuetzen, &QAction::triggered, this, &TfrPruefungsergebnis::acAuswertungSchuetzenExecute);
+
+    mnDrucken = new QMenu(QStringLiteral("Drucken..."), this);
+    mnDrucken->addActions({acVorschau, acDrucken, acEmail});
+    mnFormular->insertAction(acBeenden, acPruefungStarten);
+    mnFormular->insertMenu(acBeenden, mnDrucken);
+    mnFormular->insertSeparator(acBeenden);
+    tbPruefung = addToolBar(QStringLiteral("Prüfung"));
+    tbPruefung->setObjectName(QStringLiteral("tbPruefung"));
+    tbPruefung->addAction(mnDrucken->menuAction());
+    tbPruefung->addAction(acAuswertungSchuetzen);
+    sgPruefungsergebnis->addAction(acAuswertungSchuetzen);
+
+    resize(780, 420);
+    acPruefungStartenExecute();
+}
+
+void TfrPruefungsergebnis::clearGrid()
+{
+    sgPruefungsergebnis->clearContents();
+    sgPruefungsergebnis->setRowCount(1);
+    sgPruefungsergebnis->setRowHeight(0, kRowHeight);
+    m_passNrs.clear();
+}
+
+void TfrPruefungsergebnis::acPruefungStartenExecute()
+{
+    clearGrid();
+    const std::vector<TMsgItem> none;
+    const std::vector<TMsgItem> &items = dmCheck ? dmCheck->MsgItems : none;
+    sgPruefungsergebnis->setRowCount(std::max<int>(1, int(items.size())));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TMsgItem &item = items[i];
+        const int row = int(i);
+        sgPruefungsergebnis->setItem(row, colNr, new QTableWidgetItem(QString::number(row + 1)));
+        auto *typ = new QTableWidgetItem;
+        typ->setData(Qt::UserRole, int(item.MsgTyp));
+        sgPruefungsergebnis->setItem(row, colTyp, typ);
+        sgPruefungsergebnis->setItem(row, colMeldung, new QTableWidgetItem(item.Text));
+        m_passNrs.push_back(item.PassNr);
+    }
+    fitRowHeights();
+    updateActions();
+}
+
+void TfrPruefungsergebnis::fitRowHeights()
+{
+    const QFontMetrics metrics(sgPruefungsergebnis->font());
+    const int width = std::max(1, sgPruefungsergebnis->columnWidth(colMeldung) - 4);
+    for (int row = 0; row < int(m_passNrs.size()); ++row) {
+        const QTableWidgetItem *item = sgPruefungsergebnis->item(row, colMeldung);
+        const QString text = item ? MessageLines(item->text()).join(QLatin1Char('\n')) : QString();
+        const int height = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height() + 2;
+        sgPruefungsergebnis->setRowHeight(row, std::max(height, kMinMessageRowHeight));
+    }
+}
+
+void TfrPruefungsergebnis::updateActions()
+{
+    acAuswertungSchuetzen->setEnabled(HasAuswertungSchuetze() && !m_passNrs.empty());
+    const bool canPrint = HasPrintReportHook();
+    for (QAction *a : {acVorschau, acDrucken, acEmail})
+        a->setEnabled(canPrint);
+}
+
+int TfrPruefungsergebnis::PassNrOfRow(int row) const
+{
+    return row >= 0 && row < int(m_passNrs.size()) ? m_passNrs[size_t(row)] : -1;
+}
+
+void TfrPruefungsergebnis::Print(int mode)
+{
+    ReportEmailSubject = kReportTitle;
+    CallPrintReport(rfPruefungsergebnis, mode, this, kReportTitle);
+}
+
+void TfrPruefungsergebnis::acAuswertungSchuetzenExecute()
+{
+    // The row of an empty list belongs to no message.
+    const int passNr = PassNrOfRow(sgPruefungsergebnis->currentRow());
+    if (passNr < 0)
+        return;
+    ShowAuswertungSchuetze(passNr);
+}
+
+void TfrPruefungsergebnis::closeEvent(QCloseEvent *event)
+{
+    TfrBaseChild::closeEvent(event);
+    if (event->isAccepted())
+        clearGrid();
+}
+
+TfrPruefungsergebnis *ShowPruefungsergebnis()
+{
+    if (auto *window = ShowChildForm<TfrPruefungsergebnis>(10))
+        return window;
+    // The open window came to the front: it shows this run's messages, not the last one's.
+    if (!MdiArea())
+        return nullptr;
+    for (QMdiSubWindow *sub : MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        if (auto *window = qobject_cast<TfrPruefungsergebnis *>(sub->widget()); window && sub == MdiArea()->activeSubWindow()) {
+            window->acPruefungStartenExecute();
+            return window;
+        }
+    }
+    return nullptr;
+}
