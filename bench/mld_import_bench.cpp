@@ -108,7 +108,7 @@ QByteArray Report(const Pairing &p, int senderClub)
     QStringList lines{QStringLiteral("RWK;%1;Hans Müller;1;03.10.2025 19:30;%2;;;N;N;1;")
                           .arg(QString::number(senderClub), QString::number(p.id))};
     for (int n = 0; n < 4; ++n)
-        lines.append(QStringLiteral("H;%1;Schütze;%2;N;J;J").arg(PassOf(p.homeClub, n)).arg(380 + n) + QStringLiteral(".5"));
+        lines.append(QStringLiteral("H;%1;Schütze;%2.5;N;J;J").arg(PassOf(p.homeClub, n)).arg(380 + n));
     for (int n = 0; n < 4; ++n)
         lines.append(QStringLiteral("G;%1;Schütze;%2;N;J;J").arg(PassOf(p.guestClub, n)).arg(370 + n));
     return ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -146,6 +146,9 @@ int main(int argc, char **argv)
         Query q(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMELDUNG"));
         std::printf("%5d files: %6.3f s (%.2f ms per file), %d imported, %d shooter lines in the pool\n", files,
                     seconds, seconds * 1000 / files, imported, q.scalar().toInt());
+        if (imported != files)
+            for (const QString &line : importer.protocolTexts().mid(0, 4))
+                std::printf("  %s\n", qPrintable(line));
     }
     return 0;
 }

@@ -118,26 +118,51 @@ int MldImport::ImportMLDFiles(const QString &folder)
                    .arg(QDir::toNativeSeparators(folder), QString::number(names.size())));
     if (m_progress)
         m_progress(0);
-    int count = 0;
+    // One transaction for the folder, a savepoint for each file: a file goes in whole or not
+    // at all, and the folder costs one commit instead of one per file. Files move to the
+    // archive only once their rows are committed.
+    struct Processed {
+        QString path;
+        int durchgang;
+    };
+    QList<Processed> processed;
+    auto archive = [&] {
+        int count = 0;
+        for (const Processed &p : processed)
+            if (ArchiveMLDFile(p.path, p.durchgang))
+                ++count;
+        return count;
+    };
+    m_connection.startTransaction();
     try {
         for (int i = 0; i < names.size(); ++i) {
             if (m_progress)
                 m_progress(int(100.0 / names.size() * i));
-            if (ImportMLDFile(folder, names[i]) != FileResult::Rejected)
-                ++count;
+            int durchgang = 0;
+            if (ImportMLDFile(folder, names[i], durchgang) != FileResult::Rejected)
+                processed.append({folder + QLatin1Char('/') + names[i], durchgang});
         }
+        m_connection.commit();
     } catch (...) {
+        // The failing file is back at its savepoint; what the files before it wrote stays.
+        try {
+            m_connection.commit();
+            archive();
+        } catch (const std::exception &) {
+            RollbackQuietly(m_connection);
+        }
         if (m_progress)
             m_progress(-1);
         throw;
     }
+    const int count = archive();
     if (m_progress)
         m_progress(-1);
     WriteError(QStringLiteral("%1 Meldung(en) importiert").arg(count));
     return count;
 }
 
-MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QString &fileName)
+MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QString &fileName, int &durchgang)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     QFile file(path);
@@ -159,39 +184,41 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
     }
     const QStringList lines = MldFileLines(bytes);
 
+    const QString savepoint = QStringLiteral("SAVEPOINT MLD_DATEI");
+    const QString undo = QStringLiteral("ROLLBACK TO SAVEPOINT MLD_DATEI");
     auto rejected = [&](int lineNo) {
+        m_connection.execute(undo);
         WriteError(QStringLiteral("Die Datei %1 wurde wegen Zeile %2 nicht importiert und bleibt im Importordner.")
                        .arg(fileName, QString::number(lineNo)));
         return FileResult::Rejected;
     };
 
-    int durchgang = 0;
-    m_connection.startTransaction();
+    m_connection.execute(savepoint);
     try {
         bool olderResend = false;
         const int headerId = ImportMLDHeader(fileName, lines[0], olderResend, durchgang);
         if (headerId == 0) {
-            m_connection.rollback();
             if (!olderResend)
                 return rejected(1);
-            return ArchiveMLDFile(path, durchgang) ? FileResult::OlderResend : FileResult::Rejected;
+            m_connection.execute(undo);
+            return FileResult::OlderResend;
         }
         for (int i = 1; i < lines.size(); ++i) {
             // An editor's blank line at the end is no shooter; any other faulty line is.
             if (i == lines.size() - 1 && lines[i].trimmed().isEmpty())
                 break;
-            if (!ImportMLDLine(fileName, lines[i], headerId, i + 1)) {
-                m_connection.rollback();
+            if (!ImportMLDLine(fileName, lines[i], headerId, i + 1))
                 return rejected(i + 1);
-            }
         }
-        m_connection.commit();
+        m_connection.execute(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY"));
     } catch (...) {
-        RollbackQuietly(m_connection);
+        try {
+            m_connection.execute(undo);
+        } catch (const std::exception &) {
+        }
         throw;
     }
-    // In the pool now; a file that cannot be moved is read again next time and replaces itself.
-    return ArchiveMLDFile(path, durchgang) ? FileResult::Imported : FileResult::Rejected;
+    return FileResult::Imported;
 }
 
 // ---------------------------------------------------------------- header and lines

@@ -45,12 +45,12 @@ public:
     // Returns the number of files moved to the archive.
     int ImportRun(const std::function<int()> &afterImport = {});
 
-    // One season folder; returns the number of files moved to the archive.
+    // One season folder in one transaction, each file under a savepoint: a fault anywhere in a
+    // file leaves the pool as it was before that file. Returns the number of files moved to
+    // the archive.
     int ImportMLDFiles(const QString &folder);
-    // One file of a season folder, in one transaction: a fault anywhere leaves the pool as it was.
-    FileResult ImportMLDFile(const QString &folder, const QString &fileName);
 
-    // Inside the file's transaction. Returns the new pool header's key, 0 on failure;
+    // Inside the folder's transaction. Returns the new pool header's key, 0 on failure;
     // `olderResend` tells that a newer send of the report is already stored.
     int ImportMLDHeader(const QString &fileName, const QString &line, bool &olderResend, int &durchgang);
     bool ImportMLDLine(const QString &fileName, const QString &line, int headerId, int lineNo);
@@ -69,6 +69,9 @@ public:
     void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
 
 private:
+    // One file under its savepoint; gives back the round for the archive.
+    FileResult ImportMLDFile(const QString &folder, const QString &fileName, int &durchgang);
+
     struct Pairing {
         QVariant heimVereinsNr, gastVereinsNr;
         int heimMannschaftId = 0, gastMannschaftId = 0;
