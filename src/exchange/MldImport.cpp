@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <exception>
 
@@ -27,6 +29,61 @@ void RollbackQuietly(Connection &connection)
 }
 
 } // namespace
+
+// A statement prepared once and run many times inside the folder's transaction; parameters
+// are bound by name like Query's, never spliced.
+class MldImport::Statement
+{
+public:
+    Statement(Connection &connection, const QString &sql)
+        : m_query(connection.database())
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(ToPositionalSql(sql, m_names)))
+            ThrowDbError(m_query.lastError());
+    }
+    void setParam(const QString &name, const QVariant &value)
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name)
+                m_query.bindValue(i, value);
+    }
+    void execute()
+    {
+        m_query.finish();
+        if (!m_query.exec())
+            ThrowDbError(m_query.lastError());
+    }
+    void open() { execute(); }
+    bool next()
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            ThrowDbError(m_query.lastError());
+        return false;
+    }
+    QVariant value(int index) const { return FieldValue(m_query, index); }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
+
+MldImport::~MldImport() = default;
+
+MldImport::Statement &MldImport::statement(const QString &sql)
+{
+    // A prepared statement belongs to the transaction it was prepared in.
+    if (!m_connection.inTransaction()) {
+        m_scratch = std::make_unique<Statement>(m_connection, sql);
+        return *m_scratch;
+    }
+    std::unique_ptr<Statement> &prepared = m_prepared[sql];
+    if (!prepared)
+        prepared = std::make_unique<Statement>(m_connection, sql);
+    return *prepared;
+}
 
 MldImport::MldImport(Connection &connection, const QString &importRoot)
     : m_connection(connection)
@@ -142,8 +199,10 @@ int MldImport::ImportMLDFiles(const QString &folder)
             if (ImportMLDFile(folder, names[i], durchgang) != FileResult::Rejected)
                 processed.append({folder + QLatin1Char('/') + names[i], durchgang});
         }
+        m_prepared.clear();
         m_connection.commit();
     } catch (...) {
+        m_prepared.clear();
         // The failing file is back at its savepoint; what the files before it wrote stays.
         try {
             m_connection.commit();
@@ -187,20 +246,20 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
     const QString savepoint = QStringLiteral("SAVEPOINT MLD_DATEI");
     const QString undo = QStringLiteral("ROLLBACK TO SAVEPOINT MLD_DATEI");
     auto rejected = [&](int lineNo) {
-        m_connection.execute(undo);
+        statement(undo).execute();
         WriteError(QStringLiteral("Die Datei %1 wurde wegen Zeile %2 nicht importiert und bleibt im Importordner.")
                        .arg(fileName, QString::number(lineNo)));
         return FileResult::Rejected;
     };
 
-    m_connection.execute(savepoint);
+    statement(savepoint).execute();
     try {
         bool olderResend = false;
         const int headerId = ImportMLDHeader(fileName, lines[0], olderResend, durchgang);
         if (headerId == 0) {
             if (!olderResend)
                 return rejected(1);
-            m_connection.execute(undo);
+            statement(undo).execute();
             return FileResult::OlderResend;
         }
         for (int i = 1; i < lines.size(); ++i) {
@@ -210,10 +269,10 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
             if (!ImportMLDLine(fileName, lines[i], headerId, i + 1))
                 return rejected(i + 1);
         }
-        m_connection.execute(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY"));
+        statement(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY")).execute();
     } catch (...) {
         try {
-            m_connection.execute(undo);
+            statement(undo).execute();
         } catch (const std::exception &) {
         }
         throw;
@@ -253,7 +312,7 @@ int MldImport::ImportMLDHeader(const QString &fileName, const QString &line, boo
             olderResend = true;
             return 0;
         }
-        Query del(m_connection, QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID "
+        Statement &del = statement(QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID "
                                                "AND VEREINNR = :VEREINNR AND ERGEBNISTYP = :ERGEBNISTYP"));
         del.setParam(QStringLiteral("WETTKAMPF_ID"), header->wettkampfId);
         del.setParam(QStringLiteral("VEREINNR"), header->vereinsNr);
@@ -261,8 +320,12 @@ int MldImport::ImportMLDHeader(const QString &fileName, const QString &line, boo
         del.execute();
     }
 
-    const int id = int(m_connection.genId(QStringLiteral("GEN_IMPORTMLDHEADER_ID")));
-    Query ins(m_connection,
+    Statement &gen = statement(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE"));
+    gen.open();
+    if (!gen.next())
+        throw DbError(QStringLiteral("Der Generator GEN_IMPORTMLDHEADER_ID liefert keinen Wert."), QString());
+    const int id = gen.value(0).toInt();
+    Statement &ins = statement(
               QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, UNTERSCHRIFT, "
                              "DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, SENDE_ID, BEMERKUNG, "
                              "ERGEBNISTYP, DATENVERSION, PRGVERSION) VALUES (:IMPORTHEADER_ID, :WETTKAMPF_ID, :VEREINNR, "
@@ -299,7 +362,7 @@ bool MldImport::ImportMLDLine(const QString &fileName, const QString &line, int 
         WriteError(error);
         return false;
     }
-    Query ins(m_connection, QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, "
+    Statement &ins = statement(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, "
                                            "ERGEBNISTYP) VALUES (:IMPORTHEADER_ID, :PASSNR, :RINGE, :AK, :ST, :MW, :SE, "
                                            ":ERGEBNISTYP)"));
     ins.setParam(QStringLiteral("IMPORTHEADER_ID"), headerId);
@@ -349,7 +412,7 @@ QString MldImport::SenderSide(const MldHeader &header, const Pairing &pairing, c
 
 bool MldImport::ExistWettkampf(int wettkampfId, Pairing &pairing)
 {
-    Query q(m_connection, QStringLiteral("SELECT VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR, "
+    Statement &q = statement(QStringLiteral("SELECT VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR, "
                                          "W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID FROM WETTKAMPF W "
                                          "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
                                          "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) "
@@ -370,7 +433,7 @@ bool MldImport::ExistWettkampf(int wettkampfId, Pairing &pairing)
 bool MldImport::ExistImportHeader(int wettkampfId, int vereinsNr, const QString &ergebnisTyp, StoredHeader &stored)
 {
     // The side belongs to the key: two teams of one club send two reports of one pairing.
-    Query q(m_connection, QStringLiteral("SELECT IMPORTHEADER_ID, SENDE_ID, BEMERKUNG FROM IMPORTMLDHEADER "
+    Statement &q = statement(QStringLiteral("SELECT IMPORTHEADER_ID, SENDE_ID, BEMERKUNG FROM IMPORTMLDHEADER "
                                          "WHERE WETTKAMPF_ID = :WETTKAMPF_ID AND VEREINNR = :VEREINNR "
                                          "AND ERGEBNISTYP = :ERGEBNISTYP ORDER BY SENDE_ID DESC, IMPORTHEADER_ID DESC"));
     q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);

@@ -14,6 +14,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class Connection;
 
@@ -33,6 +35,9 @@ public:
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
     explicit MldImport(Connection &connection, const QString &importRoot = ImportRoot());
+    ~MldImport();
+    MldImport(const MldImport &) = delete;
+    MldImport &operator=(const MldImport &) = delete;
 
     // The program folder's "OfflineImport", with a closing separator.
     static QString ImportRoot();
@@ -69,6 +74,9 @@ public:
     void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
 
 private:
+    class Statement;
+    Statement &statement(const QString &sql);
+
     // One file under its savepoint; gives back the round for the archive.
     FileResult ImportMLDFile(const QString &folder, const QString &fileName, int &durchgang);
 
@@ -94,4 +102,6 @@ private:
     std::function<void(int)> m_progress;
     QSet<int> m_passNumbers;
     bool m_passNumbersLoaded = false;
+    std::map<QString, std::unique_ptr<Statement>> m_prepared;
+    std::unique_ptr<Statement> m_scratch;
 };
