@@ -1,0 +1,477 @@
+#include "MldImport.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "Query.h"
+#include "RtfFiles.h"
+#include "Wexllib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <exception>
+
+const QString MldImport::kProgressCaption = QStringLiteral("Importiere mld Dateien. Bitte warten...");
+
+namespace {
+
+// A rollback after a failure must not hide the failure.
+void RollbackQuietly(Connection &connection)
+{
+    try {
+        connection.rollback();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+// A statement prepared once and run many times inside the folder's transaction; parameters
+// are bound by name like Query's, never spliced.
+class MldImport::Statement
+{
+public:
+    Statement(Connection &connection, const QString &sql)
+        : m_query(connection.database())
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(ToPositionalSql(sql, m_names)))
+            ThrowDbError(m_query.lastError());
+    }
+    void setParam(const QString &name, const QVariant &value)
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name)
+                m_query.bindValue(i, value);
+    }
+    void execute()
+    {
+        m_query.finish();
+        if (!m_query.exec())
+            ThrowDbError(m_query.lastError());
+    }
+    void open() { execute(); }
+    bool next()
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            ThrowDbError(m_query.lastError());
+        return false;
+    }
+    QVariant value(int index) const { return FieldValue(m_query, index); }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
+
+MldImport::~MldImport() = default;
+
+MldImport::Statement &MldImport::statement(const QString &sql)
+{
+    // A prepared statement belongs to the transaction it was prepared in.
+    if (!m_connection.inTransaction()) {
+        m_scratch = std::make_unique<Statement>(m_connection, sql);
+        return *m_scratch;
+    }
+    std::unique_ptr<Statement> &prepared = m_prepared[sql];
+    if (!prepared)
+        prepared = std::make_unique<Statement>(m_connection, sql);
+    return *prepared;
+}
+
+MldImport::MldImport(Connection &connection, const QString &importRoot)
+    : m_connection(connection)
+    , m_importRoot(importRoot)
+{
+    if (!m_importRoot.endsWith(QLatin1Char('/')))
+        m_importRoot += QLatin1Char('/');
+}
+
+QString MldImport::ImportRoot()
+{
+    return ExeDir() + QStringLiteral("/OfflineImport/");
+}
+
+QString MldImport::SeasonFolderName(const QString &bezeichnung, const QVariant &sportjahr)
+{
+    return AlphaNumOnly(bezeichnung) + QString::number(sportjahr.toInt());
+}
+
+QStringList MldImport::protocolTexts() const
+{
+    QStringList texts;
+    for (const RtfLine &line : m_protocol)
+        texts.append(line.text);
+    return texts;
+}
+
+QString MldImport::protocolFile() const
+{
+    return m_importRoot + QStringLiteral("Importfehler.rtf");
+}
+
+void MldImport::WriteError(const QString &text)
+{
+    m_protocol.append(RtfLine{text});
+}
+
+void MldImport::SaveProtocol() const
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    if (!SaveRtfFile(protocolFile(), m_protocol, font))
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(protocolFile()));
+}
+
+// ---------------------------------------------------------------- the run
+
+int MldImport::ImportRun(const std::function<int()> &afterImport)
+{
+    clearProtocol();
+    int files = 0;
+    std::exception_ptr failure;
+    try {
+        struct Season {
+            QString bezeichnung;
+            QVariant sportjahr;
+        };
+        // Read first: the files' transactions must not run under an open cursor.
+        QList<Season> seasons;
+        Query q(m_connection, QStringLiteral("SELECT SAISON_ID, BEZEICHNUNG, SPORTJAHR FROM SAISONEN"));
+        q.open();
+        while (q.next())
+            seasons.append({q.value(1).toString(), q.value(2)});
+        q.close();
+        for (const Season &season : seasons) {
+            const QString folder = m_importRoot + SeasonFolderName(season.bezeichnung, season.sportjahr);
+            if (QFileInfo(folder).isDir())
+                files += ImportMLDFiles(folder);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const int transferred = afterImport ? afterImport() : 0;
+    WriteError(QStringLiteral("Insgesammt wurden %1 meldungen in den Pool Importiert.").arg(files));
+    WriteError(QStringLiteral("Danach wurden %1 korrekte Meldungen automatisch übertragen").arg(transferred));
+    SaveProtocol();
+    if (failure)
+        std::rethrow_exception(failure);
+    return files;
+}
+
+int MldImport::ImportMLDFiles(const QString &folder)
+{
+    // The passes do not change during a run; one read serves every line of the folder.
+    m_passNumbersLoaded = false;
+    // Plain files only: a folder or a device named like a report would stop or hang the run.
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.mld")}, QDir::Files | QDir::Hidden, QDir::Name);
+    WriteError(QStringLiteral("Unter %1 gibt es %2 mld-Dateien zum Importieren")
+                   .arg(QDir::toNativeSeparators(folder), QString::number(names.size())));
+    if (m_progress)
+        m_progress(0);
+    // One transaction for the folder, a savepoint for each file: a file goes in whole or not
+    // at all, and the folder costs one commit instead of one per file. Files move to the
+    // archive only once their rows are committed.
+    struct Processed {
+        QString path;
+        int durchgang;
+    };
+    QList<Processed> processed;
+    auto archive = [&] {
+        int count = 0;
+        for (const Processed &p : processed)
+            if (ArchiveMLDFile(p.path, p.durchgang))
+                ++count;
+        return count;
+    };
+    m_connection.startTransaction();
+    try {
+        for (int i = 0; i < names.size(); ++i) {
+            if (m_progress)
+                m_progress(int(100.0 / names.size() * i));
+            int durchgang = 0;
+            if (ImportMLDFile(folder, names[i], durchgang) != FileResult::Rejected)
+                processed.append({folder + QLatin1Char('/') + names[i], durchgang});
+        }
+        m_prepared.clear();
+        m_connection.commit();
+    } catch (...) {
+        m_prepared.clear();
+        // The failing file is back at its savepoint; what the files before it wrote stays.
+        try {
+            m_connection.commit();
+            archive();
+        } catch (const std::exception &) {
+            RollbackQuietly(m_connection);
+        }
+        if (m_progress)
+            m_progress(-1);
+        throw;
+    }
+    const int count = archive();
+    if (m_progress)
+        m_progress(-1);
+    WriteError(QStringLiteral("%1 Meldung(en) importiert").arg(count));
+    return count;
+}
+
+MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QString &fileName, int &durchgang)
+{
+    const QString path = folder + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        WriteError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden und bleibt im Importordner.").arg(fileName));
+        return FileResult::Rejected;
+    }
+    if (file.size() > kMaxFileSize) {
+        WriteError(QStringLiteral("Die Datei %1 ist mit %2 Bytes zu groß für eine Ergebnismeldung und bleibt im Importordner.")
+                       .arg(fileName, QString::number(file.size())));
+        return FileResult::Rejected;
+    }
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    const bool readable = file.error() == QFileDevice::NoError && bytes.size() <= kMaxFileSize;
+    file.close();
+    if (!readable) {
+        WriteError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden und bleibt im Importordner.").arg(fileName));
+        return FileResult::Rejected;
+    }
+    const QStringList lines = MldFileLines(bytes);
+
+    const QString savepoint = QStringLiteral("SAVEPOINT MLD_DATEI");
+    const QString undo = QStringLiteral("ROLLBACK TO SAVEPOINT MLD_DATEI");
+    auto rejected = [&](int lineNo) {
+        statement(undo).execute();
+        WriteError(QStringLiteral("Die Datei %1 wurde wegen Zeile %2 nicht importiert und bleibt im Importordner.")
+                       .arg(fileName, QString::number(lineNo)));
+        return FileResult::Rejected;
+    };
+
+    statement(savepoint).execute();
+    try {
+        bool olderResend = false;
+        const int headerId = ImportMLDHeader(fileName, lines[0], olderResend, durchgang);
+        if (headerId == 0) {
+            if (!olderResend)
+                return rejected(1);
+            statement(undo).execute();
+            return FileResult::OlderResend;
+        }
+        for (int i = 1; i < lines.size(); ++i) {
+            // An editor's blank line at the end is no shooter; any other faulty line is.
+            if (i == lines.size() - 1 && lines[i].trimmed().isEmpty())
+                break;
+            if (!ImportMLDLine(fileName, lines[i], headerId, i + 1))
+                return rejected(i + 1);
+        }
+        statement(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY")).execute();
+    } catch (...) {
+        try {
+            statement(undo).execute();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    return FileResult::Imported;
+}
+
+// ---------------------------------------------------------------- header and lines
+
+int MldImport::ImportMLDHeader(const QString &fileName, const QString &line, bool &olderResend, int &durchgang)
+{
+    olderResend = false;
+    QString error;
+    const std::optional<MldHeader> header = ParseMldHeader(line, fileName, error);
+    if (!header) {
+        WriteError(error);
+        return 0;
+    }
+    durchgang = header->durchgang;
+
+    Pairing pairing;
+    if (!ExistWettkampf(header->wettkampfId, pairing)) {
+        WriteError(QStringLiteral("Die WettkampfID %1 in %2 ist nicht vorhanden")
+                       .arg(QString::number(header->wettkampfId), fileName));
+        return 0;
+    }
+    const QString side = SenderSide(*header, pairing, fileName);
+    if (side.isEmpty())
+        return 0;
+
+    StoredHeader stored;
+    if (ExistImportHeader(header->wettkampfId, header->vereinsNr, side, stored)) {
+        const bool newer = stored.sendeId.isNull() || stored.sendeId.toInt() < header->sendeId
+            || (stored.sendeId.toInt() == header->sendeId && stored.bemerkung.size() <= header->bemerkung.size());
+        if (!newer) {
+            WriteError(QStringLiteral("Wiederholtes senden jedoch in einer älteren Version. Datei %1").arg(fileName));
+            olderResend = true;
+            return 0;
+        }
+        Statement &del = statement(QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID "
+                                               "AND VEREINNR = :VEREINNR AND ERGEBNISTYP = :ERGEBNISTYP"));
+        del.setParam(QStringLiteral("WETTKAMPF_ID"), header->wettkampfId);
+        del.setParam(QStringLiteral("VEREINNR"), header->vereinsNr);
+        del.setParam(QStringLiteral("ERGEBNISTYP"), side);
+        del.execute();
+    }
+
+    Statement &gen = statement(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE"));
+    gen.open();
+    if (!gen.next())
+        throw DbError(QStringLiteral("Der Generator GEN_IMPORTMLDHEADER_ID liefert keinen Wert."), QString());
+    const int id = gen.value(0).toInt();
+    Statement &ins = statement(
+              QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, UNTERSCHRIFT, "
+                             "DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, SENDE_ID, BEMERKUNG, "
+                             "ERGEBNISTYP, DATENVERSION, PRGVERSION) VALUES (:IMPORTHEADER_ID, :WETTKAMPF_ID, :VEREINNR, "
+                             ":UNTERSCHRIFT, :DURCHGANG, :WETTKAMPFTAG, :HEIM_NICHTANGETRETTEN, :GAST_NICHTANGETRETTEN, "
+                             ":SENDE_ID, :BEMERKUNG, :ERGEBNISTYP, :DATENVERSION, :PRGVERSION)"));
+    ins.setParam(QStringLiteral("IMPORTHEADER_ID"), id);
+    ins.setParam(QStringLiteral("WETTKAMPF_ID"), header->wettkampfId);
+    ins.setParam(QStringLiteral("VEREINNR"), header->vereinsNr);
+    ins.setParam(QStringLiteral("UNTERSCHRIFT"), header->unterschrift);
+    ins.setParam(QStringLiteral("DURCHGANG"), header->durchgang);
+    ins.setParam(QStringLiteral("WETTKAMPFTAG"), header->wettkampfTag);
+    ins.setParam(QStringLiteral("HEIM_NICHTANGETRETTEN"), header->heimNichtAngetretten);
+    ins.setParam(QStringLiteral("GAST_NICHTANGETRETTEN"), header->gastNichtAngetretten);
+    ins.setParam(QStringLiteral("SENDE_ID"), header->sendeId);
+    ins.setParam(QStringLiteral("BEMERKUNG"), header->bemerkung);
+    ins.setParam(QStringLiteral("ERGEBNISTYP"), side);
+    ins.setParam(QStringLiteral("DATENVERSION"), header->datenVersion);
+    ins.setParam(QStringLiteral("PRGVERSION"), header->prgVersion);
+    try {
+        ins.execute();
+    } catch (const DbError &) {
+        WriteError(QStringLiteral("Der header in %1 konnte nicht angelegt werden").arg(fileName));
+        return 0;
+    }
+    return id;
+}
+
+bool MldImport::ImportMLDLine(const QString &fileName, const QString &line, int headerId, int lineNo)
+{
+    QString error;
+    const std::optional<MldLine> l =
+        ParseMldLine(line, lineNo, fileName, [this](int passNr) { return ExistPassNr(passNr); }, error);
+    if (!l) {
+        WriteError(error);
+        return false;
+    }
+    Statement &ins = statement(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, "
+                                           "ERGEBNISTYP) VALUES (:IMPORTHEADER_ID, :PASSNR, :RINGE, :AK, :ST, :MW, :SE, "
+                                           ":ERGEBNISTYP)"));
+    ins.setParam(QStringLiteral("IMPORTHEADER_ID"), headerId);
+    ins.setParam(QStringLiteral("PASSNR"), l->passNr);
+    ins.setParam(QStringLiteral("RINGE"), l->ringe);
+    ins.setParam(QStringLiteral("AK"), l->ak);
+    ins.setParam(QStringLiteral("ST"), l->st);
+    ins.setParam(QStringLiteral("MW"), l->mw);
+    ins.setParam(QStringLiteral("SE"), l->se);
+    ins.setParam(QStringLiteral("ERGEBNISTYP"), l->meldeTyp);
+    try {
+        ins.execute();
+    } catch (const DbError &) {
+        WriteError(QStringLiteral("Die Ergebniszeile %1 in %2 konnte nicht angelegt werden")
+                       .arg(QString::number(lineNo), fileName));
+        return false;
+    }
+    return true;
+}
+
+QString MldImport::SenderSide(const MldHeader &header, const Pairing &pairing, const QString &fileName)
+{
+    const bool home = !pairing.heimVereinsNr.isNull() && pairing.heimVereinsNr.toInt() == header.vereinsNr;
+    const bool guest = !pairing.gastVereinsNr.isNull() && pairing.gastVereinsNr.toInt() == header.vereinsNr;
+    if (home && guest) {
+        // Both teams belong to the sending club: only the team tells the side.
+        int team = 0;
+        if (MldInteger(header.mannschaft, team) && team == pairing.heimMannschaftId)
+            return QStringLiteral("H");
+        if (MldInteger(header.mannschaft, team) && team == pairing.gastMannschaftId)
+            return QStringLiteral("G");
+        WriteError(QStringLiteral("Die Mannschaft in %1 ist wäder Heim- noch Gast-Mannschaft der WettkampID %2 "
+                                  "(beide vom Verein %3)")
+                       .arg(fileName, QString::number(header.wettkampfId), QString::number(header.vereinsNr)));
+        return QString();
+    }
+    if (home)
+        return QStringLiteral("H");
+    if (guest)
+        return QStringLiteral("G");
+    WriteError(QStringLiteral("Die VereinsNr %1 ist wäder als Heim noch als Gast-Verein in der WettkampID %2 vertreten in %3")
+                   .arg(QString::number(header.vereinsNr), QString::number(header.wettkampfId), fileName));
+    return QString();
+}
+
+// ---------------------------------------------------------------- lookups
+
+bool MldImport::ExistWettkampf(int wettkampfId, Pairing &pairing)
+{
+    Statement &q = statement(QStringLiteral("SELECT VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR, "
+                                         "W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID FROM WETTKAMPF W "
+                                         "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                                         "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) "
+                                         "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                                         "JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+                                         "WHERE W.WETTKAMPF_ID = :WETTKAMPF_ID"));
+    q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
+    q.open();
+    if (!q.next())
+        return false;
+    pairing.heimVereinsNr = q.value(0);
+    pairing.gastVereinsNr = q.value(1);
+    pairing.heimMannschaftId = q.value(2).toInt();
+    pairing.gastMannschaftId = q.value(3).toInt();
+    return true;
+}
+
+bool MldImport::ExistImportHeader(int wettkampfId, int vereinsNr, const QString &ergebnisTyp, StoredHeader &stored)
+{
+    // The side belongs to the key: two teams of one club send two reports of one pairing.
+    Statement &q = statement(QStringLiteral("SELECT IMPORTHEADER_ID, SENDE_ID, BEMERKUNG FROM IMPORTMLDHEADER "
+                                         "WHERE WETTKAMPF_ID = :WETTKAMPF_ID AND VEREINNR = :VEREINNR "
+                                         "AND ERGEBNISTYP = :ERGEBNISTYP ORDER BY SENDE_ID DESC, IMPORTHEADER_ID DESC"));
+    q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
+    q.setParam(QStringLiteral("VEREINNR"), vereinsNr);
+    q.setParam(QStringLiteral("ERGEBNISTYP"), ergebnisTyp);
+    q.open();
+    if (!q.next())
+        return false;
+    stored.id = q.value(0).toInt();
+    stored.sendeId = q.value(1);
+    stored.bemerkung = q.value(2).toString();
+    return true;
+}
+
+bool MldImport::ExistPassNr(int passNr)
+{
+    if (!m_passNumbersLoaded) {
+        m_passNumbers.clear();
+        Query q(m_connection, QStringLiteral("SELECT DISTINCT PASSNR FROM PASS WHERE PASSNR IS NOT NULL"));
+        q.open();
+        while (q.next())
+            m_passNumbers.insert(q.value(0).toInt());
+        m_passNumbersLoaded = true;
+    }
+    return m_passNumbers.contains(passNr);
+}
+
+// ---------------------------------------------------------------- archive
+
+bool MldImport::ArchiveMLDFile(const QString &path, int durchgang)
+{
+    const QFileInfo source(path);
+    // The round is the only part of the target taken from the file, and only as a number.
+    const QString folder = source.absolutePath() + QStringLiteral("/Archiv/") + QString::number(durchgang);
+    const QString target = UniqueFileName(folder + QLatin1Char('/') + SafeFileNamePart(source.fileName()));
+    if (!QDir().mkpath(folder) || !QFile::rename(path, target)) {
+        WriteError(QStringLiteral("Die Datei %1 konnte nicht ins Archiv verschoben werden.").arg(source.fileName()));
+        return false;
+    }
+    return true;
+}
