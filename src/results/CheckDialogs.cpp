@@ -1,6 +1,7 @@
 #include "CheckDialogs.h"
 
 #include "DbGrid.h"
+#include "GuardedConnect.h"
 #include "EditableQuery.h"
 #include "Wexllib.h"
 
@@ -70,12 +71,12 @@ TfrRegelverstoss::TfrRegelverstoss(EditableQuery &rows, const QString &title, co
     btLetzter = Button(QStringLiteral("Letzter"), QStringLiteral("btLetzter"), content);
     btUebernehmen = Button(acceptCaption, QStringLiteral("btUebernehmen"), content);
     btAbbrechen = Button(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), content);
-    connect(btErster, &QPushButton::clicked, this, [this] { m_rows.first(); });
-    connect(btVorheriger, &QPushButton::clicked, this, [this] { m_rows.prior(); });
-    connect(btNaechster, &QPushButton::clicked, this, [this] { m_rows.next(); });
-    connect(btLetzter, &QPushButton::clicked, this, [this] { m_rows.last(); });
-    connect(btUebernehmen, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
-    connect(btAbbrechen, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    GuardedConnect(btErster, &QPushButton::clicked, this, [this] { m_rows.first(); });
+    GuardedConnect(btVorheriger, &QPushButton::clicked, this, [this] { m_rows.prior(); });
+    GuardedConnect(btNaechster, &QPushButton::clicked, this, [this] { m_rows.next(); });
+    GuardedConnect(btLetzter, &QPushButton::clicked, this, [this] { m_rows.last(); });
+    GuardedConnect(btUebernehmen, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
+    GuardedConnect(btAbbrechen, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
 
     auto *navigation = new QHBoxLayout;
     navigation->addWidget(btErster);

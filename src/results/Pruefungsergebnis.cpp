@@ -1,10 +1,12 @@
 #include "Pruefungsergebnis.h"
 
 #include "Check.h"
+#include "GuardedConnect.h"
 #include "ListBase.h"
 #include "ReportFormular.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,7 +110,7 @@ TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
     for (int c = 0; c < 4; ++c)
         sgPruefungsergebnis->setColumnWidth(c, widths[c]);
     sgPruefungsergebnis->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(sgPruefungsergebnis->horizontalHeader(), &QHeaderView::sectionResized, this,
+    GuardedConnect(sgPruefungsergebnis->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int) {
                 if (column == colMeldung)
                     fitRowHeights();
@@ -127,11 +129,11 @@ TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
     acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
     acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
     acAuswertungSchuetzen = make(QStringLiteral("Auswertung Schütze"), QStringLiteral("acAuswertungSchuetzen"));
-    connect(acPruefungStarten, &QAction::triggered, this, &TfrPruefungsergebnis::acPruefungStartenExecute);
-    connect(acVorschau, &QAction::triggered, this, [this] { Print(2); });
-    connect(acDrucken, &QAction::triggered, this, [this] { Print(1); });
-    connect(acEmail, &QAction::triggered, this, [this] { Print(8); });
-    connect(acAuswertungSchuetzen, &QAction::triggered, this, &TfrPruefungsergebnis::acAuswertungSchuetzenExecute);
+    GuardedConnect(acPruefungStarten, &QAction::triggered, this, &TfrPruefungsergebnis::acPruefungStartenExecute);
+    GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(PrintMode::Vorschau); });
+    GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(PrintMode::Drucken); });
+    GuardedConnect(acEmail, &QAction::triggered, this, [this] { Print(PrintMode::Email); });
+    GuardedConnect(acAuswertungSchuetzen, &QAction::triggered, this, &TfrPruefungsergebnis::acAuswertungSchuetzenExecute);
 
     mnDrucken = new QMenu(QStringLiteral("Drucken..."), this);
     mnDrucken->addActions({acVorschau, acDrucken, acEmail});
@@ -201,7 +203,7 @@ int TfrPruefungsergebnis::PassNrOfRow(int row) const
     return row >= 0 && row < int(m_passNrs.size()) ? m_passNrs[size_t(row)] : -1;
 }
 
-void TfrPruefungsergebnis::Print(int mode)
+void TfrPruefungsergebnis::Print(PrintMode mode)
 {
     ReportEmailSubject = kReportTitle;
     CallPrintReport(rfPruefungsergebnis, mode, this, kReportTitle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseChild.h"
+#include "ReportFormular.h"
 
 #include <QStyledItemDelegate>
 
@@ -47,7 +48,7 @@ public:
     QToolBar *tbPruefung = nullptr;
 
     void acPruefungStartenExecute();
-    void Print(int mode);
+    void Print(PrintMode mode);
     void acAuswertungSchuetzenExecute();
 
     // The pass number of the message in grid row r (0-based); -1 for a row of no message.

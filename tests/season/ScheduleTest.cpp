@@ -635,7 +635,7 @@ TEST_F(Schedule, ScheduleReportPrintsByesAsFreiAndTheSwap)
         return true;
     });
     auto *w = open();
-    w->Print(1);
+    w->Print(PrintMode::Drucken);
     SetReportPrintFunction({});
     SetPrintReportHook({});
     const QStringList lines = printed.split(QLatin1Char('\n'));
@@ -663,7 +663,7 @@ TEST_F(Schedule, HomeRightMirrorColoursItsCells)
     });
     auto *w = open();
     w->qrHeimRechtSpiegel->setParam(QStringLiteral("SAISON_ID"), saison);
-    CallPrintReport(rfHeimrechtSpiegel, 1, w, QString());
+    CallPrintReport(rfHeimrechtSpiegel, PrintMode::Drucken, w, QString());
     SetReportPrintFunction({});
     SetPrintReportHook({});
     const QColor green(0, 128, 0), yellow(255, 255, 0), red(255, 0, 0);
