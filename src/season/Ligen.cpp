@@ -309,7 +309,7 @@ QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxAc
 void TfrLigen::buildLigaBox()
 {
     auto *layout = static_cast<QVBoxLayout *>(gbLiga->layout());
-    GuardedConnect(acLiga.Einfuegen, &QAction::triggered, this, [this] {
+    m_boxActions[0]->setInsertHandler([this] {
         CheckEditable(true, 1);
         qr1->insert();
     });
@@ -341,7 +341,7 @@ void TfrLigen::buildLigaBox()
 void TfrLigen::buildGruppeBox()
 {
     auto *layout = static_cast<QVBoxLayout *>(gbGruppe->layout());
-    GuardedConnect(acGruppe.Einfuegen, &QAction::triggered, this, &TfrLigen::insertGroup);
+    m_boxActions[1]->setInsertHandler([this] { insertGroup(); });
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Bezeichnung"), new DbEdit(qr2, QStringLiteral("BEZEICHNUNG"), gbGruppe));
     form->addRow(QStringLiteral("Kurzname"), new DbEdit(qr2, QStringLiteral("KURZNAME"), gbGruppe));
@@ -380,7 +380,7 @@ void TfrLigen::buildMannschaftBox()
     acFreieManschaft->setStatusTip(acFreieManschaft->toolTip());
     bar->addAction(acFreieManschaft);
     GuardedConnect(acFreieManschaft, &QAction::triggered, this, &TfrLigen::acFreieManschaftExecute);
-    GuardedConnect(acMannschaft.Einfuegen, &QAction::triggered, this, [this] {
+    m_boxActions[2]->setInsertHandler([this] {
         PostIfEditing(qr2);
         CheckEditable(false, 3);
         AddMannschaften();

@@ -3,6 +3,20 @@
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
+namespace {
+int g_slotAborts = 0;
+} // namespace
+
+void NoteSlotAbort()
+{
+    ++g_slotAborts;
+}
+
+int SlotAbortCount()
+{
+    return g_slotAborts;
+}
+
 void ReportSlotError(const std::exception &e)
 {
     Ui().error(ExceptionText(e));

@@ -11,6 +11,9 @@
 // Shows an error that ended a slot (the silent abort has told the user already).
 void ReportSlotError(const std::exception &e);
 void ReportUnknownSlotError();
+// Counts the silent aborts that ended a slot, so that a caller can tell that an action was refused.
+void NoteSlotAbort();
+int SlotAbortCount();
 
 // Runs a slot so that no exception unwinds through Qt's own frames: the silent abort ends it
 // quietly, any other error is shown as a message.
@@ -20,6 +23,7 @@ void RunGuarded(F &&slot)
     try {
         std::forward<F>(slot)();
     } catch (const SilentAbort &) {
+        NoteSlotAbort();
     } catch (const std::exception &e) {
         ReportSlotError(e);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "Errors.h"
 #include "FRPrint.h"
+#include "GuardedConnect.h"
 #include "LeagueData.h"
 #include "Ligen.h"
 #include "QtPrinters.h"
@@ -23,14 +24,16 @@
 
 namespace {
 // False when the operation was refused with the silent abort.
+// False when the operation ended with the silent abort, thrown or ended inside an action's slot.
 bool Runs(const std::function<void()> &operation)
 {
+    const int aborts = SlotAbortCount();
     try {
         operation();
-        return true;
     } catch (const SilentAbort &) {
         return false;
     }
+    return SlotAbortCount() == aborts;
 }
 
 class Leagues : public ::testing::Test

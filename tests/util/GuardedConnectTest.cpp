@@ -35,7 +35,9 @@ TEST(GuardedConnect, ExceptionsEndInsideTheSlot)
         ScriptedUser user;
         QAction action;
         GuardedConnect(&action, &QAction::triggered, &action, c.slot);
+        const int aborts = SlotAbortCount();
         EXPECT_NO_THROW(action.trigger()) << c.what;
+        EXPECT_EQ(SlotAbortCount() - aborts, QString::fromLatin1(c.what) == QLatin1String("silent abort") ? 1 : 0) << c.what;
         EXPECT_EQ(user.texts(QStringLiteral("error")), c.errors) << c.what;
     }
 }
