@@ -124,10 +124,16 @@ void TfrListBase::createActions()
     connect(acBearbeiten, &QAction::triggered, this, [this] { qr1->edit(); });
     connect(acEinfuegen, &QAction::triggered, this, [this] {
         qr1->insert();
-        showGrid(false);
+        if (m_editInGrid)
+            EditFirstCell(gr1);
+        else
+            showGrid(false);
     });
     connect(acLoeschen, &QAction::triggered, this, &TfrListBase::deleteRow);
-    connect(acBestaetigen, &QAction::triggered, this, [this] { qr1->post(); });
+    connect(acBestaetigen, &QAction::triggered, this, [this] {
+        gr1->commitEdit();
+        qr1->post();
+    });
     connect(acVerwerfen, &QAction::triggered, this, [this] { qr1->cancel(); });
     connect(acAktualisieren, &QAction::triggered, this, [this] { qr1->refresh(); });
     connect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
@@ -246,6 +252,31 @@ DbChoiceCombo *TfrListBase::addDetailChoice(const QString &column, const QString
     auto *combo = new DbChoiceCombo(qr1, column, choices, gbDetail);
     detailLayout->addRow(label, combo);
     return combo;
+}
+
+void TfrListBase::setEditInGrid(bool inGrid)
+{
+    m_editInGrid = inGrid;
+    // Without a detail view there is nothing to switch to.
+    acAnsichtWechseln->setVisible(!inGrid);
+}
+
+void EditFirstCell(DbGrid *grid)
+{
+    EditableQuery *query = grid->query();
+    if (!query || query->currentRow() < 0)
+        return;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QModelIndex cell = query->index(query->currentRow(), logical);
+        if (grid->isColumnHidden(logical) || !(query->flags(cell) & Qt::ItemIsEditable))
+            continue;
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        return;
+    }
 }
 
 void TfrListBase::openData()

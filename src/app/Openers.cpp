@@ -7,6 +7,7 @@
 #include "Drucker.h"
 #include "FRPrint.h"
 #include "Gaue.h"
+#include "GesperrtePaesse.h"
 #include "AuswahlSaison.h"
 #include "Auswertungen.h"
 #include "HilfeEdit.h"
@@ -15,11 +16,13 @@
 #include "Ligen.h"
 #include "Main1.h"
 #include "Paarungsschluessel.h"
+#include "Paesse.h"
 #include "Paswort.h"
 #include "TerminDurchgaenge.h"
 #include "Wettkampfplan.h"
 #include "Saisonen.h"
 #include "Vereine.h"
+#include "Zweitvereine.h"
 #include "WindowOpeners.h"
 
 void RegisterWindowOpeners()
@@ -37,6 +40,9 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(10); });
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(10); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(10); });
+    SetActionOpener(QStringLiteral("acPaesse"), [] { ShowChildForm<TfrPaesse>(10); });
+    SetActionOpener(QStringLiteral("acZweitvereine"), [] { ShowChildForm<TfrZweitvereine>(10); });
+    SetActionOpener(QStringLiteral("acGesperrtePaesse"), [] { ShowChildForm<TfrGesperrtePaessse>(10); });
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(10); });
     SetActionOpener(QStringLiteral("acLigen"), [] { ShowChildForm<TfrLigen>(10); });
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(10); });

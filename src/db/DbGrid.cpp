@@ -267,6 +267,18 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         followQueryRow(m_query->currentRow());
 }
 
+void DbGrid::commitEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DbGrid::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
