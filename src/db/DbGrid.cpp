@@ -272,9 +272,14 @@ void DbGrid::commitEdit()
     if (state() != QAbstractItemView::EditingState)
         return;
     for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!editor->isVisible())
+        if (editor->isHidden())
             continue;
-        commitData(editor);
+        // Only what the user typed: a value set meanwhile by the window is not overwritten.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        if (!line || line->isModified())
+            commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }

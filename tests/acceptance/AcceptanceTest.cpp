@@ -48,10 +48,10 @@ const Club kClubs[] = {
 };
 
 // The keys of a group of four: every seed once per round.
-struct Key {
+struct PairingKey {
     int round, pairing, home, guest;
 };
-const Key kKeys[] = {{1, 1, 1, 4}, {1, 2, 2, 3}, {2, 1, 4, 3}, {2, 2, 1, 2}, {3, 1, 2, 4}, {3, 2, 3, 1}};
+const PairingKey kKeys[] = {{1, 1, 1, 4}, {1, 2, 2, 3}, {2, 1, 4, 3}, {2, 2, 1, 2}, {3, 1, 2, 4}, {3, 2, 3, 1}};
 
 // Weeks of the six rounds in 2025; the group shoots on Saturday.
 const int kWeeks[] = {40, 41, 42, 43, 44, 45};
@@ -118,10 +118,11 @@ protected:
     }
 
     // Posts the row of a list window and checks that it was stored.
-    static void confirm(TfrListBase *w)
+    void confirm(TfrListBase *w)
     {
         Click(w->acBestaetigen);
-        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse) << w->objectName().toStdString() << " kept the row open";
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse)
+            << w->objectName().toStdString() << " kept the row open: " << app.user.texts().join(QLatin1Char('|')).toStdString();
     }
 
     void createDistrict(const QString &bezirkNr, const QString &gauNr, const QString &name)
@@ -158,6 +159,8 @@ protected:
         Type(w, QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
         Type(w, QStringLiteral("KURZNAME"), QString::fromUtf8(club.kurzname));
         Type(w, QStringLiteral("VEREIN"), QString::fromUtf8(club.name));
+        // The schedule names a team by this second short name and its number.
+        Type(w, QStringLiteral("ZWEITNAME"), QString::fromUtf8(club.kurzname));
         confirm(w);
         closeActive();
     }
@@ -215,8 +218,9 @@ protected:
         Type(w->gbLiga, QStringLiteral("BEZEICHNUNG"), name);
         Type(w->gbLiga, QStringLiteral("KURZNAME"), kurzname);
         Type(w->gbLiga, QStringLiteral("GRUPPENANZAHL"), QStringLiteral("1"));
+        Type(w->gbLiga, QStringLiteral("MINDESTSTARTS"), QStringLiteral("3"));
         Click(w->acLiga.Bestaetigen);
-        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
         return w;
     }
 
@@ -270,7 +274,7 @@ protected:
         Click(w->acEinfuegen);
         TypeCell(w->gr1, QString::number(size), false);
         confirm(w);
-        for (const Key &key : kKeys) {
+        for (const PairingKey &key : kKeys) {
             Click(w->acAppend2);
             TypeCell(w->gr2, QString::number(key.round), true);
             TypeCell(w->gr2, QString::number(key.pairing), true);
@@ -370,7 +374,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         "JOIN MANNSCHAFTEN H ON (H.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
         "JOIN MANNSCHAFTEN G ON (G.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) WHERE W.SAISON_ID = :P1"), {saison});
     ASSERT_EQ(matches.size(), 12);
-    for (const Key &key : kKeys)
+    for (const PairingKey &key : kKeys)
         for (const auto &[round, home, guest] : {std::tuple{key.round, key.home, key.guest}, std::tuple{key.round + 3, key.guest, key.home}}) {
             const auto found = std::count_if(matches.begin(), matches.end(), [&](const QVariantMap &m) {
                 return m.value(QStringLiteral("DURCHGANGNR")).toInt() == round && m.value(QStringLiteral("HEIM")).toInt() == home

@@ -2,6 +2,7 @@
 
 #include "DbControls.h"
 #include "Errors.h"
+#include "UserInteraction.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,9 +29,12 @@ void Click(QAction *action)
             return;
         }
     }
+    // As the application object does for a click: a silent abort ends quietly, an error is shown.
     try {
         action->trigger();
     } catch (const SilentAbort &) {
+    } catch (const std::exception &e) {
+        Ui().error(ExceptionText(e));
     }
     Settle();
 }
@@ -111,10 +115,10 @@ void DoubleClickCell(DbGrid *grid, int row, const QString &column)
 
 void TypeCell(DbGrid *grid, const QString &text, bool tab)
 {
-    QLineEdit *editor = nullptr;
-    for (auto *edit : grid->viewport()->findChildren<QLineEdit *>())
-        if (edit->isVisible())
-            editor = edit;
+    QWidget *editor = nullptr;
+    for (auto *child : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            editor = child;
     ASSERT_NE(editor, nullptr) << "no cell editor open";
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);

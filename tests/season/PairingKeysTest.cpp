@@ -156,13 +156,18 @@ TEST_F(PairingKeys, GroupSizeAndKeysAreTypedIntoTheGrids)
     EXPECT_EQ(groups(lg), 0);
 
     auto typeCell = [](DbGrid *grid, const QString &text, bool tab) {
-        QLineEdit *editor = grid->viewport()->findChild<QLineEdit *>();
+        QWidget *editor = nullptr;
+        for (auto *child : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                editor = child;
         ASSERT_NE(editor, nullptr) << "a cell editor is open";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         if (tab)
             QTest::keyClick(editor, Qt::Key_Tab);
+        QCoreApplication::processEvents();
     };
-    typeCell(w->gr1, QStringLiteral("4"), false);
+    QTest::keyClicks(w->gr1, QStringLiteral("4")); // typing on the cell opens its editor again
     w->acBestaetigen->trigger(); // the tool button takes no focus: the open cell is written first
     EXPECT_EQ(data.value(QStringLiteral("SELECT GRUPPENZAHL FROM GRUPPEN WHERE DISZIPLIN_ID = :P1"), {lg}).toInt(), 4);
 

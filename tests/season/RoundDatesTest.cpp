@@ -169,7 +169,8 @@ TEST_F(RoundDates, SaysWhyNothingIsGenerated)
     };
     const Case cases[] = {
         {"no group size for the discipline", "DELETE FROM GRUPPEN", TfrTerminDurchgaenge::kKeineGruppengroesse},
-        {"a group size of one team", "UPDATE GRUPPEN SET GRUPPENZAHL = 1", TfrTerminDurchgaenge::kKeineDurchgaenge.arg(1)},
+        {"a group size of one team",
+         "INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) SELECT GEN_ID(GEN_GRUPPEN_ID, 1), DISZIPLIN_ID, 1 FROM SAISONEN", TfrTerminDurchgaenge::kKeineDurchgaenge.arg(1)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
