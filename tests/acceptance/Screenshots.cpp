@@ -16,9 +16,11 @@
 
 #include <cstdio>
 
+void UseSmallOffscreenScreen();
+
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseSmallOffscreenScreen();
     TApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (argc != 2) {
@@ -32,10 +34,7 @@ int main(int argc, char **argv)
     }
 
     AppFixture app;
-    const QString templates = app.home.file(QStringLiteral("FRReports"));
-    QDir().mkpath(templates);
-    for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3")}))
-        QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+    CopyReportTemplates(app.home.file(QString()));
     app.connect();
     {
         LeagueData data(dmH->coTNLX);

@@ -24,6 +24,8 @@
 #include "WindowOpeners.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -171,6 +173,14 @@ void SeedSmallSeason(LeagueData &data)
         data.exec(QStringLiteral("INSERT INTO TERMINDURCHGANG (GRUPPEN_ID, DURCHGANG, KW, JAHR, WOCHENTAG, VONWOCHENTAG, "
                                  "NACHWOCHENTAG) VALUES (:P1, :P2, :P3, 2025, 0, 0, 0)"), {size, round, 39 + round});
     data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
+}
+
+void CopyReportTemplates(const QString &programFolder)
+{
+    const QString templates = programFolder + QStringLiteral("/FRReports");
+    QDir().mkpath(templates);
+    for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
+        QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
 }
 
 bool StartMainWindow(TfrMain1 &main)

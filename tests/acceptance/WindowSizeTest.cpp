@@ -13,6 +13,7 @@
 TEST(WindowSizes, EveryWindowFitsASmallScreen)
 {
     AppFixture app;
+    CopyReportTemplates(app.home.file(QString()));
     app.connect();
     {
         LeagueData data(dmH->coTNLX);
@@ -24,6 +25,7 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
     ASSERT_TRUE(StartMainWindow(main));
     const QSize area = main.mdiArea->viewport()->size();
     ASSERT_LE(area.width(), kScreenWidth);
+    ASSERT_GT(area.width(), 1200) << "the main window takes the screen's width";
 
     int visited = 0;
     for (const WindowShot &shot : WindowCatalogue()) {
