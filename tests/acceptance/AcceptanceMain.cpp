@@ -9,7 +9,7 @@
 #include <QLocale>
 
 // The headless screen has the size of a small notebook's: 1366x768.
-void UseSmallOffscreenScreen()
+QString UseSmallOffscreenScreen()
 {
     const QString config = QDir::temp().filePath(QStringLiteral("tnx-offscreen-%1.json").arg(QCoreApplication::applicationPid()));
     QFile file(config);
@@ -17,13 +17,15 @@ void UseSmallOffscreenScreen()
         file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    return config;
 }
 
 #ifndef TNX_NO_TEST_MAIN
 int main(int argc, char **argv)
 {
-    UseSmallOffscreenScreen();
+    const QString screen = UseSmallOffscreenScreen();
     TApplication app(argc, argv);
+    QFile::remove(screen); // read when the application started
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -194,6 +194,17 @@ protected:
         closeActive();
     }
 
+    // "Saisonen" -> "Drucken..." -> "Vorschau" -> "PDF".
+    QString printSeasonList()
+    {
+        auto *w = open<TfrSaisonen>("acSaisonen");
+        if (!w)
+            return QString();
+        const QString text = printToPdf(w, QStringLiteral("Saisonen"));
+        closeActive();
+        return text;
+    }
+
     void chooseActiveSeason(const QString &name)
     {
         AppFixture::whenModal<TfrAuswahlSaison>([name](TfrAuswahlSaison *d) {
@@ -355,6 +366,9 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
                                         "JOIN GAUE G ON (G.GAU_ID = V.GAU_ID) WHERE G.GAUNR = 12")).toInt(), 4);
     ASSERT_NO_FATAL_FAILURE(createSeason(QStringLiteral("2026"), kSeason, QStringLiteral("1.10"), QStringLiteral("12")));
     ASSERT_NO_FATAL_FAILURE(chooseActiveSeason(kSeason));
+    const QString seasons = printSeasonList();
+    for (const QString &part : {QStringLiteral("Saisonen-Liste"), kSeason, QStringLiteral("Luftgewehr"), QStringLiteral("Schwaben")})
+        EXPECT_TRUE(seasons.contains(part)) << part.toStdString() << "\n" << seasons.toStdString();
 
     TfrLigen *ligen = createLeague(QStringLiteral("Kreisliga"), QStringLiteral("KL"));
     ASSERT_NE(ligen, nullptr);

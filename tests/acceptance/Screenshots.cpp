@@ -16,12 +16,13 @@
 
 #include <cstdio>
 
-void UseSmallOffscreenScreen();
+QString UseSmallOffscreenScreen();
 
 int main(int argc, char **argv)
 {
-    UseSmallOffscreenScreen();
+    const QString screen = UseSmallOffscreenScreen();
     TApplication application(argc, argv);
+    QFile::remove(screen); // read when the application started
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
