@@ -97,9 +97,13 @@ void TfrListBase::createActions()
         return a;
     };
     queryActions = new QueryActions(qr1, this);
+    queryActions->setGrid(gr1);
     queryActions->setInsertHandler([this] {
         qr1->insert();
-        showGrid(false);
+        if (m_editInGrid)
+            EditFirstCell(gr1);
+        else
+            showGrid(false);
     });
     queryActions->setDeleteHandler([this] { deleteRow(); });
     queryActions->addPrintActions([this](PrintMode mode) { Print(mode); },
@@ -226,6 +230,31 @@ DbChoiceCombo *TfrListBase::addDetailChoice(const QString &column, const QString
     auto *combo = new DbChoiceCombo(qr1, column, choices, gbDetail);
     detailLayout->addRow(label, combo);
     return combo;
+}
+
+void TfrListBase::setEditInGrid(bool inGrid)
+{
+    m_editInGrid = inGrid;
+    // Without a detail view there is nothing to switch to.
+    acAnsichtWechseln->setVisible(!inGrid);
+}
+
+void EditFirstCell(DbGrid *grid)
+{
+    EditableQuery *query = grid->query();
+    if (!query || query->currentRow() < 0)
+        return;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QModelIndex cell = query->index(query->currentRow(), logical);
+        if (grid->isColumnHidden(logical) || !(query->flags(cell) & Qt::ItemIsEditable))
+            continue;
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        return;
+    }
 }
 
 void TfrListBase::openData()

@@ -77,6 +77,9 @@ public:
     DbCheckBox *addDetailCheckBox(const QString &column, const QString &caption);
     DbChoiceCombo *addDetailChoice(const QString &column, const QString &label, const ChoiceDelegate::Choices &choices);
 
+    // Rows of qr1 are typed into gr1 itself (windows without a detail view): a new row opens the
+    // editor of its first editable column instead of switching to the detail view.
+    void setEditInGrid(bool inGrid);
     // Opens qr1 and shows the grid; restores the stored layout.
     void openData();
 
@@ -129,7 +132,12 @@ private:
     QString m_reportTitle;
     QString m_reportBaseName;
     QHash<QString, int> m_columnSortChoice; // column -> first ordering index
+    bool m_editInGrid = false;
 };
+
+// Puts the grid's current cell on the first visible column that the query lets the user write
+// on the current row and opens its editor.
+void EditFirstCell(DbGrid *grid);
 
 // Opens a list window as a modal picker in its selection form; reads the chosen row with
 // `read` when the window closed with OK, else returns 0.

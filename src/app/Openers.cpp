@@ -8,6 +8,7 @@
 #include "Drucker.h"
 #include "FRPrint.h"
 #include "Gaue.h"
+#include "GesperrtePaesse.h"
 #include "AuswahlSaison.h"
 #include "Auswertungen.h"
 #include "HilfeEdit.h"
@@ -16,11 +17,13 @@
 #include "Ligen.h"
 #include "Main1.h"
 #include "Paarungsschluessel.h"
+#include "Paesse.h"
 #include "Paswort.h"
 #include "TerminDurchgaenge.h"
 #include "Wettkampfplan.h"
 #include "Saisonen.h"
 #include "Vereine.h"
+#include "Zweitvereine.h"
 #include "WindowOpeners.h"
 
 void RegisterWindowOpeners()
@@ -38,6 +41,9 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acDisziplinen"), [] { ShowChildForm<TfrDisziplinen>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acVereine"), [] { ShowChildForm<TfrVereine>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acPaesse"), [] { ShowChildForm<TfrPaesse>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acZweitvereine"), [] { ShowChildForm<TfrZweitvereine>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acGesperrtePaesse"), [] { ShowChildForm<TfrGesperrtePaessse>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonen"), [] { ShowChildForm<TfrSaisonen>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acLigen"), [] { ShowChildForm<TfrLigen>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(kRechtJeder); });

@@ -1,5 +1,6 @@
 #include "QueryActions.h"
 
+#include "DbGrid.h"
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
 
@@ -37,7 +38,11 @@ QueryActions::QueryActions(EditableQuery *query, QWidget *owner, const QString &
         if (m_delete)
             m_delete();
     });
-    GuardedConnect(Bestaetigen, &QAction::triggered, this, [query] { query->post(); });
+    GuardedConnect(Bestaetigen, &QAction::triggered, this, [this, query] {
+        if (m_grid)
+            m_grid->commitEdit();
+        query->post();
+    });
     GuardedConnect(Verwerfen, &QAction::triggered, this, [query] { query->cancel(); });
     GuardedConnect(Aktualisieren, &QAction::triggered, this, [query] { query->refresh(); });
     GuardedConnect(query, &EditableQuery::stateChanged, this, [this] { updateActions(); });

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class DbGrid;
 class EditableQuery;
 class QAction;
 class QMenu;
@@ -33,6 +34,8 @@ public:
     // What "Einfügen" and "Löschen" do; without a handler the action does nothing.
     void setInsertHandler(std::function<void()> handler);
     void setDeleteHandler(std::function<void()> handler);
+    // The grid the rows are typed into: "Bestätigen" first writes a cell editor still open there.
+    void setGrid(DbGrid *grid) { m_grid = grid; }
 
     // "Vorschau", "Drucken" and "Email" in a menu "Drucken..."; enabled while print() may run
     // (available) and, when browseToPrint, while the query browses.
@@ -46,6 +49,7 @@ private:
     QAction *make(const QString &text, const QString &name, bool withSuffix = true);
 
     EditableQuery *m_query;
+    DbGrid *m_grid = nullptr;
     QWidget *m_owner;
     QString m_suffix;
     std::function<void()> m_insert;

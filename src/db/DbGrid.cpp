@@ -268,6 +268,23 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         followQueryRow(m_query->currentRow());
 }
 
+void DbGrid::commitEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden())
+            continue;
+        // Only what the user typed: a value set meanwhile by the window is not overwritten.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        if (!line || line->isModified())
+            commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DbGrid::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {

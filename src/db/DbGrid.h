@@ -68,6 +68,10 @@ public:
     // False when the section holds no layout.
     bool restoreLayout(const IniFile &ini, const QString &section);
 
+    // Writes a cell editor still open into the query and closes it: a click on a tool button
+    // takes no focus, so "Bestätigen" would otherwise post without the value just typed.
+    void commitEdit();
+
     // The colour the query's state asks for.
     static QColor stateColour(EditableQuery::State state);
 

@@ -119,8 +119,11 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
                "WETTKAMPFTAG KURZNAME STAENDE_10M STAENDE_25M MAXDURCHGAENGE HEIMKAEMPFE GASTKAEMPFE VEREINSNR "
                "ANZAHLMANNSCHAFTEN CELLE TAGE"),
     };
-    for (const char *name : {"Saisonen",
-                             "AuswertungSchütze", "AuswertungSchützeName",
+    d.push_back(Window(QStringLiteral("Saisonen"),
+                       "SAISON_ID DISZIPLIN_ID BEZEICHNUNG SPORTJAHR DIREKTVERGLEICH AUSBLENDEN GAU_ID WETTKAMPFNR "
+                       "DISZIPLIN GAUNR GAU STARTZEIT TORNALBEX PROZENTREGELUNG ERGEBNIS1ABRINGE ERGEBNIS2ABRINGE "
+                       "ERGEBNIS1MAXRINGE ERGEBNIS2MAXRINGE OFFLINEDBERZEUGT"));
+    for (const char *name : {"AuswertungSchütze", "AuswertungSchützeName",
                              "WerHatNichtGesendet", "Pool_H_Header",
                              "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
                              "Pool_G_GMeldung", "SchuetzenChart"})

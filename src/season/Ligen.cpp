@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -73,7 +74,11 @@ TfrLigen::TfrLigen(QWidget *parent)
 
     auto *splitter = new QSplitter(clientArea());
     splitter->addWidget(createTreePanel());
-    auto *right = new QWidget(splitter);
+    // The three boxes need more height than a small screen has: they scroll.
+    auto *scroll = new QScrollArea(splitter);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *right = new QWidget(scroll);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     gbLiga = createBox(QStringLiteral("Liga"), qr1, acLiga, QStringLiteral("Liga"));
@@ -87,7 +92,8 @@ TfrLigen::TfrLigen(QWidget *parent)
     rightLayout->addWidget(gbGruppe);
     rightLayout->addWidget(gbMannschaft);
     rightLayout->addStretch(1);
-    splitter->addWidget(right);
+    scroll->setWidget(right);
+    splitter->addWidget(scroll);
     splitter->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(0, 0, 0, 0);

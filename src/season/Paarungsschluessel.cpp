@@ -1,6 +1,8 @@
 #include "Paarungsschluessel.h"
 
 #include "DM0.h"
+#include "Errors.h"
+#include "Wexllib.h"
 #include "Disziplinen.h"
 #include "GuardedConnect.h"
 #include "ReportFormular.h"
@@ -12,6 +14,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
+const QString TfrPaarungsschluessel::kGruppenzahlFehlt =
+    QStringLiteral("Bitte geben Sie die Gruppenzahl ein (die Anzahl der Mannschaften einer Gruppe).");
 const QString TfrPaarungsschluessel::kDeleteGroupQuestion =
     QStringLiteral("Wollen Sie wirklich die aktuelle Gruppe und dessen Paarungsschlüsseln löschen?");
 
@@ -27,6 +31,13 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     // The group sizes of the active season's discipline; a new one belongs to it.
     qr1->setMaster(dmH->qrAktiveSaison, {}, {{QStringLiteral("DISZIPLIN_ID"), QStringLiteral("DISZIPLIN_ID")}});
     setDeleteQuestion(kDeleteGroupQuestion);
+    // A group size without its number of teams would match no group.
+    qr1->beforePost = [](EditableQuery &q) {
+        if (q.value(QStringLiteral("GRUPPENZAHL")).toInt() <= 0) {
+            InfoMessage(kGruppenzahlFehlt);
+            throw SilentAbort();
+        }
+    };
     setReport(rfPaarungsschluessel, QStringLiteral("Paarungsschlüssel"), QStringLiteral("Paarungsschlüssel"));
     setLayoutStore(QStringLiteral("Paarungsschluessel"), {});
     registerReportDataset(QStringLiteral("Gruppen"), qr1);
@@ -50,6 +61,7 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     views->removeWidget(gr1);
     auto *splitter = new QSplitter(clientArea());
     splitter->addWidget(gr1);
+    gr1->show(); // taking it out of the view stack hid it
     auto *keys = new QWidget(splitter);
     auto *keysLayout = new QVBoxLayout(keys);
     keysLayout->setContentsMargins(0, 0, 0, 0);
@@ -70,12 +82,16 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     GuardedConnect(acAppend2, &QAction::triggered, this, [this] {
         qr2->last();
         qr2->insert();
+        EditFirstCell(gr2);
     });
     GuardedConnect(acLoeschen2, &QAction::triggered, this, [this] {
         if (qr2->currentRow() >= 0 && Ui().question(kDeleteQuestion))
             qr2->remove();
     });
-    GuardedConnect(acBestaetigen2, &QAction::triggered, this, [this] { qr2->post(); });
+    GuardedConnect(acBestaetigen2, &QAction::triggered, this, [this] {
+        gr2->commitEdit();
+        qr2->post();
+    });
     GuardedConnect(acVerwerfen2, &QAction::triggered, this, [this] { qr2->cancel(); });
     keysLayout->addWidget(keyBar);
     keysLayout->addWidget(gr2, 1);
@@ -83,6 +99,7 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     views->insertWidget(0, splitter);
     views->setCurrentIndex(0);
     acEinfuegen->setText(QStringLiteral("Append"));
+    setEditInGrid(true);
 
     lbDisziplin = new QLabel(this);
     lbDisziplin->setObjectName(QStringLiteral("lbDisziplin"));

@@ -25,4 +25,5 @@ public:
     void PaarungsschluesselKopieren();
 
     static const QString kDeleteGroupQuestion;
+    static const QString kGruppenzahlFehlt;
 };

@@ -5,12 +5,19 @@
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
+#include "Wexllib.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+const QString TfrTerminDurchgaenge::kKeineGruppengroesse = QStringLiteral(
+    "Für die Disziplin der aktiven Saison ist keine Gruppengröße angelegt. Die Gruppengrößen werden im Fenster "
+    "\"Paarungsschlüssel\" angelegt.");
+const QString TfrTerminDurchgaenge::kKeineDurchgaenge =
+    QStringLiteral("Eine Gruppe mit %1 Mannschaften hat keine Durchgänge; es wurde nichts erzeugt.");
 
 const ChoiceDelegate::Choices &TfrTerminDurchgaenge::Wochentage()
 {
@@ -63,6 +70,7 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
     auto *splitter = new QSplitter(clientArea());
     auto *lists = new QSplitter(Qt::Vertical, splitter);
     lists->addWidget(gr1);
+    gr1->show(); // taking it out of the view stack hid it
     auto *rounds = new QWidget(lists);
     auto *roundsLayout = new QVBoxLayout(rounds);
     roundsLayout->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +87,14 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
     IB_ActionCancel1 = make(QStringLiteral("Verwerfen"), QStringLiteral("IB_ActionCancel1"));
     IB_ActionRefresh1 = make(QStringLiteral("Aktualisieren"), QStringLiteral("IB_ActionRefresh1"));
     GuardedConnect(acCreateGruppen, &QAction::triggered, this, &TfrTerminDurchgaenge::CreateGruppen);
-    GuardedConnect(IB_ActionEdit1, &QAction::triggered, this, [this] { qr2->edit(); });
-    GuardedConnect(IB_ActionPost1, &QAction::triggered, this, [this] { qr2->post(); });
+    GuardedConnect(IB_ActionEdit1, &QAction::triggered, this, [this] {
+        qr2->edit();
+        EditFirstCell(gr2);
+    });
+    GuardedConnect(IB_ActionPost1, &QAction::triggered, this, [this] {
+        gr2->commitEdit();
+        qr2->post();
+    });
     GuardedConnect(IB_ActionCancel1, &QAction::triggered, this, [this] { qr2->cancel(); });
     GuardedConnect(IB_ActionRefresh1, &QAction::triggered, this, [this] { qr2->refresh(); });
     roundsLayout->addWidget(bar);
@@ -107,6 +121,7 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
 
     // The group sizes are made in the pairing-key window; here they are only listed.
     tbEditing->hide();
+    acAnsichtWechseln->setVisible(false);
     setGridColumns({{QStringLiteral("GRUPPENZAHL"), 110}});
     openData();
     qr2->open();
@@ -122,9 +137,16 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
 void TfrTerminDurchgaenge::CreateGruppen()
 {
     dmH->CheckExistWettkampfPlan();
-    const int n = qr1->value(QStringLiteral("GRUPPENZAHL")).toInt();
-    if (qr1->currentRow() < 0)
+    // Nothing to generate is said, not passed over in silence.
+    if (qr1->currentRow() < 0) {
+        InfoMessage(kKeineGruppengroesse);
         return;
+    }
+    const int n = qr1->value(QStringLiteral("GRUPPENZAHL")).toInt();
+    if (n <= 1) {
+        InfoMessage(kKeineDurchgaenge.arg(n));
+        return;
+    }
     qr2->fetchAll();
     if (qr2->rowCount() > 0
         && Ui().question(QStringLiteral("ACHTUNG es sind bereits Gruppen angelegt. Wollen sie die \r\nGruppen vorher löschen?"))) {

@@ -33,6 +33,8 @@ public:
 
     // Stored weekday numbers and their texts: "  " 0, "Mo" 2 .. "Sa" 7, "So" 1.
     static const ChoiceDelegate::Choices &Wochentage();
+    static const QString kKeineGruppengroesse;
+    static const QString kKeineDurchgaenge;
 
 private:
     QDate m_pending;

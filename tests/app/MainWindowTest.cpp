@@ -51,7 +51,7 @@ TEST(MainWindow, StartsToTheMainWindowWithTheAccessCode)
     EXPECT_EQ(main.lbSaison->text(), QStringLiteral("Saison nicht ausgewählt!"));
     EXPECT_FALSE(main.action(QStringLiteral("acLigen"))->isEnabled());
     EXPECT_TRUE(main.action(QStringLiteral("acBenutzer"))->isEnabled());
-    EXPECT_FALSE(main.action(QStringLiteral("acPaesse"))->isEnabled()) << "no window behind it yet";
+    EXPECT_TRUE(main.action(QStringLiteral("acPaesse"))->isEnabled());
     EXPECT_EQ(main.tvNavigator->topLevelItem(0)->text(0), QStringLiteral("Stammdaten"));
     EXPECT_EQ(main.tvNavigator->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("Benutzer"));
 
@@ -180,4 +180,69 @@ TEST(MainWindow, EnterInAChildsSearchFieldRunsItsSearch)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(w->gridVisible());
     EXPECT_EQ(w->qr1->rowCount(), 1);
+}
+
+// Every action whose window is built is enabled once logged in with an active season, and opens
+// that window: as an MDI child or as a modal dialog.
+TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
+{
+    AppFixture app;
+    app.connect();
+    StoreActiveSeason(AddSeason(QStringLiteral("Herbst")));
+    dmH->Disconnect();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    AnswerLogin(QStringLiteral("zuna"));
+    ASSERT_TRUE(main.Startup());
+    main.resize(1366, 768);
+    main.show();
+    ASSERT_TRUE(main.lbSaison->text().startsWith(QStringLiteral("Herbst")));
+
+    struct Case {
+        const char *action;
+        const char *window; // class of the window it opens
+        bool modal;
+    };
+    const Case cases[] = {
+        {"acGaue", "TfrGaue", false},
+        {"acDisziplinen", "TfrDisziplinen", false},
+        {"acVereine", "TfrVereine", false},
+        {"acPaesse", "TfrPaesse", false},
+        {"acZweitvereine", "TfrZweitvereine", false},
+        {"acGesperrtePaesse", "TfrGesperrtePaessse", false},
+        {"acSaisonen", "TfrSaisonen", false},
+        {"acLigen", "TfrLigen", false},
+        {"acPaarungsschluessel", "TfrPaarungsschluessel", false},
+        {"acTerminDurchgaenge", "TfrTerminDurchgaenge", false},
+        {"acWettkampfPlan", "TfrWettkampfplan", false},
+        {"acDrucker", "TfrDrucker", false},
+        {"acProgrammeinstellungen", "TfrConfig", false},
+        {"acBenutzer", "TfrBenutzer", false},
+        {"acSaisonAuswaehlen", "TfrAuswahlSaison", true},
+        {"acLeereDBAnlegen", "TfrLeereDatenbank", true},
+        {"acInfo", "TfrInfo", true},
+        {"acHilfeBearbeiten", "TfrHilfeEdit", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = main.action(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
+        QString opened;
+        if (c.modal) {
+            AppFixture::whenModal<QWidget>([&opened](QWidget *dialog) {
+                opened = QString::fromLatin1(dialog->metaObject()->className());
+                dialog->close();
+            });
+            action->trigger();
+        } else {
+            action->trigger();
+            QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
+            ASSERT_NE(sub, nullptr);
+            opened = QString::fromLatin1(sub->widget()->metaObject()->className());
+            sub->close();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(opened, QString::fromLatin1(c.window));
+    }
 }

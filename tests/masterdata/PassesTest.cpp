@@ -231,7 +231,8 @@ TEST_F(Passes, PassPickersReturnNumberOrKeyOrZero)
     cancelPicker<TfrPaesse>();
     EXPECT_EQ(SelectPass(10), 0);
 
-    CurrentUser.PrgKey = 5;
+    // A higher level number means fewer rights: level 11 may not open what needs level 10.
+    CurrentUser.PrgKey = 11;
     EXPECT_THROW(SelectPass(10), SilentAbort);
     EXPECT_THROW(SelectPassNr(10, 0), SilentAbort);
 }
@@ -253,8 +254,8 @@ TEST_F(Passes, PassListShowsEachPassesSecondClubs)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->qr1->locateKey(p1));
     EXPECT_EQ(columnTexts(w->qrZweitvereine, QStringLiteral("VEREIN")),
-              (QStringList{QStringLiteral("Adlerhorst"), QStringLiteral("SV Tell"), QString()}))
-        << "ordered by club name; missing club and discipline still listed";
+              (QStringList{QString(), QStringLiteral("Adlerhorst"), QStringLiteral("SV Tell")}))
+        << "ordered by club name (the database puts a missing one first); missing club and discipline still listed";
     EXPECT_EQ(w->grZweitvereine->model()->rowCount(), 3);
     ASSERT_TRUE(w->qr1->locateKey(p2));
     EXPECT_EQ(columnTexts(w->qrZweitvereine, QStringLiteral("DISZIPLIN")), QStringList{QStringLiteral("Luftpistole")});
@@ -356,6 +357,7 @@ TEST_F(Passes, BlockedPassIsStoredWhenTheNumberFieldIsLeft)
     }
     leaveNumber(); // browsing: nothing to store
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 2);
+    w->acAktualisieren->trigger(); // new rows stand where they were typed until the list is read again
     EXPECT_EQ(columnTexts(w->qr1, QStringLiteral("PASSNR")), (QStringList{QStringLiteral("100"), QStringLiteral("555")}));
 }
 

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<data dataset="fbAvgLigaEinzelrang" visible="Line &lt;= Rangtiefe"><text>x</text></data>)", ""},
         LintCase{"unknown_band", rfGaue, R"(<table name="Liste" dataset="Gaue"/><summary><text>[COUNT(Zeilen)]</text></summary>)",
                  "Zeilen"},
-        LintCase{"window_fields_not_catalogued", rfSaisonen,
-                 R"(<data dataset="Saisonen"><text>[Saisonen."BEZEICHNUNG"]</text></data>)", "BEZEICHNUNG"},
+        LintCase{"window_fields_not_catalogued", rfWerHatNichtGesendet,
+                 R"(<data dataset="WerHatNichtGesendet"><text>[WerHatNichtGesendet."VEREIN"]</text></data>)", "VEREIN"},
         LintCase{"table_without_list_columns", rfFehlendeErgebnismeldungen,
                  R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"}),
     [](const ::testing::TestParamInfo<LintCase> &info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "Errors.h"
 #include "Disziplinen.h"
 #include "FRPrint.h"
 #include "LeagueData.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QProcess>
 
 namespace {
@@ -135,4 +138,45 @@ TEST_F(PairingKeys, PrintsGroupsWithTheirKeys)
     for (const char *expected : {"Gruppen mit 4 Mannschaften", "Gruppen mit 6 Mannschaften", "41", "42", "61", "62"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("41")), text.indexOf(QStringLiteral("Gruppen mit 6"))) << "keys under their group";
+}
+
+TEST_F(PairingKeys, GroupSizeAndKeysAreTypedIntoTheGrids)
+{
+    auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->gr1->isVisibleTo(w)) << "group sizes beside the keys";
+    EXPECT_EQ(w->gr1->columnWidth(w->gr1->columnOf(QStringLiteral("GRUPPENZAHL"))) > 0, true);
+    EXPECT_FALSE(w->gr1->isColumnHidden(w->gr1->columnOf(QStringLiteral("WETTKAMPFNR"))));
+
+    // "Append" without a size: refused with a word, nothing stored.
+    w->acEinfuegen->trigger();
+    EXPECT_TRUE(w->gr1->isVisibleTo(w)) << "a new group size is typed in the grid";
+    EXPECT_THROW(w->acBestaetigen->trigger(), SilentAbort);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{TfrPaarungsschluessel::kGruppenzahlFehlt});
+    EXPECT_EQ(groups(lg), 0);
+
+    auto typeCell = [](DbGrid *grid, const QString &text, bool tab) {
+        QWidget *editor = nullptr;
+        for (auto *child : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                editor = child;
+        ASSERT_NE(editor, nullptr) << "a cell editor is open";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        if (tab)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    };
+    QTest::keyClicks(w->gr1, QStringLiteral("4")); // typing on the cell opens its editor again
+    w->acBestaetigen->trigger(); // the tool button takes no focus: the open cell is written first
+    EXPECT_EQ(data.value(QStringLiteral("SELECT GRUPPENZAHL FROM GRUPPEN WHERE DISZIPLIN_ID = :P1"), {lg}).toInt(), 4);
+
+    w->acAppend2->trigger();
+    for (const char *value : {"1", "1", "1"})
+        typeCell(w->gr2, QString::fromLatin1(value), true);
+    typeCell(w->gr2, QStringLiteral("4"), false);
+    w->acBestaetigen2->trigger();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT DURCHGANGNR || '/' || PAARUNGNR || ' ' || HEIMSETZNR || '-' || GASTSETZNR "
+                                        "FROM PAARUNGSSCHLUESSEL")).toString(),
+              QStringLiteral("1/1 1-4"));
 }

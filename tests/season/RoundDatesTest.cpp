@@ -159,3 +159,31 @@ TEST_F(RoundDates, PrintsTheRoundsOfEveryGroupSize)
     EXPECT_TRUE(text.contains(QStringLiteral("Gruppen mit 6 Mannschaften"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Gruppen mit 8 Mannschaften"))) << text.toStdString();
 }
+
+TEST_F(RoundDates, SaysWhyNothingIsGenerated)
+{
+    struct Case {
+        const char *why;
+        const char *sql; // run before the window opens
+        QString message;
+    };
+    const Case cases[] = {
+        {"no group size for the discipline", "DELETE FROM GRUPPEN", TfrTerminDurchgaenge::kKeineGruppengroesse},
+        {"a group size of one team",
+         "INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) SELECT GEN_ID(GEN_GRUPPEN_ID, 1), DISZIPLIN_ID, 1 FROM SAISONEN", TfrTerminDurchgaenge::kKeineDurchgaenge.arg(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        data.exec(QString::fromLatin1(c.sql));
+        auto *w = ShowChildForm<TfrTerminDurchgaenge>(10);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->gr1->isVisibleTo(w)) << "the group sizes are listed";
+        app.user.clear();
+        w->acCreateGruppen->trigger();
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{c.message});
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM TERMINDURCHGANG")).toInt(), 0);
+        w->close();
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->close();
+    }
+}

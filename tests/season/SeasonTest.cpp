@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "AuswahlSaison.h"
 #include "DbGrid.h"
+#include "FRPrint.h"
 #include "LeagueData.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -12,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -160,4 +166,33 @@ TEST_F(Seasons, ChoiceDialogListsOnlyVisibleSeasons)
         d->close();
     });
     EXPECT_EQ(SelectAktiveSaison(), 0);
+}
+
+TEST_F(Seasons, SeasonListPrintsToPdf)
+{
+    const QString templates = app.home.file(QStringLiteral("FRReports"));
+    QDir().mkpath(templates);
+    QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/rfSaisonen.fr3"), templates + QStringLiteral("/rfSaisonen.fr3"));
+    QMdiArea area;
+    SetMdiArea(&area);
+    CurrentUser.PrgKey = 10;
+    InstallPrintReportFormular();
+    auto *w = ShowChildForm<TfrSaisonen>(10);
+    ASSERT_NE(w, nullptr);
+    const int ordering = w->qr1->ordering();
+    w->Print(5);
+    SetPrintReportHook({});
+    EXPECT_EQ(w->qr1->ordering(), ordering);
+    const QString pdf = app.home.file(QStringLiteral("export/pdf/Saisonen.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const char *part : {"Saisonen-Liste", "Herbst", "Winter", "Luftgewehr", "1.10", "Süd"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("Winter")), text.indexOf(QStringLiteral("Herbst"))) << "by sport year";
+    for (QMdiSubWindow *sub : area.subWindowList())
+        sub->close();
+    SetMdiArea(nullptr);
 }

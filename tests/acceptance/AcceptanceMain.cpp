@@ -1,0 +1,33 @@
+// The acceptance run uses the program's own application object, so an exception in a
+// handler ends like in the program (a silent abort is swallowed, an error is shown).
+#include "Application.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+// The headless screen has the size of a small notebook's: 1366x768.
+QString UseSmallOffscreenScreen()
+{
+    const QString config = QDir::temp().filePath(QStringLiteral("tnx-offscreen-%1.json").arg(QCoreApplication::applicationPid()));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    return config;
+}
+
+#ifndef TNX_NO_TEST_MAIN
+int main(int argc, char **argv)
+{
+    const QString screen = UseSmallOffscreenScreen();
+    TApplication app(argc, argv);
+    QFile::remove(screen); // read when the application started
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+#endif

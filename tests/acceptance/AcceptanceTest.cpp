@@ -1,0 +1,407 @@
+// A whole season through the windows a user touches: from the login on an empty database to a
+// printed schedule. Later workflows (result entry, check run, result table) extend this run.
+#include "AppFixture.h"
+#include "AuswahlSaison.h"
+#include "Disziplinen.h"
+#include "Gaue.h"
+#include "LeagueData.h"
+#include "Ligen.h"
+#include "Main1.h"
+#include "Openers.h"
+#include "Paarungsschluessel.h"
+#include "Paesse.h"
+#include "Paswort.h"
+#include "QtPrinters.h"
+#include "ReportPreview.h"
+#include "Saisonen.h"
+#include "TerminDurchgaenge.h"
+#include "Vereine.h"
+#include "WidgetDriver.h"
+#include "Wettkampfplan.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Drive;
+
+namespace {
+struct Club {
+    const char *nr;
+    const char *kurzname;
+    const char *name;
+    const char *passNr;
+    const char *shooter;
+};
+const Club kClubs[] = {
+    {"1201", "Adler", "SV Adler Au", "12001", "Amann"},
+    {"1202", "Biber", "SG Biber Bach", "12002", "Berger"},
+    {"1203", "Dachs", "SV Dachs Dorf", "12003", "Decker"},
+    {"1204", "Falke", "SG Falke Feld", "12004", "Fink"},
+};
+
+// The keys of a group of four: every seed once per round.
+struct PairingKey {
+    int round, pairing, home, guest;
+};
+const PairingKey kKeys[] = {{1, 1, 1, 4}, {1, 2, 2, 3}, {2, 1, 4, 3}, {2, 2, 1, 2}, {3, 1, 2, 4}, {3, 2, 3, 1}};
+
+// Weeks of the six rounds in 2025; the group shoots on Saturday.
+const int kWeeks[] = {40, 41, 42, 43, 44, 45};
+const QDate kRoundDays[] = {QDate(2025, 10, 4), QDate(2025, 10, 11), QDate(2025, 10, 18),
+                            QDate(2025, 10, 25), QDate(2025, 11, 1), QDate(2025, 11, 8)};
+
+const QString kSeason = QStringLiteral("Rundenwettkampf 2025/26");
+} // namespace
+
+class Acceptance : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString templates = app.home.file(QStringLiteral("FRReports"));
+        QDir().mkpath(templates);
+        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
+            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+        RegisterWindowOpeners();
+    }
+
+    void TearDown() override
+    {
+        if (main)
+            main->mdiArea->closeAllSubWindows();
+        Settle();
+        main.reset();
+    }
+
+    // ---- steps, each through the windows ----
+
+    void login()
+    {
+        AppFixture::whenModal<TfrPaswort>([](TfrPaswort *d) {
+            QTest::keyClicks(d->edPasswort, QStringLiteral("zuna"));
+            Click(d->btnAnmelden);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "login refused";
+                d->btnAbbrechen->click();
+            }
+        });
+        main = std::make_unique<TfrMain1>();
+        ASSERT_TRUE(main->Startup());
+        main->resize(1366, 768);
+        main->show();
+        Settle();
+    }
+
+    template <typename Window>
+    Window *open(const char *action)
+    {
+        Click(main->action(QString::fromLatin1(action)));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        auto *window = sub ? qobject_cast<Window *>(sub->widget()) : nullptr;
+        EXPECT_NE(window, nullptr) << action << " opened no window";
+        return window;
+    }
+
+    void closeActive()
+    {
+        if (QMdiSubWindow *sub = main->mdiArea->activeSubWindow())
+            sub->close();
+        Settle();
+    }
+
+    // Posts the row of a list window and checks that it was stored.
+    void confirm(TfrListBase *w)
+    {
+        Click(w->acBestaetigen);
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse)
+            << w->objectName().toStdString() << " kept the row open: " << app.user.texts().join(QLatin1Char('|')).toStdString();
+    }
+
+    void createDistrict(const QString &bezirkNr, const QString &gauNr, const QString &name)
+    {
+        auto *w = open<TfrGaue>("acGaue");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        Type(w, QStringLiteral("BEZIRKNR"), bezirkNr);
+        Type(w, QStringLiteral("GAUNR"), gauNr);
+        Type(w, QStringLiteral("GAU"), name);
+        confirm(w);
+        closeActive();
+    }
+
+    void createDiscipline(const QString &nr, const QString &abkuerzung, const QString &name)
+    {
+        auto *w = open<TfrDisziplinen>("acDisziplinen");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        Type(w, QStringLiteral("WETTKAMPFNR"), nr);
+        Type(w, QStringLiteral("ABKUERZUNG"), abkuerzung);
+        Type(w, QStringLiteral("DISZIPLIN"), name);
+        confirm(w);
+        closeActive();
+    }
+
+    void createClub(const Club &club, const QString &gauNr)
+    {
+        auto *w = open<TfrVereine>("acVereine");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        PickRow<TfrGaue>(QStringLiteral("GAUNR"), gauNr);
+        Click(w->acGauAuswaehlen);
+        Type(w, QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
+        Type(w, QStringLiteral("KURZNAME"), QString::fromUtf8(club.kurzname));
+        Type(w, QStringLiteral("VEREIN"), QString::fromUtf8(club.name));
+        // The schedule names a team by this second short name and its number.
+        Type(w, QStringLiteral("ZWEITNAME"), QString::fromUtf8(club.kurzname));
+        confirm(w);
+        closeActive();
+    }
+
+    void createPass(const Club &club)
+    {
+        auto *w = open<TfrPaesse>("acPaesse");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        PickRow<TfrVereine>(QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
+        Click(w->acVereinAuswaehlen);
+        Type(w, QStringLiteral("PASSNR"), QString::fromUtf8(club.passNr));
+        Type(w, QStringLiteral("NAMEN"), QString::fromUtf8(club.shooter));
+        Type(w, QStringLiteral("VORNAME"), QStringLiteral("Eva"));
+        confirm(w);
+        closeActive();
+    }
+
+    void createSeason(const QString &sportjahr, const QString &name, const QString &wettkampfNr, const QString &gauNr)
+    {
+        auto *w = open<TfrSaisonen>("acSaisonen");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        Type(w, QStringLiteral("SPORTJAHR"), sportjahr);
+        Type(w, QStringLiteral("BEZEICHNUNG"), name);
+        PickRow<TfrDisziplinen>(QStringLiteral("WETTKAMPFNR"), wettkampfNr);
+        Click(w->acDisziplinAuswaehlen);
+        PickRow<TfrGaue>(QStringLiteral("GAUNR"), gauNr);
+        Click(w->acGauAuswaehlen);
+        confirm(w);
+        closeActive();
+    }
+
+    // "Saisonen" -> "Drucken..." -> "Vorschau" -> "PDF".
+    QString printSeasonList()
+    {
+        auto *w = open<TfrSaisonen>("acSaisonen");
+        if (!w)
+            return QString();
+        const QString text = printToPdf(w, QStringLiteral("Saisonen"));
+        closeActive();
+        return text;
+    }
+
+    void chooseActiveSeason(const QString &name)
+    {
+        AppFixture::whenModal<TfrAuswahlSaison>([name](TfrAuswahlSaison *d) {
+            const int row = RowOf(d->grSaisonen, QStringLiteral("BEZEICHNUNG"), name);
+            if (row < 0) {
+                ADD_FAILURE() << "season not offered";
+                d->close();
+                return;
+            }
+            DoubleClickCell(d->grSaisonen, row, QStringLiteral("BEZEICHNUNG"));
+        });
+        Click(main->action(QStringLiteral("acSaisonAuswaehlen")));
+        EXPECT_TRUE(main->lbSaison->text().startsWith(name)) << main->lbSaison->text().toStdString();
+    }
+
+    TfrLigen *createLeague(const QString &name, const QString &kurzname)
+    {
+        auto *w = open<TfrLigen>("acLigen");
+        if (!w)
+            return nullptr;
+        Click(w->acLiga.Einfuegen);
+        Type(w->gbLiga, QStringLiteral("BEZEICHNUNG"), name);
+        Type(w->gbLiga, QStringLiteral("KURZNAME"), kurzname);
+        Type(w->gbLiga, QStringLiteral("GRUPPENANZAHL"), QStringLiteral("1"));
+        Type(w->gbLiga, QStringLiteral("MINDESTSTARTS"), QStringLiteral("3"));
+        Click(w->acLiga.Bestaetigen);
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
+        return w;
+    }
+
+    void createGroup(TfrLigen *w, const QString &name, const QString &kurzname, int teams, const QString &weekday)
+    {
+        Click(w->acGruppe.Einfuegen);
+        Type(w->gbGruppe, QStringLiteral("BEZEICHNUNG"), name);
+        Type(w->gbGruppe, QStringLiteral("KURZNAME"), kurzname);
+        Type(w->gbGruppe, QStringLiteral("ANZAHLVEREINE"), QString::number(teams));
+        for (QRadioButton *day : w->rbWochentag)
+            if (day->text() == weekday)
+                Click(day);
+        Click(w->acGruppe.Bestaetigen);
+        EXPECT_EQ(w->qr2->state(), EditableQuery::State::Browse);
+    }
+
+    // The clubs' teams come from the club picker (double-click marks a club); then each team
+    // gets its seed number in the order listed.
+    void addTeamsWithSeeds(TfrLigen *w)
+    {
+        AppFixture::whenModal<TfrVereine>([](TfrVereine *d) {
+            for (const Club &club : kClubs) {
+                const int row = RowOf(d->gr1, QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
+                if (row < 0)
+                    ADD_FAILURE() << "club " << club.nr << " not offered";
+                else
+                    DoubleClickCell(d->gr1, row, QStringLiteral("VEREINSNR"));
+            }
+            Click(d->acUebernehmen);
+            if (d->isVisible())
+                d->close();
+        });
+        Click(w->acMannschaft.Einfuegen);
+        ASSERT_EQ(w->qr3->rowCount(), 4);
+        Click(w->acMannschaft.Erster);
+        for (int seed = 1; seed <= 4; ++seed) {
+            Click(w->acMannschaft.Bearbeiten);
+            Type(w->gbMannschaft, QStringLiteral("SETZNR"), QString::number(seed));
+            Click(w->acMannschaft.Bestaetigen);
+            EXPECT_EQ(w->qr3->state(), EditableQuery::State::Browse);
+            if (seed < 4)
+                Click(w->acMannschaft.Naechster);
+        }
+    }
+
+    void createGroupSizeWithKeys(int size)
+    {
+        auto *w = open<TfrPaarungsschluessel>("acPaarungsschluessel");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->gr1->isVisible()) << "the group sizes show beside the keys";
+        Click(w->acEinfuegen);
+        TypeCell(w->gr1, QString::number(size), false);
+        confirm(w);
+        for (const PairingKey &key : kKeys) {
+            Click(w->acAppend2);
+            TypeCell(w->gr2, QString::number(key.round), true);
+            TypeCell(w->gr2, QString::number(key.pairing), true);
+            TypeCell(w->gr2, QString::number(key.home), true);
+            TypeCell(w->gr2, QString::number(key.guest), false);
+            Click(w->acBestaetigen2);
+            EXPECT_EQ(w->qr2->state(), EditableQuery::State::Browse);
+        }
+        EXPECT_EQ(w->qr2->rowCount(), 6);
+        closeActive();
+    }
+
+    void enterRoundDates(int year)
+    {
+        auto *w = open<TfrTerminDurchgaenge>("acTerminDurchgaenge");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->gr1->isVisible()) << "the group sizes show above the rounds";
+        ASSERT_EQ(w->gr1->model()->rowCount(), 1);
+        ClickCell(w->gr1, 0, QStringLiteral("GRUPPENZAHL"));
+        Click(w->acCreateGruppen);
+        ASSERT_EQ(w->qr2->rowCount(), 6);
+        for (int row = 0; row < 6; ++row) {
+            ClickCell(w->gr2, row, QStringLiteral("DURCHGANG"));
+            Click(w->IB_ActionEdit1);
+            TypeCell(w->gr2, QString::number(kWeeks[row]), true);
+            TypeCell(w->gr2, QString::number(year), false);
+            Click(w->IB_ActionPost1);
+            EXPECT_EQ(w->qr2->state(), EditableQuery::State::Browse);
+        }
+        closeActive();
+    }
+
+    TfrWettkampfplan *generateSchedule()
+    {
+        auto *w = open<TfrWettkampfplan>("acWettkampfPlan");
+        if (!w)
+            return nullptr;
+        app.user.clear();
+        Click(w->acCreateWettkampf);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("fertig")});
+        return w;
+    }
+
+    // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
+    QString printToPdf(TfrListBase *w, const QString &baseName)
+    {
+        AppFixture::whenModal<ReportPreview>([](ReportPreview *d) {
+            Click(d->findChild<QAction *>(QStringLiteral("actExportPdf")));
+            Click(d->findChild<QAction *>(QStringLiteral("actClose")));
+        });
+        Click(w->acVorschau);
+        const QString pdf = app.home.file(QStringLiteral("export/pdf/") + baseName + QStringLiteral(".pdf"));
+        if (!QFileInfo::exists(pdf)) {
+            ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
+            return QString();
+        }
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    AppFixture app;
+    std::unique_ptr<TfrMain1> main;
+    LeagueData data{dmH->coTNLX};
+};
+
+TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
+{
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_NO_FATAL_FAILURE(createDistrict(QStringLiteral("3"), QStringLiteral("12"), QStringLiteral("Schwaben")));
+    ASSERT_NO_FATAL_FAILURE(createDiscipline(QStringLiteral("1.10"), QStringLiteral("LG"), QStringLiteral("Luftgewehr")));
+    for (const Club &club : kClubs)
+        ASSERT_NO_FATAL_FAILURE(createClub(club, QStringLiteral("12")));
+    for (const Club &club : kClubs)
+        ASSERT_NO_FATAL_FAILURE(createPass(club));
+    ASSERT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM PASS P JOIN VEREINE V ON (V.VEREIN_ID = P.VEREIN_ID) "
+                                        "JOIN GAUE G ON (G.GAU_ID = V.GAU_ID) WHERE G.GAUNR = 12")).toInt(), 4);
+    ASSERT_NO_FATAL_FAILURE(createSeason(QStringLiteral("2026"), kSeason, QStringLiteral("1.10"), QStringLiteral("12")));
+    ASSERT_NO_FATAL_FAILURE(chooseActiveSeason(kSeason));
+    const QString seasons = printSeasonList();
+    for (const QString &part : {QStringLiteral("Saisonen-Liste"), kSeason, QStringLiteral("Luftgewehr"), QStringLiteral("Schwaben")})
+        EXPECT_TRUE(seasons.contains(part)) << part.toStdString() << "\n" << seasons.toStdString();
+
+    TfrLigen *ligen = createLeague(QStringLiteral("Kreisliga"), QStringLiteral("KL"));
+    ASSERT_NE(ligen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(createGroup(ligen, QStringLiteral("Gruppe A"), QStringLiteral("A"), 4, QStringLiteral("Sa")));
+    ASSERT_NO_FATAL_FAILURE(addTeamsWithSeeds(ligen));
+    closeActive();
+    ASSERT_NO_FATAL_FAILURE(createGroupSizeWithKeys(4));
+    ASSERT_NO_FATAL_FAILURE(enterRoundDates(2025));
+    TfrWettkampfplan *plan = generateSchedule();
+    ASSERT_NE(plan, nullptr);
+    const QString text = printToPdf(plan, QStringLiteral("Wettkampfplan"));
+
+    // The twelve matches: keys in rounds 1 to 3, mirrored in rounds 4 to 6, on the group's Saturday.
+    const int saison = data.value(QStringLiteral("SELECT SAISON_ID FROM SAISONEN WHERE BEZEICHNUNG = :P1"), {kSeason}).toInt();
+    const auto matches = data.rows(QStringLiteral(
+        "SELECT W.DURCHGANGNR, W.WETTKAMPFTAG, H.SETZNR AS HEIM, G.SETZNR AS GAST FROM WETTKAMPF W "
+        "JOIN MANNSCHAFTEN H ON (H.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+        "JOIN MANNSCHAFTEN G ON (G.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) WHERE W.SAISON_ID = :P1"), {saison});
+    ASSERT_EQ(matches.size(), 12);
+    for (const PairingKey &key : kKeys)
+        for (const auto &[round, home, guest] : {std::tuple{key.round, key.home, key.guest}, std::tuple{key.round + 3, key.guest, key.home}}) {
+            const auto found = std::count_if(matches.begin(), matches.end(), [&](const QVariantMap &m) {
+                return m.value(QStringLiteral("DURCHGANGNR")).toInt() == round && m.value(QStringLiteral("HEIM")).toInt() == home
+                    && m.value(QStringLiteral("GAST")).toInt() == guest
+                    && m.value(QStringLiteral("WETTKAMPFTAG")).toDate() == kRoundDays[round - 1];
+            });
+            EXPECT_EQ(found, 1) << "round " << round << ": " << home << " - " << guest;
+        }
+
+    EXPECT_TRUE(text.contains(QStringLiteral("Kreisliga"))) << text.toStdString();
+    for (const Club &club : kClubs)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(club.kurzname) + QStringLiteral(" 1"))) << club.kurzname << "\n" << text.toStdString();
+    for (const QDate &day : kRoundDays)
+        EXPECT_EQ(text.count(day.toString(QStringLiteral("dd.MM.yyyy"))), 2) << day.toString().toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+}

@@ -1,0 +1,195 @@
+#include "WindowCatalogue.h"
+
+#include "AppFixture.h"
+#include "AuswahlAlterVonBis.h"
+#include "AuswahlMindeststarts.h"
+#include "AuswahlSaison.h"
+#include "Datensicherung.h"
+#include "Disziplinen.h"
+#include "FTPTransfer.h"
+#include "Gaue.h"
+#include "GeschlechtJahrgang.h"
+#include "HilfeEdit.h"
+#include "Info.h"
+#include "LeagueData.h"
+#include "LeereDatenbank.h"
+#include "Main1.h"
+#include "Paesse.h"
+#include "Paswort.h"
+#include "Query.h"
+#include "ReportPreview.h"
+#include "SelectImages.h"
+#include "SendEmail.h"
+#include "Vereine.h"
+#include "WindowOpeners.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+using Visit = std::function<void(QWidget *)>;
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A child window opened by the main window's action.
+WindowShot Child(const char *action, const char *name)
+{
+    return {QString::fromLatin1(name), true, [action](TfrMain1 &main, const Visit &visit) {
+                main.action(QString::fromLatin1(action))->trigger();
+                Settle();
+                QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
+                if (!sub)
+                    return;
+                visit(sub);
+                sub->close();
+                Settle();
+            }};
+}
+
+// A dialog shown on its own (not modally, so that it can be looked at and closed).
+template <typename Dialog>
+WindowShot Alone(const char *name, std::function<void(Dialog &)> prepare = {})
+{
+    return {QString::fromLatin1(name), false, [prepare](TfrMain1 &, const Visit &visit) {
+                Dialog dialog;
+                if (prepare)
+                    prepare(dialog);
+                dialog.show();
+                Settle();
+                visit(&dialog);
+                dialog.hide();
+            }};
+}
+
+// A list window in the selection form of its picker.
+template <typename Window>
+WindowShot Picker(const char *name)
+{
+    return Alone<Window>(name, [](Window &w) { w.prepareSelection(); });
+}
+
+// The report preview, opened as the user does: "Vorschau" of the district list.
+WindowShot Preview()
+{
+    return {QStringLiteral("ReportPreview"), false, [](TfrMain1 &main, const Visit &visit) {
+                main.action(QStringLiteral("acGaue"))->trigger();
+                Settle();
+                QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
+                auto *list = sub ? qobject_cast<TfrListBase *>(sub->widget()) : nullptr;
+                if (!list)
+                    return;
+                AppFixture::whenModal<ReportPreview>([visit](ReportPreview *d) {
+                    Settle();
+                    visit(d);
+                    d->reject();
+                });
+                list->acVorschau->trigger();
+                sub->close();
+                Settle();
+            }};
+}
+} // namespace
+
+const std::vector<WindowShot> &WindowCatalogue()
+{
+    static const std::vector<WindowShot> shots = {
+        {QStringLiteral("Main1"), false, [](TfrMain1 &main, const Visit &visit) { visit(&main); }},
+        Child("acGaue", "Gaue"),
+        Child("acDisziplinen", "Disziplinen"),
+        Child("acVereine", "Vereine"),
+        Child("acPaesse", "Paesse"),
+        Child("acZweitvereine", "Zweitvereine"),
+        Child("acGesperrtePaesse", "GesperrtePaesse"),
+        Child("acSaisonen", "Saisonen"),
+        Child("acLigen", "Ligen"),
+        Child("acPaarungsschluessel", "Paarungsschluessel"),
+        Child("acTerminDurchgaenge", "TerminDurchgaenge"),
+        Child("acWettkampfPlan", "Wettkampfplan"),
+        Child("acDrucker", "Drucker"),
+        Child("acProgrammeinstellungen", "Config"),
+        Child("acBenutzer", "Benutzer"),
+        {QStringLiteral("FTPTransfer"), true, [](TfrMain1 &main, const Visit &visit) {
+             auto *w = new TfrFTPTransfer;
+             AddMdiChild(w, QStringLiteral("frFTPTransfer"));
+             Settle();
+             if (QMdiSubWindow *sub = main.mdiArea->activeSubWindow()) {
+                 visit(sub);
+                 sub->close();
+             }
+             Settle();
+         }},
+        Alone<TfrPaswort>("Paswort"),
+        Alone<TfrAuswahlSaison>("AuswahlSaison"),
+        Alone<TfrLeereDatenbank>("LeereDatenbank"),
+        Alone<TfrDatensicherung>("Datensicherung"),
+        Alone<TfrInfo>("Info"),
+        Alone<TfrHilfeEdit>("HilfeEdit"),
+        Alone<TfrICSSendEmail>("SendEmail"),
+        Alone<TfrImageViewer>("ImageViewer"),
+        Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
+        Alone<TfrAuswahlMindeststarts>("AuswahlMindeststarts"),
+        Alone<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
+        Picker<TfrGaue>("SelectGau"),
+        Picker<TfrDisziplinen>("SelectDisziplin"),
+        Picker<TfrVereine>("SelectVerein"),
+        Picker<TfrPaesse>("SelectPass"),
+        Preview(),
+    };
+    return shots;
+}
+
+void SeedSmallSeason(LeagueData &data)
+{
+    const int saison = data.saison(QStringLiteral("Rundenwettkampf"), 2025);
+    const int disziplin = data.value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+    const int gruppe = data.gruppe(liga, QStringLiteral("Gruppe A"), 1);
+    data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 4, WOCHENTAG = 7 WHERE LIGAGRUPPE_ID = :P1"), {gruppe});
+    QList<int> teams;
+    const char *names[] = {"Adler", "Biber", "Dachs", "Falke"};
+    for (int i = 0; i < 4; ++i) {
+        const int verein = data.verein(1201 + i, QString::fromLatin1(names[i]));
+        data.pass(12001 + i, verein, QStringLiteral("Schütze %1").arg(i + 1), QStringLiteral("Eva"));
+        teams << data.mannschaft(gruppe, verein, 1, i + 1);
+    }
+    const int size = data.value(QStringLiteral("SELECT GEN_ID(GEN_GRUPPEN_ID, 1) FROM RDB$DATABASE")).toInt();
+    data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (:P1, :P2, 4)"), {size, disziplin});
+    const int keys[][4] = {{1, 1, 1, 4}, {1, 2, 2, 3}, {2, 1, 4, 3}, {2, 2, 1, 2}, {3, 1, 2, 4}, {3, 2, 3, 1}};
+    for (const auto &k : keys) {
+        data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR) "
+                                 "VALUES (:P1, :P2, :P3, :P4, :P5)"), {size, k[0], k[1], k[2], k[3]});
+        const QDate day = QDate(2025, 10, 4).addDays(7 * (k[0] - 1));
+        data.wettkampf(gruppe, k[0], day, teams[k[2] - 1], teams[k[3] - 1]);
+        data.wettkampf(gruppe, k[0] + 3, day.addDays(21), teams[k[3] - 1], teams[k[2] - 1]);
+    }
+    for (int round = 1; round <= 6; ++round)
+        data.exec(QStringLiteral("INSERT INTO TERMINDURCHGANG (GRUPPEN_ID, DURCHGANG, KW, JAHR, WOCHENTAG, VONWOCHENTAG, "
+                                 "NACHWOCHENTAG) VALUES (:P1, :P2, :P3, 2025, 0, 0, 0)"), {size, round, 39 + round});
+    data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
+}
+
+void CopyReportTemplates(const QString &programFolder)
+{
+    const QString templates = programFolder + QStringLiteral("/FRReports");
+    QDir().mkpath(templates);
+    for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
+        QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+}
+
+bool StartMainWindow(TfrMain1 &main)
+{
+    AnswerLogin(QStringLiteral("zuna"));
+    if (!main.Startup())
+        return false;
+    main.resize(kScreenWidth, kScreenHeight);
+    main.show();
+    Settle();
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class LeagueData;
+class QWidget;
+class TfrMain1;
+
+// Every window and dialog of the program, for the pictures and the size check.
+struct WindowShot {
+    QString name;
+    // A child window opens in the main window's MDI area; the others stand alone.
+    bool child = false;
+    // Opens the window, calls `visit` with it while it is open, then closes it.
+    std::function<void(TfrMain1 &main, const std::function<void(QWidget *)> &visit)> show;
+};
+
+const std::vector<WindowShot> &WindowCatalogue();
+
+// A small season: district, discipline, four clubs with passes, a league with one group of
+// four teams, its group size with keys and round dates, and the schedule. Makes it active.
+void SeedSmallSeason(LeagueData &data);
+
+// The report templates into the program folder.
+void CopyReportTemplates(const QString &programFolder);
+
+// Logs in with the built-in access code and shows the main window at the size of a small screen.
+bool StartMainWindow(TfrMain1 &main);
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;

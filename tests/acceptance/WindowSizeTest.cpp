@@ -1,0 +1,41 @@
+#include "AppFixture.h"
+#include "LeagueData.h"
+#include "Main1.h"
+#include "Openers.h"
+#include "WindowCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+
+// Every window and dialog can be made small enough for a 1366x768 screen: a child window fits
+// the main window's MDI area at that size, a dialog fits the screen.
+TEST(WindowSizes, EveryWindowFitsASmallScreen)
+{
+    AppFixture app;
+    CopyReportTemplates(app.home.file(QString()));
+    app.connect();
+    {
+        LeagueData data(dmH->coTNLX);
+        SeedSmallSeason(data);
+    }
+    dmH->Disconnect();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    ASSERT_TRUE(StartMainWindow(main));
+    const QSize area = main.mdiArea->viewport()->size();
+    ASSERT_LE(area.width(), kScreenWidth);
+    ASSERT_GT(area.width(), 1200) << "the main window takes the screen's width";
+
+    int visited = 0;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        shot.show(main, [&](QWidget *window) {
+            ++visited;
+            const QSize room = shot.child ? area : QSize(kScreenWidth, kScreenHeight);
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            EXPECT_LE(least.width(), room.width()) << shot.name.toStdString();
+            EXPECT_LE(least.height(), room.height()) << shot.name.toStdString();
+        });
+    }
+    EXPECT_EQ(visited, int(WindowCatalogue().size())) << "every window opened";
+}
