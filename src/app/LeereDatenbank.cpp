@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "ReportDesigner.h"
 #include "ReportPreview.h"
+#include "UserInteraction.h"
 #include "ReportTemplate.h"
 #include "ScriptRunner.h"
 #include "TextFiles.h"
@@ -275,7 +276,10 @@ void TfrLeereDatenbank::NeueDatenbankAnlegen()
 void TfrLeereDatenbank::SaveLog()
 {
     const QString path = ProgramFile(QStringLiteral("LeereDatenbankFehler.txt"));
-    WriteCp1252Lines(path, moLog->toPlainText().split(QLatin1Char('\n')));
+    if (!WriteCp1252Lines(path, moLog->toPlainText().split(QLatin1Char('\n')))) {
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+        return;
+    }
     InfoMessage(path);
 }
 

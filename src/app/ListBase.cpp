@@ -408,7 +408,8 @@ void TfrListBase::saveLayouts()
     IniFile ini(ProgramFile(QStringLiteral("FormDefaults.ini")));
     for (const auto &[property, grid] : m_layoutGrids)
         grid->saveLayout(ini, m_layoutSection + QLatin1Char('.') + property);
-    ini.save();
+    if (!ini.save())
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }
 
 void TfrListBase::deleteLayouts()

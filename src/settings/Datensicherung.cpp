@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "NetError.h"
 #include "Readini.h"
+#include "TextFiles.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -264,9 +264,8 @@ void TfrDatensicherung::Zurueck()
                 continue;
             const QByteArray data = reader.read(i);
             const QString target = UniqueFileName(databaseFolder() + QLatin1Char('/') + entries[i].name);
-            QSaveFile file(target);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-                throw ZipError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, file.errorString()));
+            if (!WriteFileAtomic(target, data))
+                throw ZipError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
             lastWritten = target;
         }
     } catch (const ZipError &e) {
@@ -286,5 +285,6 @@ void TfrDatensicherung::closeEvent(QCloseEvent *event)
         return;
     IniFile ini(ProgramIni());
     ini.writeString(kIniSection, kIniKey, deBackupPath->text());
-    ini.save();
+    if (!ini.save())
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }

@@ -157,15 +157,20 @@ bool TfrPaswort::ConnectDatabase()
     const QString fileName = flbDatenbanken->item(index)->text();
     try {
         dmH->Connect(LoginConnectionParams(fileName));
-        if (index != Datenbankauswahl) {
-            Datenbankauswahl = index;
-            ReadWriteProgramIni(kIniWrite);
-        }
     } catch (const std::exception &e) {
         StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
         BeepKind(3);
         InfoMessage(ExceptionText(e));
         return false;
+    }
+    if (index != Datenbankauswahl) {
+        Datenbankauswahl = index;
+        // The choice is only remembered; the login goes on when it cannot be stored.
+        try {
+            ReadWriteProgramIni(kIniWrite);
+        } catch (const AppError &e) {
+            Ui().error(e.message());
+        }
     }
     return true;
 }
