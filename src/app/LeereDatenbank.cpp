@@ -205,8 +205,8 @@ bool TfrLeereDatenbank::exportStructure(const QStringList &tables)
         script += TableRows(dmH->coTNLX, table);
     script += GeneratorValues(dmH->coTNLX);
     script += QStringLiteral("COMMIT WORK;\n");
-    // An internal file, read back at once: plain UTF-8.
-    return WriteFileAtomic(m_extractFile, script.toUtf8());
+    // An internal file, read back at once: plain UTF-8; it holds every row, hashes included.
+    return WriteFileAtomic(m_extractFile, script.toUtf8(), true);
 }
 
 void TfrLeereDatenbank::createDatabase()

@@ -232,6 +232,7 @@ void TfrDatensicherung::Sichern()
                                  + DateToStr(QDate::currentDate()) + QStringLiteral(".zip"));
         ZipWriteOptions options;
         options.compressionLevel = 9;
+        options.ownerOnly = true;
         WriteZip(archive, {{source, name}}, options);
     } catch (const ZipError &e) {
         Ui().error(e.message());
@@ -264,7 +265,8 @@ void TfrDatensicherung::Zurueck()
                 continue;
             const QByteArray data = reader.read(i);
             const QString target = UniqueFileName(databaseFolder() + QLatin1Char('/') + entries[i].name);
-            if (!WriteFileAtomic(target, data))
+            // A database holds password hashes and personal data: owner-only.
+            if (!WriteFileAtomic(target, data, true))
                 throw ZipError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
             lastWritten = target;
         }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -86,6 +88,15 @@ TEST_F(EmptyDatabaseBuilder, WithMasterDataCopiesItAndResetsTheCompanionFlag)
     EXPECT_EQ(db->genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0), dmH->coTNLX.genId(QStringLiteral("GEN_WETTKAMPF_ID"), 0));
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 51);
     EXPECT_FALSE(log.contains(QStringLiteral("-------   ERROR   --------"))) << log.toStdString();
+}
+
+TEST_F(EmptyDatabaseBuilder, ExtractIsTheOwnersAlone)
+{
+    TfrLeereDatenbank window;
+    ASSERT_TRUE(window.exportStructure(TfrLeereDatenbank::kStammdatenTabellen));
+    EXPECT_EQ(QFileInfo(window.extractFile()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(window.extractFile());
 }
 
 TEST_F(EmptyDatabaseBuilder, WithoutMasterDataOnlyUsersPrintersSettingsAndHelp)
