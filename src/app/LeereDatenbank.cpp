@@ -194,17 +194,20 @@ bool TfrLeereDatenbank::exportStructure(const QStringList &tables)
 {
     WaitCursor wait;
     moLog->clear();
-    QString script;
+    QString script, constraints;
     for (const SchemaScript &s : SchemaScripts()) {
-        script += QStringLiteral("-- %1\n").arg(s.name);
-        script += s.text;
-        script += QLatin1Char('\n');
+        // The foreign keys follow the rows, which come table by table in no parent-first order.
+        QString &part = s.name.contains(QLatin1String("foreign_keys")) ? constraints : script;
+        part += QStringLiteral("-- %1\n").arg(s.name);
+        part += s.text;
+        part += QLatin1Char('\n');
     }
     script += QStringLiteral("\n-- Daten\n");
     for (const QString &table : tables)
         script += TableRows(dmH->coTNLX, table);
     script += GeneratorValues(dmH->coTNLX);
     script += QStringLiteral("COMMIT WORK;\n");
+    script += constraints;
     // An internal file, read back at once: plain UTF-8; it holds every row, hashes included.
     return WriteFileAtomic(m_extractFile, script.toUtf8(), true);
 }

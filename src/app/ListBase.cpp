@@ -325,6 +325,7 @@ void TfrListBase::deleteRow()
 {
     if (qr1->currentRow() < 0)
         return;
+    CheckNotReferenced(*qr1);
     if (!Ui().question(m_deleteQuestion))
         return;
     qr1->remove();

@@ -54,6 +54,61 @@ bool CheckRights(int requiredLevel)
     throw SilentAbort();
 }
 
+// ---------------------------------------------------------------- references
+
+namespace {
+struct Reference {
+    const char *table;       // the row to be deleted
+    const char *what;        // its German name in the notice
+    const char *referring;   // table that refers to it
+    const char *column;      // referring column
+    const char *label;       // the referring rows in the notice
+};
+
+// Databases made elsewhere lack the foreign keys, so the program checks itself.
+const Reference kReferences[] = {
+    {"VEREINE", "Der Verein", "MANNSCHAFTEN", "VEREIN_ID", "Mannschaften"},
+    {"VEREINE", "Der Verein", "PASS", "VEREIN_ID", "Pässe"},
+    {"VEREINE", "Der Verein", "ZWEITVEREINE", "VEREIN_ID", "Zweitvereine"},
+    {"DISZIPLINEN", "Die Disziplin", "SAISONEN", "DISZIPLIN_ID", "Saisons"},
+    {"DISZIPLINEN", "Die Disziplin", "GRUPPEN", "DISZIPLIN_ID", "Gruppengrößen"},
+    {"SAISONEN", "Die Saison", "LIGEN", "SAISON_ID", "Ligen"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "HEIM_MANNSCHAFT_ID", "Wettkämpfe als Heimmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "GAST_MANNSCHAFT_ID", "Wettkämpfe als Gastmannschaft"},
+};
+} // namespace
+
+QString ReferencesTo(Connection &db, const QString &table, const QVariant &key)
+{
+    QStringList found;
+    for (const Reference &r : kReferences) {
+        if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) != 0)
+            continue;
+        // Table and column names come from the list above, the key is bound.
+        Query q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :KEY").arg(QLatin1String(r.referring), QLatin1String(r.column)));
+        q.setParam(QStringLiteral("KEY"), key);
+        const int count = q.scalar().toInt();
+        if (count > 0)
+            found.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(r.label)).arg(count));
+    }
+    return found.join(QStringLiteral(", "));
+}
+
+void CheckNotReferenced(EditableQuery &query)
+{
+    if (query.currentRow() < 0 || query.keyColumnName().isEmpty())
+        return;
+    const QString references = ReferencesTo(query.connection(), query.baseTable(), query.value(query.keyColumnName()));
+    if (references.isEmpty())
+        return;
+    QString what = QStringLiteral("Der Datensatz");
+    for (const Reference &r : kReferences)
+        if (query.baseTable().compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)
+            what = QString::fromUtf8(r.what);
+    InfoMessage(QStringLiteral("%1 kann nicht gelöscht werden, weil noch darauf verwiesen wird: %2.").arg(what, references));
+    throw SilentAbort();
+}
+
 // ---------------------------------------------------------------- passwords
 
 QString HashPasswort(const QString &password)
