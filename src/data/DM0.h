@@ -139,3 +139,7 @@ bool LoginByPassword(const QString &password, TUser &user);
 // A password as it is stored: a salted, slow hash.
 QString HashPasswort(const QString &password);
 bool IsPasswortHash(const QString &stored);
+// True for a plain password and for a hash made with other parameters than HashPasswort's.
+bool PasswortNeedsRehash(const QString &stored);
+// Index of the first stored password or hash that the password matches, -1 for none.
+int MatchingPasswort(const QStringList &stored, const QString &password);
