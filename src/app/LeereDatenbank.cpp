@@ -9,6 +9,7 @@
 #include "Report.h"
 #include "ReportDesigner.h"
 #include "ReportPreview.h"
+#include "UserInteraction.h"
 #include "ReportTemplate.h"
 #include "ScriptRunner.h"
 #include "TextFiles.h"
@@ -194,19 +195,22 @@ bool TfrLeereDatenbank::exportStructure(const QStringList &tables)
 {
     WaitCursor wait;
     moLog->clear();
-    QString script;
+    QString script, constraints;
     for (const SchemaScript &s : SchemaScripts()) {
-        script += QStringLiteral("-- %1\n").arg(s.name);
-        script += s.text;
-        script += QLatin1Char('\n');
+        // The foreign keys follow the rows, which come table by table in no parent-first order.
+        QString &part = s.name.contains(QLatin1String("foreign_keys")) ? constraints : script;
+        part += QStringLiteral("-- %1\n").arg(s.name);
+        part += s.text;
+        part += QLatin1Char('\n');
     }
     script += QStringLiteral("\n-- Daten\n");
     for (const QString &table : tables)
         script += TableRows(dmH->coTNLX, table);
     script += GeneratorValues(dmH->coTNLX);
     script += QStringLiteral("COMMIT WORK;\n");
-    // An internal file, read back at once: plain UTF-8.
-    return WriteFileAtomic(m_extractFile, script.toUtf8());
+    script += constraints;
+    // An internal file, read back at once: plain UTF-8; it holds every row, hashes included.
+    return WriteFileAtomic(m_extractFile, script.toUtf8(), true);
 }
 
 void TfrLeereDatenbank::createDatabase()
@@ -279,7 +283,10 @@ void TfrLeereDatenbank::NeueDatenbankAnlegen()
 void TfrLeereDatenbank::SaveLog()
 {
     const QString path = ProgramFile(QStringLiteral("LeereDatenbankFehler.txt"));
-    WriteCp1252Lines(path, moLog->toPlainText().split(QLatin1Char('\n')));
+    if (!WriteCp1252Lines(path, moLog->toPlainText().split(QLatin1Char('\n')))) {
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+        return;
+    }
     InfoMessage(path);
 }
 

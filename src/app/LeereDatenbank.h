@@ -37,14 +37,16 @@ public:
     // "Drucken": the log through the template "LeereDatenbankBericht.fr3".
     void PrintLog();
 
+    // Writes the extract: the structure, the rows of the tables and the generators; owner-only,
+    // since it holds every row, password hashes included.
+    bool exportStructure(const QStringList &tables);
+
     static const QStringList kStammdatenTabellen;
     static const QStringList kGrundTabellen;
 
 private:
     void setStep(int step);
     void log(const QString &line);
-    // Writes the extract: the structure, the generators and the rows of the tables.
-    bool exportStructure(const QStringList &tables);
     void createDatabase();
     void resetCompanionFlag(bool withSeasons);
 

@@ -334,6 +334,7 @@ void TfrListBase::deleteRow()
 {
     if (qr1->currentRow() < 0)
         return;
+    CheckNotReferenced(*qr1);
     if (!Ui().question(m_deleteQuestion))
         return;
     qr1->remove();
@@ -412,7 +413,8 @@ void TfrListBase::saveLayouts()
     IniFile ini(ProgramFile(QStringLiteral("FormDefaults.ini")));
     for (const auto &[property, grid] : m_layoutGrids)
         grid->saveLayout(ini, m_layoutSection + QLatin1Char('.') + property);
-    ini.save();
+    if (!ini.save())
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }
 
 void TfrListBase::deleteLayouts()

@@ -1,6 +1,7 @@
 #include "Main1.h"
 
 #include "DM0.h"
+#include "EditableQuery.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "Paswort.h"
@@ -17,10 +18,17 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 TfrMain1 *frMain1 = nullptr;
 const QString TfrMain1::kKeineSaison = QStringLiteral("Saison nicht ausgewählt!");
@@ -606,4 +614,71 @@ void TfrMain1::SetSaisonValues()
 void TfrMain1::CheckVisibility()
 {
     action(QStringLiteral("acLigen"))->setEnabled(HasActionOpener(QStringLiteral("acLigen")) && hasActiveSeason());
+}
+
+// ---------------------------------------------------------------- SIGTERM and SIGINT
+
+namespace {
+// The handler may only write a byte; the event loop reads it and does the work.
+int g_signalSockets[2] = {-1, -1};
+
+void SignalToSocket(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+}
+
+// The title of the window an edit belongs to, with the table it writes.
+QString EditName(const EditableQuery &query)
+{
+    QString title;
+    for (QObject *o = query.parent(); o; o = o->parent()) {
+        auto *widget = qobject_cast<QWidget *>(o);
+        if (widget && (widget->isWindow() || qobject_cast<QMdiSubWindow *>(widget->parentWidget()))) {
+            title = widget->windowTitle();
+            break;
+        }
+    }
+    return title.isEmpty() ? query.baseTable() : title + QStringLiteral(" (") + query.baseTable() + QLatin1Char(')');
+}
+} // namespace
+
+void TfrMain1::installQuitSignals()
+{
+    if (g_signalSockets[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(g_signalSockets[1], &byte, 1);
+        quitOnSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = SignalToSocket;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+QStringList TfrMain1::quitOnSignal()
+{
+    QList<EditableQuery *> queries = findChildren<EditableQuery *>();
+    if (dmH)
+        queries += dmH->findChildren<EditableQuery *>();
+    QStringList discarded;
+    for (EditableQuery *query : queries) {
+        if (!query->isEditing())
+            continue;
+        const QString name = EditName(*query);
+        query->cancel();
+        discarded.append(name);
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("Nicht gespeicherte Änderung verworfen: %1").arg(name).toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+    if (dmH)
+        dmH->coTNLX.close();
+    QCoreApplication::exit(0);
+    return discarded;
 }

@@ -31,6 +31,11 @@ public:
     // Creation: login, navigator, settings row and active season. False when the program is
     // to end (login cancelled or refused).
     bool Startup();
+    // SIGTERM and SIGINT end the program cleanly from then on (see quitOnSignal).
+    void installQuitSignals();
+    // Discards every unposted edit (as Escape would) and names each on stderr, closes the
+    // connection and ends the event loop with 0. Returns the names of the discarded edits.
+    QStringList quitOnSignal();
 
     QMdiArea *mdiArea = nullptr;
     QLabel *lbSaison = nullptr;

@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     // A cancelled login ends the program before the message loop runs.
     if (!mainWindow.Startup())
         return 0;
+    mainWindow.installQuitSignals();
     mainWindow.showMaximized();
     return app.exec();
 }

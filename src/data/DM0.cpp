@@ -10,7 +10,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <QSqlError>
 
 #include <sodium.h>
@@ -57,7 +61,69 @@ bool CheckRights(int requiredLevel)
     throw SilentAbort();
 }
 
+// ---------------------------------------------------------------- references
+
+namespace {
+struct Reference {
+    const char *table;       // the row to be deleted
+    const char *what;        // its German name in the notice
+    const char *referring;   // table that refers to it
+    const char *column;      // referring column
+    const char *label;       // the referring rows in the notice
+};
+
+// Databases made elsewhere lack the foreign keys, so the program checks itself.
+const Reference kReferences[] = {
+    {"VEREINE", "Der Verein", "MANNSCHAFTEN", "VEREIN_ID", "Mannschaften"},
+    {"VEREINE", "Der Verein", "PASS", "VEREIN_ID", "Pässe"},
+    {"VEREINE", "Der Verein", "ZWEITVEREINE", "VEREIN_ID", "Zweitvereine"},
+    {"DISZIPLINEN", "Die Disziplin", "SAISONEN", "DISZIPLIN_ID", "Saisons"},
+    {"DISZIPLINEN", "Die Disziplin", "GRUPPEN", "DISZIPLIN_ID", "Gruppengrößen"},
+    {"SAISONEN", "Die Saison", "LIGEN", "SAISON_ID", "Ligen"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "HEIM_MANNSCHAFT_ID", "Wettkämpfe als Heimmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "GAST_MANNSCHAFT_ID", "Wettkämpfe als Gastmannschaft"},
+};
+} // namespace
+
+QString ReferencesTo(Connection &db, const QString &table, const QVariant &key)
+{
+    QStringList found;
+    for (const Reference &r : kReferences) {
+        if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) != 0)
+            continue;
+        // Table and column names come from the list above, the key is bound.
+        Query q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :KEY").arg(QLatin1String(r.referring), QLatin1String(r.column)));
+        q.setParam(QStringLiteral("KEY"), key);
+        const int count = q.scalar().toInt();
+        if (count > 0)
+            found.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(r.label)).arg(count));
+    }
+    return found.join(QStringLiteral(", "));
+}
+
+void CheckNotReferenced(EditableQuery &query)
+{
+    if (query.currentRow() < 0 || query.keyColumnName().isEmpty())
+        return;
+    const QString references = ReferencesTo(query.connection(), query.baseTable(), query.value(query.keyColumnName()));
+    if (references.isEmpty())
+        return;
+    QString what = QStringLiteral("Der Datensatz");
+    for (const Reference &r : kReferences)
+        if (query.baseTable().compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)
+            what = QString::fromUtf8(r.what);
+    InfoMessage(QStringLiteral("%1 kann nicht gelöscht werden, weil noch darauf verwiesen wird: %2.").arg(what, references));
+    throw SilentAbort();
+}
+
 // ---------------------------------------------------------------- passwords
+
+namespace {
+// Argon2id at 12 MiB and three passes (a common choice for interactive logins): a few tens of
+// milliseconds per check, since a wrong password is checked against every user's hash.
+constexpr unsigned long long kPwhashOps = 3;
+constexpr size_t kPwhashMemory = 12u * 1024u * 1024u;
+} // namespace
 
 QString HashPasswort(const QString &password)
 {
@@ -65,10 +131,19 @@ QString HashPasswort(const QString &password)
         throw AppError(QStringLiteral("Die Verschlüsselungsbibliothek steht nicht zur Verfügung"));
     const QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str_alg(hash, utf8.constData(), quint64(utf8.size()), kPwhashOps, kPwhashMemory,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw AppError(QStringLiteral("Das Passwort konnte nicht verschlüsselt werden"));
     return QString::fromLatin1(hash);
+}
+
+bool PasswortNeedsRehash(const QString &stored)
+{
+    if (!IsPasswortHash(stored))
+        return true;
+    const QByteArray hash = stored.toLatin1();
+    return sodium_init() < 0
+        || crypto_pwhash_str_needs_rehash(hash.constData(), kPwhashOps, kPwhashMemory) != 0;
 }
 
 bool IsPasswortHash(const QString &stored)
@@ -90,6 +165,27 @@ bool PasswortMatches(const QString &stored, const QString &password)
 }
 } // namespace
 
+int MatchingPasswort(const QStringList &stored, const QString &password)
+{
+    // The checks run side by side on a few threads; the first match in list order wins.
+    std::vector<char> matches(size_t(stored.size()), 0);
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < stored.size(); i = next++)
+            matches[size_t(i)] = PasswortMatches(stored[i], password) ? 1 : 0;
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype helpers = std::min<qsizetype>(stored.size(), std::min(cores, 8u)) - 1;
+    std::vector<std::thread> threads;
+    for (qsizetype t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    const auto found = std::find(matches.begin(), matches.end(), 1);
+    return found == matches.end() ? -1 : int(found - matches.begin());
+}
+
 bool LoginByPassword(const QString &password, TUser &user)
 {
     if (password.isEmpty() || !dmH || !dmH->coTNLX.isOpen())
@@ -99,26 +195,37 @@ bool LoginByPassword(const QString &password, TUser &user)
         "SELECT BENUTZERID, PASSWORT, KURZZEICHEN, USERNAME, PRGKEY, EMAIL FROM BENUTZER "
         "WHERE PASSWORT IS NOT NULL AND PASSWORT <> '' ORDER BY BENUTZERID"));
     q.open();
+    struct Row {
+        int id;
+        QString kurzzeichen, username, email;
+        int prgKey;
+    };
+    std::vector<Row> rows;
+    QStringList stored;
     while (q.next()) {
-        const QString stored = q.value(1).toString();
-        if (!PasswortMatches(stored, password))
-            continue;
-        user.BenutzerID = q.value(0).toInt();
-        user.Passwort = password;
-        user.Kurzzeichen = q.value(2).toString();
-        user.Username = q.value(3).toString();
-        user.PrgKey = q.value(4).toInt();
-        user.EMail = q.value(5).toString();
-        q.close();
-        if (!IsPasswortHash(stored)) {
-            Query rehash(dmH->coTNLX, QStringLiteral("UPDATE BENUTZER SET PASSWORT = :P WHERE BENUTZERID = :ID"));
-            rehash.setParam(QStringLiteral("P"), HashPasswort(password));
-            rehash.setParam(QStringLiteral("ID"), user.BenutzerID);
-            rehash.execute();
-        }
-        return true;
+        rows.push_back({q.value(0).toInt(), q.value(2).toString(), q.value(3).toString(), q.value(5).toString(),
+                        q.value(4).toInt()});
+        stored.append(q.value(1).toString());
     }
-    return false;
+    q.close();
+    const int match = MatchingPasswort(stored, password);
+    if (match < 0)
+        return false;
+    const Row &row = rows[size_t(match)];
+    user.BenutzerID = row.id;
+    user.Passwort = password;
+    user.Kurzzeichen = row.kurzzeichen;
+    user.Username = row.username;
+    user.PrgKey = row.prgKey;
+    user.EMail = row.email;
+    // A plain password of an older database, or a hash of heavier parameters, is stored anew.
+    if (PasswortNeedsRehash(stored[match])) {
+        Query rehash(dmH->coTNLX, QStringLiteral("UPDATE BENUTZER SET PASSWORT = :P WHERE BENUTZERID = :ID"));
+        rehash.setParam(QStringLiteral("P"), HashPasswort(password));
+        rehash.setParam(QStringLiteral("ID"), user.BenutzerID);
+        rehash.execute();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- the module

@@ -135,8 +135,17 @@ void SetProgressDisplay(std::function<void(int)> display);
 
 // True when the user's level allows the required one; otherwise the notice and the silent abort.
 bool CheckRights(int requiredLevel);
+// What still refers to a row of the table, as "Mannschaften (2), Pässe (5)"; empty when nothing does.
+QString ReferencesTo(Connection &db, const QString &table, const QVariant &key);
+// Before a window deletes the query's current row: a row others refer to is refused with a
+// notice naming them, and the silent abort.
+void CheckNotReferenced(EditableQuery &query);
 // Finds the user whose password this is; an empty password never matches.
 bool LoginByPassword(const QString &password, TUser &user);
 // A password as it is stored: a salted, slow hash.
 QString HashPasswort(const QString &password);
 bool IsPasswortHash(const QString &stored);
+// True for a plain password and for a hash made with other parameters than HashPasswort's.
+bool PasswortNeedsRehash(const QString &stored);
+// Index of the first stored password or hash that the password matches, -1 for none.
+int MatchingPasswort(const QStringList &stored, const QString &password);

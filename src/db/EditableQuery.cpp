@@ -44,6 +44,8 @@ QHash<QString, QHash<QString, TableColumn>> &MetadataCache()
     return cache;
 }
 
+constexpr int kSqlBlob = 520;
+
 QString ParamName(int i)
 {
     return QStringLiteral("TNX_P%1").arg(i);
@@ -220,6 +222,7 @@ void EditableQuery::readColumns(const QSqlRecord &record)
         c.relation = field.tableName().toUpper();
         c.type = QMetaType::Type(field.metaType().id());
         c.isChar = (field.typeID() & ~1) == kSqlText;
+        c.comparable = (field.typeID() & ~1) != kSqlBlob;
         if (!c.relation.isEmpty()) {
             loadTableColumns(c.relation);
             const auto &tableColumns = MetadataCache().value(m_connection.database().connectionName() + QLatin1Char('|')
@@ -737,6 +740,8 @@ void EditableQuery::post()
         }
     } else {
         const Row &original = m_rows[size_t(m_current)];
+        // The edited columns must still hold what this user saw, or another user changed the row.
+        QStringList unchanged;
         for (size_t i = 0; i < m_columns.size(); ++i) {
             if (!m_columns[i].writable || int(i) == k)
                 continue;
@@ -744,14 +749,21 @@ void EditableQuery::post()
                 continue;
             assignments.append(m_columns[i].name + QStringLiteral(" = :") + ParamName(n));
             statement.setParam(ParamName(n++), m_buffer[i]);
+            if (m_columns[i].comparable) {
+                unchanged.append(m_columns[i].name + QStringLiteral(" IS NOT DISTINCT FROM :") + ParamName(n));
+                statement.setParam(ParamName(n++), original[i]);
+            }
         }
         if (!assignments.isEmpty()) {
             if (k < 0)
                 throw AppError(QStringLiteral("Die Abfrage hat keinen Schlüssel"));
-            statement.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :TNX_KEY")
-                                 .arg(m_baseTable, assignments.join(QStringLiteral(", ")), m_keyColumnName));
+            unchanged.prepend(m_keyColumnName + QStringLiteral(" = :TNX_KEY"));
+            statement.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(m_baseTable, assignments.join(QStringLiteral(", ")), unchanged.join(QStringLiteral(" AND "))));
             statement.setParam(QStringLiteral("TNX_KEY"), original[size_t(k)]);
             statement.execute();
+            if (statement.numRowsAffected() == 0)
+                rejectStaleEdit();
         }
     }
 
@@ -764,6 +776,28 @@ void EditableQuery::post()
     emit currentValuesChanged();
     if (afterPost)
         afterPost(*this);
+}
+
+void EditableQuery::rejectStaleEdit()
+{
+    // The edit is dropped and the row shows what the table holds now (or leaves when it is gone).
+    const int row = m_current;
+    const Row stored = reReadRow(keyOf(row));
+    m_buffer.clear();
+    m_state = State::Browse;
+    if (stored.empty()) {
+        m_current = -1;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+        m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    } else {
+        m_rows[size_t(row)] = stored;
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    emit stateChanged(m_state);
+    emitRowChanged(m_current);
+    throw AppError(kRowChangedByOther);
 }
 
 void EditableQuery::cancel()

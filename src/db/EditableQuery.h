@@ -14,6 +14,10 @@
 
 class Connection;
 
+// An update found its row changed or deleted by another user since it was read.
+inline const QString kRowChangedByOther =
+    QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder gelöscht");
+
 // A live query over one SELECT, editable on one base table: the grids and edits of every
 // list window stand on it. Joined tables' columns are read-only. States follow the usual
 // data-set life: browse, edit, insert, search. Events may veto by throwing SilentAbort.
@@ -31,6 +35,7 @@ public:
         QString domain;      // domain of the table column, when known
         QMetaType::Type type = QMetaType::UnknownType;
         bool isChar = false;     // CHAR: the client pads it with blanks
+        bool comparable = true;  // not a blob: an update can check that it still holds the value read
         bool writable = false;   // a stored column of the base table
         bool readOnly = false;   // set by the window
         bool hidden = false;
@@ -53,6 +58,8 @@ public:
     void setSql(const QString &select);
     // The table rows are written to and its key column.
     void setKeyLink(const QString &table, const QString &keyColumn);
+    const QString &baseTable() const { return m_baseTable; }
+    const QString &keyColumnName() const { return m_keyColumnName; }
     // The generator a new row's key is drawn from when the insert begins.
     void setGeneratorLink(const QString &generator);
     void setParam(const QString &name, const QVariant &value);
@@ -185,6 +192,7 @@ private:
     void applyMasterColumnValues(Row &row) const;
     QVariant normalizeForStore(int column, const QVariant &value) const;
     void emitRowChanged(int row);
+    [[noreturn]] void rejectStaleEdit();
 
     Connection &m_connection;
     SelectSql m_select;

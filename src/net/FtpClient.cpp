@@ -1,6 +1,7 @@
 #include "FtpClient.h"
 
 #include "NetError.h"
+#include "TextFiles.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -198,7 +199,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
         file.cancelWriting();
         throw;
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         throw NetError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
 }
 

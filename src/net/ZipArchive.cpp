@@ -146,6 +146,8 @@ void WriteZip(const QString &archivePath, const QList<ZipSource> &files, const Z
         zip_discard(zip);
         throw ZipError(QStringLiteral("ZIP-Datei %1: %2").arg(archivePath, text));
     }
+    if (options.ownerOnly && !QFile::setPermissions(archivePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ZipError(QStringLiteral("ZIP-Datei %1: Zugriffsrechte können nicht gesetzt werden.").arg(archivePath));
 }
 
 ZipReader::ZipReader(const QString &archivePath) : m_path(archivePath)

@@ -22,6 +22,8 @@ struct ZipWriteOptions {
     bool encrypt = false;
     QString password;
     ZipProgress progress;
+    // Keeps the archive to its owner (backups of databases with secrets and personal data).
+    bool ownerOnly = false;
 };
 
 // Writes a new archive (an existing file of that name is replaced only when the whole archive

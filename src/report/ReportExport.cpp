@@ -149,7 +149,7 @@ bool ExportPdf(const PreparedReport &report, const QString &path)
             return false;
         }
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 // ---------------------------------------------------------------- HTML

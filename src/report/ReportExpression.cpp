@@ -17,6 +17,7 @@ struct ReportExprNode {
     QString name;           // Name, and the operator of Unary and Binary
     std::vector<std::shared_ptr<const ReportExprNode>> args;
     ReportAggregate aggregate;
+    int depth = 1; // of the tree below and including this node
 };
 
 namespace {
@@ -40,6 +41,10 @@ bool IsKeyword(const QString &word)
     return w == QLatin1String("and") || w == QLatin1String("or") || w == QLatin1String("not");
 }
 
+// Parsing, evaluating and freeing recurse along the tree: its depth is bounded so that a
+// hostile template cannot exhaust the stack ("------1", thousands of brackets, "1+1+1...").
+constexpr int kMaxExprDepth = 200;
+
 class Parser
 {
 public:
@@ -60,8 +65,10 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
+        // A huge expression is named by its start only.
+        const QString shown = m_text.size() > 100 ? m_text.left(100) + QStringLiteral("...") : m_text;
         throw ReportExprError(QStringLiteral("Fehler im Ausdruck \"%1\" an Stelle %2: %3")
-                                  .arg(m_text).arg(m_pos + 1).arg(what));
+                                  .arg(shown).arg(m_pos + 1).arg(what));
     }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
@@ -100,25 +107,61 @@ private:
             fail(QStringLiteral("'%1' erwartet").arg(symbol));
     }
 
-    static NodePtr makeBinary(const QString &op, NodePtr left, NodePtr right)
+    // Counts one level of the parser's own recursion while it lives.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nesting > kMaxExprDepth)
+                m_parser.tooDeep();
+        }
+        ~Nesting() { --m_parser.m_nesting; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+    };
+
+    [[noreturn]] void tooDeep() const
+    {
+        fail(QStringLiteral("zu tief geschachtelt (höchstens %1 Ebenen)").arg(kMaxExprDepth));
+    }
+    // Sets the node's depth from its children and refuses a tree that grew too deep.
+    std::shared_ptr<Node> measured(std::shared_ptr<Node> node) const
+    {
+        int below = 0;
+        for (const NodePtr &arg : node->args)
+            below = std::max(below, arg->depth);
+        if (node->aggregate.argument)
+            below = std::max(below, node->aggregate.argument->depth);
+        node->depth = below + 1;
+        if (node->depth > kMaxExprDepth)
+            tooDeep();
+        return node;
+    }
+
+    NodePtr makeBinary(const QString &op, NodePtr left, NodePtr right) const
     {
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::Binary;
         node->name = op;
         node->args = {std::move(left), std::move(right)};
-        return node;
+        return measured(std::move(node));
     }
-    static NodePtr makeUnary(const QString &op, NodePtr operand)
+    NodePtr makeUnary(const QString &op, NodePtr operand) const
     {
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::Unary;
         node->name = op;
         node->args = {std::move(operand)};
-        return node;
+        return measured(std::move(node));
     }
 
     NodePtr parseOr()
     {
+        const Nesting nesting(*this);
         NodePtr left = parseAnd();
         while (acceptKeyword(QStringLiteral("or")))
             left = makeBinary(QStringLiteral("or"), left, parseAnd());
@@ -133,8 +176,10 @@ private:
     }
     NodePtr parseNot()
     {
-        if (acceptKeyword(QStringLiteral("not")))
+        if (acceptKeyword(QStringLiteral("not"))) {
+            const Nesting nesting(*this);
             return makeUnary(QStringLiteral("not"), parseNot());
+        }
         return parseComparison();
     }
     NodePtr parseComparison()
@@ -173,8 +218,10 @@ private:
     }
     NodePtr parseUnary()
     {
-        if (accept(QStringLiteral("-")))
+        if (accept(QStringLiteral("-"))) {
+            const Nesting nesting(*this);
             return makeUnary(QStringLiteral("-"), parseUnary());
+        }
         return parsePrimary();
     }
 
@@ -364,11 +411,12 @@ private:
             args.clear();
         }
         node->args = std::move(args);
-        return node;
+        return measured(std::move(node));
     }
 
     QString m_text;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
 
 // ---------------------------------------------------------------- evaluation

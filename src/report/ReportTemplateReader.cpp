@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 namespace {
@@ -63,6 +64,8 @@ QString ContentLines(const QString &text)
         lines.removeLast();
     return lines.join(QLatin1Char('\n'));
 }
+
+constexpr int kMaxBandDepth = 32;
 
 // Reads one file's elements; every complaint names the file and the line.
 class Reader
@@ -271,6 +274,11 @@ private:
 
     ReportBand readBand(ReportBandKind kind)
     {
+        // Bands nest by recursion here and in the layout: a hostile file must not exhaust the stack.
+        if (m_bandDepth >= kMaxBandDepth)
+            fail(QStringLiteral("Bänder sind tiefer als %1 Ebenen geschachtelt").arg(kMaxBandDepth));
+        ++m_bandDepth;
+        const auto leave = qScopeGuard([this] { --m_bandDepth; });
         switch (kind) {
         case ReportBandKind::Group:
             return readGroup();
@@ -498,6 +506,7 @@ private:
 
     QXmlStreamReader m_xml;
     QString m_file;
+    int m_bandDepth = 0;
 };
 
 // ---------------------------------------------------------------- writing

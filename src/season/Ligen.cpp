@@ -598,6 +598,7 @@ void TfrLigen::deleteRow(EditableQuery *query)
         CheckEditable(true, 1);
     else
         CheckEditable(false, query == qr2 ? 2 : 3);
+    CheckNotReferenced(*query);
     if (Ui().question(TfrListBase::kDeleteQuestion))
         query->remove();
 }

@@ -283,7 +283,8 @@ void TfrWettkampfplan::WettkampfplanExport()
     const QFileInfo chosen(file);
     ini.writeString(kSection, QStringLiteral("InitialDir"), chosen.absolutePath());
     ini.writeString(kSection, QStringLiteral("FileName"), chosen.fileName());
-    ini.save();
+    if (!ini.save())
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 
     const QString saison = dmH->qrAktiveSaison->value(QStringLiteral("BEZEICHNUNG")).toString();
     const QLocale german(QLocale::German);

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "DbControls.h"
+#include "Errors.h"
 #include "GuardedConnect.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -412,6 +413,10 @@ void TfrConfig::closeEvent(QCloseEvent *event)
     if (!event->isAccepted())
         return;
     storeSettings();
-    ReadWriteProgramIni(kIniWrite);
-    ReadWriteSecurityIni(kIniWrite);
+    try {
+        ReadWriteProgramIni(kIniWrite);
+        ReadWriteSecurityIni(kIniWrite);
+    } catch (const AppError &e) {
+        Ui().error(e.message());
+    }
 }

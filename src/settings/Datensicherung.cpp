@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "NetError.h"
 #include "Readini.h"
+#include "TextFiles.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
@@ -249,6 +250,7 @@ void TfrDatensicherung::Sichern()
                                  + DateToStr(QDate::currentDate()) + QStringLiteral(".zip"));
         ZipWriteOptions options;
         options.compressionLevel = 9;
+        options.ownerOnly = true;
         WriteZip(archive, {{source, name}}, options);
     } catch (const ZipError &e) {
         Ui().error(e.message());
@@ -281,9 +283,9 @@ void TfrDatensicherung::Zurueck()
                 continue;
             const QByteArray data = reader.read(i);
             const QString target = UniqueFileName(databaseFolder() + QLatin1Char('/') + entries[i].name);
-            QSaveFile file(target);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-                throw ZipError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, file.errorString()));
+            // A database holds password hashes and personal data: owner-only.
+            if (!WriteFileAtomic(target, data, true))
+                throw ZipError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(target));
             lastWritten = target;
         }
     } catch (const ZipError &e) {
@@ -303,5 +305,6 @@ void TfrDatensicherung::closeEvent(QCloseEvent *event)
         return;
     IniFile ini(ProgramIni());
     ini.writeString(kIniSection, kIniKey, deBackupPath->text());
-    ini.save();
+    if (!ini.save())
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }

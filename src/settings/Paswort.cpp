@@ -47,7 +47,8 @@ void StoreChoiceFile(const QString &fileName)
 {
     IniFile ini(ProgramIni());
     ini.writeString(kChoiceSection, kChoiceFileKey, fileName);
-    ini.save();
+    if (!ini.save())
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }
 } // namespace
 
@@ -292,17 +293,22 @@ bool TfrPaswort::ConnectDatabase()
         const ConnectionParams params = LoginConnectionParams(fileName);
         CheckServerAnswers(params);
         dmH->Connect(params);
+    } catch (const std::exception &e) {
+        StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
+        BeepKind(3);
+        InfoMessage(ConnectionErrorText(e));
+        return false;
+    }
+    // The choice is only remembered; the login goes on when it cannot be stored.
+    try {
         if (index != Datenbankauswahl) {
             Datenbankauswahl = index;
             ReadWriteProgramIni(kIniWrite);
         }
         if (fileName != StoredChoiceFile())
             StoreChoiceFile(fileName);
-    } catch (const std::exception &e) {
-        StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
-        BeepKind(3);
-        InfoMessage(ConnectionErrorText(e));
-        return false;
+    } catch (const AppError &e) {
+        Ui().error(e.message());
     }
     return true;
 }

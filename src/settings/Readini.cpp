@@ -1,5 +1,6 @@
 #include "Readini.h"
 
+#include "Errors.h"
 #include "IniFile.h"
 #include "LegacyBlowfish.h"
 #include "Wexllib.h"
@@ -150,8 +151,8 @@ void ReadWriteProgramIni(int mode)
     const QString general = QStringLiteral("Allgemein");
     IniInteger(ini, mode, general, false, -1, Datenbankauswahl, QStringLiteral("Datenbankauswahl"));
     IniString(ini, mode, general, false, LegacyBlowfish::defaultKeyText(), SecurityIniKey, QStringLiteral("SecurityIniKey"));
-    if (mode == kIniWrite)
-        ini.save();
+    if (mode == kIniWrite && !ini.save())
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }
 
 void ReadWriteSecurityIni(int mode)
@@ -203,8 +204,8 @@ void ReadWriteSecurityIni(int mode)
               QStringLiteral("DataBasePasswort"));
     IniString(ini, mode, QStringLiteral("Database"), true, kDefaultAdminZugangscode, AdminZugangscode,
               QStringLiteral("AdminZugangscode"));
-    if (mode == kIniWrite)
-        ini.save(true);
+    if (mode == kIniWrite && !ini.save(true))
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
 }
 
 void InitSettings()

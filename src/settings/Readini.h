@@ -77,7 +77,8 @@ constexpr int kIniRead = 1;
 QString ProgramIni();
 QString SecurityIni();
 
-// mode 1 reads every key into its variable (missing keys give the defaults), mode 0 writes them back.
+// mode 1 reads every key into its variable (missing keys give the defaults), mode 0 writes them back
+// (AppError when the file cannot be written; the old file then stays).
 void ReadWriteProgramIni(int mode);
 void ReadWriteSecurityIni(int mode);
 

@@ -73,10 +73,20 @@ bool ReadCp1252Lines(const QString &path, QStringList &lines)
     return true;
 }
 
+bool CommitSaveFile(QSaveFile &file)
+{
+    // commit() ignores a failed flush of the buffered tail (a full disk), so flush and check first.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnly)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -84,7 +94,7 @@ bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnl
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 bool WriteCp1252Lines(const QString &path, const QStringList &lines, bool ownerOnly)

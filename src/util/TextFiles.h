@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -17,3 +18,5 @@ bool ReadCp1252Lines(const QString &path, QStringList &lines);
 bool WriteCp1252Lines(const QString &path, const QStringList &lines, bool ownerOnly = false);
 // Writes bytes the same way.
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+// Commits a QSaveFile only when everything written reached the file; otherwise the old file stays.
+bool CommitSaveFile(QSaveFile &file);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -90,6 +92,15 @@ TEST_F(EmptyDatabaseBuilder, WithMasterDataCopiesItAndResetsTheCompanionFlag)
               Query(*db, QStringLiteral("SELECT SAISON_ID FROM SAISONEN")).scalar().toInt())
         << "the active season is copied with the seasons";
     EXPECT_FALSE(log.contains(QStringLiteral("-------   ERROR   --------"))) << log.toStdString();
+}
+
+TEST_F(EmptyDatabaseBuilder, ExtractIsTheOwnersAlone)
+{
+    TfrLeereDatenbank window;
+    ASSERT_TRUE(window.exportStructure(TfrLeereDatenbank::kStammdatenTabellen));
+    EXPECT_EQ(QFileInfo(window.extractFile()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(window.extractFile());
 }
 
 TEST_F(EmptyDatabaseBuilder, WithoutMasterDataOnlyUsersPrintersSettingsAndHelp)

@@ -40,6 +40,9 @@ TEST(Login, PasswordsIdentifyUsers)
     AddUser(HashPasswort(QStringLiteral("geheim1")), QStringLiteral("Bert"), 0);
     AddUser(QStringLiteral("alt123"), QStringLiteral("Carla"), 10); // from an older database, as typed
     AddUser(QString(), QStringLiteral("Leer"), 0);
+    // A hash of the heavier parameters of earlier versions (Argon2id, 64 MiB, two passes).
+    AddUser(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$Rw/q2/r7GKnOGxIO4RdMIg$OJiUrHVfCUVkQK9exPvBN8M47D7zkzCvDieiBRI6HPU"),
+            QStringLiteral("Dora"), 10);
 
     struct Case { QString password; bool found; QString name; int level; };
     const Case cases[] = {
@@ -50,6 +53,8 @@ TEST(Login, PasswordsIdentifyUsers)
         {QStringLiteral("alt123"), true, QStringLiteral("Carla"), 10},
         {QStringLiteral("alt123"), true, QStringLiteral("Carla"), 10}, // again, now from its hash
         {QStringLiteral("' OR '1'='1"), false, {}, 0},
+        {QStringLiteral("Frueher9"), true, QStringLiteral("Dora"), 10},
+        {QStringLiteral("Frueher9"), true, QStringLiteral("Dora"), 10}, // again, from its new hash
     };
     for (const Case &c : cases) {
         TUser user;
@@ -59,6 +64,10 @@ TEST(Login, PasswordsIdentifyUsers)
     }
     const QString stored = Query(dmH->coTNLX, QStringLiteral("SELECT PASSWORT FROM BENUTZER WHERE USERNAME = 'Carla'")).scalar().toString();
     EXPECT_TRUE(IsPasswortHash(stored)) << "a plain password is replaced by its hash at its first login";
+    const QString dora = Query(dmH->coTNLX, QStringLiteral("SELECT PASSWORT FROM BENUTZER WHERE USERNAME = 'Dora'")).scalar().toString();
+    EXPECT_TRUE(IsPasswortHash(dora));
+    EXPECT_FALSE(PasswortNeedsRehash(dora)) << "a hash of earlier parameters is made anew at the next login";
+    EXPECT_TRUE(PasswortNeedsRehash(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$Rw/q2/r7GKnOGxIO4RdMIg$x")));
 }
 
 TEST(Login, CheckRightsMatrix)

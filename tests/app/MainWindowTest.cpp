@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "Benutzer.h"
 #include "ListBase.h"
+#include "DbControls.h"
 #include "Errors.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -11,6 +12,9 @@
 
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 // A season with its discipline and district; returns its key.
@@ -245,4 +249,39 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         }
         EXPECT_EQ(opened, QString::fromLatin1(c.window));
     }
+}
+
+TEST(MainWindow, SigtermDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    main.show();
+    main.installQuitSignals();
+    main.action(QStringLiteral("acGaue"))->trigger();
+    auto *w = qobject_cast<TfrListBase *>(main.mdiArea->subWindowList().value(0)->widget());
+    ASSERT_NE(w, nullptr);
+    w->acBearbeiten->trigger();
+    auto *field = w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("-West"));
+    ASSERT_TRUE(w->qr1->isEditing());
+
+    testing::internal::CaptureStderr();
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    // A guard in case the signal is not handled: the loop would otherwise run forever.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+    const int code = QCoreApplication::exec();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(stderrText.find("Nicht gespeicherte Änderung verworfen"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("(GAUE)"), std::string::npos) << stderrText;
+    EXPECT_FALSE(w->qr1->isEditing());
+    EXPECT_FALSE(dmH->coTNLX.isOpen());
+
+    app.connect();
+    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = 1")).scalar().toString(), QStringLiteral("Süd"));
 }

@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -337,4 +338,110 @@ TEST_F(EditableQueryTest, BoundEditsWriteOnlyWhileEditing)
     EXPECT_EQ(q.criterion(QStringLiteral("VEREIN")), QStringLiteral("lust"));
     q.runSearch();
     EXPECT_EQ(name.text(), QStringLiteral("Schützenlust"));
+}
+
+namespace {
+// Two users on one database through a Firebird server (scripts/test starts one on loopback).
+class TwoUsersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString port = qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
+        if (port.isEmpty())
+            GTEST_SKIP() << "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server (scripts/test starts one)";
+        ConnectionParams params;
+        params.protocol = ConnectionParams::Protocol::Tcp;
+        params.server = QStringLiteral("127.0.0.1");
+        params.port = port;
+        params.path = dir.filePath(QStringLiteral("TWO.FDB"));
+        params.password = qEnvironmentVariable("TNX_TEST_FB_PASSWORD", QStringLiteral("plumbtree"));
+        Connection::createDatabase(params);
+        first.open(params);
+        second.open(params);
+        for (const char *sql : {"CREATE TABLE VEREINE (VEREIN_ID INTEGER NOT NULL PRIMARY KEY, VEREIN VARCHAR(50),"
+                                " KUERZEL CHAR(10), NOTIZ BLOB SUB_TYPE TEXT, ORT VARCHAR(50))",
+                                "INSERT INTO VEREINE VALUES (1, 'Adler', 'ADL', 'alt', NULL)",
+                                "INSERT INTO VEREINE VALUES (2, 'Bären', 'BAE', NULL, 'Nord')"})
+            first.execute(QString::fromUtf8(sql));
+        for (EditableQuery *q : {&mine, &theirs}) {
+            q->setSql(QStringLiteral("SELECT VEREIN_ID, VEREIN, KUERZEL, NOTIZ, ORT FROM VEREINE ORDER BY VEREIN_ID"));
+            q->setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+            q->open();
+            q->first();
+        }
+    }
+
+    QVariant stored(const char *column)
+    {
+        return Query(first, QStringLiteral("SELECT %1 FROM VEREINE WHERE VEREIN_ID = 1").arg(QLatin1String(column))).scalar();
+    }
+
+    QTemporaryDir dir;
+    Connection first;
+    Connection second;
+    EditableQuery mine{first};
+    EditableQuery theirs{second};
+};
+} // namespace
+
+TEST_F(TwoUsersTest, SecondPostOfTheSameFieldIsRefusedAndShowsTheStoredRow)
+{
+    mine.edit();
+    mine.setValue(QStringLiteral("VEREIN"), QStringLiteral("Adler 1"));
+    theirs.edit();
+    theirs.setValue(QStringLiteral("VEREIN"), QStringLiteral("Adler 2"));
+    mine.post();
+    try {
+        theirs.post();
+        FAIL() << "the second post overwrote the first";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder gelöscht"));
+    }
+    EXPECT_EQ(stored("VEREIN").toString(), QStringLiteral("Adler 1"));
+    EXPECT_EQ(theirs.state(), EditableQuery::State::Browse);
+    EXPECT_EQ(theirs.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Adler 1")) << "the row was read again";
+    // Now that it shows the stored row, the edit goes through.
+    theirs.edit();
+    theirs.setValue(QStringLiteral("VEREIN"), QStringLiteral("Adler 2"));
+    theirs.post();
+    EXPECT_EQ(stored("VEREIN").toString(), QStringLiteral("Adler 2"));
+}
+
+TEST_F(TwoUsersTest, EditsOfOtherFieldsMeetWithoutConflict)
+{
+    // Table of the edits the two users make on row 1: columns apart, so both stand.
+    mine.edit();
+    mine.setValue(QStringLiteral("KUERZEL"), QStringLiteral("ADL2"));
+    mine.setValue(QStringLiteral("NOTIZ"), QStringLiteral("neu"));
+    theirs.edit();
+    theirs.setValue(QStringLiteral("ORT"), QStringLiteral("Süd"));
+    mine.post();
+    theirs.post();
+    EXPECT_EQ(stored("KUERZEL").toString().trimmed(), QStringLiteral("ADL2"));
+    EXPECT_EQ(stored("NOTIZ").toString(), QStringLiteral("neu"));
+    EXPECT_EQ(stored("ORT").toString(), QStringLiteral("Süd"));
+    EXPECT_EQ(theirs.value(QStringLiteral("KUERZEL")).toString(), QStringLiteral("ADL2")) << "the post read the row again";
+
+    // A NULL that another user filled is a change too.
+    theirs.edit();
+    theirs.setValue(QStringLiteral("ORT"), QStringLiteral("West"));
+    mine.edit();
+    mine.setValue(QStringLiteral("ORT"), QStringLiteral("Ost"));
+    theirs.post();
+    EXPECT_THROW(mine.post(), AppError);
+    EXPECT_EQ(stored("ORT").toString(), QStringLiteral("West"));
+}
+
+TEST_F(TwoUsersTest, EditOfARowDeletedMeanwhileIsRefusedAndTheRowLeaves)
+{
+    theirs.edit();
+    theirs.setValue(QStringLiteral("VEREIN"), QStringLiteral("Geister"));
+    mine.remove();
+    EXPECT_THROW(theirs.post(), AppError);
+    EXPECT_EQ(Query(first, QStringLiteral("SELECT COUNT(*) FROM VEREINE")).scalar().toInt(), 1);
+    theirs.fetchAll();
+    EXPECT_EQ(theirs.rowCount(), 1) << "the deleted row is no longer shown";
+    EXPECT_EQ(theirs.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Bären"));
+    EXPECT_EQ(theirs.state(), EditableQuery::State::Browse);
 }

@@ -262,3 +262,82 @@ TEST_F(MasterData, NewDatabasePrintsTheListWithItsFallbackPrinterDefinition)
     EXPECT_TRUE(text.contains(QStringLiteral("Liste aller Gaue"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Schwaben-Süd"))) << text.toStdString();
 }
+
+// A row that others refer to is refused with a notice naming them; the row stays.
+TEST_F(MasterData, DeletingAReferencedRowIsRefusedNamingWhatRefersToIt)
+{
+    const int saison = data.saison();
+    const int gruppe = data.gruppe(data.liga(saison, QStringLiteral("Kreisliga"), 1), QStringLiteral("A"), 1);
+    const int withTeam = data.verein(7001, QStringLiteral("Mit Mannschaft"));
+    data.mannschaft(gruppe, withTeam, 1);
+    data.pass(70001, withTeam);
+    data.pass(70002, withTeam);
+    const int withPass = data.verein(7002, QStringLiteral("Mit Pass"));
+    data.pass(70003, withPass);
+    const int free = data.verein(7003, QStringLiteral("Frei"));
+    // The window lists the clubs of the active season's district.
+    data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = (SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1)"), {saison});
+    dmH->qrAktiveSaison->refresh();
+    ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+
+    auto *w = ShowChildForm<TfrVereine>(10);
+    ASSERT_NE(w, nullptr);
+    w->runSearchAndShowGrid();
+    app.user.questionDefault = true;
+    const struct {
+        int club;
+        const char *notice; // empty: deleted
+    } cases[] = {
+        {withTeam, "Der Verein kann nicht gelöscht werden, weil noch darauf verwiesen wird: Mannschaften (1), Pässe (2)."},
+        {withPass, "Der Verein kann nicht gelöscht werden, weil noch darauf verwiesen wird: Pässe (1)."},
+        {free, ""},
+    };
+    for (const auto &c : cases) {
+        app.user.clear();
+        ASSERT_TRUE(w->qr1->locateKey(c.club));
+        try {
+            w->acLoeschen->trigger();
+        } catch (const SilentAbort &) {
+        }
+        const int left = data.value(QStringLiteral("SELECT COUNT(*) FROM VEREINE WHERE VEREIN_ID = :P1"), {c.club}).toInt();
+        if (*c.notice) {
+            EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QString::fromUtf8(c.notice)});
+            EXPECT_TRUE(app.user.texts(QStringLiteral("question")).isEmpty()) << "refused before the question";
+            EXPECT_EQ(left, 1);
+        } else {
+            EXPECT_EQ(left, 0);
+        }
+    }
+
+    // The other references the windows check, by the routine they share.
+    const int disziplin = data.value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (1, :P1, 6)"), {disziplin});
+    const int team = data.value(QStringLiteral("SELECT MANNSCHAFT_ID FROM MANNSCHAFTEN")).toInt();
+    const int other = data.mannschaft(gruppe, withPass, 1);
+    data.wettkampf(gruppe, 1, QDate(2025, 10, 3), team, other);
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("DISZIPLINEN"), disziplin), QStringLiteral("Saisons (1), Gruppengrößen (1)"));
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("SAISONEN"), saison), QStringLiteral("Ligen (1)"));
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("MANNSCHAFTEN"), other), QStringLiteral("Wettkämpfe als Gastmannschaft (1)"));
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("GAUE"), 1), QString());
+
+    // A new database declares the keys as a backstop; their violation reads in German.
+    try {
+        data.exec(QStringLiteral("DELETE FROM VEREINE WHERE VEREIN_ID = :P1"), {withTeam});
+        FAIL() << "deleted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der Datensatz kann nicht gelöscht oder geändert werden: "
+                                                          "Datensätze der Tabelle MANNSCHAFTEN verweisen noch darauf.")))
+            << e.message().toStdString();
+    }
+}
+
+// A database made elsewhere lacks the keys and may hold orphans: it still opens and reads.
+TEST_F(MasterData, DatabaseWithOrphansStillOpens)
+{
+    data.exec(QStringLiteral("ALTER TABLE MANNSCHAFTEN DROP CONSTRAINT FK_MANNSCHAFTEN_VEREIN"));
+    const int gruppe = data.gruppe(data.liga(data.saison(), QStringLiteral("Kreisliga"), 1), QStringLiteral("A"), 1);
+    data.exec(QStringLiteral("INSERT INTO MANNSCHAFTEN (MANNSCHAFT_ID, LIGAGRUPPE_ID, VEREIN_ID, MANNSCHAFTSNR) VALUES (999, :P1, 4711, 1)"),
+              {gruppe});
+    app.connect();
+    EXPECT_EQ(LeagueData(dmH->coTNLX).value(QStringLiteral("SELECT COUNT(*) FROM MANNSCHAFTEN")).toInt(), 1);
+}

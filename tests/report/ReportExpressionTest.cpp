@@ -161,3 +161,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"09.03.2024", "dd.mm.yyyy", "09.03.2024"}, FormatCase{true, "", "Ja"}));
 
 } // namespace
+
+// Deep nesting is refused with a message instead of exhausting the stack; moderate nesting works.
+TEST(ReportExpression, NestingIsBounded)
+{
+    const struct {
+        const char *what;
+        QString text;
+        QVariant value; // invalid: refused
+    } cases[] = {
+        {"60000 signs", QString(60000, QLatin1Char('-')) + QStringLiteral("1"), QVariant()},
+        {"20000 brackets", QString(20000, QLatin1Char('(')) + QStringLiteral("1") + QString(20000, QLatin1Char(')')), QVariant()},
+        {"long sum", QStringLiteral("1") + QStringLiteral("+1").repeated(50000), QVariant()},
+        {"many nots", QStringLiteral("not ").repeated(5000) + QStringLiteral("1"), QVariant()},
+        {"nested calls", QStringLiteral("IIF(1, ").repeated(5000) + QStringLiteral("1") + QStringLiteral(", 0)").repeated(5000), QVariant()},
+        {"50 signs", QString(50, QLatin1Char('-')) + QStringLiteral("1"), 1.0},
+        {"50 brackets", QString(50, QLatin1Char('(')) + QStringLiteral("2") + QString(50, QLatin1Char(')')), 2.0},
+        {"sum of 100", QStringLiteral("1") + QStringLiteral("+1").repeated(99), 100.0},
+    };
+    FakeContext context;
+    for (const auto &c : cases) {
+        try {
+            const ReportExpr expr = ReportExpr::parse(c.text);
+            ASSERT_TRUE(c.value.isValid()) << c.what << " accepted";
+            EXPECT_EQ(expr.evaluate(context).toDouble(), c.value.toDouble()) << c.what;
+        } catch (const ReportExprError &e) {
+            EXPECT_FALSE(c.value.isValid()) << c.what << ": " << e.message().left(300).toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("zu tief geschachtelt"))) << c.what;
+            EXPECT_LT(e.message().size(), 300) << c.what;
+        }
+    }
+}

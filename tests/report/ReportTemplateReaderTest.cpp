@@ -126,3 +126,27 @@ TEST(ReportTemplateReader, TemplatesLiveInFRReportsBesideTheProgram)
 }
 
 } // namespace
+
+// Groups nest by recursion: 200,000 of them are refused with a template error, a few are read.
+TEST(ReportTemplateReader, GroupNestingIsBounded)
+{
+    const auto nested = [](int groups) {
+        QByteArray xml = "<report><page>";
+        xml += QByteArray("<group condition=\"1\">").repeated(groups);
+        xml += "<data dataset=\"a\"/>";
+        xml += QByteArray("</group>").repeated(groups);
+        return xml + "</page></report>";
+    };
+    try {
+        ParseReportTemplate(nested(200000), "tief.fr3");
+        FAIL() << "accepted";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith("Fehler in der Berichtsvorlage \"tief.fr3\"")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("tiefer als 32 Ebenen geschachtelt")) << e.message().toStdString();
+    }
+    const ReportTemplate t = ParseReportTemplate(nested(5), "flach.fr3");
+    const ReportBand *band = &t.pages[0].bands[0];
+    for (int level = 1; level < 5; ++level)
+        band = &band->children.front();
+    EXPECT_EQ(band->children.front().kind, ReportBandKind::Data);
+}

@@ -321,6 +321,10 @@ TEST_F(Backup, TwiceOnOneDayGivesANumberedSecondArchive)
         EXPECT_EQ(ReadZip(backupFolder() + QLatin1Char('/') + name),
                   (QStringList{QStringLiteral("liga.fdb %1").arg(original.size()), QStringLiteral("test None")}))
             << name.toStdString();
+    for (const QString &name : {first, second})
+        EXPECT_EQ(QFileInfo(backupFolder() + QLatin1Char('/') + name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << "a backup holds password hashes and personal data";
     EXPECT_TRUE(QFile::exists(database())) << "the rename test puts the file back";
 }
 
@@ -342,6 +346,9 @@ TEST_F(Backup, RestoringBesideAnExistingDatabaseWritesANumberedCopy)
     EXPECT_EQ(hash(ReadBytes(app.databaseFolder() + QStringLiteral("/liga(1).fdb"))), hash(original));
     EXPECT_EQ(w.flbDatenbanken->count(), 2);
     EXPECT_EQ(w.flbDatenbanken->currentItem()->text(), QStringLiteral("liga(1).fdb"));
+    EXPECT_EQ(QFileInfo(app.databaseFolder() + QStringLiteral("/liga(1).fdb")).permissions()
+                  & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 
     w.acZurueck->trigger();
     EXPECT_TRUE(QFile::exists(app.databaseFolder() + QStringLiteral("/liga(2).fdb")));

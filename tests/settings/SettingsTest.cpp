@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "IniFile.h"
 #include "LegacyBlowfish.h"
 #include "Readini.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 TEST(LegacyBlowfish, ReferenceValuesOfExistingFiles)
@@ -163,4 +165,31 @@ TEST(Readini, ConfiguredKeyReplacesTheLegacyKey)
     SMTPServer.clear();
     ReadBoth();
     EXPECT_EQ(SMTPServer, QStringLiteral("mail.example.org"));
+}
+
+TEST(Readini, FullDiskKeepsBothFilesAndReportsIt)
+{
+    TempHome home;
+    SmallTmpfs disk(home.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ReadBoth();
+    SMTPServer = QStringLiteral("mail.example.org");
+    SMTPPasswort = QStringLiteral("geheim");
+    ReadWriteProgramIni(kIniWrite);
+    ReadWriteSecurityIni(kIniWrite);
+    const QByteArray program = ReadBytes(ProgramIni());
+    const QByteArray security = ReadBytes(SecurityIni());
+    ASSERT_FALSE(security.isEmpty());
+
+    disk.fill();
+    SMTPServer = QStringLiteral("other.example.org");
+    EXPECT_THROW(ReadWriteSecurityIni(kIniWrite), AppError);
+    EXPECT_THROW(ReadWriteProgramIni(kIniWrite), AppError);
+    EXPECT_EQ(ReadBytes(SecurityIni()), security);
+    EXPECT_EQ(ReadBytes(ProgramIni()), program);
+    QStringList files = QDir(home.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Security.INI"), QStringLiteral("filler"), QStringLiteral("settings_tests.INI")}))
+        << "no temporary file is left behind";
 }

@@ -211,3 +211,30 @@ TEST(IniFile, WindowsSemanticsAndByteExactRoundTrip)
     again.eraseSection(QStringLiteral("other"));
     EXPECT_EQ(again.sections(), (QStringList{QStringLiteral("Database"), QStringLiteral("Neu")}));
 }
+
+// Small files go through a buffer whose last flush a full disk makes fail: the old file must stay.
+TEST(WriteFileAtomic, FullDiskKeepsTheOldFile)
+{
+    TempHome home;
+    SmallTmpfs disk(home.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString path = home.file(QStringLiteral("x.INI"));
+    const QByteArray original(579, 'a');
+    ASSERT_TRUE(WriteFileAtomic(path, original));
+    disk.fill();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {{"small", QByteArray(600, 'b')}, {"one byte", QByteArray("c")}, {"large", QByteArray(300000, 'd')}};
+    for (const auto &c : cases) {
+        EXPECT_FALSE(WriteFileAtomic(path, c.bytes)) << c.what;
+        EXPECT_EQ(ReadBytes(path), original) << c.what;
+    }
+    EXPECT_FALSE(WriteCp1252Lines(path, {QStringLiteral("[Database]")}));
+    IniFile ini(path);
+    ini.writeString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+    EXPECT_FALSE(ini.save(true));
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), (QStringList{QStringLiteral("filler"), QStringLiteral("x.INI")}));
+}

@@ -1,0 +1,52 @@
+// Speed goal: a wrong password at the login, checked against 20 users' hashes, is answered in
+// well under half a second.
+#include "DM0.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sodium.h>
+
+namespace {
+
+constexpr int kUsers = 20;
+
+QStringList CurrentHashes()
+{
+    QStringList hashes;
+    for (int i = 0; i < kUsers; ++i)
+        hashes.append(HashPasswort(QStringLiteral("Kennwort%1").arg(i)));
+    return hashes;
+}
+
+void BM_WrongPasswordTwentyUsers(benchmark::State &state)
+{
+    const QStringList hashes = CurrentHashes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("falsch")));
+}
+BENCHMARK(BM_WrongPasswordTwentyUsers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_RightPasswordOfTheLastUser(benchmark::State &state)
+{
+    const QStringList hashes = CurrentHashes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("Kennwort%1").arg(kUsers - 1)));
+}
+BENCHMARK(BM_RightPasswordOfTheLastUser)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// For comparison: one check of a hash made with the heavier parameters of earlier versions.
+void BM_OneCheckOfAnEarlierHash(benchmark::State &state)
+{
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium");
+    char hash[crypto_pwhash_STRBYTES];
+    crypto_pwhash_str(hash, "x", 1, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const QStringList hashes{QString::fromLatin1(hash)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("falsch")));
+}
+BENCHMARK(BM_OneCheckOfAnEarlierHash)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
