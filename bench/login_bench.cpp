@@ -40,7 +40,8 @@ void BM_OneCheckOfAnEarlierHash(benchmark::State &state)
     if (sodium_init() < 0)
         state.SkipWithError("libsodium");
     char hash[crypto_pwhash_STRBYTES];
-    crypto_pwhash_str(hash, "x", 1, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    if (crypto_pwhash_str(hash, "x", 1, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        state.SkipWithError("crypto_pwhash_str");
     const QStringList hashes{QString::fromLatin1(hash)};
     for (auto _ : state)
         benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("falsch")));

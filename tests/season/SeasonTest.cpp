@@ -180,7 +180,7 @@ TEST_F(Seasons, SeasonListPrintsToPdf)
     auto *w = ShowChildForm<TfrSaisonen>(10);
     ASSERT_NE(w, nullptr);
     const int ordering = w->qr1->ordering();
-    w->Print(5);
+    w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->ordering(), ordering);
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Saisonen.pdf"));

@@ -66,8 +66,9 @@ TEST(FileNames, OneFolderWhateverTheCase)
             ASSERT_TRUE(QDir().mkpath(home.file(folder)));
         const QString expected = home.path() + QLatin1Char('/') + QString::fromUtf8(c.expected);
         EXPECT_EQ(LocalPath(QString::fromUtf8(c.stored)), expected);
-        if (c.stored[0] == '\\')
+        if (c.stored[0] == '\\') {
             EXPECT_EQ(ProgramFile(QString::fromUtf8(c.stored)), expected);
+        }
     }
     const QString probe = TempFolder() + QStringLiteral("/CaseProbe%1").arg(QCoreApplication::applicationPid());
     ASSERT_TRUE(QDir().mkpath(probe));
