@@ -110,7 +110,7 @@ int LeagueData::pass(int passNr, int vereinId, const QString &namen, const QStri
     return insert(QStringLiteral("GEN_PASS_ID"),
                   QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, MANUELLENEUANLAGE) "
                                  "VALUES (:P1, :P2, :P3, :P4, :P5, 'N')"),
-                  {passNr, vereinId, namen, vorname});
+                  {passNr, vereinId > 0 ? QVariant(vereinId) : QVariant(), namen, vorname});
 }
 
 int LeagueData::wettkampf(int ligaGruppeId, int durchgang, const QDate &tag, int heimMannschaftId,

@@ -19,6 +19,7 @@ public:
     int gruppe(int ligenId, const QString &name, int reihenfolge);
     int verein(int vereinsNr, const QString &kurzname, bool sperrenMd = false);
     int mannschaft(int ligaGruppeId, int vereinId, int mannschaftsNr, int setzNr = 1);
+    // A club key of 0 makes a pass without a club.
     int pass(int passNr, int vereinId, const QString &namen = QStringLiteral("Muster"),
              const QString &vorname = QStringLiteral("Max"));
     // A match of a group; season and date come along.

@@ -247,7 +247,7 @@ TEST_F(Passes, PassListShowsEachPassesSecondClubs)
     const int p2 = data.pass(200, tell, QStringLiteral("Bauer"));
     zweitverein(p1, tell, lp);
     zweitverein(p1, adler, lg);
-    zweitverein(p1, 999, QVariant()); // club and discipline missing
+    zweitverein(p1, QVariant(), QVariant()); // club and discipline missing
     zweitverein(p2, adler, lp);
 
     auto *w = ShowChildForm<TfrPaesse>(10);

@@ -3,6 +3,7 @@
 #include "Disziplinen.h"
 #include "FRPrint.h"
 #include "LeagueData.h"
+#include "GuardedConnect.h"
 #include "Paarungsschluessel.h"
 #include "QtPrinters.h"
 #include "Query.h"
@@ -151,7 +152,9 @@ TEST_F(PairingKeys, GroupSizeAndKeysAreTypedIntoTheGrids)
     // "Append" without a size: refused with a word, nothing stored.
     w->acEinfuegen->trigger();
     EXPECT_TRUE(w->gr1->isVisibleTo(w)) << "a new group size is typed in the grid";
-    EXPECT_THROW(w->acBestaetigen->trigger(), SilentAbort);
+    const int aborts = SlotAbortCount();
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(SlotAbortCount() - aborts, 1) << "the post ends in the silent abort";
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{TfrPaarungsschluessel::kGruppenzahlFehlt});
     EXPECT_EQ(groups(lg), 0);
 
