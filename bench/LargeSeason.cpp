@@ -1,5 +1,7 @@
 #include "LargeSeason.h"
 
+#include "PreparedInsert.h"
+
 #include "EmptyDatabase.h"
 #include "SchemaIndexes.h"
 #include "Query.h"
@@ -27,28 +29,6 @@ std::uint32_t Mix(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0)
     z ^= z >> 31;
     return std::uint32_t(z);
 }
-
-// One statement prepared once and run with positional values.
-class Insert
-{
-public:
-    Insert(Connection &connection, const QString &sql)
-        : m_query(connection.database())
-    {
-        if (!m_query.prepare(sql))
-            ThrowDbError(m_query.lastError());
-    }
-    void operator()(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            ThrowDbError(m_query.lastError());
-    }
-
-private:
-    QSqlQuery m_query;
-};
 
 // Keys continue the generator; afterwards the generator is moved past them.
 class Keys
@@ -160,34 +140,34 @@ LargeSeason LoadLargeSeason(Connection &connection)
             wettkampfKeys(connection, "GEN_WETTKAMPF_ID"), headerKeys(connection, "GEN_ERGEBNISMELDUNGHEADER_ID"),
             rowKeys(connection, "GEN_ERGEBNISMELDUNG_ID");
 
-        Insert insDisziplin(connection, QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, "
+        PreparedInsert insDisziplin(connection, QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, "
                                                        "DISZIPLIN, VERWENDUNG) VALUES (?, '1.10', 'LG', 'Luftgewehr', 'J')"));
-        Insert insGau(connection, QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU) VALUES (?, 1, 7, 'Gau Süd')"));
-        Insert insVerein(connection, QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, KURZNAME, "
+        PreparedInsert insGau(connection, QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU) VALUES (?, 1, 7, 'Gau Süd')"));
+        PreparedInsert insVerein(connection, QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN, KURZNAME, "
                                                     "ZWEITNAME, SPERREN_MD, MANUELLENEUANLAGE) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"));
-        Insert insPass(connection, QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, GEBURTSDATUM, "
+        PreparedInsert insPass(connection, QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, GEBURTSDATUM, "
                                                   "GESCHLECHT, MANUELLENEUANLAGE) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"));
-        Insert insSaison(connection, QStringLiteral("INSERT INTO SAISONEN (SAISON_ID, DISZIPLIN_ID, GAU_ID, BEZEICHNUNG, "
+        PreparedInsert insSaison(connection, QStringLiteral("INSERT INTO SAISONEN (SAISON_ID, DISZIPLIN_ID, GAU_ID, BEZEICHNUNG, "
                                                     "SPORTJAHR, DIREKTVERGLEICH, AUSBLENDEN, PROZENTREGELUNG, ERGEBNIS1ABRINGE, "
                                                     "ERGEBNIS2ABRINGE, ERGEBNIS1MAXRINGE, ERGEBNIS2MAXRINGE, OFFLINEDBERZEUGT) "
                                                     "VALUES (?, ?, ?, ?, ?, 'N', 'N', 50, 375, 275, 400, 300, 'N')"));
-        Insert insLiga(connection, QStringLiteral("INSERT INTO LIGEN (LIGEN_ID, SAISON_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, "
+        PreparedInsert insLiga(connection, QStringLiteral("INSERT INTO LIGEN (LIGEN_ID, SAISON_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, "
                                                   "GRUPPENANZAHL, MAXRINGE, MAXST, MINST, MINDESTSTARTS) "
                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 6, 4, ?)"));
-        Insert insGruppe(connection, QStringLiteral("INSERT INTO LIGENGRUPPEN (LIGAGRUPPE_ID, LIGEN_ID, BEZEICHNUNG, KURZNAME, "
+        PreparedInsert insGruppe(connection, QStringLiteral("INSERT INTO LIGENGRUPPEN (LIGAGRUPPE_ID, LIGEN_ID, BEZEICHNUNG, KURZNAME, "
                                                     "REIHENFOLGE, WOCHENTAG, ANZAHLVEREINE) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        Insert insMannschaft(connection, QStringLiteral("INSERT INTO MANNSCHAFTEN (MANNSCHAFT_ID, LIGAGRUPPE_ID, VEREIN_ID, "
+        PreparedInsert insMannschaft(connection, QStringLiteral("INSERT INTO MANNSCHAFTEN (MANNSCHAFT_ID, LIGAGRUPPE_ID, VEREIN_ID, "
                                                         "MANNSCHAFTSNR, SETZNR) VALUES (?, ?, ?, ?, ?)"));
-        Insert insWettkampf(connection, QStringLiteral("INSERT INTO WETTKAMPF (WETTKAMPF_ID, SAISON_ID, LIGAGRUPPE_ID, "
+        PreparedInsert insWettkampf(connection, QStringLiteral("INSERT INTO WETTKAMPF (WETTKAMPF_ID, SAISON_ID, LIGAGRUPPE_ID, "
                                                        "DURCHGANGNR, WETTKAMPFTAG, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, "
                                                        "TAUSCHEN) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"));
-        Insert insHeader(connection, QStringLiteral("INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, SAISON_ID, "
+        PreparedInsert insHeader(connection, QStringLiteral("INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, SAISON_ID, "
                                                     "WETTKAMPF_ID, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, LIGEN_ID, LIGAGRUPPE_ID, "
                                                     "WETTKAMPFTAG, HEIM_RINGE, GAST_RINGE, HEIM_PUNKTE, GAST_PUNKTE, "
                                                     "HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, GEPRUEFT, HEIM_DURCHSCHNITT, "
                                                     "GAST_DURCHSCHNITT, ERFASSUNGSMETHODE) "
                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, 'J', 'N', ?, 1)"));
-        Insert insRow(connection, QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, "
+        PreparedInsert insRow(connection, QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, "
                                                  "TEMP_PASSNR, ERGEBNISTYP, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, AK, ST, MW, "
                                                  "RINGE, GEAENDERT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"));
 

@@ -5,6 +5,7 @@
 // mean 8 ms, median 8 ms, 95th percentile 15-17 ms a row (each check on its own 0.1-1.4 ms).
 #include "Check.h"
 #include "Connection.h"
+#include "PreparedInsert.h"
 #include "EmptyDatabase.h"
 #include "Query.h"
 
@@ -34,27 +35,6 @@ struct Row {
     bool st, mw;
 };
 
-class Insert
-{
-public:
-    Insert(Connection &db, const QString &sql)
-        : m_query(db.database())
-    {
-        if (!m_query.prepare(sql))
-            ThrowDbError(m_query.lastError());
-    }
-    void operator()(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            ThrowDbError(m_query.lastError());
-    }
-
-private:
-    QSqlQuery m_query;
-};
-
 struct Season {
     int saison = 1, disziplin = 1;
     std::vector<Row> rows;
@@ -68,23 +48,23 @@ Season Generate(Connection &db)
     db.execute(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN, VERWENDUNG) VALUES (1, '1.10', 'Luftgewehr', 'J')"));
     db.execute(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 7, 'Gau')"));
     db.execute(QStringLiteral("INSERT INTO SAISONEN (SAISON_ID, DISZIPLIN_ID, GAU_ID, BEZEICHNUNG, SPORTJAHR) VALUES (1, 1, 1, 'RWK', 2025)"));
-    Insert liga(db, QStringLiteral("INSERT INTO LIGEN (LIGEN_ID, SAISON_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, MINST, MAXST, "
+    PreparedInsert liga(db, QStringLiteral("INSERT INTO LIGEN (LIGEN_ID, SAISON_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, MINST, MAXST, "
                                    "MINDESTSTARTS, MAXRINGE) VALUES (?, 1, ?, ?, ?, 4, 6, 0, 400)"));
-    Insert gruppe(db, QStringLiteral("INSERT INTO LIGENGRUPPEN (LIGAGRUPPE_ID, LIGEN_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, "
+    PreparedInsert gruppe(db, QStringLiteral("INSERT INTO LIGENGRUPPEN (LIGAGRUPPE_ID, LIGEN_ID, BEZEICHNUNG, KURZNAME, REIHENFOLGE, "
                                      "WOCHENTAG, ANZAHLVEREINE) VALUES (?, ?, ?, ?, ?, 6, 8)"));
-    Insert verein(db, QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, VEREINSNR, VEREIN, KURZNAME, ZWEITNAME, SPERREN_MD, "
+    PreparedInsert verein(db, QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, VEREINSNR, VEREIN, KURZNAME, ZWEITNAME, SPERREN_MD, "
                                      "MANUELLENEUANLAGE) VALUES (?, ?, ?, ?, ?, 'N', 'N')"));
-    Insert mannschaft(db, QStringLiteral("INSERT INTO MANNSCHAFTEN (MANNSCHAFT_ID, LIGAGRUPPE_ID, VEREIN_ID, MANNSCHAFTSNR, SETZNR) "
+    PreparedInsert mannschaft(db, QStringLiteral("INSERT INTO MANNSCHAFTEN (MANNSCHAFT_ID, LIGAGRUPPE_ID, VEREIN_ID, MANNSCHAFTSNR, SETZNR) "
                                          "VALUES (?, ?, ?, ?, ?)"));
-    Insert pass(db, QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, MANUELLENEUANLAGE) "
+    PreparedInsert pass(db, QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, MANUELLENEUANLAGE) "
                                    "VALUES (?, ?, ?, ?, 'Vorname', 'N')"));
-    Insert wettkampf(db, QStringLiteral("INSERT INTO WETTKAMPF (WETTKAMPF_ID, SAISON_ID, LIGAGRUPPE_ID, DURCHGANGNR, WETTKAMPFTAG, "
+    PreparedInsert wettkampf(db, QStringLiteral("INSERT INTO WETTKAMPF (WETTKAMPF_ID, SAISON_ID, LIGAGRUPPE_ID, DURCHGANGNR, WETTKAMPFTAG, "
                                         "HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID) VALUES (?, 1, ?, ?, ?, ?, ?)"));
-    Insert header(db, QStringLiteral("INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, SAISON_ID, WETTKAMPF_ID, "
+    PreparedInsert header(db, QStringLiteral("INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, SAISON_ID, WETTKAMPF_ID, "
                                      "HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, LIGEN_ID, LIGAGRUPPE_ID, WETTKAMPFTAG, "
                                      "HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, GEPRUEFT, ERFASSUNGSMETHODE) "
                                      "VALUES (?, 1, ?, ?, ?, ?, ?, ?, 'N', 'N', 'N', 1)"));
-    Insert start(db, QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, TEMP_PASSNR, "
+    PreparedInsert start(db, QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, TEMP_PASSNR, "
                                     "ERGEBNISTYP, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, AK, ST, MW, RINGE, GEAENDERT) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, 'N')"));
 
