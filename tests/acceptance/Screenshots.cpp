@@ -2,9 +2,7 @@
 // size of a 1366x768 screen: tnx_screenshots FOLDER.
 #include "AppFixture.h"
 #include "Application.h"
-#include "LeagueData.h"
 #include "Main1.h"
-#include "Openers.h"
 #include "WindowCatalogue.h"
 
 #include <QDir>
@@ -35,16 +33,8 @@ int main(int argc, char **argv)
     }
 
     AppFixture app;
-    CopyReportTemplates(app.home.file(QString()));
-    app.connect();
-    {
-        LeagueData data(dmH->coTNLX);
-        SeedSmallSeason(data);
-    }
-    dmH->Disconnect();
-    RegisterWindowOpeners();
     TfrMain1 main;
-    if (!StartMainWindow(main)) {
+    if (!StartWithSmallSeason(app, main)) {
         std::fprintf(stderr, "login failed\n");
         return 1;
     }

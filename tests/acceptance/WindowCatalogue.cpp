@@ -14,6 +14,7 @@
 #include "LeagueData.h"
 #include "LeereDatenbank.h"
 #include "Main1.h"
+#include "Openers.h"
 #include "Paesse.h"
 #include "Paswort.h"
 #include "Query.h"
@@ -181,6 +182,19 @@ void CopyReportTemplates(const QString &programFolder)
     QDir().mkpath(templates);
     for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
         QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+}
+
+bool StartWithSmallSeason(AppFixture &app, TfrMain1 &main)
+{
+    CopyReportTemplates(app.home.file(QString()));
+    app.connect();
+    {
+        LeagueData data(dmH->coTNLX);
+        SeedSmallSeason(data);
+    }
+    dmH->Disconnect();
+    RegisterWindowOpeners();
+    return StartMainWindow(main);
 }
 
 bool StartMainWindow(TfrMain1 &main)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class AppFixture;
 class LeagueData;
 class QWidget;
 class TfrMain1;
@@ -29,6 +30,10 @@ void CopyReportTemplates(const QString &programFolder);
 
 // Logs in with the built-in access code and shows the main window at the size of a small screen.
 bool StartMainWindow(TfrMain1 &main);
+
+// The program folder with its templates and a database holding the small season, then the
+// login into `main` as StartMainWindow does.
+bool StartWithSmallSeason(AppFixture &app, TfrMain1 &main);
 
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;

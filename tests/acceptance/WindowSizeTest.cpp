@@ -1,7 +1,5 @@
 #include "AppFixture.h"
-#include "LeagueData.h"
 #include "Main1.h"
-#include "Openers.h"
 #include "WindowCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +11,8 @@
 TEST(WindowSizes, EveryWindowFitsASmallScreen)
 {
     AppFixture app;
-    CopyReportTemplates(app.home.file(QString()));
-    app.connect();
-    {
-        LeagueData data(dmH->coTNLX);
-        SeedSmallSeason(data);
-    }
-    dmH->Disconnect();
-    RegisterWindowOpeners();
     TfrMain1 main;
-    ASSERT_TRUE(StartMainWindow(main));
+    ASSERT_TRUE(StartWithSmallSeason(app, main));
     const QSize area = main.mdiArea->viewport()->size();
     ASSERT_LE(area.width(), kScreenWidth);
     ASSERT_GT(area.width(), 1200) << "the main window takes the screen's width";
