@@ -33,12 +33,13 @@ int main(int argc, char **argv)
     }
 
     AppFixture app;
-    TfrMain1 main;
-    if (!StartWithSmallSeason(app, main)) {
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    if (!started) {
         std::fprintf(stderr, "login failed\n");
         return 1;
     }
 
+    TfrMain1 &main = *started;
     int written = 0;
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {

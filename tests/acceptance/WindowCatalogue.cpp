@@ -184,7 +184,7 @@ void CopyReportTemplates(const QString &programFolder)
         QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
 }
 
-bool StartWithSmallSeason(AppFixture &app, TfrMain1 &main)
+std::unique_ptr<TfrMain1> StartWithSmallSeason(AppFixture &app)
 {
     CopyReportTemplates(app.home.file(QString()));
     app.connect();
@@ -194,7 +194,11 @@ bool StartWithSmallSeason(AppFixture &app, TfrMain1 &main)
     }
     dmH->Disconnect();
     RegisterWindowOpeners();
-    return StartMainWindow(main);
+    // The main window enables the actions of the openers registered before it.
+    auto main = std::make_unique<TfrMain1>();
+    if (!StartMainWindow(*main))
+        return nullptr;
+    return main;
 }
 
 bool StartMainWindow(TfrMain1 &main)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class AppFixture;
@@ -32,8 +33,8 @@ void CopyReportTemplates(const QString &programFolder);
 bool StartMainWindow(TfrMain1 &main);
 
 // The program folder with its templates and a database holding the small season, then the
-// login into `main` as StartMainWindow does.
-bool StartWithSmallSeason(AppFixture &app, TfrMain1 &main);
+// main window, logged in as StartMainWindow does; null when the login failed.
+std::unique_ptr<TfrMain1> StartWithSmallSeason(AppFixture &app);
 
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;

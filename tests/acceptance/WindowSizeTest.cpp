@@ -11,8 +11,9 @@
 TEST(WindowSizes, EveryWindowFitsASmallScreen)
 {
     AppFixture app;
-    TfrMain1 main;
-    ASSERT_TRUE(StartWithSmallSeason(app, main));
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
     const QSize area = main.mdiArea->viewport()->size();
     ASSERT_LE(area.width(), kScreenWidth);
     ASSERT_GT(area.width(), 1200) << "the main window takes the screen's width";
