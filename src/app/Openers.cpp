@@ -3,6 +3,7 @@
 #include "Benutzer.h"
 #include "Config.h"
 #include "Datensicherung.h"
+#include "DBaseImportDialog.h"
 #include "Disziplinen.h"
 #include "DM0.h"
 #include "Drucker.h"
@@ -36,6 +37,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(kRechtAdmin); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });
     SetActionOpener(QStringLiteral("acLeereDBAnlegen"), [] { ShowLeereDatenbank(); });
+    SetActionOpener(QStringLiteral("acDBaseImport"), [] { ShowDatenimport(); });
     SetActionOpener(QStringLiteral("acHilfeBearbeiten"), [] { ShowHilfeEdit(CurrentHelpObject()); });
     TfrBase::setHelpEditorOpener([] { ShowHilfeEdit(CurrentHelpObject()); });
     SetActionOpener(QStringLiteral("acGaue"), [] { ShowChildForm<TfrGaue>(kRechtJeder); });

@@ -224,6 +224,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         {"acBenutzer", "TfrBenutzer", false},
         {"acSaisonAuswaehlen", "TfrAuswahlSaison", true},
         {"acLeereDBAnlegen", "TfrLeereDatenbank", true},
+        {"acDBaseImport", "TfrDatenimport", true},
         {"acInfo", "TfrInfo", true},
         {"acHilfeBearbeiten", "TfrHilfeEdit", true},
     };

@@ -1,0 +1,1041 @@
+#include "DBaseImport.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "Query.h"
+#include "Transaction.h"
+#include "Wexllib.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QtEndian>
+
+#include <shapefil.h>
+
+#include <cmath>
+#include <optional>
+
+const QStringList DBaseImport::kStepNames = {
+    QStringLiteral("Start"),
+    QStringLiteral("DBase-Datenbank öffnen"),
+    QStringLiteral("Disziplinen importieren"),
+    QStringLiteral("Gaue importieren"),
+    QStringLiteral("Vereine importieren"),
+    QStringLiteral("Pässe importieren"),
+    QStringLiteral("Zweitvereine importieren"),
+    QStringLiteral("Lösche alle Datensätze die in DBase nicht enthalten sind"),
+    QStringLiteral("Ende"),
+};
+
+const QStringList DBaseImport::kFileNames = {
+    QStringLiteral("DISZIP.DBF"), QStringLiteral("GAUE.DBF"), QStringLiteral("VEREINE.DBF"),
+    QStringLiteral("PASS.DBF"), QStringLiteral("ZWEITVER.DBF"),
+};
+
+namespace {
+
+const QColor kBlue = Qt::blue;
+const QColor kBlack = Qt::black;
+const QColor kGreen = QColor(0, 128, 0);
+const QColor kRed = Qt::red;
+
+// Upper halves of the two DOS code pages the association's files come in.
+constexpr char16_t kCp437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr char16_t kCp850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The database holds ISO 8859-1: a DOS character beyond it (box drawing, Greek) becomes "?".
+QString StoredText(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() > 0xFF)
+            c = QLatin1Char('?');
+    return out;
+}
+
+QString Converted(const QByteArray &dos, int codePage)
+{
+    return StoredText(DosToText(dos, codePage));
+}
+
+// The integer a character or number field spells; the run ends on anything else.
+int ToInt(const QByteArray &raw)
+{
+    const QString text = QString::fromLatin1(raw).trimmed();
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok)
+        return n;
+    const double d = text.toDouble(&ok);
+    if (ok && std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 2147483648.0)
+        return int(d);
+    throw AppError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
+}
+
+QVariant ToIntOrNull(const QByteArray &raw)
+{
+    if (raw.trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::Int));
+    return ToInt(raw);
+}
+
+QString IntText(const QVariant &v)
+{
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+QString NumberText(const QByteArray &raw)
+{
+    const QString text = QString::fromLatin1(raw).trimmed();
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        return text;
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+QDate DbfDate(const QByteArray &raw)
+{
+    return QDate::fromString(QString::fromLatin1(raw).trimmed(), QStringLiteral("yyyyMMdd"));
+}
+
+// Byte sum of one record: character fields as read, numbers in their shortest form, dates
+// as "dd.mm.yyyy". Blanks are trimmed on reading, so an unchanged record keeps its sum.
+int RecordChecksum(const QByteArray &types, const QList<QByteArray> &record)
+{
+    int sum = 0;
+    for (int i = 0; i < record.size(); ++i) {
+        const QByteArray &raw = record[i];
+        switch (i < types.size() ? types[i] : 'C') {
+        case 'N':
+        case 'F':
+            sum += ByteSum(NumberText(raw));
+            break;
+        case 'D': {
+            const QDate d = DbfDate(raw);
+            sum += ByteSum(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+            break;
+        }
+        default:
+            sum += ByteSum(QString::fromLatin1(raw));
+            break;
+        }
+    }
+    return sum;
+}
+
+// The columns of each table that the list windows sum for "Verändert!".
+const std::map<QString, QStringList> &ChecksumColumns()
+{
+    static const std::map<QString, QStringList> columns = {
+        {QStringLiteral("DISZIPLINEN"),
+         {QStringLiteral("DISZIPLIN_ID"), QStringLiteral("WETTKAMPFNR"), QStringLiteral("ABKUERZUNG"),
+          QStringLiteral("DISZIPLIN"), QStringLiteral("VERWENDUNG"), QStringLiteral("DBASECHECKSUM"),
+          QStringLiteral("DBASEABGLEICH"), QStringLiteral("SCHEIBENTYP"), QStringLiteral("ZENTELWERTUNG")}},
+        {QStringLiteral("GAUE"),
+         {QStringLiteral("GAU_ID"), QStringLiteral("BEZIRKNR"), QStringLiteral("GAUNR"), QStringLiteral("GAU"),
+          QStringLiteral("DBASECHECKSUM"), QStringLiteral("DBASEABGLEICH")}},
+        {QStringLiteral("VEREINE"),
+         {QStringLiteral("VEREIN_ID"), QStringLiteral("VEREINSNR"), QStringLiteral("VEREIN"),
+          QStringLiteral("KURZNAME"), QStringLiteral("ZWEITNAME"), QStringLiteral("GAU_ID"),
+          QStringLiteral("STAENDE_10M"), QStringLiteral("STAENDE_25M"), QStringLiteral("DBASECHECKSUM"),
+          QStringLiteral("DBASEABGLEICH"), QStringLiteral("OFFLINEMELDERPASSWORT"), QStringLiteral("SPERREN_MD"),
+          QStringLiteral("MANUELLENEUANLAGE"), QStringLiteral("MAXDURCHGAENGE")}},
+        {QStringLiteral("PASS"),
+         {QStringLiteral("PASS_ID"), QStringLiteral("PASSNR"), QStringLiteral("VEREIN_ID"), QStringLiteral("NAMEN"),
+          QStringLiteral("VORNAME"), QStringLiteral("GEBURTSDATUM"), QStringLiteral("GESCHLECHT"),
+          QStringLiteral("DBASECHECKSUM"), QStringLiteral("DBASEABGLEICH"), QStringLiteral("MANUELLENEUANLAGE")}},
+        {QStringLiteral("ZWEITVEREINE"),
+         {QStringLiteral("ZWEITVEREIN_ID"), QStringLiteral("PASS_ID"), QStringLiteral("VEREIN_ID"),
+          QStringLiteral("DISZIPLIN_ID"), QStringLiteral("DBASECHECKSUM"), QStringLiteral("DBASEABGLEICH")}},
+    };
+    return columns;
+}
+
+// The fields of each file, in file order (DISZIP, GAUE, VEREINE, PASS, ZWEITVER).
+const QList<QStringList> &FileFields()
+{
+    static const QList<QStringList> fields = {
+        {QStringLiteral("WETTKAMPFN"), QStringLiteral("ABKUERZUNG"), QStringLiteral("BEZEICHNUN")},
+        {QStringLiteral("NR"), QStringLiteral("NAME"), QStringLiteral("BEZIRKSNR")},
+        {QStringLiteral("NR"), QStringLiteral("NAME"), QStringLiteral("GAUNUMMER"), QStringLiteral("KURZNAME")},
+        {QStringLiteral("PASSNR"), QStringLiteral("CS"), QStringLiteral("VEREINSNR"), QStringLiteral("NAME"),
+         QStringLiteral("VORNAME"), QStringLiteral("GEBURTSDAT"), QStringLiteral("GESCHLECHT")},
+        {QStringLiteral("PASSNR"), QStringLiteral("CS"), QStringLiteral("WKAMPFNR"), QStringLiteral("VEREINSNR")},
+    };
+    return fields;
+}
+
+struct DbfCloser {
+    void operator()(DBFInfo *h) const { DBFClose(h); }
+};
+
+struct Existing {
+    int id = 0;
+    QVariant dbaseChecksum;
+    QString passwort;
+};
+
+bool Unchanged(const Existing &row, int checksum)
+{
+    return !row.dbaseChecksum.isNull() && row.dbaseChecksum.toInt() == checksum;
+}
+
+} // namespace
+
+QString DosToText(const QByteArray &dos, int codePage)
+{
+    const char16_t *table = codePage == 437 ? kCp437 : kCp850;
+    QString out;
+    out.reserve(dos.size());
+    for (char c : dos) {
+        const auto b = static_cast<unsigned char>(c);
+        out.append(b < 0x80 ? QChar(b) : QChar(table[b - 0x80]));
+    }
+    return out;
+}
+
+bool ReadDbfFile(const QString &path, const QStringList &fields, DbfData &data, QString &error)
+{
+    data = DbfData();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Die Datei %1 kann nicht geöffnet werden.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // shapelib trusts the header; a cut-off file would read as blanks or fail half way.
+    const QByteArray head = file.read(32);
+    const qint64 size = file.size();
+    file.close();
+    const QString corrupt = QStringLiteral("Die Datei %1 ist beschädigt oder unvollständig.").arg(QDir::toNativeSeparators(path));
+    if (head.size() < 32) {
+        error = corrupt;
+        return false;
+    }
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 recordCount = qFromLittleEndian<quint32>(h + 4);
+    const quint16 headerLength = qFromLittleEndian<quint16>(h + 8);
+    const quint16 recordLength = qFromLittleEndian<quint16>(h + 10);
+    if (headerLength < 33 || recordLength < 1 || qint64(headerLength) + qint64(recordCount) * recordLength > size) {
+        error = corrupt;
+        return false;
+    }
+    switch (h[29]) {
+    case 0x01: data.codePage = 437; break;
+    default: data.codePage = 850; break;
+    }
+
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(QFile::encodeName(path).constData(), "rb"));
+    if (!dbf || DBFGetRecordCount(dbf.get()) != int(recordCount)) {
+        error = corrupt;
+        return false;
+    }
+    QList<int> index;
+    QList<char> types;
+    for (const QString &name : fields) {
+        const int i = DBFGetFieldIndex(dbf.get(), name.toLatin1().constData());
+        if (i < 0) {
+            error = QStringLiteral("In der Datei %1 fehlt das Feld %2.").arg(QDir::toNativeSeparators(path), name);
+            return false;
+        }
+        index.append(i);
+        types.append(DBFGetNativeFieldType(dbf.get(), i));
+    }
+    data.fields = fields;
+    for (int r = 0; r < int(recordCount); ++r) {
+        if (DBFIsRecordDeleted(dbf.get(), r))
+            continue;
+        QList<QByteArray> record;
+        for (int i : index) {
+            const char *value = DBFReadStringAttribute(dbf.get(), r, i);
+            if (!value) {
+                error = corrupt;
+                return false;
+            }
+            record.append(QByteArray(value));
+        }
+        data.records.append(record);
+    }
+    data.types = QByteArray(types.constData(), types.size());
+    return true;
+}
+
+// ---------------------------------------------------------------- prepared statements
+
+// Prepared once inside the run's transaction and run per record; parameters bound by name.
+class DBaseImport::Statement
+{
+public:
+    Statement(Connection &connection, const QString &sql)
+        : m_query(connection.database())
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(ToPositionalSql(sql, m_names)))
+            ThrowDbError(m_query.lastError());
+    }
+    Statement &set(const QString &name, const QVariant &value)
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name)
+                m_query.bindValue(i, value);
+        return *this;
+    }
+    void execute()
+    {
+        m_query.finish();
+        if (!m_query.exec())
+            ThrowDbError(m_query.lastError());
+    }
+    bool next()
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            ThrowDbError(m_query.lastError());
+        return false;
+    }
+    QVariant value(int index) const { return FieldValue(m_query, index); }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
+
+DBaseImport::Statement &DBaseImport::statement(const QString &sql)
+{
+    std::unique_ptr<Statement> &prepared = m_prepared[sql];
+    if (!prepared)
+        prepared = std::make_unique<Statement>(m_connection, sql);
+    return *prepared;
+}
+
+// ---------------------------------------------------------------- the run
+
+DBaseImport::DBaseImport(Connection &connection, const QString &folder, const QVariant &activeGauNr)
+    : m_connection(connection)
+    , m_folder(folder)
+    , m_activeGauNr(activeGauNr)
+{
+}
+
+DBaseImport::~DBaseImport() = default;
+
+QStringList DBaseImport::protocolTexts() const
+{
+    QStringList texts;
+    for (const RtfLine &l : m_protocol)
+        texts.append(l.text);
+    return texts;
+}
+
+void DBaseImport::line(const QString &text, const QColor &color)
+{
+    m_protocol.append(RtfLine{text, color});
+}
+
+void DBaseImport::step(int n, const QString &caption)
+{
+    if (onStep)
+        onStep(n, caption);
+}
+
+bool DBaseImport::Run()
+{
+    m_protocol.clear();
+    m_tableCounts.clear();
+    m_passesMet.clear();
+    m_files.clear();
+    m_filesOpened = false;
+    const QDateTime start = QDateTime::currentDateTime();
+    line(QStringLiteral("Import gestartet am: ") + start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), kBlue);
+
+    bool done = false;
+    std::optional<Transaction> transaction;
+    try {
+        step(StepOeffnen, kStepNames[StepOeffnen]);
+        line(QStringLiteral("beim öffnen der DBase Datenbank"), kBlue);
+        if (openFiles()) {
+            line(QStringLiteral("DBase Datenbank geöffnet"), kBlue);
+            transaction.emplace(m_connection);
+            importDisziplinen();
+            importGaue();
+            importVereine();
+            importPaesse();
+            importZweitvereine();
+            step(StepLoeschen, kStepNames[StepLoeschen]);
+            line(kStepNames[StepLoeschen], kBlack);
+            deleteMissing();
+            m_prepared.clear();
+            transaction->commit();
+            done = true;
+        }
+    } catch (const SilentAbort &) {
+        line(QStringLiteral("Operation abgebrochen"), kBlack);
+    } catch (const std::exception &e) {
+        line(ExceptionText(e), kBlack);
+    }
+    m_prepared.clear();
+    transaction.reset();
+
+    step(StepEnde, kStepNames[StepEnde]);
+    const QDateTime end = QDateTime::currentDateTime();
+    line(QStringLiteral("Import beendet am: ") + end.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), kBlack);
+    const qint64 seconds = start.secsTo(end);
+    line(QStringLiteral("Dauer: ") + QTime(0, 0).addSecs(int(seconds % 86400)).toString(QStringLiteral("hh:mm:ss")), kBlack);
+    return done;
+}
+
+bool DBaseImport::openFiles()
+{
+    // All five are read before anything is written: a broken file changes nothing.
+    for (int i = 0; i < kFileNames.size(); ++i) {
+        DbfData data;
+        QString error;
+        if (!ReadDbfFile(QDir(m_folder).filePath(kFileNames[i]), FileFields()[i], data, error)) {
+            line(error, kBlack);
+            return false;
+        }
+        m_files[kFileNames[i]] = std::move(data);
+    }
+    m_filesOpened = true;
+    return true;
+}
+
+void DBaseImport::beginTable(const QString &table, int n)
+{
+    statement(QStringLiteral("UPDATE ") + table + QStringLiteral("\n   SET DBASEABGLEICH='N'")).execute();
+    m_counts = Counts();
+    if (onCounts)
+        onCounts(m_counts);
+    step(n, kStepNames[n]);
+}
+
+void DBaseImport::record(int index, int total)
+{
+    if (onProgress)
+        onProgress(int((index + 1) * (100.0 / total)));
+    if (cancelRequested && cancelRequested()) {
+        line(QStringLiteral("Vom Anwender abgebrochen"), kBlack);
+        throw SilentAbort();
+    }
+}
+
+void DBaseImport::endTable(int n, const QString &summary)
+{
+    const QString text = summary.arg(m_counts.neu).arg(m_counts.aktualisiert).arg(m_counts.unveraendert);
+    step(n, text);
+    line(text, kGreen);
+    m_tableCounts.append(m_counts);
+}
+
+int DBaseImport::nextKey(const QString &generator)
+{
+    Statement &gen = statement(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generator));
+    gen.execute();
+    if (!gen.next())
+        throw AppError(QStringLiteral("Der Generator %1 liefert keinen Wert.").arg(generator));
+    return gen.value(0).toInt();
+}
+
+void DBaseImport::writeChecksum(const QString &table, const QString &keyColumn, int id)
+{
+    const QStringList &columns = ChecksumColumns().at(table);
+    Statement &read = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(columns.join(QStringLiteral(", ")), table, keyColumn));
+    read.set(QStringLiteral("ID"), id).execute();
+    if (!read.next())
+        return;
+    int sum = 0;
+    for (int i = 0; i < columns.size(); ++i)
+        sum += ByteSum(VariantText(read.value(i)));
+    statement(QStringLiteral("UPDATE %1 SET CHECKSUM = :SUM WHERE %2 = :ID").arg(table, keyColumn))
+        .set(QStringLiteral("SUM"), sum)
+        .set(QStringLiteral("ID"), id)
+        .execute();
+}
+
+void DBaseImport::importDisziplinen()
+{
+    beginTable(QStringLiteral("DISZIPLINEN"), StepDisziplinen);
+    line(QStringLiteral("Disziplinen werden importiert"), kBlack);
+    const DbfData &file = m_files.at(kFileNames[0]);
+
+    QHash<QString, Existing> rows;
+    Statement &all = statement(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR, DBASECHECKSUM FROM DISZIPLINEN"));
+    all.execute();
+    while (all.next())
+        if (!rows.contains(all.value(1).toString()))
+            rows.insert(all.value(1).toString(), Existing{all.value(0).toInt(), all.value(2), {}});
+
+    for (int r = 0; r < file.records.size(); ++r) {
+        record(r, int(file.records.size()));
+        const QList<QByteArray> &rec = file.records[r];
+        const int checksum = RecordChecksum(file.types, rec);
+        const QString nr = Converted(rec[0], file.codePage);
+        auto it = rows.find(nr);
+        int id = 0;
+        if (it == rows.end()) {
+            id = nextKey(QStringLiteral("GEN_DISZIPLINEN_ID"));
+            statement(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, DISZIPLIN, VERWENDUNG, "
+                                     "DBASECHECKSUM, DBASEABGLEICH) VALUES (:ID, :NR, :ABK, :NAME, 'J', :CS, 'J')"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("ABK"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("NAME"), Converted(rec[2], file.codePage))
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            rows.insert(nr, Existing{id, checksum, {}});
+            ++m_counts.neu;
+        } else if (Unchanged(*it, checksum)) {
+            statement(QStringLiteral("UPDATE DISZIPLINEN SET DBASEABGLEICH = 'J' WHERE DISZIPLIN_ID = :ID"))
+                .set(QStringLiteral("ID"), it->id)
+                .execute();
+            ++m_counts.unveraendert;
+        } else {
+            id = it->id;
+            statement(QStringLiteral("UPDATE DISZIPLINEN SET WETTKAMPFNR = :NR, ABKUERZUNG = :ABK, DISZIPLIN = :NAME, "
+                                     "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE DISZIPLIN_ID = :ID"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("ABK"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("NAME"), Converted(rec[2], file.codePage))
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            it->dbaseChecksum = checksum;
+            ++m_counts.aktualisiert;
+        }
+        if (id)
+            writeChecksum(QStringLiteral("DISZIPLINEN"), QStringLiteral("DISZIPLIN_ID"), id);
+        if (onCounts)
+            onCounts(m_counts);
+    }
+    endTable(StepDisziplinen, QStringLiteral("Disziplinen Neu: %1 Aktualisiert: %2 Unverändert: %3"));
+}
+
+void DBaseImport::importGaue()
+{
+    beginTable(QStringLiteral("GAUE"), StepGaue);
+    line(QStringLiteral("Gaue werden importieren"), kBlack);
+    const DbfData &file = m_files.at(kFileNames[1]);
+
+    QHash<int, Existing> rows;
+    Statement &all = statement(QStringLiteral("SELECT GAU_ID, GAUNR, DBASECHECKSUM FROM GAUE WHERE GAUNR IS NOT NULL"));
+    all.execute();
+    while (all.next())
+        if (!rows.contains(all.value(1).toInt()))
+            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), {}});
+
+    for (int r = 0; r < file.records.size(); ++r) {
+        record(r, int(file.records.size()));
+        const QList<QByteArray> &rec = file.records[r];
+        const int checksum = RecordChecksum(file.types, rec);
+        const int nr = ToInt(rec[0]);
+        const QVariant bezirk = ToIntOrNull(rec[2]);
+        auto it = rows.find(nr);
+        int id = 0;
+        if (it == rows.end()) {
+            id = nextKey(QStringLiteral("GEN_GAUE_ID"));
+            statement(QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU, DBASECHECKSUM, DBASEABGLEICH) "
+                                     "VALUES (:ID, :BEZIRK, :NR, :NAME, :CS, 'J')"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("BEZIRK"), bezirk)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            rows.insert(nr, Existing{id, checksum, {}});
+            ++m_counts.neu;
+        } else if (Unchanged(*it, checksum)) {
+            statement(QStringLiteral("UPDATE GAUE SET DBASEABGLEICH = 'J' WHERE GAU_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
+            ++m_counts.unveraendert;
+        } else {
+            id = it->id;
+            statement(QStringLiteral("UPDATE GAUE SET BEZIRKNR = :BEZIRK, GAUNR = :NR, GAU = :NAME, DBASECHECKSUM = :CS, "
+                                     "DBASEABGLEICH = 'J' WHERE GAU_ID = :ID"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("BEZIRK"), bezirk)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            it->dbaseChecksum = checksum;
+            ++m_counts.aktualisiert;
+        }
+        if (id)
+            writeChecksum(QStringLiteral("GAUE"), QStringLiteral("GAU_ID"), id);
+        if (onCounts)
+            onCounts(m_counts);
+    }
+    endTable(StepGaue, QStringLiteral("Gaue Neu: %1 Aktualisiert: %2 Unverändert: %3"));
+}
+
+void DBaseImport::importVereine()
+{
+    beginTable(QStringLiteral("VEREINE"), StepVereine);
+    line(QStringLiteral("Vereine werden importieren"), kBlack);
+    const DbfData &file = m_files.at(kFileNames[2]);
+
+    QHash<int, int> gaue;
+    Statement &allGaue = statement(QStringLiteral("SELECT GAU_ID, GAUNR FROM GAUE WHERE GAUNR IS NOT NULL"));
+    allGaue.execute();
+    while (allGaue.next())
+        if (!gaue.contains(allGaue.value(1).toInt()))
+            gaue.insert(allGaue.value(1).toInt(), allGaue.value(0).toInt());
+
+    QHash<int, Existing> rows;
+    Statement &all = statement(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, DBASECHECKSUM, OFFLINEMELDERPASSWORT FROM VEREINE "
+                                              "WHERE VEREINSNR IS NOT NULL"));
+    all.execute();
+    while (all.next())
+        if (!rows.contains(all.value(1).toInt()))
+            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), all.value(3).toString()});
+
+    const bool haveActive = !m_activeGauNr.isNull() && m_activeGauNr.isValid();
+    for (int r = 0; r < file.records.size(); ++r) {
+        record(r, int(file.records.size()));
+        const QList<QByteArray> &rec = file.records[r];
+        const int checksum = RecordChecksum(file.types, rec);
+        const int nr = ToInt(rec[0]);
+        const int gauNr = ToInt(rec[2]);
+        const auto gau = gaue.constFind(gauNr);
+        if (gau == gaue.constEnd()) {
+            line(QStringLiteral("GauNr %1 ist nicht angelegt! Der Verein %2 kann nicht angelegt-/aktualisiert werden")
+                     .arg(gauNr).arg(nr), kRed);
+            continue;
+        }
+        auto it = rows.find(nr);
+        const bool isNew = it == rows.end();
+        if (!isNew && Unchanged(*it, checksum)) {
+            statement(QStringLiteral("UPDATE VEREINE SET DBASEABGLEICH = 'J' WHERE VEREIN_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
+            ++m_counts.unveraendert;
+            if (onCounts)
+                onCounts(m_counts);
+            continue;
+        }
+        // A new code only where none is set, and only for the active season's district.
+        QString passwort = isNew ? QString() : it->passwort;
+        if ((passwort.trimmed().isEmpty() || passwort.trimmed() == QLatin1String("0")) && haveActive
+            && gauNr == m_activeGauNr.toInt()) {
+            int code = 0;
+            do
+                code = int(QRandomGenerator::system()->bounded(9999));
+            while (code <= 1000);
+            passwort = QString::number(code);
+        }
+        const QVariant passwortValue = passwort.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(passwort);
+        int id = 0;
+        if (isNew) {
+            id = nextKey(QStringLiteral("GEN_VEREINE_ID"));
+            const QString kurz = Converted(rec[3], file.codePage);
+            statement(QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, VEREINSNR, VEREIN, KURZNAME, ZWEITNAME, GAU_ID, "
+                                     "OFFLINEMELDERPASSWORT, SPERREN_MD, MANUELLENEUANLAGE, DBASECHECKSUM, DBASEABGLEICH) "
+                                     "VALUES (:ID, :NR, :NAME, :KURZ, :KURZ, :GAU, :PW, 'N', 'N', :CS, 'J')"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("KURZ"), kurz)
+                .set(QStringLiteral("GAU"), *gau)
+                .set(QStringLiteral("PW"), passwortValue)
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            rows.insert(nr, Existing{id, checksum, passwort});
+            ++m_counts.neu;
+        } else {
+            id = it->id;
+            statement(QStringLiteral("UPDATE VEREINE SET VEREINSNR = :NR, VEREIN = :NAME, GAU_ID = :GAU, "
+                                     "OFFLINEMELDERPASSWORT = :PW, DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE VEREIN_ID = :ID"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("NR"), nr)
+                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
+                .set(QStringLiteral("GAU"), *gau)
+                .set(QStringLiteral("PW"), passwortValue)
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            it->dbaseChecksum = checksum;
+            it->passwort = passwort;
+            ++m_counts.aktualisiert;
+        }
+        writeChecksum(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"), id);
+        if (onCounts)
+            onCounts(m_counts);
+    }
+    endTable(StepVereine, QStringLiteral("Vereine Neu: %1 Aktualisiert: %2 Unverändert: %3"));
+}
+
+void DBaseImport::importPaesse()
+{
+    beginTable(QStringLiteral("PASS"), StepPaesse);
+    line(QStringLiteral("Pässe werden importieren"), kBlack);
+    const DbfData &file = m_files.at(kFileNames[3]);
+
+    QHash<int, int> vereine;
+    Statement &allVereine = statement(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"));
+    allVereine.execute();
+    while (allVereine.next())
+        if (!vereine.contains(allVereine.value(1).toInt()))
+            vereine.insert(allVereine.value(1).toInt(), allVereine.value(0).toInt());
+
+    QHash<int, Existing> rows;
+    Statement &all = statement(QStringLiteral("SELECT PASS_ID, PASSNR, DBASECHECKSUM FROM PASS WHERE PASSNR IS NOT NULL"));
+    all.execute();
+    while (all.next())
+        if (!rows.contains(all.value(1).toInt()))
+            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), {}});
+
+    for (int r = 0; r < file.records.size(); ++r) {
+        record(r, int(file.records.size()));
+        const QList<QByteArray> &rec = file.records[r];
+        const int checksum = RecordChecksum(file.types, rec);
+        const int passNr = ToInt(rec[0]);
+        const int vereinsNr = ToInt(rec[2]);
+        const auto verein = vereine.constFind(vereinsNr);
+        if (verein == vereine.constEnd()) {
+            // Still in the file: the stored pass must not be deleted as missing.
+            m_passesMet.insert(passNr);
+            line(QStringLiteral("VereinNr %1 ist nicht angelegt! Der Pass %2 kann nicht angelegt-/aktualisiert werden")
+                     .arg(vereinsNr).arg(passNr), kRed);
+            continue;
+        }
+        auto it = rows.find(passNr);
+        if (it != rows.end() && Unchanged(*it, checksum)) {
+            statement(QStringLiteral("UPDATE PASS SET DBASEABGLEICH = 'J' WHERE PASS_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
+            ++m_counts.unveraendert;
+            if (onCounts)
+                onCounts(m_counts);
+            continue;
+        }
+        const QDate born = DbfDate(rec[5]);
+        const QVariant geburt = born.isValid() ? QVariant(born) : QVariant(QMetaType(QMetaType::QDate));
+        const QVariant geschlecht = rec[6].isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                      : QVariant(StoredText(QString::fromLatin1(rec[6].left(1))));
+        try {
+            int id = 0;
+            if (it == rows.end()) {
+                id = nextKey(QStringLiteral("GEN_PASS_ID"));
+                statement(QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, GEBURTSDATUM, GESCHLECHT, "
+                                         "MANUELLENEUANLAGE, DBASECHECKSUM, DBASEABGLEICH) "
+                                         "VALUES (:ID, :NR, :VEREIN, :NAME, :VORNAME, :GEBURT, :G, 'N', :CS, 'J')"))
+                    .set(QStringLiteral("ID"), id)
+                    .set(QStringLiteral("NR"), passNr)
+                    .set(QStringLiteral("VEREIN"), *verein)
+                    .set(QStringLiteral("NAME"), Converted(rec[3], file.codePage))
+                    .set(QStringLiteral("VORNAME"), Converted(rec[4], file.codePage))
+                    .set(QStringLiteral("GEBURT"), geburt)
+                    .set(QStringLiteral("G"), geschlecht)
+                    .set(QStringLiteral("CS"), checksum)
+                    .execute();
+                rows.insert(passNr, Existing{id, checksum, {}});
+                ++m_counts.neu;
+            } else {
+                id = it->id;
+                statement(QStringLiteral("UPDATE PASS SET PASSNR = :NR, VEREIN_ID = :VEREIN, NAMEN = :NAME, VORNAME = :VORNAME, "
+                                         "GEBURTSDATUM = :GEBURT, GESCHLECHT = :G, MANUELLENEUANLAGE = 'N', "
+                                         "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE PASS_ID = :ID"))
+                    .set(QStringLiteral("ID"), id)
+                    .set(QStringLiteral("NR"), passNr)
+                    .set(QStringLiteral("VEREIN"), *verein)
+                    .set(QStringLiteral("NAME"), Converted(rec[3], file.codePage))
+                    .set(QStringLiteral("VORNAME"), Converted(rec[4], file.codePage))
+                    .set(QStringLiteral("GEBURT"), geburt)
+                    .set(QStringLiteral("G"), geschlecht)
+                    .set(QStringLiteral("CS"), checksum)
+                    .execute();
+                it->dbaseChecksum = checksum;
+                ++m_counts.aktualisiert;
+            }
+            writeChecksum(QStringLiteral("PASS"), QStringLiteral("PASS_ID"), id);
+        } catch (const DbError &) {
+            m_passesMet.insert(passNr);
+            line(QStringLiteral("Der Fehler ist aufgetreten bei der PassNr %1 ").arg(passNr), kRed);
+        }
+        if (onCounts)
+            onCounts(m_counts);
+    }
+    endTable(StepPaesse, QStringLiteral("Pässe Neu: %1 Aktualisiert: %2 Unverändert: %3"));
+}
+
+void DBaseImport::importZweitvereine()
+{
+    beginTable(QStringLiteral("ZWEITVEREINE"), StepZweitvereine);
+    line(QStringLiteral("Zweitvereine werden importieren"), kBlack);
+    const DbfData &file = m_files.at(kFileNames[4]);
+
+    auto load = [this](const QString &sql) {
+        QHash<QString, int> map;
+        Statement &q = statement(sql);
+        q.execute();
+        while (q.next())
+            if (!map.contains(q.value(1).toString()))
+                map.insert(q.value(1).toString(), q.value(0).toInt());
+        return map;
+    };
+    const QHash<QString, int> paesse = load(QStringLiteral("SELECT PASS_ID, PASSNR FROM PASS WHERE PASSNR IS NOT NULL"));
+    const QHash<QString, int> vereine = load(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"));
+    const QHash<QString, int> disziplinen = load(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR FROM DISZIPLINEN WHERE WETTKAMPFNR IS NOT NULL"));
+
+    auto key = [](int pass, int verein, int disziplin) {
+        return QStringLiteral("%1/%2/%3").arg(pass).arg(verein).arg(disziplin);
+    };
+    QHash<QString, Existing> rows;
+    Statement &all = statement(QStringLiteral("SELECT ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASECHECKSUM FROM ZWEITVEREINE"));
+    all.execute();
+    while (all.next()) {
+        const QString k = key(all.value(1).toInt(), all.value(2).toInt(), all.value(3).toInt());
+        if (!rows.contains(k))
+            rows.insert(k, Existing{all.value(0).toInt(), all.value(4), {}});
+    }
+
+    for (int r = 0; r < file.records.size(); ++r) {
+        record(r, int(file.records.size()));
+        const QList<QByteArray> &rec = file.records[r];
+        const int checksum = RecordChecksum(file.types, rec);
+        const int passNr = ToInt(rec[0]);
+        const QString wkNr = Converted(rec[2], file.codePage);
+        const auto pass = paesse.constFind(QString::number(passNr));
+        if (pass == paesse.constEnd()) {
+            line(QStringLiteral("PassNr %1 ist nicht angelegt! Der Zweitverein %2 kann nicht angelegt-/aktualisiert werden")
+                     .arg(passNr).arg(wkNr), kRed);
+            continue;
+        }
+        const int vereinsNr = ToInt(rec[3]);
+        const auto verein = vereine.constFind(QString::number(vereinsNr));
+        if (verein == vereine.constEnd()) {
+            line(QStringLiteral("VereinsNr %1 ist nicht angelegt! Der Zweitverein für PassNr %2 kann nicht angelegt-/aktualisiert werden")
+                     .arg(vereinsNr).arg(passNr), kRed);
+            continue;
+        }
+        const auto disziplin = disziplinen.constFind(wkNr);
+        if (disziplin == disziplinen.constEnd()) {
+            // The number is text ("1.10"): shown as it stands.
+            line(QStringLiteral("WetkampfNr %1 ist nicht angelegt! Der Zweitverein für PassNr %2 kann nicht angelegt-/aktualisiert werden")
+                     .arg(wkNr).arg(passNr), kRed);
+            continue;
+        }
+        const QString k = key(*pass, *verein, *disziplin);
+        auto it = rows.find(k);
+        int id = 0;
+        if (it == rows.end()) {
+            id = nextKey(QStringLiteral("GEN_ZWEITVEREINE_ID"));
+            statement(QStringLiteral("INSERT INTO ZWEITVEREINE (ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASECHECKSUM, "
+                                     "DBASEABGLEICH) VALUES (:ID, :PASS, :VEREIN, :DISZ, :CS, 'J')"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("PASS"), *pass)
+                .set(QStringLiteral("VEREIN"), *verein)
+                .set(QStringLiteral("DISZ"), *disziplin)
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            rows.insert(k, Existing{id, checksum, {}});
+            ++m_counts.neu;
+        } else if (Unchanged(*it, checksum)) {
+            statement(QStringLiteral("UPDATE ZWEITVEREINE SET DBASEABGLEICH = 'J' WHERE ZWEITVEREIN_ID = :ID"))
+                .set(QStringLiteral("ID"), it->id)
+                .execute();
+            ++m_counts.unveraendert;
+        } else {
+            id = it->id;
+            statement(QStringLiteral("UPDATE ZWEITVEREINE SET PASS_ID = :PASS, VEREIN_ID = :VEREIN, DISZIPLIN_ID = :DISZ, "
+                                     "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE ZWEITVEREIN_ID = :ID"))
+                .set(QStringLiteral("ID"), id)
+                .set(QStringLiteral("PASS"), *pass)
+                .set(QStringLiteral("VEREIN"), *verein)
+                .set(QStringLiteral("DISZ"), *disziplin)
+                .set(QStringLiteral("CS"), checksum)
+                .execute();
+            it->dbaseChecksum = checksum;
+            ++m_counts.aktualisiert;
+        }
+        if (id)
+            writeChecksum(QStringLiteral("ZWEITVEREINE"), QStringLiteral("ZWEITVEREIN_ID"), id);
+        if (onCounts)
+            onCounts(m_counts);
+    }
+    endTable(StepZweitvereine, QStringLiteral("Zweitvereine Neu: %1 Aktualisiert: %2 Unverändert: %3"));
+}
+
+// ---------------------------------------------------------------- deletions
+
+namespace {
+
+struct TableToCheck {
+    QString file, table, candidates, total;
+};
+
+} // namespace
+
+bool DBaseImport::confirmDeletions()
+{
+    // An empty file or a tenth of a table gone at once is more likely a wrong folder than the
+    // association's will.
+    const QList<TableToCheck> tables = {
+        {kFileNames[4], QStringLiteral("ZWEITVEREINE"), QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE WHERE DBASEABGLEICH = 'N'"),
+         QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE")},
+        {kFileNames[0], QStringLiteral("DISZIPLINEN"), QStringLiteral("SELECT COUNT(*) FROM DISZIPLINEN WHERE DBASEABGLEICH = 'N'"),
+         QStringLiteral("SELECT COUNT(*) FROM DISZIPLINEN")},
+        {kFileNames[3], QStringLiteral("PASS"),
+         QStringLiteral("SELECT COUNT(*) FROM PASS WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"),
+         QStringLiteral("SELECT COUNT(*) FROM PASS")},
+        {kFileNames[2], QStringLiteral("VEREINE"),
+         QStringLiteral("SELECT COUNT(*) FROM VEREINE WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"),
+         QStringLiteral("SELECT COUNT(*) FROM VEREINE")},
+        {kFileNames[1], QStringLiteral("GAUE"), QStringLiteral("SELECT COUNT(*) FROM GAUE WHERE DBASEABGLEICH = 'N'"),
+         QStringLiteral("SELECT COUNT(*) FROM GAUE")},
+    };
+    QStringList reasons;
+    for (const TableToCheck &t : tables) {
+        Statement &c = statement(t.candidates);
+        c.execute();
+        const int candidates = c.next() ? c.value(0).toInt() : 0;
+        if (candidates == 0)
+            continue;
+        Statement &n = statement(t.total);
+        n.execute();
+        const int total = n.next() ? n.value(0).toInt() : 0;
+        if (m_files.at(t.file).records.isEmpty())
+            reasons.append(QStringLiteral("Die Datei %1 enthält keine Datensätze.").arg(t.file));
+        else if (candidates * 10 > total)
+            reasons.append(QStringLiteral("Es würden %1 von %2 Datensätzen der Tabelle %3 gelöscht.").arg(candidates).arg(total).arg(t.table));
+    }
+    if (reasons.isEmpty())
+        return true;
+    const QString question = reasons.join(QLatin1Char('\n'))
+        + QStringLiteral("\nSollen die Datensätze, die in DBase nicht enthalten sind, trotzdem gelöscht werden?");
+    return confirmDeletion && confirmDeletion(question);
+}
+
+void DBaseImport::deleteMissing()
+{
+    if (!confirmDeletions()) {
+        line(QStringLiteral("Es wurde nichts gelöscht."), kBlue);
+        return;
+    }
+
+    // A refused deletion leaves the transaction usable: the database undoes that statement only.
+    auto tryDelete = [this](const QString &sql, int id) {
+        try {
+            statement(sql).set(QStringLiteral("ID"), id).execute();
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    };
+    auto used = [this](const QString &sql, int id) {
+        Statement &q = statement(sql);
+        q.set(QStringLiteral("ID"), id).execute();
+        return q.next();
+    };
+
+    struct Row {
+        int id;
+        QVariant a, b, c, d, e;
+    };
+    auto rowsOf = [this](const QString &sql, int columns) {
+        QList<Row> rows;
+        Statement &q = statement(sql);
+        q.execute();
+        while (q.next()) {
+            Row r{q.value(0).toInt(), {}, {}, {}, {}, {}};
+            QVariant *cells[] = {&r.a, &r.b, &r.c, &r.d, &r.e};
+            for (int i = 1; i <= columns; ++i)
+                *cells[i - 1] = q.value(i);
+            rows.append(r);
+        }
+        return rows;
+    };
+
+    for (const Row &r : rowsOf(QStringLiteral("SELECT Z.ZWEITVEREIN_ID, P.PASSNR, P.NAMEN, P.VORNAME, D.WETTKAMPFNR, V.VEREIN "
+                                              "FROM ZWEITVEREINE Z JOIN DISZIPLINEN D ON (D.DISZIPLIN_ID = Z.DISZIPLIN_ID) "
+                                              "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) "
+                                              "LEFT OUTER JOIN PASS P ON (P.PASS_ID = Z.PASS_ID) WHERE Z.DBASEABGLEICH = 'N'"),
+                               5)) {
+        if (tryDelete(QStringLiteral("DELETE FROM ZWEITVEREINE WHERE ZWEITVEREIN_ID = :ID"), r.id))
+            line(QStringLiteral("Der Zweitvereinseintrag für %1-%2,%3 -%4 -%5 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten")
+                     .arg(IntText(r.a), r.b.toString(), r.c.toString(), r.d.toString(), r.e.toString()), kBlue);
+        else
+            line(QStringLiteral("Der Zweitvereinseintrag für %1-%2,s ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
+                     .arg(IntText(r.a), r.b.toString()), kBlue);
+    }
+
+    for (const Row &r : rowsOf(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR FROM DISZIPLINEN WHERE DBASEABGLEICH = 'N'"), 1)) {
+        if (tryDelete(QStringLiteral("DELETE FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"), r.id))
+            line(QStringLiteral("Die Disziplin %1 wurde gelöscht. Sie ist in der DBase-Datei nicht enthalten").arg(r.a.toString()), kBlue);
+        else
+            line(QStringLiteral("Die Disziplin %1 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Sie ist in Verwendung")
+                     .arg(r.a.toString()), kBlue);
+    }
+
+    // A pass with results or second clubs is kept (blocked instead): the results name it.
+    for (const Row &r : rowsOf(QStringLiteral("SELECT PASS_ID, PASSNR FROM PASS WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"), 1)) {
+        const int passNr = r.a.toInt();
+        if (!r.a.isNull() && m_passesMet.contains(passNr))
+            continue;
+        const bool inUse = used(QStringLiteral("SELECT FIRST 1 1 FROM ERGEBNISMELDUNG WHERE PASS_ID = :ID"), r.id)
+            || used(QStringLiteral("SELECT FIRST 1 1 FROM ZWEITVEREINE WHERE PASS_ID = :ID"), r.id);
+        if (!inUse && tryDelete(QStringLiteral("DELETE FROM PASS WHERE PASS_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id))
+            line(QStringLiteral("Die PassNr %1 wurde gelöst, denn sie war nicht in der DBase-Datei enthalten").arg(IntText(r.a)), kBlue);
+        else if (!r.a.isNull())
+            blockPass(passNr);
+    }
+
+    for (const Row &r : rowsOf(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, VEREIN FROM VEREINE WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"), 2)) {
+        if (tryDelete(QStringLiteral("DELETE FROM VEREINE WHERE VEREIN_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id))
+            line(QStringLiteral("Der Verein %1-%2 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten").arg(IntText(r.a), r.b.toString()), kBlue);
+        else
+            line(QStringLiteral("Der Verein %1-%2 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
+                     .arg(IntText(r.a), r.b.toString()), kBlue);
+    }
+
+    // Clubs made by hand and seasons still point at their district.
+    for (const Row &r : rowsOf(QStringLiteral("SELECT GAU_ID, GAUNR, GAU FROM GAUE WHERE DBASEABGLEICH = 'N'"), 2)) {
+        const bool inUse = used(QStringLiteral("SELECT FIRST 1 1 FROM VEREINE WHERE GAU_ID = :ID"), r.id)
+            || used(QStringLiteral("SELECT FIRST 1 1 FROM SAISONEN WHERE GAU_ID = :ID"), r.id);
+        if (!inUse && tryDelete(QStringLiteral("DELETE FROM GAUE WHERE GAU_ID = :ID"), r.id))
+            line(QStringLiteral("Der Gau %1-%2 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten").arg(IntText(r.a), r.b.toString()), kBlue);
+        else
+            line(QStringLiteral("Der Gau %1-%2 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
+                     .arg(IntText(r.a), r.b.toString()), kBlue);
+    }
+}
+
+void DBaseImport::blockPass(int passNr)
+{
+    Statement &exists = statement(QStringLiteral("SELECT FIRST 1 1 FROM GESPERRTEPAESSE WHERE PASSNR = :ID"));
+    exists.set(QStringLiteral("ID"), passNr).execute();
+    if (exists.next())
+        return;
+    statement(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (:KEY, :ID, :GRUND)"))
+        .set(QStringLiteral("KEY"), nextKey(QStringLiteral("GEN_GESPERRTEPAESSE_ID")))
+        .set(QStringLiteral("ID"), passNr)
+        .set(QStringLiteral("GRUND"), QStringLiteral("PassNr nicht in DBase enthalten!"))
+        .execute();
+    line(QStringLiteral("Die PassNr %1 wurde geperrt, denn sie war nicht in der DBase-Datei enthalten").arg(passNr), kBlue);
+}

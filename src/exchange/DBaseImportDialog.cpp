@@ -1,0 +1,234 @@
+#include "DBaseImportDialog.h"
+
+#include "DBaseImport.h"
+#include "DM0.h"
+#include "GuardedConnect.h"
+#include "IniFile.h"
+#include "Readini.h"
+#include "Report.h"
+#include "ReportDesigner.h"
+#include "ReportExport.h"
+#include "ReportPreview.h"
+#include "RtfFiles.h"
+#include "RtfWriter.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kIniSection = QStringLiteral("Datenimport");
+const QString kIniKey = QStringLiteral("DBase");
+const QString kIniDefault = QStringLiteral("c:\\");
+
+QFont ProtocolFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    return font;
+}
+
+} // namespace
+
+TfrDatenimport::TfrDatenimport(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frDatenimport"));
+    setWindowTitle(QStringLiteral("Importieren der DBase-Dateien"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QLabel(QStringLiteral("<b>Importieren der DBase-Dateien</b>"), this);
+    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    layout->addWidget(header);
+
+    auto *bar = new QToolBar(this);
+    acBeenden = bar->addAction(QStringLiteral("Beenden"));
+    acImportieren = bar->addAction(QStringLiteral("Import starten"));
+    acAbbrechen = bar->addAction(QStringLiteral("Abbrechen"));
+    layout->addWidget(bar);
+
+    auto *body = new QHBoxLayout;
+    lbSchritte = new QListWidget(this);
+    lbSchritte->setObjectName(QStringLiteral("lbSchritte"));
+    lbSchritte->addItems(DBaseImport::kStepNames);
+    lbSchritte->setMaximumWidth(330);
+    lbSchritte->setSelectionMode(QAbstractItemView::NoSelection);
+    body->addWidget(lbSchritte);
+    auto *right = new QVBoxLayout;
+    auto *reportBar = new QToolBar(this);
+    reportBar->addWidget(new QLabel(QStringLiteral("Importbericht "), reportBar));
+    acSpeichern = reportBar->addAction(QStringLiteral("Speichern"));
+    acDrucken = reportBar->addAction(QStringLiteral("Drucken"));
+    right->addWidget(reportBar);
+    reProtokoll = new QTextEdit(this);
+    reProtokoll->setObjectName(QStringLiteral("reProtokoll"));
+    reProtokoll->setReadOnly(true);
+    right->addWidget(reProtokoll, 1);
+    body->addLayout(right, 1);
+    layout->addLayout(body, 1);
+
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    auto addCount = [this, status](const QString &caption, QLabel *&label, const char *name) {
+        status->addWidget(new QLabel(caption, this));
+        label = new QLabel(QStringLiteral("0"), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(60);
+        status->addWidget(label);
+    };
+    addCount(QStringLiteral("Neuanlagen"), lbNeu, "lbNeu");
+    addCount(QStringLiteral("Aktualisiert"), lbAktualisiert, "lbAktualisiert");
+    addCount(QStringLiteral("Unverändert"), lbUnveraendert, "lbUnveraendert");
+    pbFortschritt = new QProgressBar(this);
+    pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
+    pbFortschritt->setRange(0, 100);
+    pbFortschritt->setValue(0);
+    pbFortschritt->setFormat(QStringLiteral("Verarbeitet...[%p%]"));
+    status->addPermanentWidget(pbFortschritt, 1);
+    layout->addWidget(status);
+
+    GuardedConnect(acBeenden, &QAction::triggered, this, &QDialog::close);
+    GuardedConnect(acImportieren, &QAction::triggered, this, &TfrDatenimport::acImportierenExecute);
+    GuardedConnect(acAbbrechen, &QAction::triggered, this, &TfrDatenimport::acAbbrechenExecute);
+    GuardedConnect(acSpeichern, &QAction::triggered, this, &TfrDatenimport::acSpeichernExecute);
+    GuardedConnect(acDrucken, &QAction::triggered, this, &TfrDatenimport::acDruckenExecute);
+    setRunning(false);
+    showStep(DBaseImport::StepStart, DBaseImport::kStepNames[DBaseImport::StepStart]);
+    resize(900, 560);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QString TfrDatenimport::ProtocolFile()
+{
+    return ExeDir() + QStringLiteral("/Importbericht.rtf");
+}
+
+void TfrDatenimport::setRunning(bool running)
+{
+    acImportieren->setEnabled(!running);
+    acDrucken->setEnabled(!running);
+    acSpeichern->setEnabled(!running);
+    acBeenden->setEnabled(!running);
+    acAbbrechen->setEnabled(running);
+}
+
+void TfrDatenimport::showStep(int step, const QString &caption)
+{
+    for (int i = 0; i < lbSchritte->count(); ++i) {
+        QListWidgetItem *item = lbSchritte->item(i);
+        QFont f = item->font();
+        f.setBold(i == step);
+        item->setFont(f);
+        item->setBackground(i == step ? QColor(0xAA, 0xCC, 0xFF) : QColor(Qt::transparent));
+    }
+    if (step >= 0 && step < lbSchritte->count())
+        lbSchritte->item(step)->setText(caption);
+}
+
+void TfrDatenimport::appendLines(const QList<RtfLine> &lines)
+{
+    if (m_shownLines >= lines.size())
+        return;
+    AppendRtfLines(*reProtokoll->document(), lines.mid(m_shownLines), ProtocolFont());
+    m_shownLines = int(lines.size());
+    reProtokoll->moveCursor(QTextCursor::End);
+}
+
+void TfrDatenimport::acImportierenExecute()
+{
+    m_cancel = false;
+    reProtokoll->clear();
+    m_shownLines = 0;
+    for (int i = 0; i < lbSchritte->count(); ++i)
+        lbSchritte->item(i)->setText(DBaseImport::kStepNames[i]);
+
+    IniFile ini(ProgramIni());
+    const QString folder = ini.readString(kIniSection, kIniKey, kIniDefault);
+    QVariant activeGauNr;
+    if (dmH->qrAktiveSaison->isOpen() && dmH->qrAktiveSaison->rowCount() > 0)
+        activeGauNr = dmH->qrAktiveSaison->value(QStringLiteral("GAUNR"));
+
+    DBaseImport import(dmH->coTNLX, LocalPath(folder), activeGauNr);
+    import.onStep = [this, &import](int step, const QString &caption) {
+        showStep(step, caption);
+        appendLines(import.protocol());
+        QCoreApplication::processEvents();
+    };
+    import.onCounts = [this](const DBaseImport::Counts &c) {
+        lbNeu->setText(QString::number(c.neu));
+        lbAktualisiert->setText(QString::number(c.aktualisiert));
+        lbUnveraendert->setText(QString::number(c.unveraendert));
+    };
+    import.onProgress = [this](int percent) {
+        pbFortschritt->setValue(percent);
+        QCoreApplication::processEvents();
+    };
+    import.cancelRequested = [this] { return m_cancel; };
+    import.confirmDeletion = [](const QString &question) { return Ui().question(question, false); };
+
+    setRunning(true);
+    import.Run();
+    appendLines(import.protocol());
+    setRunning(false);
+    if (!import.filesOpened()) {
+        // Written back so the key can be corrected in the INI file.
+        ini.writeString(kIniSection, kIniKey, folder);
+        ini.save();
+    }
+}
+
+void TfrDatenimport::acAbbrechenExecute()
+{
+    m_cancel = true;
+}
+
+void TfrDatenimport::acSpeichernExecute()
+{
+    if (!SaveRtfFile(ProtocolFile(), *reProtokoll->document())) {
+        Ui().error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ProtocolFile()));
+        return;
+    }
+    InfoMessage(ProtocolFile());
+}
+
+void TfrDatenimport::acDruckenExecute()
+{
+    const QString path = ProgramFile(QStringLiteral("FRReports/Importbericht.fr3"));
+    Report report;
+    if (!QFileInfo::exists(path) || !report.load(path)) {
+        InfoMessage(QStringLiteral("Formular nicht gefunden:") + QLatin1Char('\r') + path);
+        return;
+    }
+    report.setAuthor(QStringLiteral("Tornalbex"));
+    report.setVariable(QStringLiteral("file"), reProtokoll->toPlainText());
+    if (CtrlDown() && AltDown()) {
+        ReportDesigner designer(report, this);
+        designer.exec();
+        return;
+    }
+    ReportPreview preview(report.prepare(), this);
+    PrintOptions options;
+    options.showDialog = true;
+    preview.setPrintOptions(options);
+    preview.exec();
+}
+
+void ShowDatenimport()
+{
+    TfrDatenimport dialog;
+    dialog.exec();
+}
