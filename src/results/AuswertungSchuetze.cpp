@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 const QString TfrAuswertungSchutzen::kCaption = QStringLiteral("Auswertung Schützen");
 const QString TfrAuswertungSchutzen::kHinweis = QStringLiteral(
     "Folgende Schützen waren im gleichen Durchgang aktiv.    Hinweis: per Doppelklick werten Sie den aktuellen Schützen aus");
@@ -284,12 +286,7 @@ void TfrAuswertungSchutzen::acRingeLoeschenExecute()
                       ziel + QStringLiteral("\n\nGrund für das löschen der Ringe (höchstens %1 Zeichen)").arg(kAenderungsgrundLaenge),
                       grund))
         return;
-    try {
-        RingeLoeschen(dmH->coTNLX, id, grund);
-    } catch (...) {
-        qr1->refresh();
-        throw;
-    }
+    RingeLoeschen(dmH->coTNLX, id, grund);
     qr1->refresh();
     // The history has no key link (it reads a procedure): find the voided row by hand.
     qr1->fetchAll();

@@ -55,7 +55,7 @@ QString SchuetzeKommentar(int passNr, const QString &schuetze, const QString &ve
 QString RingeLoeschenZiel(Connection &connection, int ergebnismeldungId)
 {
     Query q(connection,
-            QStringLiteral("SELECT E.TEMP_PASSNR, P.NAMEN, P.VORNAME, E.RINGE, H.WETTKAMPFTAG, W.DURCHGANGNR, "
+            QStringLiteral("SELECT E.TEMP_PASSNR, P.SCHUETZE, E.RINGE, H.WETTKAMPFTAG, W.DURCHGANGNR, "
                            "L.BEZEICHNUNG || ' ' || G.REIHENFOLGE AS LIGA, V.VEREIN || ' ' || M.MANNSCHAFTSNR AS MANNSCHAFT "
                            "FROM ERGEBNISMELDUNG E "
                            "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
@@ -70,12 +70,10 @@ QString RingeLoeschenZiel(Connection &connection, int ergebnismeldungId)
     q.open();
     if (!q.next())
         return QString();
-    const QString name = (q.value(QStringLiteral("NAMEN")).toString() + QLatin1Char(' ')
-                          + q.value(QStringLiteral("VORNAME")).toString()).trimmed();
-    return QStringLiteral("Schütze %1-%2, %3, Durchgang %4, %5, %6: %7 Ringe")
-        .arg(q.value(QStringLiteral("TEMP_PASSNR")).toString(), name,
-             q.value(QStringLiteral("WETTKAMPFTAG")).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-             q.value(QStringLiteral("DURCHGANGNR")).toString(), q.value(QStringLiteral("LIGA")).toString(),
+    return QStringLiteral("Schütze %1-%2\nDurchgang %3 am %4, %5, %6: %7 Ringe")
+        .arg(q.value(QStringLiteral("TEMP_PASSNR")).toString(), q.value(QStringLiteral("SCHUETZE")).toString(),
+             q.value(QStringLiteral("DURCHGANGNR")).toString(),
+             q.value(QStringLiteral("WETTKAMPFTAG")).toDate().toString(QStringLiteral("dd.MM.yyyy")), q.value(QStringLiteral("LIGA")).toString(),
              q.value(QStringLiteral("MANNSCHAFT")).toString(),
              QLocale(QLocale::German).toString(q.value(QStringLiteral("RINGE")).toDouble(), 'g', 8));
 }

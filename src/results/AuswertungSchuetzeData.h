@@ -36,7 +36,7 @@ std::vector<SchuetzeWettkampf> SchuetzeWettkampfInfo(Connection &connection, int
 QString SchuetzeKommentar(int passNr, const QString &schuetze, const QString &verein);
 
 // The shooter and round a voiding would change, for the question before it:
-// "Schütze 70001-Huber Anna, 26.09.2025, Durchgang 1, Kreisliga 1, SV Nord 1: 180 Ringe".
+// "Schütze 70001-Huber, Anna" and "Durchgang 1 am 26.09.2025, Kreisliga 1, SV Nord 1: 280 Ringe".
 QString RingeLoeschenZiel(Connection &connection, int ergebnismeldungId);
 
 // Voids one result row: rings 0, GEAENDERT "J", the reason. The row trigger recomputes the

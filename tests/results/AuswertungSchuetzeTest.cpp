@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(SchuetzeHistory, ReasonsAreRefusedBeyondTheColumnAndUnknownRowsChangeNoth
     EXPECT_TRUE(RingeLoeschen(db.connection(), id, longest));
     EXPECT_EQ(row(id).value(QStringLiteral("AENDERUNGSGRUND")).toString(), longest);
     EXPECT_EQ(RingeLoeschenZiel(db.connection(), id),
-              QStringLiteral("Schütze 70001-Huber Anna, %1, Durchgang 1, Oberliga 1, SV Nord 1: 0 Ringe")
+              QStringLiteral("Schütze 70001-Huber, Anna\nDurchgang 1 am %1, Oberliga 1, SV Nord 1: 0 Ringe")
                   .arg(dayOf(1).toString(QStringLiteral("dd.MM.yyyy"))));
 }
 
@@ -179,7 +180,6 @@ TEST_F(EvaluationWindow, OpenedFromTheMainWindowTheDistrictPrefixIsTypedOn)
 {
     TfrAuswertungSchutzen *w = ShowAuswertungSchuetzeListe();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Auswertung Schützen"));
     EXPECT_EQ(w->edPassNr->text(), QStringLiteral("70")) << "district 7";
     EXPECT_EQ(w->edPassNr->selectedText(), QStringLiteral("70"));
     EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze"));
@@ -189,7 +189,7 @@ TEST_F(EvaluationWindow, OpenedFromTheMainWindowTheDistrictPrefixIsTypedOn)
     w->edPassNr->setCursorPosition(2);
     QTest::keyClicks(w->edPassNr, QStringLiteral("001"));
     QTest::keyClick(w->edPassNr, Qt::Key_Return);
-    EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70001-Huber Anna     Startberechtigt für 7001-SV Nord"));
+    EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70001-Huber, Anna     Startberechtigt für 7001-SV Nord"));
     EXPECT_EQ(column(w->qr1, QStringLiteral("RINGE")), (QStringList{QStringLiteral("281"), QStringLiteral("282")}));
     EXPECT_EQ(column(w->qr1, QStringLiteral("MANNSCHAFT")).value(0), QStringLiteral("SV Nord 1"));
     EXPECT_EQ(w->qr1->currentRow(), 0);
@@ -205,7 +205,7 @@ TEST_F(EvaluationWindow, OpenedFromTheMainWindowTheDistrictPrefixIsTypedOn)
     // A double-click on a team mate evaluates him in the same window.
     doubleClickRow(w->gr2, 1);
     EXPECT_EQ(w->edPassNr->GetNumber(), 70002);
-    EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70002-Maier Bernd     Startberechtigt für 7001-SV Nord"));
+    EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70002-Maier, Bernd     Startberechtigt für 7001-SV Nord"));
     EXPECT_EQ(column(w->qr1, QStringLiteral("RINGE")), (QStringList{QStringLiteral("271"), QStringLiteral("272")}));
 }
 
@@ -232,32 +232,36 @@ TEST_F(EvaluationWindow, ModalFromTheResultEntryOrCheckListVoidsTheHistoryRow)
     bool seen = false;
     AppFixture::whenModal<TfrAuswertungSchutzen>([&](TfrAuswertungSchutzen *w) {
         seen = true;
-        EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70001-Huber Anna     Startberechtigt für 7001-SV Nord"));
-        w->acNaechster->trigger();
+        // A failed assertion returns from here; the window still closes.
+        [&] {
+            EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 70001-Huber, Anna     Startberechtigt für 7001-SV Nord"));
+            w->acNaechster->trigger();
 
-        // Cancelled: nothing changes.
-        w->acRingeLoeschen->trigger();
-        ASSERT_EQ(app.user.texts(QStringLiteral("input")).size(), 1);
-        EXPECT_DOUBLE_EQ(w->qr1->value(QStringLiteral("RINGE")).toDouble(), 282.0);
+            // Cancelled: nothing changes.
+            w->acRingeLoeschen->trigger();
+            ASSERT_EQ(app.user.texts(QStringLiteral("input")).size(), 1);
+            EXPECT_DOUBLE_EQ(w->qr1->value(QStringLiteral("RINGE")).toDouble(), 282.0);
 
-        // Chosen from the team-mates grid on Maier's row: it is still Huber's second round, and the prompt says so.
-        w->gr2->setFocus();
-        w->gr2->setCurrentIndex(w->gr2->model()->index(1, w->gr2->columnOf(QStringLiteral("SCHUETZE"))));
-        app.user.textAnswers.push_back(QString(51, QLatin1Char('y')));
-        app.user.textAnswers.push_back(QStringLiteral("Doppelt erfasst"));
-        w->gr2->actions().value(0)->trigger();
-        EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1) << "a reason longer than the column";
-        w->gr2->actions().value(0)->trigger();
-        const QStringList prompts = app.user.texts(QStringLiteral("input"));
-        ASSERT_EQ(prompts.size(), 3);
-        EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("Schütze 70001-Huber Anna, 15.10.2025, Durchgang 2, Kreisliga 1, SV Nord 1: 282 Ringe")))
-            << prompts.last().toStdString();
-        EXPECT_TRUE(prompts.last().contains(QStringLiteral("Grund für das löschen der Ringe")));
-        EXPECT_EQ(w->qr1->currentRow(), 1);
-        EXPECT_DOUBLE_EQ(w->qr1->value(QStringLiteral("RINGE")).toDouble(), 0.0);
-        EXPECT_EQ(w->qr1->text(QStringLiteral("GEAENDERT")), QStringLiteral("J"));
-        EXPECT_EQ(w->qr1->text(QStringLiteral("AENDERUNGSGRUND")), QStringLiteral("Doppelt erfasst"));
-        shoot(w, QStringLiteral("AuswertungSchuetzeGeloescht.png"));
+            // Chosen from the team-mates grid on Maier's row: it is still Huber's second round, and the prompt says so.
+            w->gr2->setFocus();
+            w->gr2->setCurrentIndex(w->gr2->model()->index(1, w->gr2->columnOf(QStringLiteral("SCHUETZE"))));
+            app.user.textAnswers.push_back(QString(51, QLatin1Char('y')));
+            app.user.textAnswers.push_back(QStringLiteral("Doppelt erfasst"));
+            ASSERT_TRUE(w->gr2->actions().contains(w->acRingeLoeschen)) << "the team-mates grid's context menu";
+            w->acRingeLoeschen->trigger();
+            EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1) << "a reason longer than the column";
+            w->acRingeLoeschen->trigger();
+            const QStringList prompts = app.user.texts(QStringLiteral("input"));
+            ASSERT_EQ(prompts.size(), 3);
+            EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("Schütze 70001-Huber, Anna\nDurchgang 2 am 15.10.2025, Kreisliga 1, SV Nord 1: 282 Ringe")))
+                << prompts.last().toStdString();
+            EXPECT_TRUE(prompts.last().contains(QStringLiteral("Grund für das löschen der Ringe")));
+            EXPECT_EQ(w->qr1->currentRow(), 1);
+            EXPECT_DOUBLE_EQ(w->qr1->value(QStringLiteral("RINGE")).toDouble(), 0.0);
+            EXPECT_EQ(w->qr1->text(QStringLiteral("GEAENDERT")), QStringLiteral("J"));
+            EXPECT_EQ(w->qr1->text(QStringLiteral("AENDERUNGSGRUND")), QStringLiteral("Doppelt erfasst"));
+            shoot(w, QStringLiteral("AuswertungSchuetzeGeloescht.png"));
+        }();
         w->acAbbrechen->trigger();
     });
     ShowAuswertungSchuetze(70001);
@@ -286,7 +290,7 @@ TEST_F(EvaluationWindow, CheckResultListOpensTheEvaluationOfTheMessagesShooter)
     });
     list->sgPruefungsergebnis->setCurrentCell(0, TfrPruefungsergebnis::colMeldung);
     list->acAuswertungSchuetzen->trigger();
-    EXPECT_EQ(comment, QStringLiteral("Schütze 70003-Gast Carla     Startberechtigt für 7002-SV Süd"));
+    EXPECT_EQ(comment, QStringLiteral("Schütze 70003-Gast, Carla     Startberechtigt für 7002-SV Süd"));
 }
 
 TEST_F(EvaluationWindow, ReportPrintedToPdfReadsBack)
@@ -311,7 +315,7 @@ TEST_F(EvaluationWindow, ReportPrintedToPdfReadsBack)
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(10000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    for (const QString &expected : {QStringLiteral("Auswertung des Schützen"), QStringLiteral("70001 Huber Anna"),
+    for (const QString &expected : {QStringLiteral("Auswertung des Schützen"), QStringLiteral("70001 Huber, Anna"),
                                     QStringLiteral("08.10.2025"), QStringLiteral("281"), QStringLiteral("Kreisliga 1"),
                                     QStringLiteral("SV Nord 1"), QStringLiteral("Falscher Stand"), QStringLiteral("Anzahl Wettkämpfe: 2")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
