@@ -42,6 +42,33 @@ DbGrid *ReadOnlyGrid(EditableQuery *query, const QString &name, QWidget *parent)
     return grid;
 }
 
+struct GridColumn {
+    const char *name;
+    const char *caption;
+    int width;
+};
+
+const GridColumn kVerlaufColumns[] = {
+    {"WETTKAMPFTAG", "Wettkampftag", 83}, {"DURCHGANGNR", "DurchgangNr", 72}, {"RINGE", "Ringe", 58},
+    {"AK", "AK", 20}, {"ST", "ST", 20}, {"MW", "MW", 30}, {"LIGA", "Liga", 196}, {"MANNSCHAFT", "Mannschaft", 193},
+    {"GEAENDERT", "Geändert", 50}, {"AENDERUNGSGRUND", "Änderungsgrund", 233}};
+const GridColumn kSchuetzenColumns[] = {{"PASSNR", "PassNr", 64}, {"SCHUETZE", "Schütze", 227}, {"RINGE", "Ringe", 64},
+                                        {"AK", "AK", 27}, {"ST", "ST", 27}, {"MW", "MW", 29}};
+
+// Captions on the query; the widths widened where a caption would not fit in the grid's font.
+template <size_t N>
+void SetGridColumns(DbGrid *grid, EditableQuery *query, const GridColumn (&columns)[N])
+{
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    QVector<std::pair<QString, int>> layout;
+    for (const GridColumn &c : columns) {
+        const QString caption = QString::fromUtf8(c.caption);
+        query->setDisplayLabel(QString::fromUtf8(c.name), caption);
+        layout.push_back({QString::fromUtf8(c.name), std::max(c.width, metrics.horizontalAdvance(caption) + 14)});
+    }
+    grid->setColumns(layout);
+}
+
 void MarkFlags(EditableQuery *query, const QStringList &columns)
 {
     for (const QString &c : columns) {
@@ -62,20 +89,11 @@ TfrAuswertungSchutzen::TfrAuswertungSchutzen(QWidget *parent)
     qr1 = new EditableQuery(db, this);
     qr1->setSql(kSqlSchuetzeWettkampfInfo);
     MarkFlags(qr1, {QStringLiteral("AK"), QStringLiteral("ST"), QStringLiteral("MW"), QStringLiteral("GEAENDERT")});
-    for (const auto &[column, label] : {std::pair{"WETTKAMPFTAG", "Wettkampftag"}, std::pair{"DURCHGANGNR", "DurchgangNr"},
-                                        std::pair{"RINGE", "Ringe"}, std::pair{"AK", "AK"}, std::pair{"ST", "ST"},
-                                        std::pair{"MW", "MW"}, std::pair{"LIGA", "Liga"}, std::pair{"MANNSCHAFT", "Mannschaft"},
-                                        std::pair{"GEAENDERT", "Geändert"}, std::pair{"AENDERUNGSGRUND", "Änderungsgrund"}})
-        qr1->setDisplayLabel(QString::fromUtf8(column), QString::fromUtf8(label));
     qrGetSchuetztenName = new EditableQuery(db, this);
     qrGetSchuetztenName->setSql(kSqlSchuetzeName);
     qrDurchgangSchuetzen = new EditableQuery(db, this);
     qrDurchgangSchuetzen->setSql(kSqlDurchgangSchuetzen);
     MarkFlags(qrDurchgangSchuetzen, {QStringLiteral("AK"), QStringLiteral("ST"), QStringLiteral("MW")});
-    for (const auto &[column, label] : {std::pair{"PASSNR", "PassNr"}, std::pair{"SCHUETZE", "Schütze"},
-                                        std::pair{"RINGE", "Ringe"}, std::pair{"AK", "AK"}, std::pair{"ST", "ST"},
-                                        std::pair{"MW", "MW"}})
-        qrDurchgangSchuetzen->setDisplayLabel(QString::fromUtf8(column), QString::fromUtf8(label));
 
     registerReportDataset(QString::fromUtf8("AuswertungSchütze"), qr1,
                           {QStringLiteral("WETTKAMPFTAG"), QStringLiteral("DURCHGANGNR"), QStringLiteral("RINGE"),
@@ -164,10 +182,7 @@ TfrAuswertungSchutzen::TfrAuswertungSchutzen(QWidget *parent)
     spGrids = new QSplitter(Qt::Vertical, clientArea());
     spGrids->setObjectName(QStringLiteral("spGrids"));
     gr1 = ReadOnlyGrid(qr1, QStringLiteral("gr1"), spGrids);
-    gr1->setColumns({{QStringLiteral("WETTKAMPFTAG"), 83}, {QStringLiteral("DURCHGANGNR"), 72}, {QStringLiteral("RINGE"), 58},
-                     {QStringLiteral("AK"), 20}, {QStringLiteral("ST"), 20}, {QStringLiteral("MW"), 30},
-                     {QStringLiteral("LIGA"), 196}, {QStringLiteral("MANNSCHAFT"), 193}, {QStringLiteral("GEAENDERT"), 50},
-                     {QStringLiteral("AENDERUNGSGRUND"), 233}});
+    SetGridColumns(gr1, qr1, kVerlaufColumns);
     gr1->addAction(acRingeLoeschen);
 
     auto *lower = new QWidget(spGrids);
@@ -185,8 +200,7 @@ TfrAuswertungSchutzen::TfrAuswertungSchutzen(QWidget *parent)
     lbSchuetzen->setFont(hintFont);
     lbSchuetzen->setContentsMargins(4, 3, 4, 3);
     gr2 = ReadOnlyGrid(qrDurchgangSchuetzen, QStringLiteral("gr2"), lower);
-    gr2->setColumns({{QStringLiteral("PASSNR"), 64}, {QStringLiteral("SCHUETZE"), 227}, {QStringLiteral("RINGE"), 64},
-                     {QStringLiteral("AK"), 27}, {QStringLiteral("ST"), 27}, {QStringLiteral("MW"), 29}});
+    SetGridColumns(gr2, qrDurchgangSchuetzen, kSchuetzenColumns);
     gr2->addAction(acRingeLoeschen);
     lowerLayout->addWidget(lbSchuetzen);
     lowerLayout->addWidget(gr2, 1);
@@ -219,8 +233,7 @@ TfrAuswertungSchutzen::TfrAuswertungSchutzen(QWidget *parent)
 bool TfrAuswertungSchutzen::handleEnterKey(QKeyEvent *event)
 {
     RunGuarded([this] { acFilternExecute(); });
-    TfrBaseChild::handleEnterKey(event);
-    return true;
+    return TfrBaseChild::handleEnterKey(event);
 }
 
 void TfrAuswertungSchutzen::acSuchenExecute()

@@ -3,11 +3,13 @@
 #include "AppFixture.h"
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
+#include "CheckModule.h"
 #include "Disziplinen.h"
 #include "Gaue.h"
 #include "LeagueData.h"
 #include "Ligen.h"
 #include "Main1.h"
+#include "NumEdit.h"
 #include "Openers.h"
 #include "Paarungsschluessel.h"
 #include "Paesse.h"
@@ -353,11 +355,11 @@ protected:
     // "Ringe löschen" in the team-mates grid voids the history's row with its reason.
     void evaluateAndVoid(int saison)
     {
-        // One played match as the result entry stores it (Adler at home in round 1).
+        // One played match as the result entry stores it (Adler's first home match).
         const int wettkampf = data.value(QStringLiteral("SELECT W.WETTKAMPF_ID FROM WETTKAMPF W JOIN MANNSCHAFTEN M ON "
                                                         "(M.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) JOIN VEREINE V ON "
                                                         "(V.VEREIN_ID = M.VEREIN_ID) WHERE W.SAISON_ID = :P1 AND "
-                                                        "W.DURCHGANGNR = 1 AND V.VEREINSNR = 1201"),
+                                                        "V.VEREINSNR = 1201 ORDER BY W.DURCHGANGNR ROWS 1"),
                                          {saison})
                                   .toInt();
         ASSERT_GT(wettkampf, 0);
@@ -365,6 +367,8 @@ protected:
         const int adler = data.value(QStringLiteral("SELECT PASS_ID FROM PASS WHERE PASSNR = 12001")).toInt();
         const int row = data.start(report, adler, 'H', 287.0);
 
+        // The program creates the check module at start-up; its club text fills the comment line.
+        const auto checkModule = CreateCheckModule(*app.dm);
         auto *w = open<TfrAuswertungSchutzen>("acAuswertungSchuetzen");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->edPassNr->selectedText(), QStringLiteral("120"));
