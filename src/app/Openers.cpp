@@ -11,6 +11,7 @@
 #include "Gaue.h"
 #include "GesperrtePaesse.h"
 #include "AuswahlSaison.h"
+#include "AuswertungSchuetze.h"
 #include "Auswertungen.h"
 #include "HilfeEdit.h"
 #include "Info.h"
@@ -51,6 +52,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

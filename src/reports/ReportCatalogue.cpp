@@ -123,8 +123,10 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
                        "SAISON_ID DISZIPLIN_ID BEZEICHNUNG SPORTJAHR DIREKTVERGLEICH AUSBLENDEN GAU_ID WETTKAMPFNR "
                        "DISZIPLIN GAUNR GAU STARTZEIT TORNALBEX PROZENTREGELUNG ERGEBNIS1ABRINGE ERGEBNIS2ABRINGE "
                        "ERGEBNIS1MAXRINGE ERGEBNIS2MAXRINGE OFFLINEDBERZEUGT"));
-    for (const char *name : {"AuswertungSchütze", "AuswertungSchützeName",
-                             "WerHatNichtGesendet", "Pool_H_Header",
+    d.push_back(Window(QString::fromUtf8("AuswertungSchütze"),
+                       "WETTKAMPFTAG DURCHGANGNR RINGE AK ST MW GEAENDERT AENDERUNGSGRUND LIGA MANNSCHAFT"));
+    d.push_back(Window(QString::fromUtf8("AuswertungSchützeName"), "SCHUETZE PASS_ID PASSNR"));
+    for (const char *name : {"WerHatNichtGesendet", "Pool_H_Header",
                              "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
                              "Pool_G_GMeldung", "SchuetzenChart"})
         d.push_back(Window(QString::fromUtf8(name)));

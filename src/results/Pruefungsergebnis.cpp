@@ -1,5 +1,7 @@
 #include "Pruefungsergebnis.h"
 
+#include "AuswertungSchuetze.h"
+
 #include "Check.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
@@ -23,7 +25,7 @@ namespace {
 
 AuswertungSchuetzeOpener &AuswertungOpener()
 {
-    static AuswertungSchuetzeOpener opener;
+    static AuswertungSchuetzeOpener opener = ShowAuswertungSchuetzeFenster;
     return opener;
 }
 

@@ -10,12 +10,12 @@
 class QTableWidget;
 class TdmCheck;
 
-// The shooter evaluation for one pass number, shown modally; the evaluation window registers
-// itself here. Until then the jumps to it stay disabled.
+// The shooter evaluation for one pass number, shown modally: the evaluation window unless
+// another opener is set; an empty opener disables the jumps to it.
 using AuswertungSchuetzeOpener = std::function<int(int passNr)>;
 void SetAuswertungSchuetzeOpener(AuswertungSchuetzeOpener opener);
 bool HasAuswertungSchuetze();
-// The modal result; 0 while no evaluation window is registered.
+// The modal result; 0 while the opener is empty.
 int ShowAuswertungSchuetze(int passNr);
 
 // Draws the check-result grid: the level icon in "Typ", the message from its top left corner

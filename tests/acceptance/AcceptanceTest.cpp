@@ -2,11 +2,14 @@
 // printed schedule. Later workflows (result entry, check run, result table) extend this run.
 #include "AppFixture.h"
 #include "AuswahlSaison.h"
+#include "AuswertungSchuetze.h"
+#include "CheckModule.h"
 #include "Disziplinen.h"
 #include "Gaue.h"
 #include "LeagueData.h"
 #include "Ligen.h"
 #include "Main1.h"
+#include "NumEdit.h"
 #include "Openers.h"
 #include "Paarungsschluessel.h"
 #include "Paesse.h"
@@ -348,6 +351,45 @@ protected:
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
+    // "Auswertung Schütze": the district's prefix is typed on, Enter shows the shooter's season;
+    // "Ringe löschen" in the team-mates grid voids the history's row with its reason.
+    void evaluateAndVoid(int saison)
+    {
+        // One played match as the result entry stores it (Adler's first home match).
+        const int wettkampf = data.value(QStringLiteral("SELECT W.WETTKAMPF_ID FROM WETTKAMPF W JOIN MANNSCHAFTEN M ON "
+                                                        "(M.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) JOIN VEREINE V ON "
+                                                        "(V.VEREIN_ID = M.VEREIN_ID) WHERE W.SAISON_ID = :P1 AND "
+                                                        "V.VEREINSNR = 1201 ORDER BY W.DURCHGANGNR ROWS 1"),
+                                         {saison})
+                                  .toInt();
+        ASSERT_GT(wettkampf, 0);
+        const int report = data.header(wettkampf);
+        const int adler = data.value(QStringLiteral("SELECT PASS_ID FROM PASS WHERE PASSNR = 12001")).toInt();
+        const int row = data.start(report, adler, 'H', 287.0);
+
+        // The program creates the check module at start-up; its club text fills the comment line.
+        const auto checkModule = CreateCheckModule(*app.dm);
+        auto *w = open<TfrAuswertungSchutzen>("acAuswertungSchuetzen");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->edPassNr->selectedText(), QStringLiteral("120"));
+        w->edPassNr->setCursorPosition(3);
+        QTest::keyClicks(w->edPassNr, QStringLiteral("01"));
+        QTest::keyClick(w->edPassNr, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 12001-Amann, Eva     Startberechtigt für 1201-Adler"));
+        ASSERT_EQ(w->qr1->rowCount(), 1);
+        ClickCell(w->gr2, 0, QStringLiteral("SCHUETZE"));
+        app.user.textAnswers.push_back(QStringLiteral("Falscher Stand"));
+        ASSERT_TRUE(w->gr2->actions().contains(w->acRingeLoeschen)) << "the team-mates grid's context menu";
+        w->acRingeLoeschen->trigger();
+        EXPECT_TRUE(app.user.texts(QStringLiteral("input")).value(0).startsWith(QStringLiteral("Schütze 12001-Amann, Eva")));
+        EXPECT_EQ(data.value(QStringLiteral("SELECT AENDERUNGSGRUND FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {row}).toString(),
+                  QStringLiteral("Falscher Stand"));
+        EXPECT_EQ(data.value(QStringLiteral("SELECT HEIM_RINGE FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1"), {report}).toDouble(),
+                  0.0);
+        closeActive();
+    }
+
     AppFixture app;
     std::unique_ptr<TfrMain1> main;
     LeagueData data{dmH->coTNLX};
@@ -404,4 +446,6 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     for (const QDate &day : kRoundDays)
         EXPECT_EQ(text.count(day.toString(QStringLiteral("dd.MM.yyyy"))), 2) << day.toString().toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+
+    ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
 }

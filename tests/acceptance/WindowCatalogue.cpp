@@ -113,6 +113,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acPaarungsschluessel", "Paarungsschluessel"),
         Child("acTerminDurchgaenge", "TerminDurchgaenge"),
         Child("acWettkampfPlan", "Wettkampfplan"),
+        Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),
         Child("acBenutzer", "Benutzer"),

@@ -72,9 +72,10 @@ TEST_F(CheckResultWindow, EvaluationOfTheCurrentMessagesShooter)
 {
     check.AddMsgItem(2, QStringLiteral("Mannschaft"), 0);
     check.AddMsgItem(2, QStringLiteral("Schütze"), 70001);
+    SetAuswertungSchuetzeOpener({});
     TfrPruefungsergebnis *w = ShowPruefungsergebnis();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->acAuswertungSchuetzen->isEnabled()) << "no evaluation window yet";
+    EXPECT_FALSE(w->acAuswertungSchuetzen->isEnabled()) << "an empty opener disables the jump";
 
     std::vector<int> opened;
     SetAuswertungSchuetzeOpener([&opened](int passNr) {
