@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
