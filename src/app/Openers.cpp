@@ -7,6 +7,7 @@
 #include "Disziplinen.h"
 #include "DM0.h"
 #include "Drucker.h"
+#include "ExportOfflineMelder.h"
 #include "FRPrint.h"
 #include "Gaue.h"
 #include "GesperrtePaesse.h"
@@ -53,6 +54,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
+    SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

@@ -4,7 +4,9 @@
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
 #include "CheckModule.h"
+#include "CompanionExport.h"
 #include "Disziplinen.h"
+#include "ExportOfflineMelder.h"
 #include "Gaue.h"
 #include "LeagueData.h"
 #include "Ligen.h"
@@ -15,8 +17,10 @@
 #include "Paesse.h"
 #include "Paswort.h"
 #include "QtPrinters.h"
+#include "Readini.h"
 #include "ReportPreview.h"
 #include "Saisonen.h"
+#include "ServerProcess.h"
 #include "TerminDurchgaenge.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
@@ -332,6 +337,43 @@ protected:
         return w;
     }
 
+    // "Neue Offline-Melder Datenbank erzeugen" -> "Export starten" with the FTP server of the
+    // data updates; returns the status texts of the upload.
+    QStringList exportCompanionDatabase(const QString &name)
+    {
+        const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
+        QDir().mkpath(ftpRoot);
+        ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                            QStringLiteral("gau"), QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+        EXPECT_TRUE(ftp.started()) << ftp.errors().toStdString();
+        FtpHost = QStringLiteral("127.0.0.1");
+        FtpPort = ftp.port();
+        FtpUser = QStringLiteral("gau");
+        FtpPasswort = QStringLiteral("ftp-geheim");
+        FtpPassiveMode = QStringLiteral("1");
+        DataFtpRoot = QStringLiteral("/daten/");
+        QDir().mkpath(app.home.file(QStringLiteral("Vandrello/Quelle")));
+        ConnectionParams params;
+        params.path = app.home.file(QStringLiteral("Vandrello/Quelle/OFFLINEMELDER.FDB"));
+        CreateCompanionTemplate(params);
+
+        auto *w = open<TfrExportOfflineMelder>("acOfflineMelderExport");
+        if (!w)
+            return {};
+        QStringList status;
+        auto shown = w->upload().display;
+        w->upload().display = [&status, shown](const QString &text) {
+            status << text;
+            shown(text);
+        };
+        app.user.textAnswers = {name};
+        Click(w->acExport);
+        EXPECT_EQ(w->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+        EXPECT_TRUE(QFileInfo::exists(ftpRoot + QStringLiteral("/daten/Datenbanken/2026/") + name + QStringLiteral(".zip")));
+        closeActive();
+        return status;
+    }
+
     // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
     QString printToPdf(TfrListBase *w, const QString &baseName)
     {
@@ -445,6 +487,30 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         EXPECT_TRUE(text.contains(QString::fromUtf8(club.kurzname) + QStringLiteral(" 1"))) << club.kurzname << "\n" << text.toStdString();
     for (const QDate &day : kRoundDays)
         EXPECT_EQ(text.count(day.toString(QStringLiteral("dd.MM.yyyy"))), 2) << day.toString().toStdString() << "\n" << text.toStdString();
+    closeActive();
+
+    // The clubs get the season for their companion program; the season is locked from then on.
+    const QStringList status = exportCompanionDatabase(QStringLiteral("Kreisliga2026"));
+    EXPECT_TRUE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT OFFLINEDBERZEUGT FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toString(),
+              QStringLiteral("J"));
+    {
+        Connection companion;
+        ConnectionParams params;
+        params.path = app.home.file(QStringLiteral("Vandrello/Ziel/Kreisliga2026.FDB"));
+        companion.open(params);
+        LeagueData rows(companion);
+        EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM WETTKAEMPFE")).toInt(), 12);
+        EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM PAESSE")).toInt(), 4);
+        EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM ZUGANG")).toInt(), 4);
+        EXPECT_EQ(rows.value(QStringLiteral("SELECT GAUNR FROM SAISON")).toInt(), 12);
+    }
+    plan = open<TfrWettkampfplan>("acWettkampfPlan");
+    ASSERT_NE(plan, nullptr);
+    app.user.clear();
+    Click(plan->acCreateWettkampf);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!")});
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));

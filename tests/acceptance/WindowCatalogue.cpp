@@ -114,6 +114,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acTerminDurchgaenge", "TerminDurchgaenge"),
         Child("acWettkampfPlan", "Wettkampfplan"),
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
+        Child("acOfflineMelderExport", "ExportOfflineMelder"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),
         Child("acBenutzer", "Benutzer"),

@@ -1,0 +1,27 @@
+// tornalbex-companion-template PATH: creates the empty companion database at PATH through the
+// embedded engine.
+#include "CompanionExport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "Aufruf: tornalbex-companion-template DATEI\n");
+        return 2;
+    }
+    ConnectionParams params;
+    params.path = QFileInfo(args[1]).absoluteFilePath();
+    try {
+        CreateCompanionTemplate(params);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "FtpClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The upload routine the exchange windows share: log in with the window's account, walk into
+// its folders (creating the missing ones) and store one file there.
+class ExchangeUpload
+{
+public:
+    FtpAccount account;
+    // Entered one after the other; one entry may be a path ("/rwk/daten/"): a leading "/" starts
+    // at the server's root, otherwise at the folder the login leads to.
+    QStringList folders;
+    // Shows a status text in the window.
+    std::function<void(const QString &text)> display;
+
+    FtpClient &client() { return m_client; }
+
+    // A connected client is logged out and the result is false. Otherwise logs in and walks the
+    // folders; true only when the client stands in the last folder, so a file never lands in a
+    // folder on the way.
+    bool FTPConnect();
+    // Stores the file under its bare name in the current folder and accepts it only when the
+    // server lists it with its whole size; then "Übertragung abgeschlossen" and logout.
+    // Errors are shown as status text and give false.
+    bool Upload(const QString &localPath);
+
+private:
+    void show(const QString &text) const;
+    void enter(const QString &folder);
+
+    FtpClient m_client;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "BaseChild.h"
+#include "CompanionExport.h"
+#include "ExchangeUpload.h"
+
+#include <QElapsedTimer>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class TNumEdit;
+
+// Builds the active season's companion database for the clubs' offline reporting program,
+// packs it and puts it on the web server.
+class TfrExportOfflineMelder : public TfrBaseChild
+{
+    Q_OBJECT
+
+public:
+    explicit TfrExportOfflineMelder(QWidget *parent = nullptr);
+    ~TfrExportOfflineMelder() override;
+
+    QAction *acExport = nullptr;
+    QAction *acFormSpeichern = nullptr;
+    QAction *acFormLoeschen = nullptr;
+    QComboBox *cbAuswertung = nullptr;
+    QLineEdit *edGroesterRing = nullptr;
+    TNumEdit *edPraezision = nullptr;
+    TNumEdit *edDuell = nullptr;
+    QListWidget *lbSteps = nullptr;
+    // Counter panels 0 to 3 of the first status bar.
+    QLabel *sbCounter[4] = {};
+    QStatusBar *sb2 = nullptr;
+    QLabel *sbUpload = nullptr;
+    QProgressBar *pbUpload = nullptr;
+
+    // "Export starten".
+    void acExportExecute();
+    // The database file name typed by the user; false when the dialog was cancelled.
+    bool CreateOfflineMelderDBName(QString &fileName);
+    void cbAuswertungChange(int index);
+    void UpdateFragOfflineMelderDBErzeugt();
+    bool UploadOfflineMelderDB(const QString &databasePath);
+    bool FTPConnect();
+    void Display(const QString &text);
+    CompanionSettings settings();
+
+    ExchangeUpload &upload() { return m_upload; }
+
+    static const QStringList kSteps;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void step(int index);
+    void counted(CompanionTable table, int count);
+    void transferBegins(qint64 total, bool upload);
+    void transferWorks(qint64 done);
+
+    ExchangeUpload m_upload;
+    QElapsedTimer m_started;
+    double m_speed = 0;
+    qint64 m_size = 0;
+    bool m_sending = true;
+    bool m_running = false;
+    QLabel *lbGroesterRing = nullptr;
+    QLabel *lbPraezision = nullptr;
+    QLabel *lbDuell = nullptr;
+};
