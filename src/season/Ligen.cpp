@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const QString TfrLigen::kLockVandrello = LeagueRules::LockNotice(LeagueRules::Lock::Vandrello);
 const QString TfrLigen::kLockErgebnisse = LeagueRules::LockNotice(LeagueRules::Lock::Ergebnisse);
 const QString TfrLigen::kLockWettkampfplan = LeagueRules::LockNotice(LeagueRules::Lock::Wettkampfplan);
