@@ -4,6 +4,8 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "LeagueRules.h"
+#include "LeagueTree.h"
+#include "LigenTree.h"
 #include "ListBase.h"
 #include "QueryActions.h"
 #include "ReleaseGuard.h"
@@ -29,6 +31,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString TfrLigen::kLockVandrello = LeagueRules::LockNotice(LeagueRules::Lock::Vandrello);
 const QString TfrLigen::kLockErgebnisse = LeagueRules::LockNotice(LeagueRules::Lock::Ergebnisse);
@@ -62,6 +66,16 @@ void PostIfEditing(EditableQuery *query)
 {
     if (query->isEditing())
         query->post();
+}
+
+QString TeamCaption(const QString &kurzname, int mannschaftsNr)
+{
+    return mannschaftsNr >= 1 ? kurzname + QStringLiteral(", ") + QString::number(mannschaftsNr) : kurzname;
+}
+
+LeagueTree::NodeKeys KeysOf(const TTreeData &d)
+{
+    return {d.LigenID, d.LigaGruppeID, d.MannschaftID};
 }
 } // namespace
 
@@ -272,7 +286,14 @@ QWidget *TfrLigen::createTreePanel()
     bar->addWidget(cbAuto);
     layout->addWidget(bar);
 
-    VST = new QTreeWidget(panel);
+    auto *tree = new LigenTree(panel);
+    tree->dragOver = [this](QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers keys) {
+        return VSTDragOver(source, target, keys);
+    };
+    tree->dragDrop = [this](QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers keys) {
+        VSTDragDrop(source, target, keys);
+    };
+    VST = tree;
     VST->setObjectName(QStringLiteral("VST"));
     VST->setHeaderHidden(true);
     VST->setColumnCount(1);
@@ -523,10 +544,8 @@ void TfrLigen::FillVST()
         const int mannschaftId = cuTree->value(QStringLiteral("MANNSCHAFT_ID")).toInt();
         if (mannschaftId <= 0)
             continue;
-        const int nr = cuTree->value(QStringLiteral("MANNSCHAFTSNR")).toInt();
-        QString caption = cuTree->value(QStringLiteral("KURZNAME")).toString();
-        if (nr >= 1)
-            caption += QStringLiteral(", ") + QString::number(nr);
+        const QString caption = TeamCaption(cuTree->value(QStringLiteral("KURZNAME")).toString(),
+                                            cuTree->value(QStringLiteral("MANNSCHAFTSNR")).toInt());
         AddNode(gruppe, caption, ligenId, gruppeId, mannschaftId, cuTree->value(QStringLiteral("SETZNR")).toInt());
     }
     cuTree->close();
@@ -645,4 +664,207 @@ void TfrLigen::Print(PrintMode mode)
     ReleaseGuard restore([this] { qr1->first(); });
     CallPrintReport(rfLigen_Gruppen, mode, this, QStringLiteral("Ligen_Gruppen"));
     restore.release();
+}
+
+// ---------------------------------------------------------------- reordering and copying
+
+bool TfrLigen::VSTDragOver(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift) const
+{
+    return source && target
+           && LeagueTree::DropAllowed(KeysOf(NodeData(source)), KeysOf(NodeData(target)), shift.testFlag(Qt::ControlModifier));
+}
+
+void TfrLigen::VSTDragDrop(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift)
+{
+    CheckEditable(false, 3);
+    MoveNode(source, target, shift);
+}
+
+void TfrLigen::MoveNode(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift)
+{
+    if (!source || !target)
+        return;
+    const TTreeData s = NodeData(source);
+    const TTreeData t = NodeData(target);
+    QTreeWidgetItem *parent = source->parent();
+    LeagueTree::DropInput input;
+    input.source = KeysOf(s);
+    input.target = KeysOf(t);
+    input.ctrl = shift.testFlag(Qt::ControlModifier);
+    const int siblings = parent ? parent->childCount() : VST->topLevelItemCount();
+    for (int i = 0; i < siblings; ++i) {
+        const TTreeData d = NodeData(parent ? parent->child(i) : VST->topLevelItem(i));
+        input.shownLevel.push_back(d.MannschaftID > 0 ? d.MannschaftID : d.LigaGruppeID > 0 ? d.LigaGruppeID : d.LigenID);
+    }
+    input.targetRow = target->parent() ? target->parent()->indexOfChild(target) : VST->indexOfTopLevelItem(target);
+
+    LeagueTree::DropResult result;
+    try {
+        result = LeagueTree::Drop(dmH->coTNLX, dmH->ActiveSaisonID(), input);
+    } catch (...) {
+        // Nothing was stored: the tree must not show the move.
+        rebuildOn(s);
+        throw;
+    }
+    if (result.lock != LeagueRules::Lock::None) {
+        InfoMessage(LeagueRules::LockNotice(result.lock));
+        throw SilentAbort();
+    }
+    if (result.stale) {
+        rebuildOn(s);
+        return;
+    }
+    switch (result.action) {
+    case LeagueTree::Action::Nothing:
+        return;
+    case LeagueTree::Action::CopyGruppe:
+        addCopiedGroup(target, s, result.newLigaGruppeId);
+        return;
+    case LeagueTree::Action::MoveLiga:
+        arrangeLevel(parent, result.order);
+        showMoved(source, qr1);
+        return;
+    case LeagueTree::Action::MoveGruppe:
+    case LeagueTree::Action::GruppeFirst:
+        arrangeLevel(parent, result.order);
+        showMoved(source, qr2);
+        return;
+    case LeagueTree::Action::MoveMannschaft:
+        arrangeLevel(parent, result.order);
+        showMoved(source, qr3);
+        return;
+    }
+}
+
+void TfrLigen::rebuildOn(const TTreeData &node)
+{
+    FillVST();
+    SearchActiveNode(node.LigenID, node.LigaGruppeID, node.MannschaftID);
+}
+
+void TfrLigen::arrangeLevel(QTreeWidgetItem *parent, const std::vector<int> &order)
+{
+    m_fillingTree = true;
+    QList<QTreeWidgetItem *> expanded;
+    QList<QTreeWidgetItem *> nodes;
+    const int count = parent ? parent->childCount() : VST->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *node = parent ? parent->child(i) : VST->topLevelItem(i);
+        nodes.append(node);
+        if (node->isExpanded())
+            expanded.append(node);
+        for (int j = 0; j < node->childCount(); ++j)
+            if (node->child(j)->isExpanded())
+                expanded.append(node->child(j));
+    }
+    auto rank = [&order](const QTreeWidgetItem *node) {
+        const TTreeData d = NodeData(node);
+        const int key = d.MannschaftID > 0 ? d.MannschaftID : d.LigaGruppeID > 0 ? d.LigaGruppeID : d.LigenID;
+        const auto it = std::find(order.begin(), order.end(), key);
+        return it == order.end() ? int(order.size()) : int(it - order.begin());
+    };
+    // Nodes no longer stored keep their place behind the stored ones.
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&rank](const QTreeWidgetItem *a, const QTreeWidgetItem *b) { return rank(a) < rank(b); });
+    for (int i = count - 1; i >= 0; --i) {
+        if (parent)
+            parent->takeChild(i);
+        else
+            VST->takeTopLevelItem(i);
+    }
+    for (QTreeWidgetItem *node : nodes) {
+        TTreeData d = NodeData(node);
+        // A team's number is its seed, which the drop has just stored.
+        if (d.MannschaftID > 0 && rank(node) < int(order.size())) {
+            d.Nummer = rank(node) + 1;
+            node->setData(0, kNodeRole, QVariant::fromValue(d));
+        }
+    }
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        VST->addTopLevelItems(nodes);
+    for (QTreeWidgetItem *node : expanded)
+        node->setExpanded(true);
+    m_fillingTree = false;
+}
+
+void TfrLigen::addCopiedGroup(QTreeWidgetItem *liga, const TTreeData &source, int newLigaGruppeId)
+{
+    const TTreeData l = NodeData(liga);
+    Query teams(dmH->coTNLX, QStringLiteral("SELECT M.MANNSCHAFT_ID, M.MANNSCHAFTSNR, M.SETZNR, V.KURZNAME, G.ANZAHLVEREINE "
+                                            "FROM LIGENGRUPPEN G LEFT JOIN MANNSCHAFTEN M ON (M.LIGAGRUPPE_ID = G.LIGAGRUPPE_ID) "
+                                            "LEFT JOIN VEREINE V ON (V.VEREIN_ID = M.VEREIN_ID) "
+                                            "WHERE G.LIGAGRUPPE_ID = :LIGAGRUPPE_ID ORDER BY M.SETZNR, M.MANNSCHAFT_ID"));
+    teams.setParam(QStringLiteral("LIGAGRUPPE_ID"), newLigaGruppeId);
+    teams.open();
+    QTreeWidgetItem *gruppe = nullptr;
+    while (teams.next()) {
+        if (!gruppe)
+            gruppe = AddNode(liga, source.Caption, l.LigenID, newLigaGruppeId, 0,
+                             teams.value(QStringLiteral("ANZAHLVEREINE")).toInt());
+        const int mannschaftId = teams.value(QStringLiteral("MANNSCHAFT_ID")).toInt();
+        if (mannschaftId > 0)
+            AddNode(gruppe, TeamCaption(teams.value(QStringLiteral("KURZNAME")).toString(),
+                                        teams.value(QStringLiteral("MANNSCHAFTSNR")).toInt()),
+                    l.LigenID, newLigaGruppeId, mannschaftId, teams.value(QStringLiteral("SETZNR")).toInt());
+    }
+    if (!gruppe)
+        return;
+    liga->setExpanded(true);
+    gruppe->setExpanded(true);
+    // The copy is the league's new group: current in the tree and in the box of groups.
+    VST->setCurrentItem(gruppe);
+    qr2->refresh();
+    nodeFocused(gruppe);
+    VST->scrollToItem(gruppe);
+}
+
+void TfrLigen::showMoved(QTreeWidgetItem *node, EditableQuery *query)
+{
+    query->refresh();
+    VST->setCurrentItem(node);
+    nodeFocused(node);
+    VST->scrollToItem(node);
+}
+
+int TfrLigen::GetLigenreihenfolge(int ligenId)
+{
+    return LeagueTree::GetLigenreihenfolge(dmH->coTNLX, ligenId);
+}
+
+int TfrLigen::GetLigenGruppenReihenfolge(int ligaGruppeId)
+{
+    return LeagueTree::GetLigenGruppenReihenfolge(dmH->coTNLX, ligaGruppeId);
+}
+
+int TfrLigen::GetManschaftSetzNr(int mannschaftId)
+{
+    return LeagueTree::GetManschaftSetzNr(dmH->coTNLX, mannschaftId);
+}
+
+void TfrLigen::SetLigenreihenfolge(int ligenId, int reihenfolge)
+{
+    LeagueTree::SetLigenreihenfolge(dmH->coTNLX, ligenId, reihenfolge);
+    qr1->refresh();
+    qr1->locateKey(ligenId);
+}
+
+void TfrLigen::SetLigaGruppeReihenfolge(int ligaGruppeId, int reihenfolge)
+{
+    LeagueTree::SetLigaGruppeReihenfolge(dmH->coTNLX, ligaGruppeId, reihenfolge);
+    qr2->refresh();
+    qr2->locateKey(ligaGruppeId);
+}
+
+void TfrLigen::SetManschaftSetzNr(int mannschaftId, int setzNr)
+{
+    LeagueTree::SetManschaftSetzNr(dmH->coTNLX, mannschaftId, setzNr);
+    qr3->refresh();
+    qr3->locateKey(mannschaftId);
+}
+
+int TfrLigen::CopyLigaGruppe(int ligaGruppeId, int ligenId)
+{
+    return LeagueTree::CopyLigenGruppe(dmH->coTNLX, ligaGruppeId, ligenId);
 }

@@ -9,6 +9,7 @@
 #include <QMetaType>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -76,6 +77,22 @@ public:
     void acFreieManschaftExecute();
     void Print(PrintMode mode);
 
+    // Drag and drop in the tree: may the source be dropped on the target, and the drop itself
+    // (the lock first, then MoveNode).
+    bool VSTDragOver(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift) const;
+    void VSTDragDrop(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift);
+    // Carries out a drop: reorders leagues, groups or teams, or copies a group with Ctrl held.
+    void MoveNode(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers shift);
+    int GetLigenreihenfolge(int ligenId);
+    int GetLigenGruppenReihenfolge(int ligaGruppeId);
+    int GetManschaftSetzNr(int mannschaftId);
+    // Store the number, then show the changed row in its editor box.
+    void SetLigenreihenfolge(int ligenId, int reihenfolge);
+    void SetLigaGruppeReihenfolge(int ligaGruppeId, int reihenfolge);
+    void SetManschaftSetzNr(int mannschaftId, int setzNr);
+    // The new group's key.
+    int CopyLigaGruppe(int ligaGruppeId, int ligenId);
+
     static TTreeData NodeData(const QTreeWidgetItem *node);
     // A league or group whose stated number differs from its children shows the warning picture.
     static bool NodeShowsWarning(const QTreeWidgetItem *node);
@@ -102,6 +119,12 @@ private:
     void followTeamClub();
     void runClubSearch();
     void showWochentag();
+    // After a drop: the tree again as the database holds it, on the node with these keys.
+    void rebuildOn(const TTreeData &node);
+    // Puts the children of parent (the top level for none) in the stored order of a level.
+    void arrangeLevel(QTreeWidgetItem *parent, const std::vector<int> &order);
+    void addCopiedGroup(QTreeWidgetItem *liga, const TTreeData &source, int newLigaGruppeId);
+    void showMoved(QTreeWidgetItem *node, EditableQuery *query);
 
     bool m_fillingTree = false;
     std::vector<QueryActions *> m_boxActions; // liga, gruppe, mannschaft

@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace Drive;
 
@@ -458,6 +459,19 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     ASSERT_NE(ligen, nullptr);
     ASSERT_NO_FATAL_FAILURE(createGroup(ligen, QStringLiteral("Gruppe A"), QStringLiteral("A"), 4, QStringLiteral("Sa")));
     ASSERT_NO_FATAL_FAILURE(addTeamsWithSeeds(ligen));
+    {
+        // The last team dragged onto the first in the tree takes its place: still one team per seed.
+        QTreeWidgetItem *group = ligen->VST->topLevelItem(0)->child(0);
+        ASSERT_EQ(group->childCount(), 4);
+        const QString last = group->child(3)->text(0);
+        DragNode(ligen->VST, group->child(3), group->child(0));
+        EXPECT_EQ(group->child(0)->text(0), last);
+        const auto seeds = data.rows(QStringLiteral("SELECT SETZNR FROM MANNSCHAFTEN WHERE LIGAGRUPPE_ID = :P1 ORDER BY SETZNR"),
+                                     {TfrLigen::NodeData(group).LigaGruppeID});
+        ASSERT_EQ(seeds.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(seeds[i].value(QStringLiteral("SETZNR")).toInt(), i + 1);
+    }
     closeActive();
     ASSERT_NO_FATAL_FAILURE(createGroupSizeWithKeys(4));
     ASSERT_NO_FATAL_FAILURE(enterRoundDates(2025));

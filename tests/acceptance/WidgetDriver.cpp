@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace Drive {
 
@@ -42,6 +43,18 @@ void Click(QAction *action)
 void Click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+}
+
+void DragNode(QTreeWidget *tree, QTreeWidgetItem *from, QTreeWidgetItem *to)
+{
+    QWidget *viewport = tree->viewport();
+    const QPoint a = tree->visualItemRect(from).center();
+    const QPoint b = tree->visualItemRect(to).center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(viewport, a + QPoint(0, QApplication::startDragDistance() + 1));
+    QTest::mouseMove(viewport, b);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
     Settle();
 }
 

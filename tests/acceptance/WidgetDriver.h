@@ -7,6 +7,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 // Drives the real widgets the way a user does: mouse clicks on buttons and cells, keys typed
@@ -29,6 +31,8 @@ void ClickCell(DbGrid *grid, int row, const QString &column = QString());
 void DoubleClickCell(DbGrid *grid, int row, const QString &column = QString());
 // Types into the cell editor open in the grid and moves on with Tab (or not, for the last cell).
 void TypeCell(DbGrid *grid, const QString &text, bool tab);
+// Drags a node of the tree with the mouse and drops it on another.
+void DragNode(QTreeWidget *tree, QTreeWidgetItem *from, QTreeWidgetItem *to);
 
 // In the next picker of type Window: Enter in its search form lists the rows, a click chooses
 // the row whose column shows text, "Übernehmen" takes it over.

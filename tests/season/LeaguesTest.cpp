@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -34,6 +35,34 @@ bool Runs(const std::function<void()> &operation)
         return false;
     }
     return SlotAbortCount() == aborts;
+}
+
+// Drags one node onto another with the mouse, through the tree's viewport; keys are held at the
+// release (and for the moves through the scripted user). No target: released below the last node.
+void Drag(QTreeWidget *tree, QTreeWidgetItem *from, QTreeWidgetItem *to, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QWidget *viewport = tree->viewport();
+    const QPoint a = tree->visualItemRect(from).center();
+    QPoint b = QPoint(viewport->width() / 2, viewport->height() - 4);
+    if (to)
+        b = tree->visualItemRect(to).center();
+    QTest::mousePress(viewport, Qt::LeftButton, keys, a);
+    QTest::mouseMove(viewport, a + QPoint(0, QApplication::startDragDistance() + 1));
+    QTest::mouseMove(viewport, b);
+    QTest::mouseRelease(viewport, Qt::LeftButton, keys, b);
+}
+
+// The tree as text: one line per node, indented by level.
+QStringList Picture(QTreeWidget *tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        lines << QString(depth * 2, QLatin1Char('.')) + (*it)->text(0).trimmed();
+    }
+    return lines;
 }
 
 class Leagues : public ::testing::Test
@@ -433,4 +462,207 @@ TEST_F(Leagues, PrintsLeaguesWithTheirGroupsAndTeams)
         EXPECT_GT(next, at) << expected << "\n" << text.toStdString();
         at = std::max(at, next);
     }
+}
+
+namespace {
+// A season of three leagues; Kreisliga holds Nord (three teams), Sued and West.
+class LeagueDrops : public Leagues
+{
+protected:
+    void SetUp() override
+    {
+        Leagues::SetUp();
+        kreis = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        bezirk = data.liga(saison, QStringLiteral("Bezirksliga"), 2);
+        ober = data.liga(saison, QStringLiteral("Oberliga"), 3);
+        nord = data.gruppe(kreis, QStringLiteral("Nord"), 1);
+        sued = data.gruppe(kreis, QStringLiteral("Sued"), 2);
+        west = data.gruppe(kreis, QStringLiteral("West"), 3);
+        data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 3 WHERE LIGAGRUPPE_ID = :P1"), {nord});
+        data.exec(QStringLiteral("UPDATE LIGEN SET GRUPPENANZAHL = 3 WHERE LIGEN_ID = :P1"), {kreis});
+        adler = data.mannschaft(nord, verein(7001, QStringLiteral("Adler")), 1, 1);
+        falke = data.mannschaft(nord, verein(7002, QStringLiteral("Falke")), 1, 2);
+        habicht = data.mannschaft(nord, verein(7003, QStringLiteral("Habicht")), 1, 3);
+        w = open();
+        ASSERT_NE(w, nullptr);
+        // The drags need the nodes on the screen.
+        area.resize(1200, 900);
+        area.show();
+        area.subWindowList().first()->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    }
+    QString numbers(const QString &sql, int parent)
+    {
+        QStringList out;
+        for (const QVariantMap &row : data.rows(sql, {parent}))
+            out << row.value(QStringLiteral("NAME")).toString() + QLatin1Char('=') + row.value(QStringLiteral("N")).toString();
+        return out.join(QLatin1Char(' '));
+    }
+    QString leagueNumbers()
+    {
+        return numbers(QStringLiteral("SELECT BEZEICHNUNG AS NAME, REIHENFOLGE AS N FROM LIGEN WHERE SAISON_ID = :P1 "
+                                      "ORDER BY REIHENFOLGE, LIGEN_ID"), saison);
+    }
+    QString groupNumbers(int liga)
+    {
+        return numbers(QStringLiteral("SELECT BEZEICHNUNG AS NAME, REIHENFOLGE AS N FROM LIGENGRUPPEN WHERE LIGEN_ID = :P1 "
+                                      "ORDER BY REIHENFOLGE, LIGAGRUPPE_ID"), liga);
+    }
+    QString seeds(int gruppe)
+    {
+        return numbers(QStringLiteral("SELECT V.KURZNAME AS NAME, M.SETZNR AS N FROM MANNSCHAFTEN M JOIN VEREINE V ON "
+                                      "(V.VEREIN_ID = M.VEREIN_ID) WHERE M.LIGAGRUPPE_ID = :P1 ORDER BY M.SETZNR, M.MANNSCHAFT_ID"), gruppe);
+    }
+
+    TfrLigen *w = nullptr;
+    int kreis = 0, bezirk = 0, ober = 0, nord = 0, sued = 0, west = 0, adler = 0, falke = 0, habicht = 0;
+};
+} // namespace
+
+TEST_F(LeagueDrops, DraggingInTheTreeReordersTeamsGroupsAndLeaguesAndCopiesWithCtrl)
+{
+    // The second team on the first: before it, and both levels' numbers stay distinct.
+    Drag(w->VST, node(w, QStringLiteral(" Falke, 1")), node(w, QStringLiteral(" Adler, 1")));
+    EXPECT_EQ(seeds(nord), QStringLiteral("Falke=1 Adler=2 Habicht=3"));
+    EXPECT_EQ(Picture(w->VST).mid(2, 3), (QStringList{QStringLiteral("....Falke, 1"), QStringLiteral("....Adler, 1"),
+                                                      QStringLiteral("....Habicht, 1")}));
+    EXPECT_EQ(w->VST->currentItem(), node(w, QStringLiteral(" Falke, 1")));
+    EXPECT_EQ(TfrLigen::NodeData(node(w, QStringLiteral(" Adler, 1"))).Nummer, 2);
+    EXPECT_EQ(w->qr3->value(QStringLiteral("MANNSCHAFT_ID")).toInt(), falke) << "the moved team in its box";
+    EXPECT_EQ(w->qr3->value(QStringLiteral("SETZNR")).toInt(), 1);
+
+    // A group on its own league: the first group.
+    Drag(w->VST, node(w, QStringLiteral(" West")), node(w, QStringLiteral(" Kreisliga")));
+    EXPECT_EQ(groupNumbers(kreis), QStringLiteral("West=1 Nord=2 Sued=3"));
+    EXPECT_EQ(w->qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(), west);
+    EXPECT_EQ(w->qr2->value(QStringLiteral("REIHENFOLGE")).toInt(), 1);
+    EXPECT_TRUE(node(w, QStringLiteral(" Nord"))->isExpanded()) << "the moved level keeps its open nodes";
+
+    // A league onto one with a higher number: after it.
+    Drag(w->VST, node(w, QStringLiteral(" Kreisliga")), node(w, QStringLiteral(" Oberliga")));
+    EXPECT_EQ(leagueNumbers(), QStringLiteral("Bezirksliga=1 Oberliga=2 Kreisliga=3"));
+    EXPECT_EQ(w->qr1->value(QStringLiteral("LIGEN_ID")).toInt(), kreis);
+    EXPECT_EQ(w->qr1->value(QStringLiteral("REIHENFOLGE")).toInt(), 3);
+    const QStringList moved = {QStringLiteral("Bezirksliga"), QStringLiteral("Oberliga"), QStringLiteral("Kreisliga"),
+                               QStringLiteral("..West"), QStringLiteral("..Nord"), QStringLiteral("....Falke, 1"),
+                               QStringLiteral("....Adler, 1"), QStringLiteral("....Habicht, 1"), QStringLiteral("..Sued")};
+    EXPECT_EQ(Picture(w->VST), moved);
+    w->acTreeAktualisieren->trigger();
+    EXPECT_EQ(Picture(w->VST), moved) << "the rebuilt tree keeps the order of the drops";
+
+    // Not allowed while dragging: a team on another group's node, a drop outside any node.
+    app.user.clear();
+    Drag(w->VST, node(w, QStringLiteral(" Adler, 1")), node(w, QStringLiteral(" Sued")));
+    Drag(w->VST, node(w, QStringLiteral(" Adler, 1")), nullptr);
+    Drag(w->VST, node(w, QStringLiteral(" Sued")), node(w, QStringLiteral(" Oberliga")));
+    EXPECT_EQ(Picture(w->VST), moved);
+    EXPECT_EQ(seeds(nord), QStringLiteral("Falke=1 Adler=2 Habicht=3"));
+    EXPECT_TRUE(app.user.texts().isEmpty());
+
+    // Ctrl: Nord with its teams copied into the Oberliga under a new key.
+    app.user.modifiers = Qt::ControlModifier;
+    Drag(w->VST, node(w, QStringLiteral(" Nord")), node(w, QStringLiteral(" Oberliga")), Qt::ControlModifier);
+    app.user.modifiers = Qt::NoModifier;
+    const int copy = data.value(QStringLiteral("SELECT LIGAGRUPPE_ID FROM LIGENGRUPPEN WHERE LIGEN_ID = :P1"), {ober}).toInt();
+    ASSERT_GT(copy, 0);
+    EXPECT_NE(copy, nord);
+    EXPECT_EQ(seeds(copy), QStringLiteral("Falke=1 Adler=2 Habicht=3"));
+    EXPECT_EQ(seeds(nord), QStringLiteral("Falke=1 Adler=2 Habicht=3")) << "the source keeps its teams";
+    QTreeWidgetItem *oberliga = node(w, QStringLiteral(" Oberliga"));
+    ASSERT_EQ(oberliga->childCount(), 1);
+    QTreeWidgetItem *copied = oberliga->child(0);
+    EXPECT_EQ(copied->text(0), QStringLiteral(" Nord"));
+    EXPECT_EQ(TfrLigen::NodeData(copied).LigaGruppeID, copy);
+    EXPECT_EQ(TfrLigen::NodeData(copied).LigenID, ober);
+    ASSERT_EQ(copied->childCount(), 3);
+    EXPECT_EQ(copied->child(0)->text(0), QStringLiteral(" Falke, 1")) << "the copied teams by name";
+    EXPECT_GT(TfrLigen::NodeData(copied->child(0)).MannschaftID, habicht);
+    EXPECT_FALSE(TfrLigen::NodeShowsWarning(copied)) << "three teams stated, three there";
+    EXPECT_EQ(w->qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(), copy) << "the copy in the box of groups";
+    const QStringList withCopy = Picture(w->VST);
+    w->acTreeAktualisieren->trigger();
+    EXPECT_EQ(Picture(w->VST), withCopy);
+
+    // The order numbers through the window's getters and setters.
+    EXPECT_EQ(w->GetLigenreihenfolge(ober), 2);
+    EXPECT_EQ(w->GetLigenGruppenReihenfolge(west), 1);
+    EXPECT_EQ(w->GetManschaftSetzNr(adler), 2);
+    w->SearchActiveNode(kreis, nord, adler);
+    w->SetManschaftSetzNr(adler, 7);
+    EXPECT_EQ(w->qr3->value(QStringLiteral("MANNSCHAFT_ID")).toInt(), adler);
+    EXPECT_EQ(w->qr3->value(QStringLiteral("SETZNR")).toInt(), 7);
+    w->SetLigaGruppeReihenfolge(nord, 9);
+    EXPECT_EQ(w->qr2->value(QStringLiteral("REIHENFOLGE")).toInt(), 9);
+    w->SetLigenreihenfolge(bezirk, 8);
+    EXPECT_EQ(w->qr1->value(QStringLiteral("LIGEN_ID")).toInt(), bezirk);
+    EXPECT_EQ(w->qr1->value(QStringLiteral("REIHENFOLGE")).toInt(), 8);
+    EXPECT_GT(w->CopyLigaGruppe(sued, bezirk), copy);
+}
+
+TEST_F(LeagueDrops, ALockedSeasonRefusesEveryDropWithItsNotice)
+{
+    const int match = data.wettkampf(nord, 1, QDate(2025, 10, 1), adler, falke);
+    const std::pair<const char *, QString> locks[] = {
+        {"Vandrello", TfrLigen::kLockVandrello},
+        {"Ergebnisse", TfrLigen::kLockErgebnisse},
+        {"Wettkampfplan", TfrLigen::kLockWettkampfplan},
+    };
+    const QStringList before = Picture(w->VST);
+    const QString numbersBefore = leagueNumbers() + groupNumbers(kreis) + seeds(nord);
+    const int groups = count(QStringLiteral("SELECT COUNT(*) FROM LIGENGRUPPEN"));
+    // The strongest hand: level 0 holding Ctrl.
+    CurrentUser.PrgKey = 0;
+    app.user.modifiers = Qt::ControlModifier;
+    for (const auto &[name, notice] : locks) {
+        data.exec(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
+        data.exec(QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = :P1"),
+                  {QString::fromLatin1(name) == QLatin1String("Vandrello") ? QStringLiteral("J") : QStringLiteral("N")});
+        if (QString::fromLatin1(name) == QLatin1String("Ergebnisse"))
+            data.header(match);
+        const std::pair<const char *, const char *> drops[] = {
+            {" Oberliga", " Kreisliga"}, {" West", " Nord"}, {" West", " Kreisliga"},
+            {" Nord", " Kreisliga"}, {" Habicht, 1", " Adler, 1"}, {" Habicht, 1", " Nord"},
+        };
+        for (const auto &[from, to] : drops) {
+            app.user.clear();
+            for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                if (!keys)
+                    app.user.modifiers = Qt::NoModifier;
+                EXPECT_FALSE(Runs([&] { Drag(w->VST, node(w, QString::fromUtf8(from)), node(w, QString::fromUtf8(to)), keys); }))
+                    << name << from << to;
+                app.user.modifiers = Qt::ControlModifier;
+            }
+            EXPECT_EQ(app.user.texts(QStringLiteral("information")), (QStringList{notice, notice})) << name << from << to;
+        }
+        EXPECT_EQ(Picture(w->VST), before) << name;
+        EXPECT_EQ(leagueNumbers() + groupNumbers(kreis) + seeds(nord), numbersBefore) << name;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LIGENGRUPPEN")), groups) << name << ": nothing copied";
+    }
+    app.user.modifiers = Qt::NoModifier;
+}
+
+TEST_F(LeagueDrops, AMoveTheDatabaseRefusesOrOfARowNoLongerStoredRebuildsTheTree)
+{
+    dmH->coTNLX.execute(QStringLiteral("CREATE EXCEPTION E_KEINE_SETZNR 'Setznummer gesperrt'"));
+    dmH->coTNLX.execute(QStringLiteral("CREATE TRIGGER T_KEINE_SETZNR FOR MANNSCHAFTEN BEFORE UPDATE AS BEGIN "
+                                       "IF (NEW.SETZNR = 2) THEN EXCEPTION E_KEINE_SETZNR; END"));
+    const QStringList before = Picture(w->VST);
+    EXPECT_TRUE(Runs([&] { Drag(w->VST, node(w, QStringLiteral(" Habicht, 1")), node(w, QStringLiteral(" Adler, 1"))); }));
+    const QStringList errors = app.user.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Setznummer gesperrt"))) << errors[0].toStdString();
+    EXPECT_EQ(seeds(nord), QStringLiteral("Adler=1 Falke=2 Habicht=3")) << "nothing of the drop is stored";
+    EXPECT_EQ(Picture(w->VST), before) << "the tree shows what is stored";
+    EXPECT_EQ(w->VST->currentItem(), node(w, QStringLiteral(" Habicht, 1")));
+
+    // A deleted group keeps its node until a rebuild; dragging it rebuilds the tree.
+    w->VST->setCurrentItem(node(w, QStringLiteral(" Sued")));
+    app.user.questionAnswers = {true};
+    w->acGruppe.Loeschen->trigger();
+    ASSERT_NE(node(w, QStringLiteral(" Sued")), nullptr);
+    app.user.clear();
+    Drag(w->VST, node(w, QStringLiteral(" Sued")), node(w, QStringLiteral(" Nord")));
+    EXPECT_EQ(node(w, QStringLiteral(" Sued")), nullptr);
+    EXPECT_EQ(groupNumbers(kreis), QStringLiteral("Nord=1 West=3"));
+    EXPECT_TRUE(app.user.texts().isEmpty());
 }
