@@ -6,6 +6,7 @@
 #include "Disziplinen.h"
 #include "DM0.h"
 #include "Drucker.h"
+#include "ErgebnisMeldung.h"
 #include "FRPrint.h"
 #include "Gaue.h"
 #include "GesperrtePaesse.h"
@@ -49,6 +50,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acPaarungsschluessel"), [] { ShowChildForm<TfrPaarungsschluessel>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acTerminDurchgaenge"), [] { ShowChildForm<TfrTerminDurchgaenge>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())
