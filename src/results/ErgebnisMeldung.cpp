@@ -7,6 +7,7 @@
 #include "GuardedConnect.h"
 #include "ListBase.h"
 #include "ReleaseGuard.h"
+#include "Query.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
@@ -876,7 +877,10 @@ bool TfrErgebnisMeldung::addActiveSchuetzen(bool heim)
 
 void TfrErgebnisMeldung::headerBeforePost(EditableQuery &q)
 {
-    if (q.state() == EditableQuery::State::Edit && HeaderResultChanged(m_headerRead, Snapshot(q)))
+    if (q.state() != EditableQuery::State::Edit)
+        return;
+    const QVariantMap now = Snapshot(q);
+    if (HeaderResultChanged(m_headerRead, now))
         q.setValue(QStringLiteral("GEPRUEFT"), QStringLiteral("N"));
 }
 

@@ -10,9 +10,10 @@ namespace ErgebnisRules {
 namespace {
 bool SameValue(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() || a.toString().isEmpty() == b.toString().isEmpty();
-    return a.toString() == b.toString();
+    // Null and empty read the same: an emptied text is stored as null.
+    const QString x = a.isNull() ? QString() : a.toString();
+    const QString y = b.isNull() ? QString() : b.toString();
+    return x == y;
 }
 
 bool AnyChanged(const QStringList &columns, const QVariantMap &read, const QVariantMap &now)

@@ -45,6 +45,11 @@ TEST(ErgebnisRules, HeaderResultColumnsClearTheMarkGeprueftAloneDoesNot)
         now[c] = QStringLiteral("2");
         EXPECT_TRUE(HeaderResultChanged(read, now)) << c.toStdString();
     }
+    QVariantMap typed = read;
+    typed[QStringLiteral("HEIM_STRAFPUNKTE")] = qlonglong(1);
+    QVariantMap zero = read;
+    zero[QStringLiteral("HEIM_STRAFPUNKTE")] = 0;
+    EXPECT_TRUE(HeaderResultChanged(zero, typed));
     QVariantMap emptyText = read;
     emptyText[QStringLiteral("HEIM_STRAFPUNKTETEXT")] = QString();
     EXPECT_FALSE(HeaderResultChanged(read, emptyText)) << "null and empty are the same text";

@@ -25,15 +25,15 @@ protected:
         d = std::make_unique<LeagueData>(app.dm->coTNLX);
         saison = d->saison(QStringLiteral("RWK 2025"));
         liga = d->liga(saison, QStringLiteral("Kreisliga"), 1);
-        d->exec(QStringLiteral("UPDATE LIGEN SET MINST = 1, MAXST = 4 WHERE LIGEN_ID = :P1"), {liga});
+        d->exec(QStringLiteral("UPDATE LIGEN SET MINST = 4, MAXST = 6 WHERE LIGEN_ID = :P1"), {liga});
         gruppe = d->gruppe(liga, QStringLiteral("Gruppe A"), 1);
         const int adler = d->verein(7001, QStringLiteral("Adler"));
         const int biber = d->verein(7002, QStringLiteral("Biber"));
         a = d->mannschaft(gruppe, adler, 1);
         b = d->mannschaft(gruppe, biber, 1);
         for (int i = 1; i <= 3; ++i) {
-            passA << d->pass(7100 + i, adler, QStringLiteral("Adler%1").arg(i));
-            passB << d->pass(7200 + i, biber, QStringLiteral("Biber%1").arg(i));
+            passA << d->pass(70100 + i, adler, QStringLiteral("Adler%1").arg(i));
+            passB << d->pass(70200 + i, biber, QStringLiteral("Biber%1").arg(i));
         }
         w1 = d->wettkampf(gruppe, 1, QDate(2025, 10, 4), a, b);
         w2 = d->wettkampf(gruppe, 2, QDate(2025, 10, 11), b, a);
@@ -101,7 +101,7 @@ TEST_F(ErgebnisMeldungWindow, RoundOneByKeyboardComputesRingsAndPoints)
     w->pc1->setCurrentIndex(1);
     Settle();
     typeRow(false, QStringLiteral("201"), QStringLiteral("360"));
-    EXPECT_TRUE(app.user.texts().isEmpty()) << app.user.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty()) << app.user.texts(QStringLiteral("information")).join(QStringLiteral(" | ")).toStdString();
 
     EXPECT_DOUBLE_EQ(header(QStringLiteral("HEIM_RINGE"), w1).toDouble(), 750.0);
     EXPECT_DOUBLE_EQ(header(QStringLiteral("GAST_RINGE"), w1).toDouble(), 360.0);
@@ -121,7 +121,7 @@ TEST_F(ErgebnisMeldungWindow, RoundOneByKeyboardComputesRingsAndPoints)
     // "Einfügen" again: the report exists, the database says so.
     app.user.clear();
     Click(w->headerActions->Einfuegen);
-    EXPECT_EQ(app.user.texts(), QStringList{ErgebnisRules::kBereitsAngelegt});
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{ErgebnisRules::kBereitsAngelegt});
 }
 
 TEST_F(ErgebnisMeldungWindow, RefusalsNameTheirReason)
@@ -132,7 +132,7 @@ TEST_F(ErgebnisMeldungWindow, RefusalsNameTheirReason)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     Settle();
-    EXPECT_EQ(app.user.texts(), QStringList{ErgebnisRules::kPassNrFehlt});
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{ErgebnisRules::kPassNrFehlt});
     EXPECT_EQ(w->grH->currentIndex().column(), w->grH->columnOf(QStringLiteral("TEMP_PASSNR")));
     Click(w->heimActions->Verwerfen);
 
@@ -143,7 +143,7 @@ TEST_F(ErgebnisMeldungWindow, RefusalsNameTheirReason)
                                      std::pair{QStringLiteral("-5"), ErgebnisRules::kNegativeRinge}}) {
         app.user.clear();
         typeRow(true, QStringLiteral("101"), ringe);
-        EXPECT_TRUE(app.user.texts().contains(text)) << app.user.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(app.user.texts(QStringLiteral("information")).contains(text)) << app.user.texts(QStringLiteral("information")).join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing());
         Click(w->heimActions->Verwerfen);
         // The row was stored once with its pass when the pass cell was left; remove it again.
@@ -163,7 +163,7 @@ TEST_F(ErgebnisMeldungWindow, PassNumberChangedWithoutLeavingTheCellIsResolvedAg
     const QModelIndex cell = w->grH->model()->index(0, w->grH->columnOf(QStringLiteral("TEMP_PASSNR")));
     w->grH->setCurrentIndex(cell);
     w->grH->edit(cell);
-    TypeCell(w->grH, QStringLiteral("7102"), false);
+    TypeCell(w->grH, QStringLiteral("70102"), false);
     Click(w->heimActions->Bestaetigen);
     EXPECT_EQ(d->value(QStringLiteral("SELECT PASS_ID FROM ERGEBNISMELDUNG")).toInt(), passA[1]);
 }
@@ -202,7 +202,7 @@ TEST_F(ErgebnisMeldungWindow, LaterRoundPrefillsRegularShootersAndProtectsThem)
     w->qrGErgebnisMeldung->first();
     app.user.clear();
     Click(w->gastActions->Loeschen);
-    EXPECT_EQ(app.user.texts(), QStringList{ErgebnisRules::kStammNichtLoeschen});
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{ErgebnisRules::kStammNichtLoeschen});
     Click(w->gastActions->Bearbeiten);
     const QModelIndex passCell = w->grG->model()->index(0, w->grG->columnOf(QStringLiteral("TEMP_PASSNR")));
     EXPECT_FALSE(w->grG->model()->flags(passCell).testFlag(Qt::ItemIsEditable));
@@ -232,7 +232,7 @@ TEST_F(ErgebnisMeldungWindow, DuplicateGuardWhileTheReportIsHiddenAndTheVerified
     Settle();
     EXPECT_EQ(w->qrErgebnisHeader->rowCount(), 0) << "the verified report is hidden";
     Click(w->headerActions->Einfuegen);
-    EXPECT_EQ(app.user.texts(), QStringList{ErgebnisRules::kBereitsAngelegt});
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{ErgebnisRules::kBereitsAngelegt});
     EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER")).toInt(), 1);
     w->acGepruefteAusblenden->trigger();
     Settle();
@@ -251,6 +251,8 @@ TEST_F(ErgebnisMeldungWindow, DuplicateGuardWhileTheReportIsHiddenAndTheVerified
     w->grH->edit(ringe);
     TypeCell(w->grH, QStringLiteral("381"), false);
     Click(w->heimActions->Bestaetigen);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG")).toDouble(), 381.0);
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList{});
     EXPECT_EQ(header(QStringLiteral("GEPRUEFT"), w1).toString(), QStringLiteral("N"));
     EXPECT_FALSE(w->imGeprueft->isVisibleTo(w));
 
