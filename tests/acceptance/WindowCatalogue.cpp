@@ -112,6 +112,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acPaarungsschluessel", "Paarungsschluessel"),
         Child("acTerminDurchgaenge", "TerminDurchgaenge"),
         Child("acWettkampfPlan", "Wettkampfplan"),
+        Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),
         Child("acBenutzer", "Benutzer"),
