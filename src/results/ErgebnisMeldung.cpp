@@ -315,8 +315,8 @@ QWidget *TfrErgebnisMeldung::createSelection()
     grWettkampf->setSelectionMode(QAbstractItemView::SingleSelection);
     grWettkampf->setColumnWidth(0, 28);
     grWettkampf->setColumnWidth(1, 55);
-    grWettkampf->setColumnWidth(2, 170);
-    grWettkampf->setColumnWidth(3, 45);
+    grWettkampf->setColumnWidth(2, 160);
+    grWettkampf->setColumnWidth(3, 52);
     l->addWidget(grWettkampf);
     layout->addWidget(gb, 1);
 
@@ -389,11 +389,16 @@ QWidget *TfrErgebnisMeldung::createReport()
                                           "Schützen aus allen Kämpfen."));
     cbShowAnzahlDurchgaenge = new QCheckBox(QStringLiteral("Anzahl Durchgänge anzeigen"), bar);
     cbShowAnzahlDurchgaenge->setObjectName(QStringLiteral("cbShowAnzahlDurchgaenge"));
-    bar->addWidget(cbNurStamm);
-    bar->addWidget(cbShowAnzahlDurchgaenge);
-    acGeprueftSetzen = bar->addAction(QStringLiteral("Geprüft setzen"));
+    // The options and the verified mark get a bar of their own, so that nothing hides behind
+    // the header bar's overflow arrow on a small screen.
+    auto *bar2 = new QToolBar(box);
+    bar2->setObjectName(QStringLiteral("tbHeaderOptionen"));
+    bar2->addWidget(cbNurStamm);
+    bar2->addWidget(cbShowAnzahlDurchgaenge);
+    bar2->addSeparator();
+    acGeprueftSetzen = bar2->addAction(QStringLiteral("Geprüft setzen"));
     acGeprueftSetzen->setObjectName(QStringLiteral("acGeprueftSetzen"));
-    acGeprueftLoeschen = bar->addAction(QStringLiteral("Geprüft löschen"));
+    acGeprueftLoeschen = bar2->addAction(QStringLiteral("Geprüft löschen"));
     acGeprueftLoeschen->setObjectName(QStringLiteral("acGeprueftLoeschen"));
     GuardedConnect(acGeprueftSetzen, &QAction::triggered, this, [this] { setGeprueft(true); });
     GuardedConnect(acGeprueftLoeschen, &QAction::triggered, this, [this] { setGeprueft(false); });
@@ -405,6 +410,7 @@ QWidget *TfrErgebnisMeldung::createReport()
         openRows();
     });
     layout->addWidget(bar);
+    layout->addWidget(bar2);
 
     auto *fields = new QHBoxLayout;
     auto *form = new QFormLayout;
