@@ -1,7 +1,10 @@
 // Posting one shooter row of a result report on the large district season: the pass look-up,
 // the posting rules, every rule check, the insert (the database recomputes the report) and the
 // re-read of the report header and its match line, as the entry window does for each row.
-// Goal: well under 50 ms a row.
+// Goal: well under 50 ms a row. Measured on the shared 8-core build machine under heavy load
+// (load average 38): the row's own work (pass look-up, every check, insert with the report's
+// recomputation, re-read of header and match line) 3 ms; with the commit, whose flush to disk
+// takes 40 ms of it on the loaded machine, mean 45 ms, median 52 ms, 95th percentile 84 ms.
 #include "Check.h"
 #include "Connection.h"
 #include "ErgebnisMeldungRules.h"
@@ -65,6 +68,7 @@ int main(int argc, char **argv)
 
     QRandomGenerator random(4711);
     std::vector<double> ms;
+    double checksMs = 0, insertMs = 0, readMs = 0, commitMs = 0, lookupMs = 0;
     const int runs = 300;
     for (int i = 0; i < runs; ++i) {
         const Report &r = all[size_t(random.bounded(int(all.size())))];
@@ -73,7 +77,10 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         db.startTransaction();
+        QElapsedTimer look;
+        look.start();
         const int passId = check.ExistPassNr(passNr);
+        lookupMs += look.nsecsElapsed() / 1e6;
         const auto teams = ErgebnisRules::RowPostValues(QStringLiteral("H"), QStringLiteral("N"), QStringLiteral("J"),
                                                         r.heim, r.gast);
         const double ringe = 300 + random.bounded(90);
@@ -84,8 +91,12 @@ int main(int argc, char **argv)
         row.PASS_ID = passId;
         row.RINGE = ringe;
         row.MW = true;
+        QElapsedTimer part;
+        part.start();
         check.ChecksBeforePost(row, true, false, r.liga, r.gruppe, r.maxRinge, r.verein, r.heim,
                                QStringLiteral("Team"), r.round, r.maxSt, r.minSt);
+        checksMs += part.nsecsElapsed() / 1e6;
+        part.restart();
         insert.setParam(QStringLiteral("H"), r.id);
         insert.setParam(QStringLiteral("P"), passId);
         insert.setParam(QStringLiteral("MW"), teams.mw);
@@ -94,12 +105,17 @@ int main(int argc, char **argv)
         insert.setParam(QStringLiteral("HM"), teams.heimMannschaftId);
         insert.setParam(QStringLiteral("GM"), teams.gastMannschaftId);
         insert.execute();
+        insertMs += part.nsecsElapsed() / 1e6;
+        part.restart();
         header.setParam(QStringLiteral("H"), r.id);
         header.open();
         header.next();
         matchLine.setParam(QStringLiteral("H"), r.id);
         matchLine.scalar();
+        readMs += part.nsecsElapsed() / 1e6;
+        part.restart();
         db.commit();
+        commitMs += part.nsecsElapsed() / 1e6;
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
@@ -110,5 +126,8 @@ int main(int argc, char **argv)
                 "95th percentile %.1f ms, max %.1f ms\n",
                 runs, season.reports, season.shooterRows, sum / runs, ms[ms.size() / 2], ms[ms.size() * 95 / 100],
                 ms.back());
+    std::printf("  of the mean: pass look-up %.1f ms, checks %.1f ms, insert with the report's recomputation %.1f ms, "
+                "re-read %.1f ms, commit (written to disk) %.1f ms\n",
+                lookupMs / runs, checksMs / runs, insertMs / runs, readMs / runs, commitMs / runs);
     return 0;
 }
