@@ -8,6 +8,7 @@
 #include "DM0.h"
 #include "Drucker.h"
 #include "ExportOfflineMelder.h"
+#include "ErgebnisMeldung.h"
 #include "FRPrint.h"
 #include "Gaue.h"
 #include "GesperrtePaesse.h"
@@ -55,6 +56,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
     SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
         if (frMain1 && !frMain1->CloseAllChildren())

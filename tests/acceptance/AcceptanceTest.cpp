@@ -25,9 +25,12 @@
 #include "Vereine.h"
 #include "WidgetDriver.h"
 #include "Wettkampfplan.h"
+#include "CheckModule.h"
+#include "ErgebnisMeldung.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -398,20 +401,18 @@ protected:
     // "Ringe löschen" in the team-mates grid voids the history's row with its reason.
     void evaluateAndVoid(int saison)
     {
-        // One played match as the result entry stores it (Adler's first home match).
-        const int wettkampf = data.value(QStringLiteral("SELECT W.WETTKAMPF_ID FROM WETTKAMPF W JOIN MANNSCHAFTEN M ON "
-                                                        "(M.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) JOIN VEREINE V ON "
-                                                        "(V.VEREIN_ID = M.VEREIN_ID) WHERE W.SAISON_ID = :P1 AND "
-                                                        "V.VEREINSNR = 1201 ORDER BY W.DURCHGANGNR ROWS 1"),
-                                         {saison})
-                                  .toInt();
-        ASSERT_GT(wettkampf, 0);
-        const int report = data.header(wettkampf);
-        const int adler = data.value(QStringLiteral("SELECT PASS_ID FROM PASS WHERE PASSNR = 12001")).toInt();
-        const int row = data.start(report, adler, 'H', 287.0);
+        // Adler's row of round 1, as the result entry stored it above.
+        const QVariantMap entered = data.rows(QStringLiteral(
+            "SELECT E.ERGEBNISMELDUNG_ID, E.ERGEBNISHEADER_ID, E.ERGEBNISTYP FROM ERGEBNISMELDUNG E "
+            "JOIN PASS P ON (P.PASS_ID = E.PASS_ID) JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+            "WHERE P.PASSNR = 12001 AND H.SAISON_ID = :P1"), {saison}).value(0);
+        ASSERT_FALSE(entered.isEmpty());
+        const int row = entered.value(QStringLiteral("ERGEBNISMELDUNG_ID")).toInt();
+        const int report = entered.value(QStringLiteral("ERGEBNISHEADER_ID")).toInt();
+        const QString ringsColumn = entered.value(QStringLiteral("ERGEBNISTYP")).toString() == QLatin1String("H")
+            ? QStringLiteral("HEIM_RINGE")
+            : QStringLiteral("GAST_RINGE");
 
-        // The program creates the check module at start-up; its club text fills the comment line.
-        const auto checkModule = CreateCheckModule(*app.dm);
         auto *w = open<TfrAuswertungSchutzen>("acAuswertungSchuetzen");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->edPassNr->selectedText(), QStringLiteral("120"));
@@ -428,9 +429,56 @@ protected:
         EXPECT_TRUE(app.user.texts(QStringLiteral("input")).value(0).startsWith(QStringLiteral("Schütze 12001-Amann, Eva")));
         EXPECT_EQ(data.value(QStringLiteral("SELECT AENDERUNGSGRUND FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {row}).toString(),
                   QStringLiteral("Falscher Stand"));
-        EXPECT_EQ(data.value(QStringLiteral("SELECT HEIM_RINGE FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1"), {report}).toDouble(),
+        EXPECT_EQ(data.value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1").arg(ringsColumn), {report}).toDouble(),
                   0.0);
         closeActive();
+    // The pass number of the club whose team a line of the match list names ("Adler, 1").
+    static QString PassOfTeam(const QString &team)
+    {
+        for (const Club &club : kClubs)
+            if (team.startsWith(QString::fromUtf8(club.kurzname)))
+                return QString::fromUtf8(club.passNr);
+        return QString();
+    }
+
+    // One shooter row of a side typed by keyboard: "Einfügen" opens the pass number with the
+    // district's "120" in it, the user types the rest, Tab, the rings, "Bestätigen".
+    void typeShooter(TfrErgebnisMeldung *w, bool heim, const QString &passNr, const QString &rings)
+    {
+        DbGrid *grid = heim ? w->grH : w->grG;
+        QueryActions *actions = heim ? w->heimActions : w->gastActions;
+        Click(actions->Einfuegen);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(passNr.startsWith(QStringLiteral("120")));
+        QTest::keyClicks(editor, passNr.mid(3));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        Settle();
+        ASSERT_EQ(grid->currentIndex().column(), grid->columnOf(QStringLiteral("RINGE")));
+        QTest::keyClick(grid, Qt::Key_F2);
+        TypeCell(grid, rings, false);
+        Click(actions->Bestaetigen);
+    }
+
+    // The report of a match of the chosen round: the match is clicked in the list, "Einfügen"
+    // creates the header, each side gets its shooter.
+    void enterReport(TfrErgebnisMeldung *w, int match, const QString &homeRings, const QString &guestRings)
+    {
+        w->grWettkampf->setFocus();
+        const QRect cell = w->grWettkampf->visualItemRect(w->grWettkampf->item(2 * match, 2));
+        QTest::mouseClick(w->grWettkampf->viewport(), Qt::LeftButton, {}, cell.center());
+        Settle();
+        ASSERT_EQ(w->ChosenMatch(), match);
+        const QString home = PassOfTeam(w->grWettkampf->item(2 * match, 2)->text());
+        const QString guest = PassOfTeam(w->grWettkampf->item(2 * match + 1, 2)->text());
+        Click(w->headerActions->Einfuegen);
+        ASSERT_NO_FATAL_FAILURE(typeShooter(w, true, home, homeRings));
+        QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(1).center());
+        Settle();
+        ASSERT_EQ(w->pc1->currentIndex(), 1) << app.user.texts().join(QStringLiteral(" | ")).toStdString() << int(w->qrHErgebnisMeldung->state()) << " " << w->pc1->tabBar()->tabRect(1).center().x() << " " << w->pc1->isVisible();
+        ASSERT_NO_FATAL_FAILURE(typeShooter(w, false, guest, guestRings));
+        QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(0).center());
+        Settle();
     }
 
     AppFixture app;
@@ -526,6 +574,41 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     EXPECT_EQ(app.user.texts(QStringLiteral("information")),
               QStringList{QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!")});
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+
+    // The results of round 1 are typed in through the result-report entry. The program creates
+    // the check module at start-up; its club text also fills the shooter evaluation's comment.
+    const auto checkModule = CreateCheckModule(*dmH);
+    // The league was created without its maximum rings; the rule checks need them.
+    data.exec(QStringLiteral("UPDATE LIGEN SET MAXRINGE = 400"));
+    closeActive();
+    auto *entry = open<TfrErgebnisMeldung>("acErgebnisMeldung");
+    ASSERT_NE(entry, nullptr);
+    QApplication::setActiveWindow(main.get());
+    Settle();
+    ASSERT_EQ(entry->cbDurchgang->currentText(), QStringLiteral("1"));
+    ASSERT_EQ(entry->grWettkampf->rowCount(), 4);
+    app.user.clear();
+    ASSERT_NO_FATAL_FAILURE(enterReport(entry, 0, QStringLiteral("381"), QStringLiteral("376")));
+    ASSERT_NO_FATAL_FAILURE(enterReport(entry, 1, QStringLiteral("370"), QStringLiteral("379")));
+    EXPECT_EQ(app.user.texts(), QStringList());
+    const auto reports = data.rows(QStringLiteral(
+        "SELECT H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_PUNKTE, H.GAST_PUNKTE, H.GEPRUEFT FROM ERGEBNISMELDUNGHEADER H "
+        "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.SAISON_ID = :P1 AND W.DURCHGANGNR = 1 "
+        "ORDER BY W.WETTKAMPF_ID"), {saison});
+    ASSERT_EQ(reports.size(), 2);
+    const double rings[2][2] = {{381, 376}, {370, 379}};
+    const int points[2][2] = {{2, 0}, {0, 2}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(reports[i][QStringLiteral("HEIM_RINGE")].toDouble(), rings[i][0]) << i;
+        EXPECT_DOUBLE_EQ(reports[i][QStringLiteral("GAST_RINGE")].toDouble(), rings[i][1]) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("HEIM_PUNKTE")].toInt(), points[i][0]) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("GAST_PUNKTE")].toInt(), points[i][1]) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("GEPRUEFT")].toString(), QStringLiteral("N")) << i;
+    }
+    // The match list shows what the database computed.
+    EXPECT_EQ(entry->grWettkampf->item(2, 1)->text().toDouble(), 370.0);
+    EXPECT_EQ(entry->grWettkampf->item(3, 3)->text(), QStringLiteral("2"));
+    closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
 }

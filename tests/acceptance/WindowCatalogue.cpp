@@ -115,6 +115,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acWettkampfPlan", "Wettkampfplan"),
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acOfflineMelderExport", "ExportOfflineMelder"),
+        Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),
         Child("acBenutzer", "Benutzer"),

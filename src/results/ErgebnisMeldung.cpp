@@ -1,0 +1,1140 @@
+#include "ErgebnisMeldung.h"
+
+#include "Check.h"
+#include "DM0.h"
+#include "ErgebnisMeldungRules.h"
+#include "Errors.h"
+#include "GuardedConnect.h"
+#include "ListBase.h"
+#include "ReleaseGuard.h"
+#include "Query.h"
+#include "ReportFormular.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
+#include "WexllibUi.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace ErgebnisRules;
+
+namespace {
+
+const QColor kHellgruen(208, 248, 208);
+const QColor kHellrot(255, 191, 191);
+
+const char *const kHeaderSelect =
+    "SELECT E.ERGEBNISHEADER_ID, E.SAISON_ID, E.WETTKAMPF_ID, E.HEIM_MANNSCHAFT_ID, E.GAST_MANNSCHAFT_ID, E.LIGEN_ID, "
+    "E.LIGAGRUPPE_ID, W.DURCHGANGNR, E.WETTKAMPFTAG, LI.BEZEICHNUNG AS LIGA, LG.BEZEICHNUNG AS GRUPPE, "
+    "VH.ZWEITNAME||', '||MH.MANNSCHAFTSNR AS HEIM_MANNSCHAFT, VG.ZWEITNAME||', '||MG.MANNSCHAFTSNR AS GAST_MANNSCHAFT, "
+    "LI.REIHENFOLGE AS LIGA_REIHENFOLGE, LG.REIHENFOLGE AS GRUPPE_REIHENFOLGE, E.HEIM_RINGE, E.GAST_RINGE, "
+    "E.HEIM_STRAFPUNKTE, E.HEIM_STRAFPUNKTETEXT, E.GAST_STRAFPUNKTE, E.GAST_STRAFPUNKTETEXT, E.HEIM_PUNKTE, "
+    "E.GAST_PUNKTE, MH.VEREIN_ID AS HEIN_VEREIN_ID, MG.VEREIN_ID AS GAST_VEREIN_ID, E.HEIM_NICHTANGETRETTEN, "
+    "E.GAST_NICHTANGETRETTEN, E.GEPRUEFT, LI.MAXST, LI.MAXRINGE, LI.MINST, E.HEIM_DURCHSCHNITT, E.GAST_DURCHSCHNITT, "
+    "E.ERFASSUNGSMETHODE, VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR "
+    "FROM ERGEBNISMELDUNGHEADER E JOIN LIGENGRUPPEN LG on (LG.LIGAGRUPPE_ID = E.LIGAGRUPPE_ID) "
+    "JOIN LIGEN LI on (LI.LIGEN_ID = E.LIGEN_ID) JOIN MANNSCHAFTEN MH on (MH.MANNSCHAFT_ID = E.HEIM_MANNSCHAFT_ID) "
+    "JOIN MANNSCHAFTEN MG on (MG.MANNSCHAFT_ID = E.GAST_MANNSCHAFT_ID) JOIN WETTKAMPF W on (W.WETTKAMPF_ID = E.WETTKAMPF_ID) "
+    "JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) "
+    "WHERE E.SAISON_ID = :SAISON_ID";
+
+QString RowsSql(char side, bool withCount)
+{
+    const QString count = withCount ? QStringLiteral("(SELECT ANZAHLKAEMPFE FROM GETANZAHLKAEMPFE(:ISAISON_ID, "
+                                                     ":ILIGEN_ID, :IBISDURCHGANGNR, E.PASS_ID))")
+                                    : QStringLiteral("CAST(0 AS INTEGER)");
+    return QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, E.ERGEBNISHEADER_ID, E.PASS_ID, P.PASSNR, E.AK, E.ST, E.MW, "
+                          "P.SCHUETZE, E.RINGE, E.ERGEBNISTYP, E.TEMP_PASSNR, E.HEIM_MANNSCHAFT_ID, "
+                          "E.GAST_MANNSCHAFT_ID, E.GEAENDERT, E.AENDERUNGSGRUND, %1 AS ANZAHLDURCHGAENGE "
+                          "FROM ERGEBNISMELDUNG E JOIN PASS P on (P.PASS_ID=E.PASS_ID) "
+                          "WHERE E.ERGEBNISTYP = '%2' AND E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
+                          "ORDER BY E.ST DESC, %3")
+        .arg(count, QChar::fromLatin1(side), side == 'H' ? QStringLiteral("P.PASSNR") : QStringLiteral("P.SCHUETZE"));
+}
+
+QVariantMap Snapshot(const EditableQuery &q)
+{
+    QVariantMap m;
+    for (const QString &c : q.columnNames())
+        m.insert(c, q.value(c));
+    return m;
+}
+
+bool IsJ(const QVariant &v)
+{
+    return v.toString().trimmed() == QLatin1String("J");
+}
+
+// Paints the match-count cells by the percentage rule.
+class AnzahlDelegate : public QStyledItemDelegate
+{
+public:
+    AnzahlDelegate(TfrErgebnisMeldung *window, EditableQuery *rows, QObject *parent)
+        : QStyledItemDelegate(parent), m_window(window), m_rows(rows)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QColor c = m_window->AnzahlDurchgaengeColour(m_rows, index.row());
+        if (c.isValid())
+            painter->fillRect(option.rect, c);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    TfrErgebnisMeldung *m_window;
+    EditableQuery *m_rows;
+};
+
+QString ErfassungsmethodeText(int m)
+{
+    switch (m) {
+    case 1: return QStringLiteral("Manuell erfasst");
+    case 2: return QStringLiteral("Automatisch importiert");
+    case 3: return QStringLiteral("Durch Heim-Freigabe importiert");
+    case 4: return QStringLiteral("Durch Gast-Freigabe importiert");
+    default: return QStringLiteral("Nicht spezifiziert");
+    }
+}
+
+} // namespace
+
+TfrErgebnisMeldung::TfrErgebnisMeldung(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frErgebnisMeldung"));
+    setWindowTitle(QStringLiteral("Ergebnismeldungen"));
+    createQueries();
+
+    auto *splitter = new QSplitter(clientArea());
+    splitter->addWidget(createSelection());
+    splitter->addWidget(createReport());
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({330, 900});
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    QMenu *ansicht = menuBar()->addMenu(QStringLiteral("Ansicht"));
+    acAlleErgebnismeldungen = ansicht->addAction(QStringLiteral("Alle Erbegnismeldungen anzeigen"));
+    acAlleErgebnismeldungen->setObjectName(QStringLiteral("acAlleErgebnismeldungen"));
+    acAlleErgebnismeldungen->setCheckable(true);
+    acGepruefteAusblenden = ansicht->addAction(QStringLiteral("Geprüfte Meldungen ausblenden"));
+    acGepruefteAusblenden->setObjectName(QStringLiteral("acGepruefteAusblenden"));
+    acGepruefteAusblenden->setCheckable(true);
+    acFehlendeErgebnismeldungen = ansicht->addAction(QStringLiteral("Fehlende Ergebnismeldungen"));
+    acFehlendeErgebnismeldungen->setObjectName(QStringLiteral("acFehlendeErgebnismeldungen"));
+    GuardedConnect(acAlleErgebnismeldungen, &QAction::triggered, this,
+                   [this](bool on) { AlleErbegnismeldungenAnzeigen(on); });
+    GuardedConnect(acGepruefteAusblenden, &QAction::triggered, this, [this] {
+        setHeaderSql();
+        openHeader();
+    });
+    GuardedConnect(acFehlendeErgebnismeldungen, &QAction::triggered, this,
+                   &TfrErgebnisMeldung::PrintFehlendeErgebnismeldungen);
+    auto *settings = new QMenu(QStringLiteral("Formulareinstellungen"), this);
+    settings->addAction(QStringLiteral("Speichern"))->setCheckable(true);
+    GuardedConnect(settings->addAction(QStringLiteral("Löschen")), &QAction::triggered, this,
+                   [] { Ui().question(TfrListBase::kDeleteLayoutsQuestion); });
+    mnFormular->insertMenu(acBeenden, settings);
+
+    qApp->installEventFilter(this);
+    m_durchgangNr = 0;
+    fillLigen();
+    pc1->setCurrentIndex(0);
+    resize(1300, 700);
+}
+
+TfrErgebnisMeldung::~TfrErgebnisMeldung()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TfrErgebnisMeldung::createQueries()
+{
+    Connection &db = dmH->coTNLX;
+    auto make = [this, &db](const char *name, const QString &sql) {
+        auto *q = new EditableQuery(db, this);
+        q->setObjectName(QString::fromLatin1(name));
+        q->setSql(sql);
+        return q;
+    };
+    qrLiga = make("qrLiga", QStringLiteral("SELECT LIGEN_ID, BEZEICHNUNG, REIHENFOLGE, MAXRINGE FROM LIGEN "
+                                           "WHERE SAISON_ID = :SAISON_ID ORDER BY REIHENFOLGE"));
+    qrGruppe = make("qrGruppe", QStringLiteral("SELECT LIGAGRUPPE_ID, LIGEN_ID, REIHENFOLGE, BEZEICHNUNG, ANZAHLVEREINE "
+                                               "FROM LIGENGRUPPEN WHERE LIGEN_ID = :LIGEN_ID ORDER BY REIHENFOLGE"));
+    qrDurchgaenge = make("qrDurchgaenge", QStringLiteral("SELECT DISTINCT DURCHGANGNR, LIGAGRUPPE_ID FROM WETTKAMPF "
+                                                         "WHERE LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND SAISON_ID = :SAISON_ID "
+                                                         "ORDER BY DURCHGANGNR"));
+    qrWettkampf = make(
+        "qrWettkampf",
+        QStringLiteral(
+            "SELECT W.WETTKAMPF_ID, W.SAISON_ID, W.LIGAGRUPPE_ID, W.DURCHGANGNR, W.WETTKAMPFTAG, W.HEIM_MANNSCHAFT_ID, "
+            "W.GAST_MANNSCHAFT_ID, VH.ZWEITNAME||', '||MH.MANNSCHAFTSNR AS HEIM_MANNSCHAFT, "
+            "VG.ZWEITNAME||', '||MG.MANNSCHAFTSNR AS GAST_MANNSCHAFT, H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_PUNKTE, "
+            "H.GAST_PUNKTE, H.ERGEBNISHEADER_ID, "
+            "(select count(m.ergebnismeldung_id) from ergebnismeldung m where m.mw = 'J' and m.ringe > 0.0 and "
+            "m.ergebnistyp = 'H' and m.ergebnisheader_id = H.ERGEBNISHEADER_ID) AS ANZAHLH_MW, "
+            "(select count(m.ergebnismeldung_id) from ergebnismeldung m where m.mw = 'J' and m.ringe > 0.0 and "
+            "m.ergebnistyp = 'G' and m.ergebnisheader_id = H.ERGEBNISHEADER_ID) AS ANZAHLG_MW "
+            "FROM WETTKAMPF W LEFT OUTER JOIN ERGEBNISMELDUNGHEADER H on ((H.WETTKAMPF_ID = W.WETTKAMPF_ID) AND "
+            "(H.SAISON_ID = W.SAISON_ID)) JOIN MANNSCHAFTEN MH on (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+            "JOIN MANNSCHAFTEN MG on (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+            "JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) "
+            "WHERE W.LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND W.DURCHGANGNR = :DURCHGANGNR AND W.SAISON_ID = :SAISON_ID "
+            "ORDER BY W.WETTKAMPF_ID"));
+
+    qrErgebnisHeader = new EditableQuery(db, this);
+    qrErgebnisHeader->setObjectName(QStringLiteral("qrErgebnisHeader"));
+    setHeaderSql();
+    qrErgebnisHeader->setKeyLink(QStringLiteral("ERGEBNISMELDUNGHEADER"), QStringLiteral("ERGEBNISHEADER_ID"));
+    qrErgebnisHeader->setGeneratorLink(QStringLiteral("GEN_ERGEBNISMELDUNGHEADER_ID"));
+    const std::pair<const char *, QVariant> headerDefaults[] = {
+        {"HEIM_RINGE", 0},   {"GAST_RINGE", 0},  {"HEIM_STRAFPUNKTE", 0}, {"GAST_STRAFPUNKTE", 0},
+        {"HEIM_PUNKTE", 0},  {"GAST_PUNKTE", 0}, {"HEIM_NICHTANGETRETTEN", "N"}, {"GAST_NICHTANGETRETTEN", "N"},
+        {"HEIM_DURCHSCHNITT", "N"}, {"GAST_DURCHSCHNITT", "N"}, {"GEPRUEFT", "N"}, {"ERFASSUNGSMETHODE", 1}};
+    for (const auto &[column, value] : headerDefaults)
+        qrErgebnisHeader->setDefaultValue(QString::fromLatin1(column), value);
+    for (const char *c : {"HEIM_NICHTANGETRETTEN", "GAST_NICHTANGETRETTEN", "GEPRUEFT", "HEIM_DURCHSCHNITT",
+                          "GAST_DURCHSCHNITT"})
+        qrErgebnisHeader->setColumnKind(QString::fromLatin1(c), EditableQuery::ColumnKind::Bool);
+    for (const char *c : {"HEIM_RINGE", "GAST_RINGE", "HEIM_PUNKTE", "GAST_PUNKTE", "HEIM_DURCHSCHNITT",
+                          "GAST_DURCHSCHNITT", "ERFASSUNGSMETHODE"})
+        qrErgebnisHeader->setColumnReadOnly(QString::fromLatin1(c), true);
+    qrErgebnisHeader->beforeEdit = [this](EditableQuery &q) {
+        m_headerRead = Snapshot(q);
+        // Points and average marks are typed by hand only by an administrator holding Ctrl.
+        const bool unlock = CtrlDown() && CurrentUser.PrgKey == kRechtAdmin;
+        for (const char *c : {"HEIM_PUNKTE", "GAST_PUNKTE", "HEIM_DURCHSCHNITT", "GAST_DURCHSCHNITT"})
+            q.setColumnReadOnly(QString::fromLatin1(c), !unlock);
+    };
+    qrErgebnisHeader->beforePost = [this](EditableQuery &q) { headerBeforePost(q); };
+    qrErgebnisHeader->afterPost = [this](EditableQuery &q) {
+        for (const char *c : {"HEIM_PUNKTE", "GAST_PUNKTE", "HEIM_DURCHSCHNITT", "GAST_DURCHSCHNITT"})
+            q.setColumnReadOnly(QString::fromLatin1(c), true);
+        // The database recomputed the report: show its figures.
+        q.refresh();
+        fillWettkampf();
+    };
+    GuardedConnect(qrErgebnisHeader, &EditableQuery::currentRowChanged, this, [this] { headerChanged(); });
+    GuardedConnect(qrErgebnisHeader, &EditableQuery::currentValuesChanged, this, [this] { headerChanged(); });
+    GuardedConnect(qrErgebnisHeader, &EditableQuery::stateChanged, this, [this](EditableQuery::State s) {
+        if (s == EditableQuery::State::Browse)
+            for (const char *c : {"HEIM_PUNKTE", "GAST_PUNKTE", "HEIM_DURCHSCHNITT", "GAST_DURCHSCHNITT"})
+                qrErgebnisHeader->setColumnReadOnly(QString::fromLatin1(c), true);
+    });
+
+    for (bool heim : {true, false}) {
+        auto *q = new EditableQuery(db, this);
+        q->setObjectName(heim ? QStringLiteral("qrHErgebnisMeldung") : QStringLiteral("qrGErgebnisMeldung"));
+        q->setSql(RowsSql(heim ? 'H' : 'G', false));
+        q->setKeyLink(QStringLiteral("ERGEBNISMELDUNG"), QStringLiteral("ERGEBNISMELDUNG_ID"));
+        q->setGeneratorLink(QStringLiteral("GEN_ERGEBNISMELDUNG_ID"));
+        q->setDefaultValue(QStringLiteral("ERGEBNISTYP"), heim ? QStringLiteral("H") : QStringLiteral("G"));
+        q->setDefaultValue(QStringLiteral("AK"), QStringLiteral("N"));
+        q->setDefaultValue(QStringLiteral("ST"), QStringLiteral("N"));
+        q->setDefaultValue(QStringLiteral("MW"), QStringLiteral("J"));
+        q->setDefaultValue(QStringLiteral("RINGE"), 0);
+        q->setDefaultValue(QStringLiteral("GEAENDERT"), QStringLiteral("N"));
+        for (const char *c : {"AK", "ST", "MW", "GEAENDERT"})
+            q->setColumnKind(QString::fromLatin1(c), EditableQuery::ColumnKind::Bool);
+        q->setDisplayLabel(QStringLiteral("TEMP_PASSNR"), QStringLiteral("PASSNR"));
+        q->setDisplayLabel(QStringLiteral("ANZAHLDURCHGAENGE"), QStringLiteral("Anz.Durch."));
+        q->setDisplayLabel(QStringLiteral("GEAENDERT"), QStringLiteral("Geändert"));
+        q->setDisplayLabel(QStringLiteral("AENDERUNGSGRUND"), QStringLiteral("Grund"));
+        q->setDisplayLabel(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
+        q->setDisplayLabel(QStringLiteral("RINGE"), QStringLiteral("Ringe"));
+        q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
+        q->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
+        q->onNewRecord = [this, heim](EditableQuery &r) { rowNewRecord(r, heim); };
+        q->beforeEdit = [this](EditableQuery &r) { rowBeforeEdit(r); };
+        q->beforePost = [this, heim](EditableQuery &r) { rowBeforePost(r, heim); };
+        q->afterPost = [this](EditableQuery &) { rowAfterPost(); };
+        (heim ? qrHErgebnisMeldung : qrGErgebnisMeldung) = q;
+        watchQuery(q);
+    }
+    watchQuery(qrErgebnisHeader);
+
+    qrFehlende = make("qrFehlendeErgebnismeldungen", FehlendeErgebnismeldungenSql());
+    registerReportDataset(QStringLiteral("FehlendeErgebnismeldungen"), qrFehlende);
+}
+
+void TfrErgebnisMeldung::setHeaderSql()
+{
+    QString sql = QString::fromLatin1(kHeaderSelect);
+    if (!m_alle)
+        sql += QStringLiteral(" AND E.WETTKAMPF_ID = :WETTKAMPF_ID");
+    if (acGepruefteAusblenden && acGepruefteAusblenden->isChecked())
+        sql += QStringLiteral(" AND E.GEPRUEFT = 'N'");
+    sql += QStringLiteral(" ORDER BY LI.REIHENFOLGE, LG.REIHENFOLGE, W.DURCHGANGNR");
+    const bool wasOpen = qrErgebnisHeader->isOpen();
+    if (wasOpen)
+        qrErgebnisHeader->close();
+    qrErgebnisHeader->setSql(sql);
+}
+
+QWidget *TfrErgebnisMeldung::createSelection()
+{
+    auto *box = new QGroupBox(QStringLiteral("Vorauswahl für die Erfassung einer Ergebnismeldung"));
+    auto *layout = new QVBoxLayout(box);
+    auto combo = [&](const QString &title, const char *name, int lines) {
+        auto *gb = new QGroupBox(title, box);
+        auto *l = new QVBoxLayout(gb);
+        auto *cb = new QComboBox(gb);
+        cb->setObjectName(QString::fromLatin1(name));
+        cb->setMaxVisibleItems(lines);
+        l->addWidget(cb);
+        layout->addWidget(gb);
+        return cb;
+    };
+    cbLiga = combo(QStringLiteral("1-Liga auswählen                    [ F5 ]"), "cbLiga", 15);
+    cbGruppe = combo(QStringLiteral("2-Ligagruppe auswählen         [ F6 ]"), "cbGruppe", 15);
+    cbDurchgang = combo(QStringLiteral("3-Durchgang auswählen         [ F7 ]"), "cbDurchgang", 20);
+    auto *gb = new QGroupBox(QStringLiteral("4-Paarung auswählen"), box);
+    auto *l = new QVBoxLayout(gb);
+    grWettkampf = new QTableWidget(0, 4, gb);
+    grWettkampf->setObjectName(QStringLiteral("grWettkampf"));
+    grWettkampf->setHorizontalHeaderLabels(
+        {QStringLiteral("K"), QStringLiteral("Ringe"), QStringLiteral("Heim-/Gast-Mannschaft"), QStringLiteral("Punkte")});
+    grWettkampf->verticalHeader()->setVisible(false);
+    grWettkampf->verticalHeader()->setDefaultSectionSize(17);
+    grWettkampf->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grWettkampf->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grWettkampf->setSelectionMode(QAbstractItemView::SingleSelection);
+    grWettkampf->setColumnWidth(0, 28);
+    grWettkampf->setColumnWidth(1, 55);
+    grWettkampf->setColumnWidth(2, 160);
+    grWettkampf->setColumnWidth(3, 52);
+    l->addWidget(grWettkampf);
+    layout->addWidget(gb, 1);
+
+    GuardedConnect(cbLiga, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_filling || i < 0)
+            return;
+        qrLiga->setCurrentRow(i);
+        fillGruppen();
+    });
+    GuardedConnect(cbGruppe, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_filling || i < 0)
+            return;
+        qrGruppe->setCurrentRow(i);
+        fillDurchgaenge();
+    });
+    GuardedConnect(cbDurchgang, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_filling || i < 0)
+            return;
+        qrDurchgaenge->setCurrentRow(i);
+        fillWettkampf();
+    });
+    GuardedConnect(cbDurchgang, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0)
+            m_durchgangNr = qrDurchgaenge->valueAt(i, qrDurchgaenge->columnIndex(QStringLiteral("DURCHGANGNR"))).toInt();
+    });
+    GuardedConnect(grWettkampf, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (m_filling || row < 0 || row / 2 == previous / 2)
+            return;
+        SelectMatch(row / 2);
+    });
+    GuardedConnect(grWettkampf, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        // While all reports are listed, the double-click jumps to the match's report.
+        const int idx = qrWettkampf->columnIndex(QStringLiteral("WETTKAMPF_ID"));
+        const QVariant wk = qrWettkampf->valueAt(row / 2, idx);
+        qrErgebnisHeader->fetchAll();
+        const int col = qrErgebnisHeader->columnIndex(QStringLiteral("WETTKAMPF_ID"));
+        for (int r = 0; r < qrErgebnisHeader->rowCount(); ++r)
+            if (qrErgebnisHeader->valueAt(r, col) == wk) {
+                qrErgebnisHeader->setCurrentRow(r);
+                break;
+            }
+    });
+    return box;
+}
+
+QWidget *TfrErgebnisMeldung::createReport()
+{
+    auto *box = new QGroupBox(QStringLiteral("RWK-Ergebnismeldung"));
+    auto *layout = new QVBoxLayout(box);
+    headerActions = new QueryActions(qrErgebnisHeader, this, QStringLiteral("Header"));
+    headerActions->setInsertHandler([this] { ErgebnisHeaderEinfuegen(); });
+    headerActions->setDeleteHandler([this] {
+        if (!qrErgebnisHeader->isEmpty() && qrErgebnisHeader->currentRow() >= 0 &&
+            Ui().question(QStringLiteral("Wollen Sie wirklich die kompletten Ergebnismeldung löschen?"))) {
+            qrErgebnisHeader->remove();
+            fillWettkampf();
+        }
+    });
+    auto *bar = new QToolBar(box);
+    bar->setObjectName(QStringLiteral("tbHeader"));
+    for (QAction *a : {headerActions->Erster, headerActions->Vorheriger, headerActions->Naechster,
+                       headerActions->Letzter, headerActions->Bearbeiten, headerActions->Einfuegen,
+                       headerActions->Loeschen, headerActions->Bestaetigen, headerActions->Verwerfen,
+                       headerActions->Aktualisieren})
+        bar->addAction(a);
+    cbNurStamm = new QCheckBox(QStringLiteral("nur Stamm. Übernehmen"), bar);
+    cbNurStamm->setObjectName(QStringLiteral("cbNurStamm"));
+    cbNurStamm->setChecked(true);
+    cbNurStamm->setToolTip(QStringLiteral("Ab dem zweiten Durchgang nur die Stammschützen\nübernehmen oder alle "
+                                          "Schützen aus allen Kämpfen."));
+    cbShowAnzahlDurchgaenge = new QCheckBox(QStringLiteral("Anzahl Durchgänge anzeigen"), bar);
+    cbShowAnzahlDurchgaenge->setObjectName(QStringLiteral("cbShowAnzahlDurchgaenge"));
+    // The options and the verified mark get a bar of their own, so that nothing hides behind
+    // the header bar's overflow arrow on a small screen.
+    auto *bar2 = new QToolBar(box);
+    bar2->setObjectName(QStringLiteral("tbHeaderOptionen"));
+    bar2->addWidget(cbNurStamm);
+    bar2->addWidget(cbShowAnzahlDurchgaenge);
+    bar2->addSeparator();
+    acGeprueftSetzen = bar2->addAction(QStringLiteral("Geprüft setzen"));
+    acGeprueftSetzen->setObjectName(QStringLiteral("acGeprueftSetzen"));
+    acGeprueftLoeschen = bar2->addAction(QStringLiteral("Geprüft löschen"));
+    acGeprueftLoeschen->setObjectName(QStringLiteral("acGeprueftLoeschen"));
+    GuardedConnect(acGeprueftSetzen, &QAction::triggered, this, [this] { setGeprueft(true); });
+    GuardedConnect(acGeprueftLoeschen, &QAction::triggered, this, [this] { setGeprueft(false); });
+    GuardedConnect(cbShowAnzahlDurchgaenge, &QCheckBox::toggled, this, [this](bool on) {
+        for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
+            q->close();
+            q->setSql(RowsSql(q == qrHErgebnisMeldung ? 'H' : 'G', on));
+        }
+        openRows();
+    });
+    layout->addWidget(bar);
+    layout->addWidget(bar2);
+
+    auto *fields = new QHBoxLayout;
+    auto *form = new QFormLayout;
+    auto *round = new DbEdit(qrErgebnisHeader, QStringLiteral("DURCHGANGNR"), box);
+    round->setReadOnly(true);
+    form->addRow(QStringLiteral("Durchgang"), round);
+    auto *tag = new DbEdit(qrErgebnisHeader, QStringLiteral("WETTKAMPFTAG"), box);
+    tag->setObjectName(QStringLiteral("edWettkampftag"));
+    form->addRow(QStringLiteral("Wettkampftag"), tag);
+    lbErfassungsmethode = new QLabel(box);
+    lbErfassungsmethode->setObjectName(QStringLiteral("lbErfassungsmethode"));
+    form->addRow(QStringLiteral("Erfassungsmethode"), lbErfassungsmethode);
+    fields->addLayout(form);
+    auto *form2 = new QFormLayout;
+    auto *liga = new DbEdit(qrErgebnisHeader, QStringLiteral("LIGA"), box);
+    liga->setReadOnly(true);
+    form2->addRow(QStringLiteral("Liga"), liga);
+    auto *gruppe = new DbEdit(qrErgebnisHeader, QStringLiteral("GRUPPE"), box);
+    gruppe->setReadOnly(true);
+    form2->addRow(QStringLiteral("Gruppe"), gruppe);
+    fields->addLayout(form2, 1);
+    imGeprueft = new QLabel(box);
+    imGeprueft->setObjectName(QStringLiteral("imGeprueft"));
+    imGeprueft->setFixedSize(96, 96);
+    imGeprueft->setAlignment(Qt::AlignCenter);
+    imGeprueft->setText(QStringLiteral("GEPRÜFT"));
+    imGeprueft->setStyleSheet(QStringLiteral("QLabel { color: #1a7f1a; border: 3px solid #1a7f1a; border-radius: 48px; "
+                                             "font-weight: bold; }"));
+    imGeprueft->setVisible(false);
+    fields->addWidget(imGeprueft);
+    layout->addLayout(fields);
+
+    pc1 = new QTabWidget(box);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    pc1->addTab(createPage(true), QStringLiteral("Heimmannschaft"));
+    pc1->addTab(createPage(false), QStringLiteral("Gastmannschaft"));
+    GuardedConnect(pc1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == m_page)
+            return;
+        // A row that cannot be stored keeps its page.
+        if (!postPending()) {
+            QSignalBlocker block(pc1);
+            pc1->setCurrentIndex(m_page);
+            return;
+        }
+        m_page = index;
+        DbGrid *grid = index == 0 ? grH : grG;
+        FocusIfPossible(grid);
+        const int col = grid->columnOf(QStringLiteral("RINGE"));
+        if (col >= 0)
+            grid->setCurrentIndex(grid->model()->index(std::max(0, grid->currentIndex().row()), col));
+    });
+    layout->addWidget(pc1, 1);
+
+    acAutoEdit = new QAction(QStringLiteral("Auto Edit"), this);
+    acAutoEdit->setObjectName(QStringLiteral("acAutoEdit"));
+    acAutoEdit->setCheckable(true);
+    acAutoEdit->setToolTip(QStringLiteral("Felder gehen automatisch auf Edit"));
+    return box;
+}
+
+QWidget *TfrErgebnisMeldung::createPage(bool heim)
+{
+    EditableQuery *rows = heim ? qrHErgebnisMeldung : qrGErgebnisMeldung;
+    const QString side = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("VereinsNr"), page));
+    auto *nr = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_VEREINSNR"), page);
+    nr->setReadOnly(true);
+    nr->setMaximumWidth(80);
+    top->addWidget(nr);
+    auto *team = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_MANNSCHAFT"), page);
+    team->setReadOnly(true);
+    top->addWidget(team, 1);
+    top->addWidget(new DbCheckBox(qrErgebnisHeader, side + QStringLiteral("_NICHTANGETRETTEN"),
+                                  QStringLiteral("Nicht angetreten"), page));
+    layout->addLayout(top);
+
+    auto *actions = new QueryActions(rows, this, heim ? QStringLiteral("H") : QStringLiteral("G"));
+    auto *grid = new DbGrid(page);
+    grid->setObjectName(heim ? QStringLiteral("grH") : QStringLiteral("grG"));
+    actions->setGrid(grid);
+    actions->setInsertHandler([this, rows, grid] { rowInsert(*rows, grid); });
+    actions->setDeleteHandler([this, rows] { rowDelete(*rows); });
+    auto *bar = new QToolBar(page);
+    for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
+                       actions->Verwerfen, actions->Aktualisieren})
+        bar->addAction(a);
+    layout->addWidget(bar);
+    grid->setQuery(rows);
+    grid->setColumns({{QStringLiteral("TEMP_PASSNR"), 95}, {QStringLiteral("SCHUETZE"), 203},
+                      {QStringLiteral("RINGE"), 66}, {QStringLiteral("AK"), 33}, {QStringLiteral("ST"), 33},
+                      {QStringLiteral("MW"), 33}, {QStringLiteral("ANZAHLDURCHGAENGE"), 57},
+                      {QStringLiteral("GEAENDERT"), 50}, {QStringLiteral("AENDERUNGSGRUND"), 328}});
+    grid->setColumnDelegate(QStringLiteral("ANZAHLDURCHGAENGE"), new AnzahlDelegate(this, rows, grid));
+    grid->setColumnDelegate(QStringLiteral("RINGE"), new NumberDelegate(1, grid));
+    GuardedConnect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this, rows, grid](const QModelIndex &current, const QModelIndex &previous) {
+                       passNrCellLeft(*rows, grid, previous, current);
+                   });
+    layout->addWidget(grid, 1);
+    (heim ? grH : grG) = grid;
+    (heim ? heimActions : gastActions) = actions;
+
+    auto *bottom = new QHBoxLayout;
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Strafpunkte"), new DbEdit(qrErgebnisHeader, side + QStringLiteral("_STRAFPUNKTE"), page));
+    form->addRow(QStringLiteral("Strafpunkte Bemerkung"),
+                 new DbEdit(qrErgebnisHeader, side + QStringLiteral("_STRAFPUNKTETEXT"), page));
+    bottom->addLayout(form, 1);
+    auto *form2 = new QFormLayout;
+    auto *ringe = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_RINGE"), page);
+    ringe->setObjectName(side.toLower() + QStringLiteral("Ringe"));
+    ringe->setReadOnly(true);
+    form2->addRow(QStringLiteral("Ringe"), ringe);
+    auto *punkte = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_PUNKTE"), page);
+    punkte->setObjectName(side.toLower() + QStringLiteral("Punkte"));
+    form2->addRow(QStringLiteral("Punkte"), punkte);
+    (heim ? edHeimPunkte : edGastPunkte) = punkte;
+    auto *avg = new DbCheckBox(qrErgebnisHeader, side + QStringLiteral("_DURCHSCHNITT"), QStringLiteral("Durchschnitt"), page);
+    (heim ? cbHeimDurchschnitt : cbGastDurchschnitt) = avg;
+    form2->addRow(QString(), avg);
+    bottom->addLayout(form2);
+    layout->addLayout(bottom);
+    return page;
+}
+
+// ---- selection ----
+
+void TfrErgebnisMeldung::fillLigen()
+{
+    qrLiga->close();
+    qrLiga->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    qrLiga->open();
+    qrLiga->fetchAll();
+    {
+        ReleaseGuard done([this] { m_filling = false; });
+        m_filling = true;
+        cbLiga->clear();
+        for (int r = 0; r < qrLiga->rowCount(); ++r)
+            cbLiga->addItem(qrLiga->valueAt(r, qrLiga->columnIndex(QStringLiteral("BEZEICHNUNG"))).toString());
+        cbLiga->setCurrentIndex(qrLiga->rowCount() > 0 ? 0 : -1);
+    }
+    if (qrLiga->rowCount() > 0)
+        qrLiga->setCurrentRow(0);
+    fillGruppen();
+}
+
+void TfrErgebnisMeldung::fillGruppen()
+{
+    qrGruppe->close();
+    qrGruppe->setParam(QStringLiteral("LIGEN_ID"), cbLiga->currentIndex() >= 0 ? qrLiga->value(QStringLiteral("LIGEN_ID")) : QVariant(0));
+    qrGruppe->open();
+    qrGruppe->fetchAll();
+    {
+        ReleaseGuard done([this] { m_filling = false; });
+        m_filling = true;
+        cbGruppe->clear();
+        for (int r = 0; r < qrGruppe->rowCount(); ++r)
+            cbGruppe->addItem(qrGruppe->valueAt(r, qrGruppe->columnIndex(QStringLiteral("BEZEICHNUNG"))).toString());
+        cbGruppe->setCurrentIndex(qrGruppe->rowCount() > 0 ? 0 : -1);
+    }
+    if (qrGruppe->rowCount() > 0)
+        qrGruppe->setCurrentRow(0);
+    fillDurchgaenge();
+}
+
+void TfrErgebnisMeldung::fillDurchgaenge()
+{
+    qrDurchgaenge->close();
+    qrDurchgaenge->setParam(QStringLiteral("LIGAGRUPPE_ID"),
+                            cbGruppe->currentIndex() >= 0 ? qrGruppe->value(QStringLiteral("LIGAGRUPPE_ID")) : QVariant(0));
+    qrDurchgaenge->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    qrDurchgaenge->open();
+    qrDurchgaenge->fetchAll();
+    int chosen = qrDurchgaenge->rowCount() > 0 ? 0 : -1;
+    {
+        ReleaseGuard done([this] { m_filling = false; });
+        m_filling = true;
+        cbDurchgang->clear();
+        const int col = qrDurchgaenge->columnIndex(QStringLiteral("DURCHGANGNR"));
+        for (int r = 0; r < qrDurchgaenge->rowCount(); ++r) {
+            const int nr = qrDurchgaenge->valueAt(r, col).toInt();
+            cbDurchgang->addItem(QString::number(nr));
+            // Stepping through groups keeps the remembered round.
+            if (m_durchgangNr > 0 && nr == m_durchgangNr)
+                chosen = r;
+        }
+        cbDurchgang->setCurrentIndex(chosen);
+    }
+    if (chosen >= 0)
+        qrDurchgaenge->setCurrentRow(chosen);
+    fillWettkampf();
+}
+
+void TfrErgebnisMeldung::fillWettkampf()
+{
+    const int keep = m_match;
+    const bool same = qrWettkampf->isOpen() &&
+                      qrWettkampf->param(QStringLiteral("LIGAGRUPPE_ID")) == qrDurchgaenge->value(QStringLiteral("LIGAGRUPPE_ID")) &&
+                      qrWettkampf->param(QStringLiteral("DURCHGANGNR")) == qrDurchgaenge->value(QStringLiteral("DURCHGANGNR"));
+    qrWettkampf->close();
+    const bool haveRound = cbDurchgang->currentIndex() >= 0;
+    qrWettkampf->setParam(QStringLiteral("LIGAGRUPPE_ID"), haveRound ? qrDurchgaenge->value(QStringLiteral("LIGAGRUPPE_ID")) : QVariant(0));
+    qrWettkampf->setParam(QStringLiteral("DURCHGANGNR"), haveRound ? qrDurchgaenge->value(QStringLiteral("DURCHGANGNR")) : QVariant(0));
+    qrWettkampf->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    qrWettkampf->open();
+    qrWettkampf->fetchAll();
+    const int n = qrWettkampf->rowCount();
+    {
+        ReleaseGuard done([this] { m_filling = false; });
+        m_filling = true;
+        grWettkampf->setRowCount(2 * n);
+        auto cell = [&](int r, int c, const QVariant &v, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+            auto *item = new QTableWidgetItem(v.toString());
+            item->setBackground(kHellgruen);
+            item->setTextAlignment(align);
+            grWettkampf->setItem(r, c, item);
+        };
+        auto v = [&](int r, const char *c) { return qrWettkampf->valueAt(r, qrWettkampf->columnIndex(QString::fromLatin1(c))); };
+        for (int r = 0; r < n; ++r) {
+            cell(2 * r, 0, v(r, "ANZAHLH_MW"));
+            cell(2 * r, 1, v(r, "HEIM_RINGE"), Qt::AlignCenter);
+            cell(2 * r, 2, v(r, "HEIM_MANNSCHAFT"));
+            cell(2 * r, 3, v(r, "HEIM_PUNKTE"), Qt::AlignCenter);
+            cell(2 * r + 1, 0, v(r, "ANZAHLG_MW"));
+            cell(2 * r + 1, 1, v(r, "GAST_RINGE"), Qt::AlignCenter);
+            cell(2 * r + 1, 2, v(r, "GAST_MANNSCHAFT"));
+            cell(2 * r + 1, 3, v(r, "GAST_PUNKTE"), Qt::AlignCenter);
+        }
+        const int match = same && keep >= 0 && keep < n ? keep : (n > 0 ? 0 : -1);
+        if (match >= 0)
+            grWettkampf->setCurrentCell(2 * match, 2);
+    }
+    if (same && keep >= 0 && keep < n) {
+        m_match = keep;
+        qrWettkampf->setCurrentRow(keep);
+        return; // the same match stays chosen: header and rows stay as they are
+    }
+    SelectMatch(n > 0 ? 0 : -1);
+}
+
+void TfrErgebnisMeldung::SelectMatch(int index)
+{
+    m_match = index;
+    if (index >= 0) {
+        qrWettkampf->setCurrentRow(index);
+        if (grWettkampf->currentRow() / 2 != index) {
+            ReleaseGuard done([this] { m_filling = false; });
+            m_filling = true;
+            grWettkampf->setCurrentCell(2 * index, 2);
+        }
+    }
+    openHeader();
+}
+
+void TfrErgebnisMeldung::openHeader()
+{
+    if (qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->cancel();
+    qrErgebnisHeader->close();
+    qrErgebnisHeader->setParam(QStringLiteral("SAISON_ID"), dmH->ActiveSaisonID());
+    if (!m_alle)
+        qrErgebnisHeader->setParam(QStringLiteral("WETTKAMPF_ID"),
+                                   m_match >= 0 ? qrWettkampf->value(QStringLiteral("WETTKAMPF_ID")) : QVariant(0));
+    m_headerKey = QVariant();
+    qrErgebnisHeader->open();
+    if (m_alle && m_match >= 0) {
+        qrErgebnisHeader->fetchAll();
+        const int col = qrErgebnisHeader->columnIndex(QStringLiteral("WETTKAMPF_ID"));
+        const QVariant wk = qrWettkampf->value(QStringLiteral("WETTKAMPF_ID"));
+        for (int r = 0; r < qrErgebnisHeader->rowCount(); ++r)
+            if (qrErgebnisHeader->valueAt(r, col) == wk)
+                qrErgebnisHeader->setCurrentRow(r);
+    }
+    headerChanged();
+}
+
+void TfrErgebnisMeldung::headerChanged()
+{
+    imGeprueft->setVisible(IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT"))));
+    lbErfassungsmethode->setText(qrErgebnisHeader->currentRow() >= 0
+                                     ? ErfassungsmethodeText(qrErgebnisHeader->value(QStringLiteral("ERFASSUNGSMETHODE")).toInt())
+                                     : QString());
+    if (qrErgebnisHeader->isEditing())
+        return;
+    const QVariant key = qrErgebnisHeader->currentRow() >= 0 ? qrErgebnisHeader->value(QStringLiteral("ERGEBNISHEADER_ID"))
+                                                             : QVariant();
+    if (key == m_headerKey && key.isNull() == m_headerKey.isNull() && qrHErgebnisMeldung->isOpen())
+        return;
+    m_headerKey = key;
+    openRows();
+}
+
+void TfrErgebnisMeldung::openRows()
+{
+    const bool counts = cbShowAnzahlDurchgaenge->isChecked();
+    for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
+        if (q->isEditing())
+            q->cancel();
+        q->close();
+        q->setParam(QStringLiteral("ERGEBNISHEADER_ID"), m_headerKey.isNull() ? QVariant(0) : m_headerKey);
+        if (counts) {
+            q->setParam(QStringLiteral("ISAISON_ID"), dmH->ActiveSaisonID());
+            q->setParam(QStringLiteral("ILIGEN_ID"), headerInt(QStringLiteral("LIGEN_ID")));
+            q->setParam(QStringLiteral("IBISDURCHGANGNR"), cbDurchgang->currentText().toInt());
+        }
+        q->open();
+    }
+}
+
+int TfrErgebnisMeldung::headerInt(const QString &column) const
+{
+    return qrErgebnisHeader->value(column).toInt();
+}
+
+int TfrErgebnisMeldung::round() const
+{
+    return headerInt(QStringLiteral("DURCHGANGNR"));
+}
+
+bool TfrErgebnisMeldung::furtherReports()
+{
+    return dmCheck && dmCheck->CheckErfassteDurchgaenge(headerInt(QStringLiteral("LIGEN_ID")),
+                                                        headerInt(QStringLiteral("LIGAGRUPPE_ID")));
+}
+
+// ---- keys ----
+
+void TfrErgebnisMeldung::StepLiga()
+{
+    if (cbLiga->count() > 0)
+        cbLiga->setCurrentIndex((cbLiga->currentIndex() + 1) % cbLiga->count());
+}
+
+void TfrErgebnisMeldung::StepGruppe()
+{
+    if (cbGruppe->count() > 0)
+        cbGruppe->setCurrentIndex((cbGruppe->currentIndex() + 1) % cbGruppe->count());
+}
+
+void TfrErgebnisMeldung::StepDurchgang()
+{
+    if (cbDurchgang->count() > 0)
+        cbDurchgang->setCurrentIndex((cbDurchgang->currentIndex() + 1) % cbDurchgang->count());
+    m_durchgangNr = cbDurchgang->currentText().toInt();
+}
+
+bool TfrErgebnisMeldung::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this && isActiveWindow()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_F5 || key == Qt::Key_F6 || key == Qt::Key_F7) {
+                RunGuarded([&] {
+                    if (key == Qt::Key_F5)
+                        StepLiga();
+                    else if (key == Qt::Key_F6)
+                        StepGruppe();
+                    else
+                        StepDurchgang();
+                });
+                return true;
+            }
+            // "Auto Edit": typing into a browsed row starts editing it.
+            auto *grid = qobject_cast<DbGrid *>(widget);
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (grid && acAutoEdit->isChecked() && !text.isEmpty() && text.at(0).isPrint() &&
+                grid->query()->state() == EditableQuery::State::Browse && grid->query()->currentRow() >= 0)
+                RunGuarded([&] { grid->query()->edit(); });
+        }
+    }
+    return TfrBaseChild::eventFilter(watched, event);
+}
+
+void TfrErgebnisMeldung::keyPressEvent(QKeyEvent *event)
+{
+    TfrBaseChild::keyPressEvent(event);
+}
+
+// ---- header ----
+
+void TfrErgebnisMeldung::AlleErbegnismeldungenAnzeigen(bool alle)
+{
+    acAlleErgebnismeldungen->setChecked(alle);
+    if (alle == m_alle)
+        return;
+    m_alle = alle;
+    setHeaderSql();
+    openHeader();
+}
+
+void TfrErgebnisMeldung::ErgebnisHeaderEinfuegen()
+{
+    if (m_match < 0)
+        return;
+    const int saison = qrWettkampf->value(QStringLiteral("SAISON_ID")).toInt();
+    const int wettkampf = qrWettkampf->value(QStringLiteral("WETTKAMPF_ID")).toInt();
+    // The match key decides, not what the header list shows (it may hide verified reports).
+    if (ExistingReport(dmH->coTNLX, saison, wettkampf) > 0) {
+        InfoMessage(kBereitsAngelegt);
+        throw SilentAbort();
+    }
+    qrErgebnisHeader->insert();
+    qrErgebnisHeader->setValue(QStringLiteral("SAISON_ID"), saison);
+    qrErgebnisHeader->setValue(QStringLiteral("WETTKAMPF_ID"), wettkampf);
+    qrErgebnisHeader->setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), qrWettkampf->value(QStringLiteral("HEIM_MANNSCHAFT_ID")));
+    qrErgebnisHeader->setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), qrWettkampf->value(QStringLiteral("GAST_MANNSCHAFT_ID")));
+    qrErgebnisHeader->setValue(QStringLiteral("WETTKAMPFTAG"), qrWettkampf->value(QStringLiteral("WETTKAMPFTAG")));
+    qrErgebnisHeader->setValue(QStringLiteral("LIGEN_ID"), qrLiga->value(QStringLiteral("LIGEN_ID")));
+    qrErgebnisHeader->setValue(QStringLiteral("LIGAGRUPPE_ID"), qrGruppe->value(QStringLiteral("LIGAGRUPPE_ID")));
+    qrErgebnisHeader->post();
+    m_headerKey = QVariant();
+    headerChanged();
+
+    pc1->setCurrentIndex(0);
+    if (qrWettkampf->value(QStringLiteral("DURCHGANGNR")).toInt() < 2) {
+        FocusIfPossible(grH);
+        return;
+    }
+    if (addActiveSchuetzen(true))
+        addActiveSchuetzen(false);
+    FocusIfPossible(grH);
+    for (DbGrid *g : {grH, grG}) {
+        const int col = g->columnOf(QStringLiteral("RINGE"));
+        if (col >= 0 && g->model()->rowCount() > 0)
+            g->setCurrentIndex(g->model()->index(0, col));
+    }
+}
+
+bool TfrErgebnisMeldung::addActiveSchuetzen(bool heim)
+{
+    EditableQuery *rows = heim ? qrHErgebnisMeldung : qrGErgebnisMeldung;
+    const int team = headerInt(heim ? QStringLiteral("HEIM_MANNSCHAFT_ID") : QStringLiteral("GAST_MANNSCHAFT_ID"));
+    const auto returned = GetActiveSchuetzen(dmH->coTNLX, dmH->ActiveSaisonID(), headerInt(QStringLiteral("LIGAGRUPPE_ID")), team);
+    if (returned.empty())
+        return true;
+    std::set<int> present;
+    rows->fetchAll();
+    for (int r = 0; r < rows->rowCount(); ++r)
+        present.insert(rows->valueAt(r, rows->columnIndex(QStringLiteral("PASS_ID"))).toInt());
+    ReleaseGuard done([this] { m_prefilling = false; });
+    m_prefilling = true;
+    for (const ActiveSchuetze &s : PrefillRows(returned, cbNurStamm->isChecked(), present)) {
+        rows->insert();
+        rows->setValue(QStringLiteral("PASS_ID"), s.passId);
+        rows->setValue(QStringLiteral("AK"), QStringLiteral("N"));
+        rows->setValue(QStringLiteral("ST"), s.st == QLatin1String("J") ? QStringLiteral("J") : QStringLiteral("N"));
+        rows->setValue(QStringLiteral("MW"), s.mw == QLatin1String("J") ? QStringLiteral("J") : QStringLiteral("N"));
+        rows->setValue(QStringLiteral("RINGE"), 0);
+        rows->setValue(QStringLiteral("ERGEBNISTYP"), heim ? QStringLiteral("H") : QStringLiteral("G"));
+        rows->setValue(QStringLiteral("TEMP_PASSNR"), s.passNr);
+        m_lastRefusal.clear();
+        try {
+            rows->post();
+        } catch (const SilentAbort &) {
+            // The refused row stays open for correction; the rest is not taken over.
+            pc1->setCurrentIndex(heim ? 0 : 1);
+            InfoMessage(QStringLiteral("Die Übernahme endet bei PassNr %1: %2").arg(s.passNr).arg(m_lastRefusal));
+            return false;
+        }
+    }
+    rows->refresh();
+    rows->first();
+    return true;
+}
+
+void TfrErgebnisMeldung::headerBeforePost(EditableQuery &q)
+{
+    if (q.state() != EditableQuery::State::Edit)
+        return;
+    const QVariantMap now = Snapshot(q);
+    if (HeaderResultChanged(m_headerRead, now))
+        q.setValue(QStringLiteral("GEPRUEFT"), QStringLiteral("N"));
+}
+
+void TfrErgebnisMeldung::setGeprueft(bool geprueft)
+{
+    if (qrErgebnisHeader->currentRow() < 0)
+        return;
+    if (!qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->edit();
+    qrErgebnisHeader->setValue(QStringLiteral("GEPRUEFT"), geprueft ? QStringLiteral("J") : QStringLiteral("N"));
+    qrErgebnisHeader->post();
+}
+
+// ---- shooter rows ----
+
+void TfrErgebnisMeldung::applyProtection(EditableQuery &q, bool newRow)
+{
+    const bool unlocked = CtrlDown() && CurrentUser.PrgKey == kRechtAdmin;
+    RowProtection p;
+    if (newRow)
+        p = unlocked ? EditProtection(round(), false, true, false) : NewRowProtection(round());
+    else
+        p = EditProtection(round(), IsJ(q.value(QStringLiteral("ST"))), unlocked,
+                           IsJ(q.value(QStringLiteral("ST"))) && round() <= 1 && !unlocked ? furtherReports() : false);
+    q.setColumnReadOnly(QStringLiteral("ST"), p.stReadOnly);
+    q.setColumnReadOnly(QStringLiteral("TEMP_PASSNR"), p.passNrReadOnly);
+    q.setColumnReadOnly(QStringLiteral("GEAENDERT"), p.aenderungReadOnly);
+    q.setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), p.aenderungReadOnly);
+}
+
+void TfrErgebnisMeldung::rowNewRecord(EditableQuery &q, bool heim)
+{
+    if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) <= 0) {
+        InfoMessage(QStringLiteral("Bitte zuerst die Ergebnismeldung anlegen"));
+        throw SilentAbort();
+    }
+    m_rowRead.clear();
+    q.setValue(QStringLiteral("ERGEBNISHEADER_ID"), m_headerKey);
+    q.setValue(QStringLiteral("TEMP_PASSNR"), PassNrPrefix(dmH->qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt()));
+    applyProtection(q, true);
+    if (m_prefilling)
+        return;
+    DbGrid *grid = heim ? grH : grG;
+    QTimer::singleShot(0, grid, [grid] {
+        const int col = grid->columnOf(QStringLiteral("TEMP_PASSNR"));
+        if (!grid->isVisible() || col < 0 || grid->query()->currentRow() < 0)
+            return;
+        grid->setFocus();
+        const QModelIndex idx = grid->model()->index(grid->query()->currentRow(), col);
+        grid->setCurrentIndex(idx);
+        grid->edit(idx);
+        // The caret stands behind the district's digits.
+        if (QWidget *w = QApplication::focusWidget()) {
+            auto *e = qobject_cast<QLineEdit *>(w);
+            if (!e)
+                e = w->findChild<QLineEdit *>();
+            if (e) {
+                e->deselect();
+                e->end(false);
+            }
+        }
+    });
+}
+
+void TfrErgebnisMeldung::rowBeforeEdit(EditableQuery &q)
+{
+    m_rowRead = Snapshot(q);
+    applyProtection(q, false);
+}
+
+void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
+{
+    auto refuse = [this](const QString &text) {
+        m_lastRefusal = text;
+        InfoMessage(text);
+        throw SilentAbort();
+    };
+    // The pass follows the pass number typed, also when the row is stored without leaving the cell.
+    const int passNr = q.value(QStringLiteral("TEMP_PASSNR")).toInt();
+    const int passId = dmCheck ? dmCheck->ExistPassNr(passNr) : 0;
+    if (passId <= 0)
+        refuse(kPassNrFehlt);
+    q.setValue(QStringLiteral("PASS_ID"), passId);
+    const RowTeams teams = RowPostValues(q.text(QStringLiteral("ERGEBNISTYP")).trimmed(), q.text(QStringLiteral("AK")).trimmed(),
+                                         q.text(QStringLiteral("MW")).trimmed(), headerInt(QStringLiteral("HEIM_MANNSCHAFT_ID")),
+                                         headerInt(QStringLiteral("GAST_MANNSCHAFT_ID")));
+    q.setValue(QStringLiteral("MW"), teams.mw);
+    q.setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), teams.heimMannschaftId);
+    q.setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), teams.gastMannschaftId);
+    const QString ringe = RingeRefusal(q.value(QStringLiteral("RINGE")).toDouble(),
+                                       IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG"))));
+    if (!ringe.isEmpty())
+        refuse(ringe);
+    if (dmCheck) {
+        const QString prefix = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
+        const quint32 failed = dmCheck->ChecksBeforePost(
+            q, heim, true, headerInt(QStringLiteral("LIGEN_ID")), headerInt(QStringLiteral("LIGAGRUPPE_ID")),
+            qrErgebnisHeader->value(QStringLiteral("MAXRINGE")).toDouble(),
+            headerInt(heim ? QStringLiteral("HEIN_VEREIN_ID") : QStringLiteral("GAST_VEREIN_ID")),
+            headerInt(prefix + QStringLiteral("_MANNSCHAFT_ID")), qrErgebnisHeader->text(prefix + QStringLiteral("_MANNSCHAFT")),
+            round(), headerInt(QStringLiteral("MAXST")), headerInt(QStringLiteral("MINST")));
+        if (failed != 0 && !(failed & CheckBit::DennochUebernommen)) {
+            m_lastRefusal = CheckFailureText(failed);
+            throw SilentAbort();
+        }
+    }
+    const bool changed = q.state() == EditableQuery::State::Insert || RowChanged(m_rowRead, Snapshot(q));
+    if (changed && IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT")))) {
+        if (!qrErgebnisHeader->isEditing())
+            qrErgebnisHeader->edit();
+        qrErgebnisHeader->setValue(QStringLiteral("GEPRUEFT"), QStringLiteral("N"));
+        qrErgebnisHeader->post();
+    }
+}
+
+void TfrErgebnisMeldung::rowAfterPost()
+{
+    for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
+        q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
+        q->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
+    }
+    if (m_prefilling)
+        return;
+    // The database recomputed rings and points of the report.
+    if (!qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->refresh();
+    fillWettkampf();
+}
+
+void TfrErgebnisMeldung::rowInsert(EditableQuery &q, DbGrid *grid)
+{
+    if (q.isEditing()) {
+        grid->commitEdit();
+        q.post();
+    }
+    q.insert();
+}
+
+void TfrErgebnisMeldung::rowDelete(EditableQuery &q)
+{
+    if (q.currentRow() < 0 || q.isEditing())
+        return;
+    const bool st = IsJ(q.value(QStringLiteral("ST")));
+    const QString refusal = DeleteRefusal(round(), st, st && round() <= 1 && furtherReports());
+    if (!refusal.isEmpty()) {
+        InfoMessage(refusal);
+        throw SilentAbort();
+    }
+    if (!Ui().question(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?")))
+        return;
+    q.remove();
+}
+
+bool TfrErgebnisMeldung::postPending()
+{
+    for (auto [q, g] : {std::pair{qrHErgebnisMeldung, grH}, std::pair{qrGErgebnisMeldung, grG}}) {
+        if (!q->isEditing())
+            continue;
+        bool ok = false;
+        RunGuarded([&] {
+            g->commitEdit();
+            q->post();
+            ok = true;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void TfrErgebnisMeldung::passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous,
+                                        const QModelIndex &current)
+{
+    const int col = grid->columnOf(QStringLiteral("TEMP_PASSNR"));
+    if (!q.isEditing() || !previous.isValid() || previous.column() != col || current.column() == col ||
+        previous.row() != current.row())
+        return;
+    const int passId = dmCheck ? dmCheck->ExistPassNr(q.value(QStringLiteral("TEMP_PASSNR")).toInt()) : 0;
+    if (passId <= 0) {
+        QTimer::singleShot(0, grid, [grid, previous] { grid->setCurrentIndex(previous); });
+        InfoMessage(kPassNrFehlt);
+        return;
+    }
+    q.setValue(QStringLiteral("PASS_ID"), passId);
+    const int ringeCol = grid->columnOf(QStringLiteral("RINGE"));
+    RunGuarded([&] {
+        q.post();
+        q.edit();
+    });
+    QTimer::singleShot(0, grid, [grid, ringeCol] {
+        if (grid->query()->currentRow() >= 0 && ringeCol >= 0)
+            grid->setCurrentIndex(grid->model()->index(grid->query()->currentRow(), ringeCol));
+    });
+}
+
+QColor TfrErgebnisMeldung::AnzahlDurchgaengeColour(EditableQuery *rows, int row)
+{
+    if (!dmCheck || row < 0)
+        return QColor();
+    const bool st = IsJ(rows->valueAt(row, rows->columnIndex(QStringLiteral("ST"))));
+    const int vereine = qrGruppe->value(QStringLiteral("ANZAHLVEREINE")).toInt();
+    const int chosen = cbDurchgang->currentText().toInt();
+    if (!CountColoured(cbShowAnzahlDurchgaenge->isChecked(), st, chosen, vereine))
+        return QColor();
+    int soll = 0, ist = 0;
+    dmCheck->CheckSollKaempfe(rows->valueAt(row, rows->columnIndex(QStringLiteral("PASS_ID"))).toInt(),
+                              dmH->ActiveSaisonID(), 2 * vereine - 2,
+                              dmH->qrAktiveSaison->value(QStringLiteral("PROZENTREGELUNG")).toDouble(), soll, ist);
+    switch (ColourOf(soll, ist)) {
+    case CountColour::Red: return kHellrot;
+    case CountColour::Green: return kHellgruen;
+    default: return QColor();
+    }
+}
+
+// ---- missing reports ----
+
+void TfrErgebnisMeldung::PrintFehlendeErgebnismeldungen()
+{
+    QDate date;
+    if (SelectDatum(date) != TfrBase::mrOk || date == QDate(1900, 1, 1))
+        return;
+    dmH->WettkampfTag = QDateTime(date, QTime(0, 0));
+    qrFehlende->close();
+    qrFehlende->setParam(QStringLiteral("wettkampftag"), date);
+    qrFehlende->setParam(QStringLiteral("SaisonID"), dmH->ActiveSaisonID());
+    qrFehlende->open();
+    qrFehlende->first();
+    CallPrintReport(rfFehlendeErgebnismeldungen, PrintMode::Vorschau, this, QStringLiteral("WelcheErgebnismeldungFehlt"));
+}
+
+int TfrErgebnisMeldung::SelectDatum(QDate &date)
+{
+    TfrDatumauswahl dialog;
+    const int result = dialog.showModal();
+    date = result == TfrBase::mrOk ? dialog.Calendar->selectedDate() : QDate(1900, 1, 1);
+    return result;
+}
+
+TfrDatumauswahl::TfrDatumauswahl(QWidget *parent)
+    : TfrBase(parent)
+{
+    setObjectName(QStringLiteral("frDatumauswahl"));
+    setWindowTitle(QStringLiteral("frDatumauswahl"));
+    setWindowFlag(Qt::Tool);
+    Calendar = new QCalendarWidget(this);
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setSelectedDate(QDate::currentDate());
+    setCentralWidget(Calendar);
+    GuardedConnect(Calendar, &QCalendarWidget::activated, this, [this] { setModalResult(TfrBase::mrOk); });
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "BaseChild.h"
+#include "DbControls.h"
+#include "DbGrid.h"
+#include "EditableQuery.h"
+#include "QueryActions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVariantMap>
+
+
+// The result-report entry: league, group, round and match are chosen step by step, the
+// report header is created with "Einfügen" and the two teams' shooter rows are typed in,
+// each row passing the rule checks before it is stored.
+class TfrErgebnisMeldung : public TfrBaseChild
+{
+    Q_OBJECT
+
+public:
+    explicit TfrErgebnisMeldung(QWidget *parent = nullptr);
+    ~TfrErgebnisMeldung() override;
+
+    EditableQuery *qrLiga = nullptr, *qrGruppe = nullptr, *qrDurchgaenge = nullptr, *qrWettkampf = nullptr;
+    EditableQuery *qrErgebnisHeader = nullptr, *qrHErgebnisMeldung = nullptr, *qrGErgebnisMeldung = nullptr;
+    EditableQuery *qrFehlende = nullptr;
+
+    QComboBox *cbLiga = nullptr, *cbGruppe = nullptr, *cbDurchgang = nullptr;
+    QTableWidget *grWettkampf = nullptr;
+    QTabWidget *pc1 = nullptr;
+    DbGrid *grH = nullptr, *grG = nullptr;
+    QCheckBox *cbNurStamm = nullptr, *cbShowAnzahlDurchgaenge = nullptr;
+    QLabel *imGeprueft = nullptr;
+    QLabel *lbErfassungsmethode = nullptr;
+    DbEdit *edHeimPunkte = nullptr, *edGastPunkte = nullptr;
+    DbCheckBox *cbHeimDurchschnitt = nullptr, *cbGastDurchschnitt = nullptr;
+
+    QueryActions *headerActions = nullptr, *heimActions = nullptr, *gastActions = nullptr;
+    QAction *acAlleErgebnismeldungen = nullptr, *acGepruefteAusblenden = nullptr, *acFehlendeErgebnismeldungen = nullptr;
+    QAction *acAutoEdit = nullptr, *acGeprueftSetzen = nullptr, *acGeprueftLoeschen = nullptr;
+
+    // The round number kept while stepping through groups (0: none).
+    int RememberedRound() const { return m_durchgangNr; }
+    // The match list row of the chosen match, -1 when none is chosen.
+    int ChosenMatch() const { return m_match; }
+    void SelectMatch(int index);
+
+    void StepLiga();
+    void StepGruppe();
+    void StepDurchgang();
+    void AlleErbegnismeldungenAnzeigen(bool alle);
+    void ErgebnisHeaderEinfuegen();
+    void PrintFehlendeErgebnismeldungen();
+    // The date dialog: its modal result; the chosen date or 1900-01-01.
+    static int SelectDatum(QDate &date);
+
+    // The colour the match-count cell of a row of a side gets (invalid: none).
+    QColor AnzahlDurchgaengeColour(EditableQuery *rows, int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createQueries();
+    QWidget *createSelection();
+    QWidget *createReport();
+    QWidget *createPage(bool heim);
+    void setHeaderSql();
+    void fillLigen();
+    void fillGruppen();
+    void fillDurchgaenge();
+    void fillWettkampf();
+    void openHeader();
+    void openRows();
+    void headerChanged();
+    void headerBeforePost(EditableQuery &q);
+    void rowNewRecord(EditableQuery &q, bool heim);
+    void rowBeforeEdit(EditableQuery &q);
+    void rowBeforePost(EditableQuery &q, bool heim);
+    void rowAfterPost();
+    void rowDelete(EditableQuery &q);
+    void rowInsert(EditableQuery &q, DbGrid *grid);
+    void applyProtection(EditableQuery &q, bool newRow);
+    void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
+    bool addActiveSchuetzen(bool heim);
+    bool postPending();
+    void setGeprueft(bool geprueft);
+    int round() const;
+    int headerInt(const QString &column) const;
+    bool furtherReports();
+
+    int m_match = -1;
+    int m_durchgangNr = 0;
+    QVariant m_headerKey;
+    bool m_alle = false;
+    bool m_filling = false;
+    bool m_prefilling = false;
+    int m_page = 0;
+    QVariantMap m_headerRead;
+    QVariantMap m_rowRead;
+    QString m_lastRefusal;
+};
+
+// The date dialog of the missing-reports list: a month calendar, a double-click chooses.
+class TfrDatumauswahl : public TfrBase
+{
+    Q_OBJECT
+public:
+    explicit TfrDatumauswahl(QWidget *parent = nullptr);
+    class QCalendarWidget *Calendar = nullptr;
+};
