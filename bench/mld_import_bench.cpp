@@ -1,9 +1,11 @@
 // How long the import of result-report files takes for a large district (150 clubs, 300 teams,
 // 30,000 passes): 250, 500 and 1,000 files, each pairing reported by both clubs with eight
-// shooters. The time should grow linearly with the number of files.
+// shooters. The time should grow linearly with the number of files. Then the transfer of the
+// agreeing pairings into the result reports, one transaction per pairing.
 #include "Connection.h"
 #include "EmptyDatabase.h"
 #include "MldImport.h"
+#include "PoolTransfer.h"
 #include "Query.h"
 #include "TextFiles.h"
 
@@ -149,6 +151,15 @@ int main(int argc, char **argv)
         if (imported != files)
             for (const QString &line : importer.protocolTexts().mid(0, 4))
                 std::printf("  %s\n", qPrintable(line));
+
+        db.execute(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
+        PoolTransfer transfer(db, Query(db, QStringLiteral("SELECT MIN(SAISON_ID) FROM SAISONEN")).scalar().toInt());
+        timer.restart();
+        const int transferred = transfer.MeldungenUebertragen();
+        const double transferSeconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("      transfer: %6.3f s (%.2f ms per pairing), %d pairings, %d left in the pool\n", transferSeconds,
+                    transferred ? transferSeconds * 1000 / transferred : 0.0, transferred,
+                    Query(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).scalar().toInt());
     }
     return 0;
 }
