@@ -1,10 +1,14 @@
 #include "AppFixture.h"
+#include "Base.h"
 #include "Benutzer.h"
+#include "DialogUserInteraction.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QTest>
 
 TEST(BaseWindows, TwinWarningBlinksWhileASecondInstanceIsOpen)
@@ -56,4 +60,34 @@ TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(app.user.texts(QStringLiteral("question")).size(), 2);
     SetMdiArea(nullptr);
+}
+
+// The real question boxes over a program window: Enter takes the default button, Escape No/Cancel.
+TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
+{
+    TfrBase window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    DialogUserInteraction dialogs;
+    const auto pressInBox = [&window](Qt::Key key) {
+        QTimer::singleShot(0, [key, &window] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), &window) << "the box stands over the program's window, whose keys it must not lose";
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, key);
+        });
+    };
+    pressInBox(Qt::Key_Return);
+    EXPECT_TRUE(dialogs.question(QStringLiteral("Weiter?"), true));
+    pressInBox(Qt::Key_Enter);
+    EXPECT_FALSE(dialogs.question(QStringLiteral("Weiter?"), false));
+    pressInBox(Qt::Key_Escape);
+    EXPECT_FALSE(dialogs.warningQuestion(QStringLiteral("Löschen?"), true));
+    pressInBox(Qt::Key_Return);
+    EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Yes);
+    pressInBox(Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Cancel);
 }
