@@ -105,8 +105,13 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
                     g_helpEditorOpener();
                 return true;
             }
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // A cell editor takes its Enter itself (it commits and moves to the next column).
+                for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())
+                    if (qobject_cast<QAbstractItemView *>(w))
+                        return false;
                 return handleEnterKey(key);
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -95,7 +95,7 @@ void ShowStatusNotice(const QString &text, QWidget *near)
         auto *main = qobject_cast<QMainWindow *>(window);
         if (!main)
             continue;
-        if (auto *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !status->isHidden()) {
+        if (auto *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !(status->isHidden() && status->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
             status->showMessage(text);
             return;
         }
