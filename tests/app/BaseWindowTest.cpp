@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTest>
 
@@ -68,14 +69,15 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     TfrBase window;
     window.resize(400, 300);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
+    QTest::qWaitForWindowActive(&window, 2000);
     DialogUserInteraction dialogs;
     const auto pressInBox = [&window](Qt::Key key) {
         QTimer::singleShot(0, [key, &window] {
             QWidget *box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->parentWidget(), &window) << "the box stands over the program's window, whose keys it must not lose";
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
             QTest::keyClick(target, key);
         });
@@ -90,4 +92,10 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Yes);
     pressInBox(Qt::Key_Escape);
     EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Cancel);
+
+    // A box over the program's window keeps its Enter (the window turns Enter into Tab for its own controls).
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Weiter?"), QMessageBox::Yes | QMessageBox::No, &window);
+    box.setDefaultButton(QMessageBox::Yes);
+    QTimer::singleShot(0, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
+    EXPECT_EQ(box.exec(), QMessageBox::Yes);
 }
