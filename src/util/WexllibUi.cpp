@@ -175,7 +175,9 @@ void ApplyToolBarIcons(QWidget *window)
                 break;
             }
         }
-        // Actions without a known picture keep showing their caption.
+        // Actions without a known picture keep showing their caption; small pictures keep the
+        // bars as low as text, so the windows still fit a small screen.
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(16, 16));
     }
 }
