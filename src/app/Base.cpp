@@ -3,6 +3,7 @@
 #include "DbGrid.h"
 #include "GuardedConnect.h"
 #include "ReleaseGuard.h"
+#include "WexllibUi.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,9 +20,13 @@ std::function<void()> g_helpEditorOpener;
 // not the main window around it.
 TfrBase *OwnerOf(QWidget *widget)
 {
-    for (; widget; widget = widget->parentWidget())
+    for (; widget; widget = widget->parentWidget()) {
         if (auto *base = qobject_cast<TfrBase *>(widget))
             return base;
+        // A message box or dialog over the window keeps its own keys (Enter = default button).
+        if (widget->isWindow())
+            return nullptr;
+    }
     return nullptr;
 }
 } // namespace
@@ -80,6 +85,15 @@ void TfrBase::closeEvent(QCloseEvent *event)
         m_loop->quit();
 }
 
+void TfrBase::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_iconsApplied) {
+        m_iconsApplied = true;
+        ApplyToolBarIcons(this);
+    }
+}
+
 bool TfrBase::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -91,8 +105,13 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
                     g_helpEditorOpener();
                 return true;
             }
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // A cell editor takes its Enter itself (it commits and moves to the next column).
+                for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())
+                    if (qobject_cast<QAbstractItemView *>(w))
+                        return false;
                 return handleEnterKey(key);
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -113,8 +132,10 @@ bool TfrBase::handleEnterKey(QKeyEvent *event)
     // Memos keep their Enter; grids move to the next column themselves.
     if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<DbGrid *>(focus))
         return false;
-    if (qobject_cast<QAbstractItemView *>(focus->parentWidget()))
-        return false; // a cell editor commits on Enter
+    // A cell editor commits on Enter (its editor sits in the view's viewport).
+    for (QWidget *w = focus->parentWidget(); w && w != this; w = w->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(w))
+            return false;
     focusNextPrevChild(!event->modifiers().testFlag(Qt::ShiftModifier));
     return true;
 }

@@ -33,6 +33,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Enter as Tab; false when the key was left to the focused control.
     virtual bool handleEnterKey(QKeyEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,4 +41,5 @@ protected:
 private:
     QEventLoop *m_loop = nullptr;
     int m_modalResult = mrNone;
+    bool m_iconsApplied = false;
 };

@@ -215,6 +215,7 @@ DbEdit *TfrListBase::addDetailEdit(const QString &column, const QString &label)
 {
     auto *edit = new DbEdit(qr1, column, gbDetail);
     detailLayout->addRow(label, edit);
+    qr1->setFieldCaption(column, label);
     return edit;
 }
 
@@ -229,6 +230,7 @@ DbChoiceCombo *TfrListBase::addDetailChoice(const QString &column, const QString
 {
     auto *combo = new DbChoiceCombo(qr1, column, choices, gbDetail);
     detailLayout->addRow(label, combo);
+    qr1->setFieldCaption(column, label);
     return combo;
 }
 

@@ -85,9 +85,15 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
         window->show();
         return;
     }
+    // The size the window asks for (its own, or what its content needs), within the free area.
+    QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
+    wanted = wanted.expandedTo(window->sizeHint());
     QMdiSubWindow *sub = g_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    const QSize frame = sub->size() - window->size();
+    const QSize room = g_mdiArea->viewport()->size();
+    sub->resize((wanted + frame).boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
     g_mdiArea->setActiveSubWindow(sub);
     window->activated();
 }

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "DbMessages.h"
 #include "FirebirdStatus.h"
 
 namespace {
@@ -30,26 +31,13 @@ DbError::DbError(const QString &message, const QString &driverText)
 {
 }
 
-// The German reading of a foreign-key violation; empty for any other error.
-static QString ForeignKeyMessage(const QString &text)
-{
-    if (!text.contains(QLatin1String("violation of FOREIGN KEY constraint"), Qt::CaseInsensitive))
-        return {};
-    static const QRegularExpression tablePattern(QStringLiteral("on table \"([^\"]+)\""));
-    const QString table = tablePattern.match(text).captured(1);
-    if (text.contains(QLatin1String("references are present"), Qt::CaseInsensitive))
-        return QStringLiteral("Der Datensatz kann nicht gelöscht oder geändert werden: Datensätze der Tabelle %1 verweisen noch darauf.")
-            .arg(table);
-    return QStringLiteral("Der Datensatz der Tabelle %1 verweist auf einen Datensatz, den es nicht gibt.").arg(table);
-}
-
 void ThrowDbError(const QSqlError &error, const QString &message)
 {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.driverText();
-    const QString foreignKey = ForeignKeyMessage(text);
-    throw DbError(!foreignKey.isEmpty() ? foreignKey : message.isEmpty() ? kDefaultMessage : message, text.trimmed());
+    const QString german = GermanDbMessage(text);
+    throw DbError(!german.isEmpty() ? german : message.isEmpty() ? kDefaultMessage : message, text.trimmed());
 }
 
 QString ConnectionParams::databaseName() const

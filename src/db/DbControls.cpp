@@ -54,6 +54,15 @@ DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
 void DbEdit::showValue()
 {
     m_updating = true;
+    // The limits hold while a row is edited; search criteria are free text.
+    if (m_limitState != m_query->state()) {
+        m_limitState = m_query->state();
+        if (const QValidator *old = validator(); old && old->parent() == this)
+            delete old;
+        setValidator(nullptr);
+        setMaxLength(32767);
+        ApplyColumnLimits(this, m_query, m_query->columnIndex(m_column));
+    }
     const QString text = VariantText(m_query->value(m_column));
     if (text != this->text())
         setText(text);

@@ -22,6 +22,7 @@ private:
     EditableQuery *m_query;
     QString m_column;
     bool m_updating = false;
+    EditableQuery::State m_limitState = EditableQuery::State::Inactive;
 };
 
 class DbMemo : public QPlainTextEdit

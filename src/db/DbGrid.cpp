@@ -5,6 +5,7 @@
 #include "Query.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDoubleValidator>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
 
 // ---------------------------------------------------------------- delegates
 
@@ -91,6 +93,34 @@ QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     return edit;
 }
 
+void ApplyColumnLimits(QLineEdit *edit, const EditableQuery *query, int column)
+{
+    if (!query || column < 0 || column >= query->columnCountTotal())
+        return;
+    const EditableQuery::Column &c = query->column(column);
+    // Search criteria may hold ranges and patterns: only an edited row is limited.
+    if (!query->isEditing())
+        return;
+    if (EditableQuery::isIntegerType(c.type)) {
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*-?\\d{0,18}\\s*")), edit));
+    } else if (EditableQuery::isFloatType(c.type)) {
+        auto *validator = new QDoubleValidator(edit);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale());
+        edit->setValidator(validator);
+    } else if (c.length > 0) {
+        edit->setMaxLength(c.length);
+    }
+}
+
+QWidget *FieldDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        ApplyColumnLimits(line, qobject_cast<const EditableQuery *>(index.model()), index.column());
+    return editor;
+}
+
 // ---------------------------------------------------------------- grid
 
 DbGrid::DbGrid(QWidget *parent)
@@ -102,6 +132,7 @@ DbGrid::DbGrid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
+    setItemDelegate(new FieldDelegate(this));
 }
 
 void DbGrid::setQuery(EditableQuery *query)
@@ -147,8 +178,17 @@ void DbGrid::applyColumns()
         setColumns(m_columns);
         return;
     }
-    for (int i = 0; i < m_query->columnCountTotal(); ++i)
+    for (int i = 0; i < m_query->columnCountTotal(); ++i) {
         setColumnHidden(i, m_query->column(i).hidden);
+        if (!m_query->column(i).hidden && columnWidth(i) < titleWidth(i))
+            setColumnWidth(i, titleWidth(i));
+    }
+}
+
+int DbGrid::titleWidth(int logical) const
+{
+    // The header's own measure of its title, sort arrow included.
+    return horizontalHeader()->sectionSizeHint(logical);
 }
 
 void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths)
@@ -165,7 +205,7 @@ void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths
         if (logical < 0)
             continue;
         setColumnHidden(logical, false);
-        setColumnWidth(logical, width);
+        setColumnWidth(logical, std::max(width, titleWidth(logical)));
         header->moveSection(header->visualIndex(logical), visual++);
     }
 }
@@ -285,26 +325,48 @@ void DbGrid::commitEdit()
     }
 }
 
+bool DbGrid::moveToNextColumn(bool back)
+{
+    const QHeaderView *header = horizontalHeader();
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return false;
+    int visual = header->visualIndex(cur.column());
+    for (visual += back ? -1 : 1; visual >= 0 && visual < header->count(); visual += back ? -1 : 1) {
+        const int logical = header->logicalIndex(visual);
+        if (!isColumnHidden(logical)) {
+            setCurrentIndex(model()->index(cur.row(), logical));
+            return true;
+        }
+    }
+    return false;
+}
+
 void DbGrid::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
-        const bool back = event->modifiers().testFlag(Qt::ShiftModifier);
-        const QHeaderView *header = horizontalHeader();
-        const QModelIndex cur = currentIndex();
-        if (cur.isValid()) {
-            int visual = header->visualIndex(cur.column());
-            for (visual += back ? -1 : 1; visual >= 0 && visual < header->count(); visual += back ? -1 : 1) {
-                const int logical = header->logicalIndex(visual);
-                if (!isColumnHidden(logical)) {
-                    setCurrentIndex(model()->index(cur.row(), logical));
-                    break;
-                }
-            }
-        }
+        moveToNextColumn(event->modifiers().testFlag(Qt::ShiftModifier));
         event->ignore();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in a cell editor: on to the next column, its editor open while the row is edited;
+    // in the last column the cell only takes the value.
+    if (hint != QAbstractItemDelegate::SubmitModelCache) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const bool back = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    if (!moveToNextColumn(back))
+        return;
+    const QModelIndex next = currentIndex();
+    if (next.isValid() && (model()->flags(next) & Qt::ItemIsEditable))
+        edit(next);
 }
 
 void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QVector>
 
+class QLineEdit;
+
 #include <utility>
 
 class IniFile;
@@ -46,6 +48,18 @@ private:
     int m_decimals;
 };
 
+// The grid's own cell editor: numbers through a validator, texts no longer than their column.
+class FieldDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// Limits a line edit to what a column of the query takes: a validator for numbers, the
+// column's length for texts.
+void ApplyColumnLimits(QLineEdit *edit, const EditableQuery *query, int column);
+
 // The data grid of the list windows: shows an EditableQuery, follows and sets its current
 // row, colours by the query's state, moves to the next column on Enter.
 class DbGrid : public QTableView
@@ -81,6 +95,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -89,6 +104,10 @@ private:
     void applyStateColour();
 
     void applyColumns();
+    // Room for a column's title.
+    int titleWidth(int logical) const;
+    // The next (or previous) visible column of the current row; false in the last (first) one.
+    bool moveToNextColumn(bool back);
 
     EditableQuery *m_query = nullptr;
     bool m_syncing = false;

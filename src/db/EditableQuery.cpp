@@ -24,6 +24,7 @@ constexpr int kSqlText = 452;
 struct TableColumn {
     QString domain;
     bool computed = false;
+    int characters = -1; // length of a text column in characters
 };
 
 bool IsIntegerType(QMetaType::Type t)
@@ -51,6 +52,16 @@ QString ParamName(int i)
     return QStringLiteral("TNX_P%1").arg(i);
 }
 } // namespace
+
+bool EditableQuery::isIntegerType(QMetaType::Type t)
+{
+    return IsIntegerType(t);
+}
+
+bool EditableQuery::isFloatType(QMetaType::Type t)
+{
+    return IsFloatType(t);
+}
 
 EditableQuery::EditableQuery(Connection &connection, QObject *parent)
     : QAbstractTableModel(parent)
@@ -177,6 +188,27 @@ void EditableQuery::setDefaultValue(const QString &column, const QVariant &value
         m_columns[size_t(i)].defaultValue = value;
 }
 
+void EditableQuery::setFieldCaption(const QString &column, const QString &caption)
+{
+    QString text = caption.trimmed();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    m_captions.insert(column.toUpper(), text.trimmed());
+}
+
+QString EditableQuery::fieldCaption(const QString &column) const
+{
+    const QString upper = column.toUpper();
+    const QString caption = m_captions.value(upper);
+    if (!caption.isEmpty())
+        return caption;
+    const int i = columnIndex(upper);
+    if (i >= 0 && !m_columns[size_t(i)].label.isEmpty())
+        return m_columns[size_t(i)].label;
+    return upper;
+}
+
 // ---------------------------------------------------------------- columns
 
 void EditableQuery::loadTableColumns(const QString &table)
@@ -186,7 +218,7 @@ void EditableQuery::loadTableColumns(const QString &table)
     if (MetadataCache().contains(cacheKey))
         return;
     Query q(m_connection, QStringLiteral(
-        "SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE), F.RDB$COMPUTED_BLR "
+        "SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE), F.RDB$COMPUTED_BLR, F.RDB$CHARACTER_LENGTH "
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "WHERE RF.RDB$RELATION_NAME = :T"));
     q.setParam(QStringLiteral("T"), table);
@@ -197,6 +229,8 @@ void EditableQuery::loadTableColumns(const QString &table)
         const QString source = q.value(1).toString();
         c.domain = source.startsWith(QLatin1String("RDB$")) ? QString() : source;
         c.computed = !q.value(2).isNull();
+        if (!q.value(3).isNull())
+            c.characters = q.value(3).toInt();
         columns.insert(q.value(0).toString(), c);
     }
     MetadataCache().insert(cacheKey, columns);
@@ -231,6 +265,8 @@ void EditableQuery::readColumns(const QSqlRecord &record)
             const auto it = tableColumns.find(c.name);
             if (it != tableColumns.end()) {
                 c.domain = it->domain;
+                if (c.type == QMetaType::QString && c.comparable && it->characters > 0)
+                    c.length = it->characters;
                 c.writable = c.relation == m_baseTable && !it->computed
                     && m_select.expressionOf(c.name, c.relation).section(QLatin1Char('.'), -1).compare(c.name, Qt::CaseInsensitive) == 0;
             }
@@ -712,12 +748,74 @@ EditableQuery::Row EditableQuery::reReadRow(const QVariant &key)
     return readRow(q);
 }
 
+void EditableQuery::validateBuffer() const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &c = m_columns[i];
+        const QVariant &v = m_buffer[i];
+        if (!c.writable || v.isNull() || v.typeId() != QMetaType::QString)
+            continue;
+        const QString text = v.toString();
+        if (IsIntegerType(c.type) || IsFloatType(c.type))
+            throw AppError(NotANumberMessage(fieldCaption(c.name), text));
+        if (c.type == QMetaType::QDate)
+            throw AppError(NotADateMessage(fieldCaption(c.name), text));
+        if (c.type == QMetaType::QTime)
+            throw AppError(NotATimeMessage(fieldCaption(c.name), text));
+        if (c.length > 0 && (c.isChar ? text.trimmed().size() : text.size()) > c.length)
+            throw AppError(TooLongMessage(fieldCaption(c.name), c.length));
+    }
+}
+
+void EditableQuery::setUniqueColumn(const QString &column, const QString &describeExpression)
+{
+    m_uniqueColumns.emplace_back(column.toUpper(), describeExpression);
+}
+
+void EditableQuery::checkUniqueColumns()
+{
+    const int k = keyColumn();
+    for (const auto &[column, describe] : m_uniqueColumns) {
+        const int i = columnIndex(column);
+        if (i < 0 || m_buffer[size_t(i)].isNull())
+            continue;
+        if (m_state == State::Edit && m_rows[size_t(m_current)][size_t(i)] == m_buffer[size_t(i)])
+            continue;
+        Query q(m_connection, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = :V%4")
+                                  .arg(describe, m_baseTable, column,
+                                       k >= 0 && !m_buffer[size_t(k)].isNull()
+                                           ? QStringLiteral(" AND %1 <> :K").arg(m_keyColumnName)
+                                           : QString()));
+        q.setParam(QStringLiteral("V"), m_buffer[size_t(i)]);
+        if (k >= 0 && !m_buffer[size_t(k)].isNull())
+            q.setParam(QStringLiteral("K"), m_buffer[size_t(k)]);
+        q.open();
+        if (q.next())
+            throw AppError(QStringLiteral("„%1“ %2 ist schon vergeben an „%3“.")
+                               .arg(fieldCaption(column), VariantText(m_buffer[size_t(i)]), q.value(0).toString().trimmed()));
+    }
+}
+
+void EditableQuery::executeTranslated(Query &statement)
+{
+    try {
+        statement.execute();
+    } catch (const DbError &e) {
+        const QString german = GermanDbMessage(e.driverText(), [this](const QString &column) { return fieldCaption(column); });
+        if (german.isEmpty())
+            throw;
+        throw DbError(german, e.driverText());
+    }
+}
+
 void EditableQuery::post()
 {
     if (!isEditing())
         return;
     if (beforePost)
         beforePost(*this);
+    validateBuffer();
+    checkUniqueColumns();
     if (m_baseTable.isEmpty())
         throw AppError(QStringLiteral("Die Abfrage ist nicht änderbar"));
 
@@ -736,7 +834,7 @@ void EditableQuery::post()
         if (!columns.isEmpty()) {
             statement.setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(m_baseTable, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
-            statement.execute();
+            executeTranslated(statement);
         }
     } else {
         const Row &original = m_rows[size_t(m_current)];
@@ -761,7 +859,7 @@ void EditableQuery::post()
             statement.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                  .arg(m_baseTable, assignments.join(QStringLiteral(", ")), unchanged.join(QStringLiteral(" AND "))));
             statement.setParam(QStringLiteral("TNX_KEY"), original[size_t(k)]);
-            statement.execute();
+            executeTranslated(statement);
             if (statement.numRowsAffected() == 0)
                 rejectStaleEdit();
         }
@@ -840,7 +938,7 @@ void EditableQuery::remove()
         beforeDelete(*this);
     Query statement(m_connection, QStringLiteral("DELETE FROM %1 WHERE %2 = :TNX_KEY").arg(m_baseTable, m_keyColumnName));
     statement.setParam(QStringLiteral("TNX_KEY"), keyOf(m_current));
-    statement.execute();
+    executeTranslated(statement);
     const int row = m_current;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbMessages.h"
 #include "SelectSql.h"
 
 #include <QAbstractTableModel>
@@ -13,10 +14,8 @@
 #include <vector>
 
 class Connection;
+class Query;
 
-// An update found its row changed or deleted by another user since it was read.
-inline const QString kRowChangedByOther =
-    QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder gelöscht");
 
 // A live query over one SELECT, editable on one base table: the grids and edits of every
 // list window stand on it. Joined tables' columns are read-only. States follow the usual
@@ -44,6 +43,7 @@ public:
         QVariant defaultValue;
         QString searchExpression; // expression a criterion on this column filters
         bool partialMatch = false;
+        int length = -1;          // most characters a text column holds; -1 when not text
     };
 
     struct Ordering {
@@ -84,6 +84,12 @@ public:
     void setColumnReadOnly(const QString &column, bool readOnly);
     void setColumnKind(const QString &column, ColumnKind kind);
     void setDefaultValue(const QString &column, const QVariant &value);
+    // No two rows of the base table may hold the same value in this column: a row that would
+    // repeat one is refused naming the row that holds it (describeExpression over the table).
+    void setUniqueColumn(const QString &column, const QString &describeExpression);
+    // The name a message gives the field (the detail view's caption); else its label, else its name.
+    void setFieldCaption(const QString &column, const QString &caption);
+    QString fieldCaption(const QString &column) const;
 
     // ---- life ----
     void open();
@@ -165,6 +171,9 @@ public:
 
     Connection &connection() { return m_connection; }
 
+    static bool isIntegerType(QMetaType::Type t);
+    static bool isFloatType(QMetaType::Type t);
+
 signals:
     void stateChanged(EditableQuery::State state);
     void currentRowChanged(int row);
@@ -193,6 +202,11 @@ private:
     QVariant normalizeForStore(int column, const QVariant &value) const;
     void emitRowChanged(int row);
     [[noreturn]] void rejectStaleEdit();
+    // Refuses a buffer holding text that is no number, date or time, or too long for its column.
+    void validateBuffer() const;
+    void checkUniqueColumns();
+    // Runs a writing statement; a server error comes back in German naming the field.
+    void executeTranslated(Query &statement);
 
     Connection &m_connection;
     SelectSql m_select;
@@ -213,6 +227,8 @@ private:
     QHash<QString, bool> m_readOnly;
     QHash<QString, ColumnKind> m_kinds;
     QHash<QString, QVariant> m_defaults;
+    QHash<QString, QString> m_captions;
+    std::vector<std::pair<QString, QString>> m_uniqueColumns; // column, description of a row
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;

@@ -11,6 +11,8 @@ TfrGaue::TfrGaue(QWidget *parent)
     for (const char *hidden : {"GAU_ID", "DBASECHECKSUM", "DBASEABGLEICH", "CHECKSUM"})
         qr1->setColumnHidden(QString::fromLatin1(hidden), true);
     qr1->setDefaultValue(QStringLiteral("DBASEABGLEICH"), QStringLiteral("N"));
+    // Result files and imports find a district by its number.
+    qr1->setUniqueColumn(QStringLiteral("GAUNR"), QStringLiteral("GAU"));
     addSortChoice(QStringLiteral("BEZIRKNR"), QStringLiteral("BEZIRKNR"), QStringLiteral("BEZIRKNR"));
     addSortChoice(QStringLiteral("GAUNR"), QStringLiteral("GAUNR"), QStringLiteral("GAUNR"));
     addSortChoice(QStringLiteral("GAU"), QStringLiteral("GAU"), QStringLiteral("GAU"));

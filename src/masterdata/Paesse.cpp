@@ -142,6 +142,7 @@ TfrPaesse::TfrPaesse(QWidget *parent)
     detailLayout->addRow(club);
 
     addDetailEdit(QStringLiteral("PASSNR"), QStringLiteral("PASSNR"));
+    qr1->setUniqueColumn(QStringLiteral("PASSNR"), QStringLiteral("TRIM(NAMEN) || ', ' || TRIM(VORNAME)"));
     addDetailEdit(QStringLiteral("VORNAME"), QStringLiteral("VORNAME"));
     addDetailEdit(QStringLiteral("NAMEN"), QStringLiteral("NAMEN"));
     addDetailChoice(QStringLiteral("GESCHLECHT"), QStringLiteral("GESCHLECHT"), Geschlechter());

@@ -114,6 +114,9 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
     numberLabel->setFont(bold);
     auto *number = new DbEdit(qr1, QStringLiteral("VEREINSNR"), gbDetail);
     detailLayout->addRow(numberLabel, number);
+    qr1->setFieldCaption(QStringLiteral("VEREINSNR"), numberLabel->text());
+    // Result files and imports find a club by its number.
+    qr1->setUniqueColumn(QStringLiteral("VEREINSNR"), QStringLiteral("VEREIN"));
     addDetailEdit(QStringLiteral("KURZNAME"), QStringLiteral("Kurzname"));
     addDetailEdit(QStringLiteral("VEREIN"), QStringLiteral("Verein"));
     addDetailEdit(QStringLiteral("ZWEITNAME"), QStringLiteral("Zweitname"));

@@ -12,6 +12,7 @@
 #include "SendEmail.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
+#include "WexllibUi.h"
 #include "Wexllib.h"
 
 #include <QComboBox>
@@ -402,8 +403,12 @@ bool TfrFRPrint::exportFile(const QString &storedFolder, const QString &extensio
     WaitCursor wait;
     QDir().mkpath(LocalPath(storedFolder));
     written = ReportExportFile(storedFolder, BaseFileName, extension);
-    if (write(frxReport1.prepare(), written))
+    if (write(frxReport1.prepare(), written)) {
+        // No viewer opens the file: the user learns where it went.
+        if (Mode == int(PrintMode::Pdf) || Mode == int(PrintMode::Html) || Mode == int(PrintMode::Tabelle))
+            ShowStatusNotice(QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(written)), Caller);
         return true;
+    }
     Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(written));
     return false;
 }

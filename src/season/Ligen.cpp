@@ -56,10 +56,27 @@ public:
         const QTreeWidgetItem *node = tree ? tree->itemFromIndex(index) : nullptr;
         if (!node || !TfrLigen::NodeShowsWarning(node))
             return;
-        const int offset = node->parent() ? 33 : 13;
+        // The picture goes behind the caption, never over it.
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        const int x = textRect.left() + opt.fontMetrics.horizontalAdvance(opt.text) + kWarningGap;
         const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        painter->drawPixmap(option.rect.left() + offset, option.rect.top() + 1, icon.pixmap(16, 16));
+        painter->drawPixmap(x, option.rect.top() + (option.rect.height() - kWarningSize) / 2,
+                            icon.pixmap(kWarningSize, kWarningSize));
     }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += kWarningGap + kWarningSize;
+        return size;
+    }
+
+private:
+    static constexpr int kWarningSize = 16;
+    static constexpr int kWarningGap = 6;
 };
 
 void PostIfEditing(EditableQuery *query)

@@ -19,6 +19,20 @@ QString Caption()
 {
     return QGuiApplication::applicationDisplayName();
 }
+
+// Enter presses the default button, Escape the "Nein" (or "Abbrechen" where there is one).
+QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, Caption(), text, buttons, DialogParent());
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No);
+    const int answer = box.exec();
+    // A box closed by its window frame answers as Escape does.
+    if (!box.clickedButton())
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+    return QMessageBox::StandardButton(answer);
+}
 } // namespace
 
 void InstallDialogUserInteraction()
@@ -52,22 +66,22 @@ void DialogUserInteraction::warning(const QString &text)
 
 bool DialogUserInteraction::question(const QString &text, bool defaultYes)
 {
-    return QMessageBox::question(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
-                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
+    return Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+               defaultYes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 bool DialogUserInteraction::warningQuestion(const QString &text, bool defaultYes)
 {
-    return QMessageBox::warning(DialogParent(), Caption(), text, QMessageBox::Yes | QMessageBox::No,
-                                defaultYes ? QMessageBox::Yes : QMessageBox::No)
+    return Ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No,
+               defaultYes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString &text)
 {
-    switch (QMessageBox::question(DialogParent(), Caption(), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Yes)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;

@@ -1,6 +1,14 @@
 #include "WexllibUi.h"
 
+#include "UserInteraction.h"
 #include "Wexllib.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QIcon>
+#include <QStyle>
+#include <QToolBar>
 
 #include <QFileInfo>
 #include <QImage>
@@ -73,4 +81,103 @@ void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, in
     const int x = rect.left() + (hAlign == 0 ? 0 : hAlign == 1 ? (rw - w) / 2 : rw - w);
     const int y = rect.top() + (vAlign == 0 ? 0 : vAlign == 1 ? (rh - h) / 2 : rh - h);
     canvas.drawImage(QRect(x, y, w, h), bitmap);
+}
+
+void ShowStatusNotice(const QString &text, QWidget *near)
+{
+    // The status line of the calling window (or one it sits in), else the program's main window's.
+    QList<QWidget *> candidates;
+    for (QWidget *w = near; w; w = w->parentWidget())
+        candidates.append(w);
+    candidates.append(QApplication::activeWindow());
+    candidates.append(QApplication::topLevelWidgets());
+    for (QWidget *window : candidates) {
+        auto *main = qobject_cast<QMainWindow *>(window);
+        if (!main)
+            continue;
+        if (auto *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !(status->isHidden() && status->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
+            status->showMessage(text);
+            return;
+        }
+    }
+    Ui().information(text);
+}
+
+namespace {
+struct ActionIcon {
+    const char *caption;
+    const char *themeName;
+    QStyle::StandardPixmap fallback;
+};
+
+// Captions as the windows give them, without "&" and "...".
+const ActionIcon kActionIcons[] = {
+    {"Erster", "go-first", QStyle::SP_MediaSkipBackward},
+    {"Vorheriger", "go-previous", QStyle::SP_ArrowLeft},
+    {"Nächster", "go-next", QStyle::SP_ArrowRight},
+    {"Letzter", "go-last", QStyle::SP_MediaSkipForward},
+    {"Bearbeiten", "accessories-text-editor", QStyle::SP_FileDialogContentsView},
+    {"Einfügen", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"Append", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"Löschen", "list-remove", QStyle::SP_TrashIcon},
+    {"Bestätigen", "document-save", QStyle::SP_DialogApplyButton},
+    {"Verwerfen", "edit-undo", QStyle::SP_DialogCancelButton},
+    {"Aktualisieren", "view-refresh", QStyle::SP_BrowserReload},
+    {"Suchen", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"Suche leeren", "edit-clear", QStyle::SP_DialogResetButton},
+    {"Zählen", "accessories-calculator", QStyle::SP_FileDialogInfoView},
+    {"Sortierung", "view-sort-ascending", QStyle::SP_ArrowDown},
+    {"Übernehmen", "go-jump", QStyle::SP_DialogOkButton},
+    {"Ansicht wechseln", "view-fullscreen", QStyle::SP_FileDialogDetailedView},
+    {"Drucken", "document-print", QStyle::SP_FileDialogListView},
+    {"Vorschau", "document-print-preview", QStyle::SP_FileDialogContentsView},
+    {"Email", "mail-send-receive", QStyle::SP_DriveNetIcon},
+    {"Beenden", "application-exit", QStyle::SP_DialogCloseButton},
+    {"Schließen", "window-close", QStyle::SP_DialogCloseButton},
+};
+
+QString PlainCaption(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void EnsureIconTheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Desktops name their own theme; elsewhere the Tango theme from the system's icon folder.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Tango"));
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+}
+} // namespace
+
+void ApplyToolBarIcons(QWidget *window)
+{
+    if (!window)
+        return;
+    EnsureIconTheme();
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        for (QAction *action : bar->actions()) {
+            if (!action->icon().isNull() || action->isSeparator())
+                continue;
+            const QString caption = PlainCaption(action->text());
+            for (const ActionIcon &known : kActionIcons) {
+                if (caption.compare(QString::fromUtf8(known.caption), Qt::CaseInsensitive) != 0)
+                    continue;
+                action->setIcon(QIcon::fromTheme(QString::fromLatin1(known.themeName),
+                                                 window->style()->standardIcon(known.fallback)));
+                break;
+            }
+        }
+        // Actions without a known picture keep showing their caption; small pictures keep the
+        // bars as low as text, so the windows still fit a small screen.
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(16, 16));
+    }
 }

@@ -13,5 +13,11 @@ class QWidget;
 
 bool ResizeImageFile(const QString &source, const QString &target, int boxHeight, int boxWidth);
 void FocusIfPossible(QWidget *control);
+// Gives the known actions of the window's tool bars their icon (the freedesktop theme's, else the
+// style's own) and shows the bars' captions as tooltips, so that every action fits a small screen.
+void ApplyToolBarIcons(QWidget *window);
+// Shows a notice in the status line of the window `near` (or the next one around it that has
+// one, else the program's main window); without a status line it becomes a message.
+void ShowStatusNotice(const QString &text, QWidget *near = nullptr);
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font);
 void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch);

@@ -1,10 +1,15 @@
 #include "AppFixture.h"
+#include "Base.h"
 #include "Benutzer.h"
+#include "DialogUserInteraction.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 
 TEST(BaseWindows, TwinWarningBlinksWhileASecondInstanceIsOpen)
@@ -56,4 +61,41 @@ TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(app.user.texts(QStringLiteral("question")).size(), 2);
     SetMdiArea(nullptr);
+}
+
+// The real question boxes over a program window: Enter takes the default button, Escape No/Cancel.
+TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
+{
+    TfrBase window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::qWaitForWindowActive(&window, 2000);
+    DialogUserInteraction dialogs;
+    const auto pressInBox = [&window](Qt::Key key) {
+        QTimer::singleShot(0, [key, &window] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, key);
+        });
+    };
+    pressInBox(Qt::Key_Return);
+    EXPECT_TRUE(dialogs.question(QStringLiteral("Weiter?"), true));
+    pressInBox(Qt::Key_Enter);
+    EXPECT_FALSE(dialogs.question(QStringLiteral("Weiter?"), false));
+    pressInBox(Qt::Key_Escape);
+    EXPECT_FALSE(dialogs.warningQuestion(QStringLiteral("Löschen?"), true));
+    pressInBox(Qt::Key_Return);
+    EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Yes);
+    pressInBox(Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questionYesNoCancel(QStringLiteral("Speichern?")), UserInteraction::Answer::Cancel);
+
+    // A box over the program's window keeps its Enter (the window turns Enter into Tab for its own controls).
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Weiter?"), QMessageBox::Yes | QMessageBox::No, &window);
+    box.setDefaultButton(QMessageBox::Yes);
+    QTimer::singleShot(0, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
+    EXPECT_EQ(box.exec(), QMessageBox::Yes);
 }

@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +140,7 @@ TEST_F(EditableQueryTest, RefusedPostKeepsTheRowEditing)
         q.post();
         FAIL() << "posted";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Fehler beim Zugriff auf die Datenbank:")));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Fehler beim Zugriff auf die Datenbank:"))) << e.message().toStdString();
         EXPECT_TRUE(e.driverText().contains(QStringLiteral("transliterate")));
     }
     EXPECT_EQ(q.state(), EditableQuery::State::Insert);
@@ -444,4 +446,223 @@ TEST_F(TwoUsersTest, EditOfARowDeletedMeanwhileIsRefusedAndTheRowLeaves)
     EXPECT_EQ(theirs.rowCount(), 1) << "the deleted row is no longer shown";
     EXPECT_EQ(theirs.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Bären"));
     EXPECT_EQ(theirs.state(), EditableQuery::State::Browse);
+}
+
+// ---------------------------------------------------------------- input checks and messages
+
+TEST(DbMessages, CommonServerErrorsReadInGermanWithTheFieldsLabel)
+{
+    const ColumnLabel label = [](const QString &column) {
+        return column == QLatin1String("VEREIN") ? QStringLiteral("Vereinsname") : QString();
+    };
+    const struct {
+        const char *server;
+        const char *german; // empty: not one of the common errors
+    } cases[] = {
+        {"validation error for column \"VEREINE\".\"VEREIN\", value \"*** null ***\"",
+         "Das Feld „Vereinsname“ muss ausgefüllt werden."},
+        {"validation error for column \"VEREINE\".\"SPERREN_MD\", value \"X\"",
+         "Der Wert ist für das Feld „SPERREN_MD“ nicht zulässig."},
+        {"violation of PRIMARY or UNIQUE KEY constraint \"UQ_GAUNR\" on table \"GAUE\"\n"
+         "Problematic key value is (\"GAUNR\" = 12)",
+         "Den Wert 12 für „GAUNR“ gibt es schon in einem anderen Datensatz."},
+        {"arithmetic exception, numeric overflow, or string truncation\nstring right truncation\n"
+         "expected length 5, actual 7",
+         "Ein Text ist zu lang für sein Feld (höchstens 5 Zeichen)."},
+        {"arithmetic exception, numeric overflow, or string truncation\nstring right truncation\n"
+         "expected length 50, actual 60\ncolumn \"VEREINE\".\"VEREIN\"",
+         "Der Text für das Feld „Vereinsname“ ist zu lang (höchstens 50 Zeichen)."},
+        {"violation of FOREIGN KEY constraint \"FK_PASS\" on table \"PASS\"\n"
+         "Foreign key references are present for the record",
+         "Der Datensatz kann nicht gelöscht oder geändert werden: Datensätze der Tabelle PASS verweisen noch darauf."},
+        {"deadlock\nupdate conflicts with concurrent update\nconcurrent transaction number is 12",
+         "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert oder gelöscht"},
+        {"arithmetic exception, numeric overflow, or string truncation\nnumeric value is out of range",
+         "Eine Zahl ist zu groß für ihr Feld."},
+        {"conversion error from string \"abc\"", "„abc“ ist keine gültige Zahl und kein gültiges Datum."},
+        {"Dynamic SQL Error\nSQL error code = -104\nToken unknown", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GermanDbMessage(QString::fromUtf8(c.server), label), QString::fromUtf8(c.german)) << c.server;
+}
+
+TEST_F(EditableQueryTest, TextThatIsNoNumberIsRefusedNamingTheField)
+{
+    db.execute(QStringLiteral("ALTER TABLE VEREINE ADD GEGRUENDET DATE"));
+    db.execute(QStringLiteral("ALTER TABLE VEREINE ADD BEITRAG DOUBLE PRECISION"));
+    EditableQuery q(db);
+    q.setSql(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, VEREIN, SPERREN_MD, MAXDURCHGAENGE, GEGRUENDET, BEITRAG "
+                            "FROM VEREINE FOR UPDATES"));
+    q.setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+    q.setFieldCaption(QStringLiteral("MAXDURCHGAENGE"), QStringLiteral("Durchgänge:"));
+    q.open();
+    const struct {
+        const char *column;
+        const char *typed;
+        const char *refusal; // empty: stored
+        QVariant stored;
+    } cases[] = {
+        {"MAXDURCHGAENGE", "zwölf", "„zwölf“ ist keine gültige Zahl für das Feld „Durchgänge“.", {}},
+        {"MAXDURCHGAENGE", " 12 ", "", 12},
+        {"MAXDURCHGAENGE", "", "", QVariant()},
+        {"VEREINSNR", "abc", "„abc“ ist keine gültige Zahl für das Feld „VEREINSNR“.", {}},
+        {"VEREINSNR", "-7", "", -7},
+        {"BEITRAG", "1,5", "", 1.5},
+        {"BEITRAG", "1,5x", "„1,5x“ ist keine gültige Zahl für das Feld „BEITRAG“.", {}},
+        {"GEGRUENDET", "31.02.2020", "„31.02.2020“ ist kein gültiges Datum für das Feld „GEGRUENDET“.", {}},
+        {"GEGRUENDET", "1.5.2020", "", QDate(2020, 5, 1)},
+    };
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        q.first();
+        q.edit();
+        q.setValue(column, QString::fromUtf8(c.typed));
+        if (*c.refusal) {
+            try {
+                q.post();
+                ADD_FAILURE() << "stored: " << c.typed;
+            } catch (const AppError &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal));
+            }
+            EXPECT_EQ(q.state(), EditableQuery::State::Edit) << "the input stays for correction";
+            q.cancel();
+        } else {
+            q.post();
+            Query read(db, QStringLiteral("SELECT %1 FROM VEREINE WHERE VEREIN_ID = 1").arg(column));
+            read.open();
+            ASSERT_TRUE(read.next());
+            if (c.stored.isNull())
+                EXPECT_TRUE(read.value(0).isNull()) << c.column << " " << c.typed;
+            else
+                EXPECT_EQ(read.value(0), c.stored) << c.column << " " << c.typed;
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(EditableQueryTest, EditsTakeOnlyWhatTheColumnHolds)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    DbEdit number(&q, QStringLiteral("VEREINSNR"));
+    DbEdit name(&q, QStringLiteral("VEREIN"));
+    q.edit();
+    number.selectAll();
+    QTest::keyClicks(&number, QStringLiteral("1a2b3"));
+    EXPECT_EQ(number.text(), QStringLiteral("123")) << "letters do not reach a number field";
+    EXPECT_EQ(name.maxLength(), 50);
+    name.selectAll();
+    QTest::keyClicks(&name, QString(60, QLatin1Char('x')));
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString().size(), 50);
+    q.post();
+
+    // Search criteria stay free text.
+    q.enterSearch();
+    QTest::keyClicks(&number, QStringLiteral("12*"));
+    EXPECT_EQ(q.criterion(QStringLiteral("VEREINSNR")), QStringLiteral("12*"));
+    q.cancel();
+
+    // What a program sets past the edits is refused before the server sees it.
+    q.edit();
+    q.setFieldCaption(QStringLiteral("VEREIN"), QStringLiteral("Verein"));
+    q.setValue(QStringLiteral("VEREIN"), QString(51, QLatin1Char('y')));
+    try {
+        q.post();
+        FAIL() << "posted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Der Text für das Feld „Verein“ ist zu lang (höchstens 50 Zeichen)."));
+    }
+    q.cancel();
+}
+
+TEST_F(EditableQueryTest, ServerRefusalsNameTheField)
+{
+    db.execute(QStringLiteral("ALTER TABLE VEREINE ADD CONSTRAINT UQ_VEREINE_KURZ UNIQUE (MAXDURCHGAENGE)"));
+    EditableQuery q(db);
+    openClubs(q);
+    q.setFieldCaption(QStringLiteral("VEREIN"), QStringLiteral("Verein:"));
+    q.setFieldCaption(QStringLiteral("MAXDURCHGAENGE"), QStringLiteral("Durchgänge"));
+    q.insert();
+    q.setValue(QStringLiteral("GAU_ID"), 1);
+    try {
+        q.post();
+        FAIL() << "posted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Das Feld „Verein“ muss ausgefüllt werden."))) << e.message().toStdString();
+        EXPECT_TRUE(e.driverText().contains(QStringLiteral("validation error"))) << "the server's text stays as detail";
+        EXPECT_TRUE(e.message().contains(e.driverText()));
+    }
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Neu"));
+    q.setValue(QStringLiteral("MAXDURCHGAENGE"), 12);
+    try {
+        q.post();
+        FAIL() << "posted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Den Wert 12 für „Durchgänge“ gibt es schon in einem anderen Datensatz.")))
+            << e.message().toStdString();
+    }
+    q.cancel();
+}
+
+TEST_F(EditableQueryTest, DuplicateNumbersAreRefusedNamingTheRowThatHoldsThem)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    q.setUniqueColumn(QStringLiteral("VEREINSNR"), QStringLiteral("VEREIN"));
+    q.setFieldCaption(QStringLiteral("VEREINSNR"), QStringLiteral("VereinNr"));
+    q.insert();
+    q.setValue(QStringLiteral("GAU_ID"), 1);
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Falke"));
+    q.setValue(QStringLiteral("VEREINSNR"), QStringLiteral("12002"));
+    try {
+        q.post();
+        FAIL() << "posted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("„VereinNr“ 12002 ist schon vergeben an „Bären“."));
+    }
+    q.setValue(QStringLiteral("VEREINSNR"), QStringLiteral("12003"));
+    q.post();
+
+    // A row keeps its own number; taking another's is refused.
+    ASSERT_TRUE(q.locateKey(1));
+    q.edit();
+    q.setValue(QStringLiteral("VEREIN"), QStringLiteral("Adler 1900"));
+    q.post();
+    q.edit();
+    q.setValue(QStringLiteral("VEREINSNR"), 13001);
+    EXPECT_THROW(q.post(), AppError);
+    q.cancel();
+}
+
+TEST_F(EditableQueryTest, EnterInACellEditorMovesToTheNextColumnAndTypingARowNeedsNoMouse)
+{
+    EditableQuery q(db);
+    openClubs(q);
+    q.setDefaultValue(QStringLiteral("GAU_ID"), 1);
+    DbGrid grid;
+    grid.setQuery(&q);
+    grid.setColumns({{QStringLiteral("VEREINSNR"), 80}, {QStringLiteral("VEREIN"), 200}, {QStringLiteral("MAXDURCHGAENGE"), 80}});
+    grid.show();
+    q.insert();
+    grid.setCurrentIndex(q.index(q.currentRow(), q.columnIndex(QStringLiteral("VEREINSNR"))));
+    grid.edit(grid.currentIndex());
+    const auto typeIntoEditor = [&](const QString &text) {
+        auto *editor = grid.viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << "an editor is open";
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    typeIntoEditor(QStringLiteral("x14001"));
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREIN")));
+    typeIntoEditor(QStringLiteral("Falke"));
+    typeIntoEditor(QStringLiteral("4"));
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("MAXDURCHGAENGE"))) << "last column: nothing more";
+    EXPECT_EQ(grid.viewport()->findChild<QLineEdit *>(), nullptr) << "no editor opens after the last column";
+    q.post();
+    EXPECT_EQ(q.value(QStringLiteral("VEREINSNR")).toInt(), 14001);
+    EXPECT_EQ(q.value(QStringLiteral("VEREIN")).toString(), QStringLiteral("Falke"));
+    EXPECT_EQ(q.value(QStringLiteral("MAXDURCHGAENGE")).toInt(), 4);
 }

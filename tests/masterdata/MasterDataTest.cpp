@@ -80,6 +80,37 @@ TEST_F(MasterData, DistrictInsertedShowsNoChangeUntilEdited)
               row.value(QStringLiteral("CHECKSUM")).toInt()) << "editing keeps the stored checksum";
 }
 
+TEST_F(MasterData, DistrictNumbersAreNumbersAndUnique)
+{
+    auto *w = ShowChildForm<TfrGaue>(10);
+    ASSERT_NE(w, nullptr);
+    w->acEinfuegen->trigger();
+    type(w, QStringLiteral("BEZIRKNR"), QStringLiteral("abc"));
+    EXPECT_EQ(w->gbDetail->findChild<DbEdit *>(QStringLiteral("BEZIRKNR"))->text(), QString()) << "letters are not taken";
+    type(w, QStringLiteral("BEZIRKNR"), QStringLiteral("3"));
+    type(w, QStringLiteral("GAUNR"), QStringLiteral("41"));
+    type(w, QStringLiteral("GAU"), QStringLiteral("Erster"));
+    type(w, QStringLiteral("GAU"), QString(60, QLatin1Char('x')));
+    EXPECT_EQ(w->qr1->text(QStringLiteral("GAU")).size(), w->qr1->column(w->qr1->columnIndex(QStringLiteral("GAU"))).length)
+        << "the edit takes no more than the column holds";
+    w->acBestaetigen->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+
+    w->acEinfuegen->trigger();
+    type(w, QStringLiteral("BEZIRKNR"), QStringLiteral("3"));
+    type(w, QStringLiteral("GAUNR"), QStringLiteral("41"));
+    type(w, QStringLiteral("GAU"), QStringLiteral("Zweiter"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert) << "the input stays for correction";
+    ASSERT_FALSE(app.user.texts(QStringLiteral("error")).isEmpty());
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).last(),
+              QStringLiteral("„GAUNR“ 41 ist schon vergeben an „%1“.").arg(QString(w->qr1->column(w->qr1->columnIndex(QStringLiteral("GAU"))).length, QLatin1Char('x'))));
+    type(w, QStringLiteral("GAUNR"), QStringLiteral("42"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GAUE WHERE GAUNR IN (41, 42)")).toInt(), 2);
+}
+
 TEST_F(MasterData, SearchWithPatternsAndClearing)
 {
     for (const auto &[nr, name] : {std::pair{1, "Allgäu"}, std::pair{2, "Augsburg"}, std::pair{3, "Donau-Ries"}})
@@ -255,6 +286,8 @@ TEST_F(MasterData, NewDatabasePrintsTheListWithItsFallbackPrinterDefinition)
     SetPrintReportHook({});
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Gaue.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->sb1->currentMessage(), QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(pdf)))
+        << "the status line tells where the file went";
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(10000));

@@ -182,4 +182,28 @@ TEST_F(PairingKeys, GroupSizeAndKeysAreTypedIntoTheGrids)
     EXPECT_EQ(data.value(QStringLiteral("SELECT DURCHGANGNR || '/' || PAARUNGNR || ' ' || HEIMSETZNR || '-' || GASTSETZNR "
                                         "FROM PAARUNGSSCHLUESSEL")).toString(),
               QStringLiteral("1/1 1-4"));
+
+    // A row typed by keyboard alone: Enter moves to the next column, the last one only takes the value.
+    const auto openEditor = [w]() -> QLineEdit * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto *line : w->gr2->viewport()->findChildren<QLineEdit *>())
+            if (!line->isHidden())
+                return line;
+        return nullptr;
+    };
+    w->acAppend2->trigger();
+    for (const char *value : {"1", "2", "2", "3"}) {
+        QLineEdit *editor = openEditor();
+        ASSERT_NE(editor, nullptr) << "Enter opened the next column's editor";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(value));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(openEditor(), nullptr) << "nothing more after the last column";
+    w->acBestaetigen2->trigger();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT DURCHGANGNR || '/' || PAARUNGNR || ' ' || HEIMSETZNR || '-' || GASTSETZNR "
+                                        "FROM PAARUNGSSCHLUESSEL WHERE PAARUNGNR = 2")).toString(),
+              QStringLiteral("1/2 2-3"));
 }
