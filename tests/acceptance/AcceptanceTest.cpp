@@ -432,6 +432,8 @@ protected:
         EXPECT_EQ(data.value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1").arg(ringsColumn), {report}).toDouble(),
                   0.0);
         closeActive();
+    }
+
     // The pass number of the club whose team a line of the match list names ("Adler, 1").
     static QString PassOfTeam(const QString &team)
     {
@@ -475,7 +477,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(typeShooter(w, true, home, homeRings));
         QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(1).center());
         Settle();
-        ASSERT_EQ(w->pc1->currentIndex(), 1) << app.user.texts().join(QStringLiteral(" | ")).toStdString() << int(w->qrHErgebnisMeldung->state()) << " " << w->pc1->tabBar()->tabRect(1).center().x() << " " << w->pc1->isVisible();
+        ASSERT_EQ(w->pc1->currentIndex(), 1) << app.user.texts().join(QStringLiteral(" | ")).toStdString();
         ASSERT_NO_FATAL_FAILURE(typeShooter(w, false, guest, guestRings));
         QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(0).center());
         Settle();

@@ -72,7 +72,8 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    QTest::qWaitForWindowActive(&window, 2000);
+    // The offscreen platform may not report the window active; the keys go to it all the same.
+    static_cast<void>(QTest::qWaitForWindowActive(&window, 2000));
     DialogUserInteraction dialogs;
     const auto pressInBox = [&window](Qt::Key key) {
         QTimer::singleShot(0, [key, &window] {
