@@ -1,5 +1,6 @@
 #include "LeereDatenbank.h"
 
+#include "FRPrint.h"
 #include "DM0.h"
 #include "EmptyDatabase.h"
 #include "Errors.h"
@@ -292,24 +293,7 @@ void TfrLeereDatenbank::SaveLog()
 
 void TfrLeereDatenbank::PrintLog()
 {
-    const QString path = ProgramFile(QStringLiteral("FRReports/LeereDatenbankBericht.fr3"));
-    Report report;
-    if (!QFileInfo::exists(path) || !report.load(path)) {
-        InfoMessage(QStringLiteral("Formular nicht gefunden:") + QLatin1Char('\r') + path);
-        return;
-    }
-    report.setAuthor(QStringLiteral("Tornalbex"));
-    report.setVariable(QStringLiteral("file"), moLog->toPlainText());
-    if (CtrlDown() && AltDown()) {
-        ReportDesigner designer(report, this);
-        designer.exec();
-        return;
-    }
-    ReportPreview preview(report.prepare(), this);
-    PrintOptions options;
-    options.showDialog = true;
-    preview.setPrintOptions(options);
-    preview.exec();
+    PrintProtocolTemplate(QStringLiteral("LeereDatenbankBericht.fr3"), moLog->toPlainText(), this);
 }
 
 void ShowLeereDatenbank()

@@ -1,5 +1,6 @@
 #include "DBaseImportDialog.h"
 
+#include "FRPrint.h"
 #include "DBaseImport.h"
 #include "DM0.h"
 #include "GuardedConnect.h"
@@ -207,24 +208,7 @@ void TfrDatenimport::acSpeichernExecute()
 
 void TfrDatenimport::acDruckenExecute()
 {
-    const QString path = ProgramFile(QStringLiteral("FRReports/Importbericht.fr3"));
-    Report report;
-    if (!QFileInfo::exists(path) || !report.load(path)) {
-        InfoMessage(QStringLiteral("Formular nicht gefunden:") + QLatin1Char('\r') + path);
-        return;
-    }
-    report.setAuthor(QStringLiteral("Tornalbex"));
-    report.setVariable(QStringLiteral("file"), reProtokoll->toPlainText());
-    if (CtrlDown() && AltDown()) {
-        ReportDesigner designer(report, this);
-        designer.exec();
-        return;
-    }
-    ReportPreview preview(report.prepare(), this);
-    PrintOptions options;
-    options.showDialog = true;
-    preview.setPrintOptions(options);
-    preview.exec();
+    PrintProtocolTemplate(QStringLiteral("Importbericht.fr3"), reProtokoll->toPlainText(), this);
 }
 
 void ShowDatenimport()

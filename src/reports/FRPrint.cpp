@@ -5,6 +5,7 @@
 #include "GeschlechtJahrgang.h"
 #include "ListBase.h"
 #include "Readini.h"
+#include "Report.h"
 #include "ReportCatalogue.h"
 #include "ReportDesigner.h"
 #include "ReportFormular.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -449,4 +451,26 @@ bool TfrFRPrint::mail(bool html, const QString &file)
     fillMail(dialog, html, file);
     dialog.exec();
     return dialog.Sent();
+}
+
+void PrintProtocolTemplate(const QString &templateFile, const QString &text, QWidget *parent)
+{
+    const QString path = ProgramFile(QStringLiteral("FRReports/") + templateFile);
+    Report report;
+    if (!QFileInfo::exists(path) || !report.load(path)) {
+        InfoMessage(QStringLiteral("Formular nicht gefunden:") + QLatin1Char('\r') + path);
+        return;
+    }
+    report.setAuthor(QStringLiteral("Tornalbex"));
+    report.setVariable(QStringLiteral("file"), text);
+    if (CtrlDown() && AltDown()) {
+        ReportDesigner designer(report, parent);
+        designer.exec();
+        return;
+    }
+    ReportPreview preview(report.prepare(), parent);
+    PrintOptions options;
+    options.showDialog = true;
+    preview.setPrintOptions(options);
+    preview.exec();
 }
