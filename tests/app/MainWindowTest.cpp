@@ -226,6 +226,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         {"acLeereDBAnlegen", "TfrLeereDatenbank", true},
         {"acInfo", "TfrInfo", true},
         {"acHilfeBearbeiten", "TfrHilfeEdit", true},
+        {"acNachrichten", "TfrNachrichten", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
