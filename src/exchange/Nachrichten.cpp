@@ -363,6 +363,11 @@ void TfrNachrichten::ListServerMessages()
 {
     WaitCursor wait;
     m_session.listServer();
+    showServerListing();
+}
+
+void TfrNachrichten::showServerListing()
+{
     resetGrid(sgServer);
     for (const FtpEntry &entry : m_session.listing())
         addGridRow(sgServer, entry.name, entry.modified, entry.size);
@@ -386,7 +391,7 @@ void TfrNachrichten::acLoginExecute()
     account.password = FtpPasswort;
     WaitCursor wait;
     m_session.login(account, ServerMessageFolder(DataFtpRoot));
-    ListServerMessages();
+    showServerListing();
 }
 
 void TfrNachrichten::acLogoutExecute()
@@ -398,9 +403,10 @@ void TfrNachrichten::acLogoutExecute()
 
 void TfrNachrichten::acDownloadFileExecute()
 {
+    WaitCursor wait;
     if (m_session.fetch(sgServer->currentRow(), LocalMessageFolder()).isEmpty())
         return;
-    ListServerMessages();
+    showServerListing();
     sbStatus->setText(QStringLiteral("Download beendet"));
 }
 
@@ -408,8 +414,9 @@ void TfrNachrichten::acDeleteFileExecute()
 {
     if (!Ui().question(QStringLiteral("Wollen Sie wirklich die Nachricht auf dem Server löschen?")))
         return;
+    WaitCursor wait;
     if (m_session.remove(sgServer->currentRow()))
-        ListServerMessages();
+        showServerListing();
 }
 
 void TfrNachrichten::acDeleteLocalFileExecute()
@@ -435,6 +442,7 @@ void TfrNachrichten::acSendenExecute()
 {
     if (!m_client.isConnected())
         return;
+    WaitCursor wait;
     const QString folder = LocalMessageFolder();
     const auto writeText = [this](const QString &path) {
         if (!SaveRtfFile(path, *reNachricht->document()))
@@ -448,7 +456,7 @@ void TfrNachrichten::acSendenExecute()
     // The club part of the name is the number the field shows, never typed text.
     m_session.send(edVereinNr->GetNumber(), folder, writeText,
                    m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
-    ListServerMessages();
+    showServerListing();
 }
 
 void TfrNachrichten::openLocalFile(int row)

@@ -84,6 +84,8 @@ private:
     QWidget *buildMessagePages();
     QWidget *buildComposePages();
     QWidget *buildEditorTools();
+    // Fills the server grid from the session's last listing.
+    void showServerListing();
     void openLocalFile(int row);
     void showPicture();
     static void resetGrid(QTableWidget *grid);
