@@ -20,6 +20,7 @@
 #include "LeereDatenbank.h"
 #include "Ligen.h"
 #include "Main1.h"
+#include "Nachrichten.h"
 #include "Paarungsschluessel.h"
 #include "Paesse.h"
 #include "Paswort.h"
@@ -36,6 +37,7 @@ void RegisterWindowOpeners()
     RegisterAuswertungen(SetActionOpener, [] { return static_cast<QWidget *>(frMain1); });
     SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(kRechtJeder); });
     TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acNachrichten"), [] { ShowModalForm<TfrNachrichten>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(kRechtAdmin); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });

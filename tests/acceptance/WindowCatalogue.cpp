@@ -14,6 +14,7 @@
 #include "LeagueData.h"
 #include "LeereDatenbank.h"
 #include "Main1.h"
+#include "Nachrichten.h"
 #include "Openers.h"
 #include "Paesse.h"
 #include "Paswort.h"
@@ -135,6 +136,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrDatensicherung>("Datensicherung"),
         Alone<TfrInfo>("Info"),
         Alone<TfrHilfeEdit>("HilfeEdit"),
+        Alone<TfrNachrichten>("Nachrichten"),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),

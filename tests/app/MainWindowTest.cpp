@@ -227,6 +227,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         {"acDBaseImport", "TfrDatenimport", true},
         {"acInfo", "TfrInfo", true},
         {"acHilfeBearbeiten", "TfrHilfeEdit", true},
+        {"acNachrichten", "TfrNachrichten", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);

@@ -3,6 +3,7 @@ import argparse
 import logging
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -12,11 +13,25 @@ def main():
     p.add_argument("--root", required=True)
     p.add_argument("--user", required=True)
     p.add_argument("--password", required=True)
+    # Names (one a line) every folder listing shows as files besides the real ones, for names no
+    # file system can hold ("../x.rtf").
+    p.add_argument("--extra-listing")
     args = p.parse_args()
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     handler = type("Handler", (FTPHandler,), {"authorizer": authorizer, "permit_foreign_addresses": False})
+    if args.extra_listing:
+        with open(args.extra_listing, encoding="utf-8") as f:
+            extra = [line.rstrip("\n") for line in f if line.strip()]
+
+        class ExtraListingFS(AbstractedFS):
+            def format_list(self, basedir, listing, ignore_err=True):
+                yield from super().format_list(basedir, listing, ignore_err)
+                for name in extra:
+                    yield ("-rw-r--r--   1 owner    group          10 Jan 02 12:00 %s\r\n" % name).encode("utf-8")
+
+        handler.abstracted_fs = ExtraListingFS
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT", server.address[1], flush=True)
     server.serve_forever()

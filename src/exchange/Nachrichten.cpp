@@ -1,0 +1,501 @@
+#include "Nachrichten.h"
+
+#include "DM0.h"
+#include "Errors.h"
+#include "FTPTransfer.h"
+#include "GuardedConnect.h"
+#include "NachrichtenBild.h"
+#include "NumEdit.h"
+#include "Readini.h"
+#include "RtfFiles.h"
+#include "TextFiles.h"
+#include "UserInteraction.h"
+#include "Vereine.h"
+#include "WaitCursor.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint = QString())
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    return action;
+}
+
+QTableWidget *MakeGrid(QWidget *parent, const char *name)
+{
+    auto *grid = new QTableWidget(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setColumnCount(4);
+    grid->setHorizontalHeaderLabels({QString(), QStringLiteral("Datei"), QStringLiteral("Datum"), QStringLiteral("Größe")});
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setColumnWidth(0, 12);
+    grid->setColumnWidth(1, 160);
+    grid->setColumnWidth(2, 130);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+} // namespace
+
+TfrNachrichten::TfrNachrichten(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frNachrichten"));
+    auto *splitter = new QSplitter(Qt::Horizontal, clientArea());
+    splitter->addWidget(buildMessagePages());
+    splitter->addWidget(buildComposePages());
+    splitter->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    sbStatus = new QLabel(sb1);
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    sbStatus->setFixedWidth(700);
+    pbProgress = new QProgressBar(sb1);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setTextVisible(false);
+    sb1->insertWidget(0, sbStatus);
+    sb1->addWidget(pbProgress, 1);
+
+    m_client.events().begin = [this](qint64 total, bool upload) { transferBegins(total, upload); };
+    m_client.events().work = [this](qint64 done, qint64) { transferWorks(done); };
+    m_client.events().end = [this] { sbStatus->setText(QStringLiteral("Übertragung beendet")); };
+
+    SetPicture(QImage());
+    EnableServerActions();
+    resize(QSize(1000, 600).expandedTo(minimumSizeHint()));
+}
+
+TfrNachrichten::~TfrNachrichten()
+{
+    m_client.events() = TransferEvents();
+}
+
+QWidget *TfrNachrichten::buildMessagePages()
+{
+    pcMessages = new QTabWidget(this);
+    pcMessages->setObjectName(QStringLiteral("pcMessages"));
+
+    tsLocal = new QWidget(pcMessages);
+    tsLocal->setObjectName(QStringLiteral("tsLocal"));
+    auto *localLayout = new QVBoxLayout(tsLocal);
+    auto *tbLocal = new QToolBar(tsLocal);
+    tbLocal->setObjectName(QStringLiteral("tbLocal"));
+    acDeleteLocalFile = MakeAction(this, "acDeleteLocalFile", QStringLiteral("Löschen"), QStringLiteral("Lokale Nachricht löschen"));
+    tbLocal->addAction(acDeleteLocalFile);
+    sgLocal = MakeGrid(tsLocal, "sgLocal");
+    localLayout->addWidget(tbLocal);
+    localLayout->addWidget(sgLocal, 1);
+    pcMessages->addTab(tsLocal, QStringLiteral("Lokale Nachrichten"));
+
+    tsServer = new QWidget(pcMessages);
+    tsServer->setObjectName(QStringLiteral("tsServer"));
+    auto *serverLayout = new QVBoxLayout(tsServer);
+    auto *tbServer = new QToolBar(tsServer);
+    tbServer->setObjectName(QStringLiteral("tbServer"));
+    acLogin = MakeAction(this, "acLogin", QStringLiteral("Anmelden"));
+    acDownloadFile = MakeAction(this, "acDownloadFile", QStringLiteral("Abrufen"), QStringLiteral("Nachricht vom Server abrufen"));
+    acDeleteFile = MakeAction(this, "acDeleteFile", QStringLiteral("Löschen"), QStringLiteral("Nachricht auf dem Server löschen"));
+    acLogout = MakeAction(this, "acLogout", QStringLiteral("Abmelden"));
+    tbServer->addActions({acLogin, acDownloadFile, acDeleteFile, acLogout});
+    sgServer = MakeGrid(tsServer, "sgServer");
+    serverLayout->addWidget(tbServer);
+    serverLayout->addWidget(sgServer, 1);
+    pcMessages->addTab(tsServer, QStringLiteral("Server Nachrichten"));
+
+    resetGrid(sgLocal);
+    resetGrid(sgServer);
+
+    GuardedConnect(acDeleteLocalFile, &QAction::triggered, this, [this] { acDeleteLocalFileExecute(); });
+    GuardedConnect(acLogin, &QAction::triggered, this, [this] { acLoginExecute(); });
+    GuardedConnect(acDownloadFile, &QAction::triggered, this, [this] { acDownloadFileExecute(); });
+    GuardedConnect(acDeleteFile, &QAction::triggered, this, [this] { acDeleteFileExecute(); });
+    GuardedConnect(acLogout, &QAction::triggered, this, [this] { acLogoutExecute(); });
+    GuardedConnect(pcMessages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pcMessages->widget(index) == tsLocal)
+            ListLocalMessages();
+    });
+    GuardedConnect(sgLocal, &QTableWidget::cellClicked, this, [this](int row, int) { openLocalFile(row); });
+    return pcMessages;
+}
+
+QWidget *TfrNachrichten::buildEditorTools()
+{
+    auto *tools = new QToolBar(tsNachricht);
+    tools->setObjectName(QStringLiteral("tbFormat"));
+    auto *fonts = new QFontComboBox(tools);
+    fonts->setObjectName(QStringLiteral("cbSchrift"));
+    auto *sizes = new QComboBox(tools);
+    sizes->setObjectName(QStringLiteral("cbGroesse"));
+    sizes->setEditable(true);
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
+        sizes->addItem(QString::number(size));
+    sizes->setCurrentText(QStringLiteral("10"));
+    tools->addWidget(fonts);
+    tools->addWidget(sizes);
+
+    auto *bold = MakeAction(this, "acFett", QStringLiteral("F"), QStringLiteral("Fett"));
+    auto *italic = MakeAction(this, "acKursiv", QStringLiteral("K"), QStringLiteral("Kursiv"));
+    auto *underline = MakeAction(this, "acUnterstrichen", QStringLiteral("U"), QStringLiteral("Unterstrichen"));
+    for (QAction *action : {bold, italic, underline}) {
+        action->setCheckable(true);
+        tools->addAction(action);
+    }
+    tools->addSeparator();
+    auto *left = MakeAction(this, "acLinks", QStringLiteral("Links"), QStringLiteral("Linksbündig"));
+    auto *centre = MakeAction(this, "acZentriert", QStringLiteral("Zentriert"), QStringLiteral("Zentriert"));
+    auto *right = MakeAction(this, "acRechts", QStringLiteral("Rechts"), QStringLiteral("Rechtsbündig"));
+    tools->addActions({left, centre, right});
+
+    GuardedConnect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        reNachricht->setFontFamily(font.family());
+        reNachricht->setFocus();
+    });
+    GuardedConnect(sizes, &QComboBox::textActivated, this, [this](const QString &text) {
+        bool ok = false;
+        const double size = QLocale::c().toDouble(text, &ok);
+        if (ok && size > 0 && size < 400)
+            reNachricht->setFontPointSize(size);
+    });
+    GuardedConnect(bold, &QAction::toggled, this, [this](bool on) { reNachricht->setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    GuardedConnect(italic, &QAction::toggled, this, [this](bool on) { reNachricht->setFontItalic(on); });
+    GuardedConnect(underline, &QAction::toggled, this, [this](bool on) { reNachricht->setFontUnderline(on); });
+    GuardedConnect(left, &QAction::triggered, this, [this] { reNachricht->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); });
+    GuardedConnect(centre, &QAction::triggered, this, [this] { reNachricht->setAlignment(Qt::AlignHCenter); });
+    GuardedConnect(right, &QAction::triggered, this, [this] { reNachricht->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); });
+    GuardedConnect(reNachricht, &QTextEdit::currentCharFormatChanged, this,
+                   [bold, italic, underline, sizes](const QTextCharFormat &format) {
+                       const QSignalBlocker b1(bold), b2(italic), b3(underline);
+                       bold->setChecked(format.fontWeight() >= QFont::Bold);
+                       italic->setChecked(format.fontItalic());
+                       underline->setChecked(format.fontUnderline());
+                       if (format.fontPointSize() > 0)
+                           sizes->setCurrentText(QString::number(format.fontPointSize()));
+                   });
+    return tools;
+}
+
+QWidget *TfrNachrichten::buildComposePages()
+{
+    pcCompose = new QTabWidget(this);
+    pcCompose->setObjectName(QStringLiteral("pcCompose"));
+
+    tsNachricht = new QWidget(pcCompose);
+    tsNachricht->setObjectName(QStringLiteral("tsNachricht"));
+    auto *textLayout = new QVBoxLayout(tsNachricht);
+    auto *tbNachricht = new QToolBar(tsNachricht);
+    tbNachricht->setObjectName(QStringLiteral("tbNachricht"));
+    tbNachricht->addWidget(new QLabel(QStringLiteral("VereinNr: "), tbNachricht));
+    edVereinNr = new TNumEdit(tbNachricht);
+    edVereinNr->setObjectName(QStringLiteral("edVereinNr"));
+    edVereinNr->setMaximumWidth(80);
+    edVereinNr->SetNumber(0);
+    tbNachricht->addWidget(edVereinNr);
+    acVereinSuchen = MakeAction(this, "acVereinSuchen", QStringLiteral("Verein"));
+    acSenden = MakeAction(this, "acSenden", QStringLiteral("Zum Server senden"));
+    tbNachricht->addActions({acVereinSuchen, acSenden});
+    // Rich text from clubs is only read for its text and formatting; links are never followed.
+    reNachricht = new QTextEdit(tsNachricht);
+    reNachricht->setObjectName(QStringLiteral("reNachricht"));
+    reNachricht->setAcceptRichText(true);
+    reNachricht->setTextInteractionFlags(Qt::TextEditorInteraction);
+    textLayout->addWidget(tbNachricht);
+    textLayout->addWidget(buildEditorTools());
+    textLayout->addWidget(reNachricht, 1);
+    pcCompose->addTab(tsNachricht, QStringLiteral("Nachricht"));
+
+    tsBildanhang = new QWidget(pcCompose);
+    tsBildanhang->setObjectName(QStringLiteral("tsBildanhang"));
+    auto *pictureLayout = new QVBoxLayout(tsBildanhang);
+    auto *tbBild = new QToolBar(tsBildanhang);
+    tbBild->setObjectName(QStringLiteral("tbBild"));
+    acBildEinfuegen = MakeAction(this, "acBildEinfuegen", QStringLiteral("Bild aus Zwischenablage"));
+    acBildLaden = MakeAction(this, "acBildLaden", QStringLiteral("Bild auswählen"));
+    acBildLoeschen = MakeAction(this, "acBildLoeschen", QStringLiteral("Löschen"));
+    acBildAnpassen = MakeAction(this, "acBildAnpassen", QStringLiteral("Anpassen"));
+    acBildOriginal = MakeAction(this, "acBildOriginal", QStringLiteral("Original"));
+    tbBild->addActions({acBildEinfuegen, acBildLaden, acBildLoeschen, acBildAnpassen, acBildOriginal});
+    sbBild = new QScrollArea(tsBildanhang);
+    sbBild->setObjectName(QStringLiteral("sbBild"));
+    sbBild->setAlignment(Qt::AlignCenter);
+    imBild = new QLabel(sbBild);
+    imBild->setObjectName(QStringLiteral("imBild"));
+    imBild->setAlignment(Qt::AlignCenter);
+    sbBild->setWidget(imBild);
+    pictureLayout->addWidget(tbBild);
+    pictureLayout->addWidget(sbBild, 1);
+    pcCompose->addTab(tsBildanhang, QStringLiteral("Bildanhang"));
+
+    GuardedConnect(acVereinSuchen, &QAction::triggered, this, [this] { acVereinSuchenExecute(); });
+    GuardedConnect(acSenden, &QAction::triggered, this, [this] { acSendenExecute(); });
+    GuardedConnect(acBildEinfuegen, &QAction::triggered, this, [this] {
+        const QImage pasted = QApplication::clipboard()->image();
+        if (pasted.isNull())
+            return;
+        m_fit = true;
+        SetPicture(pasted);
+    });
+    GuardedConnect(acBildLaden, &QAction::triggered, this, [this] {
+        const QString file = Ui().getOpenFileName(QStringLiteral("Bild auswählen"), QString(),
+                                                  MessagePictureFilters().join(QStringLiteral(";;")));
+        if (file.isEmpty())
+            return;
+        const QImage loaded = LoadMessagePicture(file);
+        if (loaded.isNull())
+            throw AppError(QStringLiteral("Die Datei %1 ist kein lesbares Bild.").arg(QFileInfo(file).fileName()));
+        m_fit = true;
+        SetPicture(loaded);
+    });
+    GuardedConnect(acBildLoeschen, &QAction::triggered, this, [this] { SetPicture(QImage()); });
+    GuardedConnect(acBildAnpassen, &QAction::triggered, this, [this] {
+        m_fit = true;
+        showPicture();
+    });
+    GuardedConnect(acBildOriginal, &QAction::triggered, this, [this] {
+        m_fit = false;
+        showPicture();
+    });
+    return pcCompose;
+}
+
+void TfrNachrichten::showEvent(QShowEvent *event)
+{
+    TfrBaseChild::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunGuarded([this] { ListLocalMessages(); });
+}
+
+void TfrNachrichten::closeEvent(QCloseEvent *event)
+{
+    TfrBaseChild::closeEvent(event);
+    if (event->isAccepted())
+        RunGuarded([this] { acLogoutExecute(); });
+}
+
+void TfrNachrichten::resizeEvent(QResizeEvent *event)
+{
+    TfrBaseChild::resizeEvent(event);
+    if (m_fit)
+        showPicture();
+}
+
+void TfrNachrichten::SetPicture(const QImage &picture)
+{
+    m_picture = picture;
+    showPicture();
+}
+
+void TfrNachrichten::showPicture()
+{
+    if (m_picture.isNull()) {
+        imBild->clear();
+        imBild->resize(0, 0);
+        return;
+    }
+    QImage shown = m_picture;
+    if (m_fit) {
+        const QSize room = sbBild->viewport()->size() - QSize(2, 2);
+        if (room.width() > 0 && room.height() > 0)
+            shown = m_picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    imBild->setPixmap(QPixmap::fromImage(shown));
+    imBild->resize(shown.size());
+}
+
+void TfrNachrichten::resetGrid(QTableWidget *grid)
+{
+    grid->clearContents();
+    grid->setRowCount(1);
+}
+
+void TfrNachrichten::addGridRow(QTableWidget *grid, const QString &name, const QDateTime &when, qint64 size)
+{
+    // The first row stays as the empty one until a file fills it.
+    int row = grid->rowCount() - 1;
+    if (grid->item(row, 1))
+        grid->setRowCount(++row + 1);
+    grid->setItem(row, 1, new QTableWidgetItem(name));
+    grid->setItem(row, 2, new QTableWidgetItem(when.isValid() ? DateTimeToStr(when) : QString()));
+    grid->setItem(row, 3, new QTableWidgetItem(FileSizeText(size)));
+}
+
+void TfrNachrichten::ListLocalMessages()
+{
+    const QString folder = LocalMessageFolder();
+    resetGrid(sgLocal);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files)
+        addGridRow(sgLocal, file.fileName(), FileDateTime(file.filePath()), FileSize64(file.filePath()));
+}
+
+void TfrNachrichten::ListServerMessages()
+{
+    WaitCursor wait;
+    m_session.listServer();
+    showServerListing();
+}
+
+void TfrNachrichten::showServerListing()
+{
+    resetGrid(sgServer);
+    for (const FtpEntry &entry : m_session.listing())
+        addGridRow(sgServer, entry.name, entry.modified, entry.size);
+}
+
+void TfrNachrichten::EnableServerActions()
+{
+    const bool connected = m_client.isConnected();
+    acLogin->setEnabled(!connected);
+    for (QAction *action : {acDownloadFile, acDeleteFile, acSenden, acLogout})
+        action->setEnabled(connected);
+}
+
+void TfrNachrichten::acLoginExecute()
+{
+    const auto states = qScopeGuard([this] { EnableServerActions(); });
+    FtpAccount account;
+    account.host = FtpHost;
+    account.port = FtpPort > 0 ? FtpPort : 21;
+    account.user = FtpUser;
+    account.password = FtpPasswort;
+    WaitCursor wait;
+    m_session.login(account, ServerMessageFolder(DataFtpRoot));
+    showServerListing();
+}
+
+void TfrNachrichten::acLogoutExecute()
+{
+    m_session.logout();
+    resetGrid(sgServer);
+    EnableServerActions();
+}
+
+void TfrNachrichten::acDownloadFileExecute()
+{
+    WaitCursor wait;
+    if (m_session.fetch(sgServer->currentRow(), LocalMessageFolder()).isEmpty())
+        return;
+    showServerListing();
+    sbStatus->setText(QStringLiteral("Download beendet"));
+}
+
+void TfrNachrichten::acDeleteFileExecute()
+{
+    if (!Ui().question(QStringLiteral("Wollen Sie wirklich die Nachricht auf dem Server löschen?")))
+        return;
+    WaitCursor wait;
+    if (m_session.remove(sgServer->currentRow()))
+        showServerListing();
+}
+
+void TfrNachrichten::acDeleteLocalFileExecute()
+{
+    if (!Ui().question(QStringLiteral("Wollen Sie wirklich die Nachricht auf Ihrem System löschen?")))
+        return;
+    reNachricht->clear();
+    const QTableWidgetItem *item = sgLocal->item(sgLocal->currentRow(), 1);
+    if (item && !item->text().isEmpty()) {
+        const QString path = LocalMessageFolder() + QLatin1Char('/') + item->text();
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(item->text()));
+    }
+    ListLocalMessages();
+}
+
+void TfrNachrichten::acVereinSuchenExecute()
+{
+    edVereinNr->SetNumber(SelectVerein(kRechtJeder, true));
+}
+
+void TfrNachrichten::acSendenExecute()
+{
+    if (!m_client.isConnected())
+        return;
+    WaitCursor wait;
+    const QString folder = LocalMessageFolder();
+    const auto writeText = [this](const QString &path) {
+        if (!SaveRtfFile(path, *reNachricht->document()))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+    };
+    const auto writePicture = [this](const QString &path) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !m_picture.save(&file, "PNG") || !CommitSaveFile(file))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+    };
+    // The club part of the name is the number the field shows, never typed text.
+    m_session.send(edVereinNr->GetNumber(), folder, writeText,
+                   m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
+    showServerListing();
+}
+
+void TfrNachrichten::openLocalFile(int row)
+{
+    const QTableWidgetItem *item = sgLocal->item(row, 1);
+    if (!item || item->text().isEmpty())
+        return;
+    const QString path = LocalMessageFolder() + QLatin1Char('/') + item->text();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("rtf")) {
+        pcCompose->setCurrentWidget(tsNachricht);
+        WaitCursor wait;
+        reNachricht->clear();
+        if (!LoadRtfFile(path, *reNachricht->document()))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(item->text()));
+    } else if (suffix == QLatin1String("png")) {
+        pcCompose->setCurrentWidget(tsBildanhang);
+        m_fit = true;
+        SetPicture(LoadMessagePicture(path));
+    }
+}
+
+void TfrNachrichten::transferBegins(qint64 total, bool upload)
+{
+    m_upload = upload;
+    m_size = total;
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(int(std::min<qint64>(total, INT_MAX)));
+    m_started.start();
+}
+
+void TfrNachrichten::transferWorks(qint64 done)
+{
+    const double elapsed = m_started.isValid() ? m_started.elapsed() / 1000.0 : 0.0;
+    const double speed = elapsed > 0 ? double(done) / 1024.0 / elapsed : 0.0;
+    QString remaining;
+    if (speed > 0)
+        remaining = TfrFTPTransfer::RemainingTimeText(qRound64(double(std::max<qint64>(m_size - done, 0)) / 1024.0 / speed));
+    sbStatus->setText((m_upload ? QStringLiteral("Uploade speed ") : QStringLiteral("Download speed "))
+                      + QLocale().toString(speed, 'f', 2) + QStringLiteral(" KB/s; ") + remaining);
+    pbProgress->setValue(int(std::min<qint64>(done, INT_MAX)));
+}
