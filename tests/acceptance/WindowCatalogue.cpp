@@ -154,6 +154,8 @@ const std::vector<WindowShot> &WindowCatalogue()
 void SeedSmallSeason(LeagueData &data)
 {
     const int saison = data.saison(QStringLiteral("Rundenwettkampf"), 2025);
+    // The season's district, so that the club list and the pickers list the clubs.
+    const int gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
     const int disziplin = data.value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
     const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
     const int gruppe = data.gruppe(liga, QStringLiteral("Gruppe A"), 1);
@@ -162,6 +164,7 @@ void SeedSmallSeason(LeagueData &data)
     const char *names[] = {"Adler", "Biber", "Dachs", "Falke"};
     for (int i = 0; i < 4; ++i) {
         const int verein = data.verein(1201 + i, QString::fromLatin1(names[i]));
+        data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = :P1 WHERE VEREIN_ID = :P2"), {gau > 0 ? QVariant(gau) : QVariant(), verein});
         data.pass(12001 + i, verein, QStringLiteral("Schütze %1").arg(i + 1), QStringLiteral("Eva"));
         teams << data.mannschaft(gruppe, verein, 1, i + 1);
     }
