@@ -29,10 +29,15 @@ class MatchDayDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override
+    // The model shows dates as text already; the day is taken from the stored value.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        const QDate day = value.toDate();
-        return day.isValid() ? QLocale(QLocale::German).toString(day, QStringLiteral("ddd, dd.MMM.yyyy")) : QString();
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QDate day = index.data(Qt::EditRole).toDate();
+        // German short month names end in a dot of their own ("Okt."), so none is added after them.
+        option->text = day.isValid()
+            ? QLocale(QLocale::German).toString(day, QStringLiteral("ddd, dd.MMM.yyyy")).replace(QStringLiteral(".."), QStringLiteral("."))
+            : QString();
     }
 };
 

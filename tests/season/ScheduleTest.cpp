@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyledItemDelegate>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,6 +184,17 @@ TEST_F(Schedule, FourTeamsGetTwelveMatchesWithTheSecondHalfMirrored)
     EXPECT_EQ(w->qr1->text(QStringLiteral("TAUSCHEN")), QStringLiteral("N"));
     EXPECT_EQ(w->qr1->text(QStringLiteral("HEIM_VEREIN")), QStringLiteral("Adler 1"));
     EXPECT_EQ(w->qr1->text(QStringLiteral("GAST_VEREIN")), QStringLiteral("Dachs 1"));
+
+    // The day as the grid shows it to the user.
+    struct DelegateProbe : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    const int dayColumn = w->gr1->columnOf(QStringLiteral("WETTKAMPFTAG"));
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(w->gr1->itemDelegateForColumn(dayColumn));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    (delegate->*(&DelegateProbe::initStyleOption))(&option, w->qr1->index(0, dayColumn));
+    EXPECT_EQ(option.text, QStringLiteral("Sa., 04.Okt.2008"));
 }
 
 TEST_F(Schedule, RoundWeekdayGroupWeekdayAndShift)
