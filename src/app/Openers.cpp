@@ -25,6 +25,7 @@
 #include "Paesse.h"
 #include "Paswort.h"
 #include "TerminDurchgaenge.h"
+#include "VandrelloDatenExport.h"
 #include "Wettkampfplan.h"
 #include "Saisonen.h"
 #include "Vereine.h"
@@ -58,6 +59,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
     SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acOfflineMelderUpdate"), [] { ShowChildForm<TfrVandrelloDatenExport>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.

@@ -18,14 +18,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTime>
 #include <QVBoxLayout>
-
-#include <climits>
 
 const QStringList TfrExportOfflineMelder::kSteps = {
     QStringLiteral("Start"),
@@ -63,6 +60,17 @@ QLabel *RedLine(const QString &text, QWidget *parent)
     return label;
 }
 } // namespace
+
+FtpAccount DataFtpAccount()
+{
+    FtpAccount account;
+    account.host = FtpHost;
+    account.port = FtpPort > 0 ? FtpPort : 21;
+    account.user = FtpUser;
+    account.password = FtpPasswort;
+    account.passive = FtpPassiveMode == QLatin1String("1");
+    return account;
+}
 
 TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     : TfrBaseChild(parent)
@@ -164,9 +172,8 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     mnFormular->insertSeparator(acBeenden);
 
     m_upload.display = [this](const QString &text) { Display(text); };
-    m_upload.client().events().begin = [this](qint64 total, bool sending) { transferBegins(total, sending); };
-    m_upload.client().events().work = [this](qint64 done, qint64) { transferWorks(done); };
-    m_upload.client().events().end = [this] { m_size = 0; m_speed = 0; };
+    m_progress = std::make_unique<TransferProgress>(sbUpload, pbUpload);
+    m_progress->attach(m_upload.client());
     m_upload.client().onDisconnected = [this] {
         Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
     };
@@ -326,13 +333,7 @@ bool TfrExportOfflineMelder::UploadOfflineMelderDB(const QString &databasePath)
 
 bool TfrExportOfflineMelder::FTPConnect()
 {
-    FtpAccount account;
-    account.host = FtpHost;
-    account.port = FtpPort > 0 ? FtpPort : 21;
-    account.user = FtpUser;
-    account.password = FtpPasswort;
-    account.passive = FtpPassiveMode == QLatin1String("1");
-    m_upload.account = account;
+    m_upload.account = DataFtpAccount();
     m_upload.folders = {DataFtpRoot, QStringLiteral("Datenbanken"), QString::number(dmH->GetSportjahr())};
     return m_upload.FTPConnect();
 }
@@ -340,32 +341,4 @@ bool TfrExportOfflineMelder::FTPConnect()
 void TfrExportOfflineMelder::Display(const QString &text)
 {
     sbUpload->setText(text);
-}
-
-void TfrExportOfflineMelder::transferBegins(qint64 total, bool sending)
-{
-    m_sending = sending;
-    m_size = total;
-    m_speed = 0;
-    pbUpload->setValue(0);
-    pbUpload->setMaximum(int(std::min<qint64>(total, INT_MAX)));
-    m_started.start();
-}
-
-void TfrExportOfflineMelder::transferWorks(qint64 done)
-{
-    const double elapsed = m_started.isValid() ? m_started.elapsed() / 1000.0 : 0.0;
-    if (elapsed > 0)
-        m_speed = double(done) / 1024.0 / elapsed;
-    QString remaining;
-    if (m_speed > 0) {
-        const qint64 seconds = qint64(double(m_size - done) / 1024.0 / m_speed);
-        remaining = QStringLiteral("Restlaufzeit %1:%2:%3")
-                        .arg(seconds / 3600, 2)
-                        .arg((seconds / 60) % 60, 2)
-                        .arg(seconds % 60, 2);
-    }
-    sbUpload->setText((m_sending ? QStringLiteral("Uploade speed ") : QStringLiteral("Download speed "))
-                      + QLocale().toString(m_speed, 'f', 2) + QStringLiteral(" KB/s; ") + remaining);
-    pbUpload->setValue(int(std::min<qint64>(done, INT_MAX)));
 }

@@ -3,14 +3,18 @@
 #include "BaseChild.h"
 #include "CompanionExport.h"
 #include "ExchangeUpload.h"
+#include "TransferProgress.h"
 
-#include <QElapsedTimer>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class TNumEdit;
+
+// The data-update FTP account of the settings (passive when FtpPassiveMode is "1").
+FtpAccount DataFtpAccount();
 
 // Builds the active season's companion database for the clubs' offline reporting program,
 // packs it and puts it on the web server.
@@ -57,14 +61,10 @@ protected:
 private:
     void step(int index);
     void counted(CompanionTable table, int count);
-    void transferBegins(qint64 total, bool upload);
-    void transferWorks(qint64 done);
 
+    // Declared first, so it outlives the client whose transfers it shows.
+    std::unique_ptr<TransferProgress> m_progress;
     ExchangeUpload m_upload;
-    QElapsedTimer m_started;
-    double m_speed = 0;
-    qint64 m_size = 0;
-    bool m_sending = true;
     bool m_running = false;
     QLabel *lbGroesterRing = nullptr;
     QLabel *lbPraezision = nullptr;

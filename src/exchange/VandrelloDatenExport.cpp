@@ -1,0 +1,176 @@
+#include "VandrelloDatenExport.h"
+
+#include "CompanionUpdate.h"
+#include "DM0.h"
+#include "ExportOfflineMelder.h"
+#include "GuardedConnect.h"
+#include "Readini.h"
+#include "WaitCursor.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTime>
+#include <QVBoxLayout>
+
+const QStringList TfrVandrelloDatenExport::kSteps = {
+    QStringLiteral("Start"),
+    QStringLiteral("Aus dem Internet das letzt Update abfragen"),
+    QStringLiteral("Update-Datei aus den Schützendaten erzeugen"),
+    QStringLiteral("Die erzeuge Update-Datei ins Internet bereitstellen"),
+    QStringLiteral("Ende"),
+};
+
+namespace {
+const QString kCaption = QStringLiteral("Vandrello Daten-Update");
+} // namespace
+
+TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frVandrelloDatenExport"));
+    auto *layout = new QVBoxLayout(clientArea());
+    auto *header = new QWidget(clientArea());
+    header->setObjectName(QStringLiteral("lbWizardHeader"));
+    header->setStyleSheet(QStringLiteral("background: white;"));
+    auto *headerLayout = new QVBoxLayout(header);
+    auto *title = new QLabel(kCaption, header);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    // Plain text keeps the comment's two blanks.
+    auto *comment = new QLabel(QStringLiteral("Daten-Update für den Vandrello aus den  aktuellen Schützendaten bereitstellen"), header);
+    comment->setTextFormat(Qt::PlainText);
+    headerLayout->addWidget(title);
+    headerLayout->addWidget(comment);
+    layout->addWidget(header);
+
+    lbSteps = new QListWidget(clientArea());
+    lbSteps->setObjectName(QStringLiteral("lbSteps"));
+    lbSteps->addItems(kSteps);
+    lbSteps->setCurrentRow(0);
+    layout->addWidget(lbSteps, 1);
+
+    sbStatus = new QLabel(sb1);
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    auto *empty = new QLabel(sb1);
+    empty->setFixedWidth(200);
+    pbUpload = new QProgressBar(sb1);
+    pbUpload->setObjectName(QStringLiteral("pbUpload"));
+    pbUpload->setTextVisible(false);
+    sb1->addWidget(sbStatus, 1);
+    sb1->addWidget(empty);
+    sb1->addWidget(pbUpload);
+
+    acExport = new QAction(QStringLiteral("Export"), this);
+    acExport->setObjectName(QStringLiteral("acExport"));
+    acExport->setToolTip(QStringLiteral("Stellt die aktuellen Schützendaten  ins Internet zum Update bereit"));
+    acExport->setStatusTip(acExport->toolTip());
+    tbBeenden->addAction(acExport);
+    GuardedConnect(acExport, &QAction::triggered, this, &TfrVandrelloDatenExport::acExportExecute);
+
+    m_progress = std::make_unique<TransferProgress>(sbStatus, pbUpload);
+    m_progress->attach(m_upload.client());
+    m_upload.display = [this](const QString &text) { Display(text); };
+    m_upload.client().onDisconnected = [this] {
+        Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
+    };
+    setWindowTitle(kCaption);
+    resize(QSize(560, 360).expandedTo(sizeHint()));
+}
+
+TfrVandrelloDatenExport::~TfrVandrelloDatenExport()
+{
+    m_upload.client().onDisconnected = nullptr;
+}
+
+void TfrVandrelloDatenExport::closeEvent(QCloseEvent *event)
+{
+    // The run lets the event loop turn; the window must outlive it.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    TfrBaseChild::closeEvent(event);
+}
+
+void TfrVandrelloDatenExport::step(int index)
+{
+    lbSteps->setCurrentRow(index);
+    lbSteps->repaint();
+}
+
+QString TfrVandrelloDatenExport::GetUpdateListURL()
+{
+    return CompanionUpdateListUrl(DataHttpRoot, dmH->qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")).toString(),
+                                  dmH->GetSportjahr());
+}
+
+int TfrVandrelloDatenExport::GetNextUpdateNumber()
+{
+    const WaitCursor wait;
+    return FetchNextUpdateNumber(GetUpdateListURL());
+}
+
+bool TfrVandrelloDatenExport::CreateUpdateFile(int number, QString &archivePath)
+{
+    archivePath = WriteCompanionUpdate(dmH->coTNLX, dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt(),
+                                       number, ExeDir());
+    return QFile::exists(archivePath);
+}
+
+bool TfrVandrelloDatenExport::FTPConnect()
+{
+    m_upload.account = DataFtpAccount();
+    m_upload.folders = CompanionUpdateFolders(DataFtpRoot, dmH->qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")).toString(),
+                                              dmH->GetSportjahr());
+    const bool connected = m_upload.FTPConnect();
+    Display((connected ? QStringLiteral("Verbindung zum FTP-Server hergestellt ")
+                       : QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))
+            + TimeToStr(QTime::currentTime()));
+    return connected;
+}
+
+bool TfrVandrelloDatenExport::UploadUpdateFile(const QString &archivePath)
+{
+    // Without the folder walk the archive would land in the login folder: refused there.
+    return m_upload.Upload(archivePath);
+}
+
+void TfrVandrelloDatenExport::Display(const QString &text)
+{
+    sbStatus->setText(text);
+}
+
+void TfrVandrelloDatenExport::acExportExecute()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    acExport->setEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_running = false;
+        acExport->setEnabled(true);
+    });
+    sbStatus->clear();
+    pbUpload->setValue(0);
+
+    step(1);
+    const int number = GetNextUpdateNumber();
+    step(2);
+    QString archive;
+    if (!CreateUpdateFile(number, archive))
+        return;
+    const auto removeArchive = qScopeGuard([archive] { QFile::remove(archive); });
+    const bool connected = FTPConnect();
+    step(3);
+    const bool uploaded = connected && UploadUpdateFile(archive);
+    QFile::remove(archive);
+    step(4);
+    if (uploaded)
+        InfoMessage(QStringLiteral("Das Update wurde im Internet bereitgestellt"));
+}
