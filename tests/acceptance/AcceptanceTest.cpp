@@ -22,6 +22,7 @@
 #include "Saisonen.h"
 #include "ServerProcess.h"
 #include "TerminDurchgaenge.h"
+#include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
 #include "Wettkampfplan.h"
@@ -378,6 +379,33 @@ protected:
         return status;
     }
 
+    // "OfflineMelderUpdate" -> "Export" with the web server's update list over the FTP server's
+    // data folder; returns the lines of the published update file.
+    QStringList publishDataUpdate()
+    {
+        const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
+        QDir().mkpath(ftpRoot + QStringLiteral("/daten"));
+        ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                            QStringLiteral("gau"), QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+        ServerProcess web(QStringLiteral("update_list_server.py"), {QStringLiteral("--root"), ftpRoot + QStringLiteral("/daten")});
+        EXPECT_TRUE(ftp.started() && web.started()) << ftp.errors().toStdString() << web.errors().toStdString();
+        FtpPort = ftp.port();
+        DataHttpRoot = QStringLiteral("http://127.0.0.1:%1/rwk/").arg(web.port());
+        auto *w = open<TfrVandrelloDatenExport>("acOfflineMelderUpdate");
+        if (!w)
+            return {};
+        app.user.clear();
+        Click(w->acExport);
+        EXPECT_EQ(app.user.texts(), QStringList{QStringLiteral("Das Update wurde im Internet bereitgestellt")});
+        EXPECT_EQ(w->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+        closeActive();
+        const QByteArray text = RunPython({QStringLiteral("-c"),
+                                           QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('DAT.0.upd'))"),
+                                           ftpRoot + QStringLiteral("/daten/%1/2026/DAT.0.zip").arg(dmH->qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")).toString())});
+        EXPECT_TRUE(text.endsWith("\r\n"));
+        return QString::fromLatin1(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
     // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
     QString printToPdf(TfrListBase *w, const QString &baseName)
     {
@@ -613,4 +641,12 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
+
+    // The clubs' companion program gets the current passes and the regular shooters of round 1.
+    const QStringList update = publishDataUpdate();
+    ASSERT_EQ(update.value(4), QStringLiteral("[Stammschuetzen]")) << update.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(update.first().startsWith(QStringLiteral("12001;Amann"))) << update.first().toStdString();
+    EXPECT_EQ(update.size() - 5, data.value(QStringLiteral(
+        "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+        "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());
 }
