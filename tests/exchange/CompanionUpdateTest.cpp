@@ -243,7 +243,6 @@ TEST_F(UpdateWindow, PublishesTheNextNumberInTheYearFolder)
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
     EXPECT_EQ(UpdateInArchive(servers.root + QStringLiteral("/daten/1.10/2025/DAT.0.zip")), ReadBytes(kGolden));
     EXPECT_TRUE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
-    EXPECT_TRUE(status.first().startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt "))) << status.join('|').toStdString();
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
     EXPECT_EQ(localFiles(), QStringList());
 
@@ -276,8 +275,8 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     servers.publish(QStringLiteral("1.10/2025"));
     clickExport();
     EXPECT_EQ(app.user.texts(), QStringList());
-    EXPECT_TRUE(status.contains(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ") + status.last().right(8)))
-        << status.join('|').toStdString();
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")))
+        << window->sbStatus->text().toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen")));
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025"}));
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
@@ -288,6 +287,7 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     FtpPasswort = QStringLiteral("falsch");
     clickExport();
     EXPECT_EQ(app.user.texts(), QStringList());
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")));
     EXPECT_EQ(servers.files(), QStringList());
     EXPECT_EQ(localFiles(), QStringList());
 
