@@ -396,7 +396,8 @@ protected:
             return {};
         app.user.clear();
         Click(w->acExport);
-        EXPECT_EQ(app.user.texts(), QStringList{QStringLiteral("Das Update wurde im Internet bereitgestellt")});
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("Das Update wurde im Internet bereitgestellt")});
+        EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
         EXPECT_EQ(w->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
         closeActive();
         const QByteArray text = RunPython({QStringLiteral("-c"),

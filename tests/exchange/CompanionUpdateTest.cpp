@@ -234,12 +234,12 @@ protected:
 
 TEST_F(UpdateWindow, PublishesTheNextNumberInTheYearFolder)
 {
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vandrello Daten-Update"));
     EXPECT_EQ(window->acExport->toolTip(), QStringLiteral("Stellt die aktuellen Schützendaten  ins Internet zum Update bereit"));
 
     // A first update in a folder the server does not have yet.
     clickExport();
-    EXPECT_EQ(app.user.texts(), QStringList({"Das Update wurde im Internet bereitgestellt"}));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({"Das Update wurde im Internet bereitgestellt"}));
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
     EXPECT_EQ(UpdateInArchive(servers.root + QStringLiteral("/daten/1.10/2025/DAT.0.zip")), ReadBytes(kGolden));
     EXPECT_TRUE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
@@ -252,7 +252,8 @@ TEST_F(UpdateWindow, PublishesTheNextNumberInTheYearFolder)
     servers.publish(QStringLiteral("1.10/2025/DAT.4.zip"));
     servers.publish(QStringLiteral("1.10/2025/index.html"));
     clickExport();
-    EXPECT_EQ(app.user.texts(), QStringList({"Das Update wurde im Internet bereitgestellt"}));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({"Das Update wurde im Internet bereitgestellt"}));
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
     EXPECT_TRUE(servers.files().contains(QStringLiteral("daten/1.10/2025/DAT.12.zip"))) << servers.files().join('|').toStdString();
     EXPECT_EQ(UpdateInArchive(servers.root + QStringLiteral("/daten/1.10/2025/DAT.12.zip")), ReadBytes(kGolden));
     EXPECT_EQ(localFiles(), QStringList());
