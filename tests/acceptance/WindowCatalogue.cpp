@@ -116,6 +116,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acWettkampfPlan", "Wettkampfplan"),
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acOfflineMelderExport", "ExportOfflineMelder"),
+        Child("acOfflineMeldungenImportieren", "DownloadMeldungen"),
         Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),
