@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 const QString MeldungenDownload::kZipPassword = QStringLiteral("!7e18fa?");
 
 namespace {

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
+
 namespace {
 const QString kSubject = QStringLiteral("RWK-Meldung");
 const QString kSender = QStringLiteral("Vandrello");
@@ -171,12 +173,12 @@ protected:
         QDir().mkpath(folder());
         const QString target = folder() + QLatin1Char('/') + name;
         int code = -1;
-        RunPython({QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile\n"
-                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                  "    for n in sys.argv[2:]: z.writestr(n, 'x')\n"),
-                   target} + entryNames,
-                  &code);
+        QStringList args{QStringLiteral("-c"),
+                         QStringLiteral("import sys, zipfile\n"
+                                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                        "    for n in sys.argv[2:]: z.writestr(n, 'x')\n"),
+                         target};
+        RunPython(args + entryNames, &code);
         EXPECT_EQ(code, 0);
         return target;
     }
@@ -238,7 +240,7 @@ TEST_F(Unpacking, EntriesInFoldersLandInTheSeasonFolder)
     const QString zip = rawZip(QStringLiteral("g.zip"), {QStringLiteral("../../x.mld"), QStringLiteral("sub/x.mld"),
                                                         QStringLiteral("leer/")});
     EXPECT_TRUE(download.UnpackArchive(zip)) << log.join('|').toStdString();
-    EXPECT_EQ(FilesBelow(home.file(QString())).filter(QStringLiteral(".mld")),
+    EXPECT_EQ(FilesBelow(home.path()).filter(QStringLiteral(".mld")),
               QStringList({"Saison2025/x(1).mld", "Saison2025/x.mld"}));
 }
 
