@@ -57,8 +57,9 @@ bool MeldungenDownload::FindSeasonFolder(const QStringList &entries, const QStri
     for (const QString &entry : entries) {
         TFields entryFields;
         SplitFields(entry, entryFields, QLatin1Char(','));
-        if (entryFields[2] == subjectFields[4] && entryFields[3] == subjectFields[5]) {
-            folder = AlphaNumOnly(entryFields[1] + entryFields[3]);
+        // Fields count from 1 in the rule, from 0 in the array.
+        if (entryFields[1] == subjectFields[3] && entryFields[2] == subjectFields[4]) {
+            folder = AlphaNumOnly(entryFields[0] + entryFields[2]);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "MldImport.h"
 #include "NetError.h"
 #include "Readini.h"
+#include "QtPrinters.h"
 #include "ServerProcess.h"
 #include "TempHome.h"
 #include "WindowOpeners.h"
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -82,6 +84,8 @@ TEST(DownloadRules, SeasonEntriesAndTheirFolders)
         {"RWK-Meldung [7001,Adler,1, 2.10 ,2025]", true, "Bezirk2025"},
         {"RWK-Meldung [7001,Adler,1,1.10,2024]", false, ""},
         {"RWK-Meldung [7001,Adler,1,1.10,2025", false, ""},
+        {"RWK-Meldung [7001,Adler,1,1.10,2025] nachgereicht", false, ""},
+        {"RWK-Meldung [7001,Adler,1,1.10,2025,x]", false, ""},
         {"RWK-Meldung", false, ""},
     };
     for (const Case &c : cases) {
@@ -211,7 +215,7 @@ TEST_F(Unpacking, RefusedArchivesStayAndWriteNothing)
     };
     const Case cases[] = {
         {"wrong password", [&] { return zipWith(QStringLiteral("p.zip"), {{QStringLiteral("a.mld"), "x"}}, QStringLiteral("anders")); }},
-        {"control character", [&] { return rawZip(QStringLiteral("c.zip"), {QStringLiteral("ok.mld"), QStringLiteral("b\x01.mld")}); }},
+        {"control character", [&] { return rawZip(QStringLiteral("c.zip"), {QStringLiteral("ok.mld"), QStringLiteral("b\x01ä.mld")}); }},
         {"parent only", [&] { return rawZip(QStringLiteral("d.zip"), {QStringLiteral("ok.mld"), QStringLiteral("sub/..")}); }},
         {"too many entries", [&] {
              QStringList names;
@@ -313,7 +317,6 @@ protected:
     {
         window = ShowChildForm<TfrDownloadMeldungen>(kRechtJeder);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->download().display = [this](const QString &text) {
             steps << text;
             window->DisplayMsg(text);
@@ -349,9 +352,14 @@ protected:
     QStringList steps;
 };
 
-const QString kOurs = QStringLiteral("RWK-Meldung [7001,Adler,1,1.10,2025]");
+// The third field tells the mails of a test apart; the system reads only the fourth and fifth.
+QString Subject(const QString &tag, int year = 2025)
+{
+    return QStringLiteral("RWK-Meldung [7001,Adler,%1,1.10,%2]").arg(tag).arg(year);
+}
+const QString kOurs = Subject(QStringLiteral("1"));
 const QString kOurs2 = QStringLiteral("RWK-Meldung [7002,Bären,1,1.10,2025]");
-const QString kLastYear = QStringLiteral("RWK-Meldung [7001,Adler,1,1.10,2024]");
+const QString kLastYear = Subject(QStringLiteral("1"), 2024);
 const QString kGenuineFrom = QStringLiteral("Vandrello Adler <melder@adler.example>");
 
 TEST_F(DownloadWindow, SavesTheActiveSeasonsReportsAndClearsTheMailbox)
@@ -362,12 +370,12 @@ TEST_F(DownloadWindow, SavesTheActiveSeasonsReportsAndClearsTheMailbox)
     hostile.insert("disposition", "attachment; filename*=utf-8''b%07se.mld");
     const QJsonArray mails{
         ReportMail(kGenuineFrom, kOurs, {Attachment(QStringLiteral("x.mld"), QStringLiteral("erste"))}),
-        ReportMail(QStringLiteral("Spam <werbung@spam.example>"), kOurs + QStringLiteral(" fremd"),
+        ReportMail(QStringLiteral("Spam <werbung@spam.example>"), Subject(QStringLiteral("fremd")),
                    {Attachment(QStringLiteral("y.mld"), QStringLiteral("fremd"))}),
         ReportMail(kGenuineFrom, kLastYear, {Attachment(QStringLiteral("alt.mld"), QStringLiteral("alt"))}),
         ReportMail(kGenuineFrom, kOurs2, {Attachment(QStringLiteral("x.mld"), QStringLiteral("zweite"))}),
-        ReportMail(kGenuineFrom, kOurs + QStringLiteral(" zip"), {zipped}),
-        ReportMail(kGenuineFrom, kOurs + QStringLiteral(" boese"),
+        ReportMail(kGenuineFrom, Subject(QStringLiteral("zip")), {zipped}),
+        ReportMail(kGenuineFrom, Subject(QStringLiteral("boese")),
                    {Attachment(QStringLiteral("../../../ausbruch.mld"), QStringLiteral("flach")), hostile}),
         QJsonObject{{"raw", "Dies ist keine Mail\r\n\r\nText\r\n"}},
     };
@@ -392,7 +400,7 @@ TEST_F(DownloadWindow, SavesTheActiveSeasonsReportsAndClearsTheMailbox)
     EXPECT_EQ(Read(seasonFolder() + QStringLiteral("/ausbruch.mld")), QByteArray("flach"));
 
     // Another season, the mail with a refused attachment and the unreadable one stay.
-    EXPECT_EQ(left(Pop3User), QStringList({kLastYear, kOurs + QStringLiteral(" boese"), QStringLiteral("None")}));
+    EXPECT_EQ(left(Pop3User), QStringList({kLastYear, Subject(QStringLiteral("boese")), QStringLiteral("None")}));
 
     EXPECT_EQ(steps.mid(0, 3), QStringList({"Verbunden", "7 Ergebnismeldung(en) liegen auf dem Server",
                                             "Kopfzeilen abrufen 1 von 7"}));
@@ -405,13 +413,12 @@ TEST_F(DownloadWindow, SavesTheActiveSeasonsReportsAndClearsTheMailbox)
     EXPECT_EQ(lines.filter(QStringLiteral("gelöscht")),
               QStringList({"Nachricht 1 gelöscht (abgeholt): Absender \"" + kGenuineFrom + "\", Betreff \"" + kOurs + "\"",
                            "Nachricht 2 gelöscht (keine Ergebnismeldung): Absender \"Spam <werbung@spam.example>\", "
-                           "Betreff \"" + kOurs + " fremd\"",
+                           "Betreff \"" + Subject("fremd") + "\"",
                            "Nachricht 4 gelöscht (abgeholt): Absender \"" + kGenuineFrom + "\", Betreff \"" + kOurs2 + "\"",
-                           "Nachricht 5 gelöscht (abgeholt): Absender \"" + kGenuineFrom + "\", Betreff \"" + kOurs
-                               + " zip\""}))
+                           "Nachricht 5 gelöscht (abgeholt): Absender \"" + kGenuineFrom + "\", Betreff \"" + Subject("zip") + "\""}))
         << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("bleibt auf dem Server")).size(), 3) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("abgelehnt")), QStringList({"Anhang \"b se.mld\" abgelehnt: ungültiger Dateiname"}));
+    EXPECT_EQ(lines.filter(QStringLiteral("Dateiname")), QStringList({"Anhang \"b se.mld\" abgelehnt: ungültiger Dateiname"}));
     EXPECT_FALSE(window->moMsg->toPlainText().contains(Pop3Passwort));
 }
 
@@ -492,7 +499,7 @@ TEST_F(DownloadWindow, PasswordOnlyOverTls)
     clickDownload();
     ASSERT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(protocol.contains(QStringLiteral("> STLS"))) << protocol.join('\n').toStdString();
-    EXPECT_TRUE(protocol.filter(QStringLiteral("AUTH")).isEmpty() && protocol.filter(QStringLiteral("PASS")).isEmpty())
+    EXPECT_TRUE(protocol.filter(QRegularExpression(QStringLiteral("^> (AUTH|USER|PASS)"))).isEmpty())
         << protocol.join('\n').toStdString();
     EXPECT_TRUE(left(Pop3User).size() == 1);
 

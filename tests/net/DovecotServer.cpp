@@ -108,7 +108,7 @@ bool DovecotServer::writeConfig(int port)
                     .arg(m_tls.certPath, m_tls.keyPath);
     else
         conf += QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n");
-    conf += QStringLiteral("auth_mechanisms = plain\n");
+    conf += QStringLiteral("auth_mechanisms = plain\nfirst_valid_uid = %1\n").arg(owner->pw_uid);
     conf += QStringLiteral("mail_location = maildir:%1/mail/%u\n").arg(m_root);
     conf += QStringLiteral("passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n")
                 .arg(m_root);
