@@ -7,8 +7,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +144,8 @@ bool DovecotServer::start()
         if (port <= 0 || !writeConfig(port))
             return false;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that dies must not leave its server behind.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(kDovecot, {QStringLiteral("-F"), QStringLiteral("-c"), m_root + QStringLiteral("/dovecot.conf")});
         if (!m_process.waitForStarted(10000))
             return false;
