@@ -513,3 +513,21 @@ TEST_F(DownloadWindow, PasswordOnlyOverTls)
     EXPECT_FALSE(protocol.join('\n').contains(Pop3Passwort)) << protocol.join('\n').toStdString();
 }
 } // namespace
+
+namespace {
+// The pool window opens the download modally, with the ordinary rights level.
+TEST(DownloadOpener, ModalForThePoolWindow)
+{
+    AppFixture app;
+    app.connect();
+    CurrentUser.PrgKey = kRechtJeder;
+    bool shown = false;
+    AppFixture::whenModal<TfrDownloadMeldungen>([&shown](TfrDownloadMeldungen *w) {
+        shown = w->acDownload->isEnabled() && w->cbDeleteFile->isChecked();
+        w->close();
+    });
+    ShowDownloadMeldungen(true);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QFileInfo(MldImport::ImportRoot()).isDir());
+}
+} // namespace
