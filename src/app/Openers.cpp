@@ -6,6 +6,7 @@
 #include "DBaseImportDialog.h"
 #include "Disziplinen.h"
 #include "DM0.h"
+#include "DownloadMeldungen.h"
 #include "Drucker.h"
 #include "ExportOfflineMelder.h"
 #include "ErgebnisMeldung.h"
@@ -60,6 +61,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
     SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acOfflineMelderUpdate"), [] { ShowChildForm<TfrVandrelloDatenExport>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acOfflineMeldungenImportieren"), [] { ShowDownloadMeldungen(false); });
     SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.

@@ -213,7 +213,7 @@ void CollectAttachment(GMimeObject *, GMimeObject *object, gpointer data)
     g_mime_data_wrapper_write_to_stream(content, stream);
     GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
     auto *attachments = static_cast<QList<MailAttachment> *>(data);
-    attachments->append({AttachmentName(name),
+    attachments->append({AttachmentName(name), QString::fromUtf8(name),
                          QByteArray(reinterpret_cast<const char *>(bytes->data), qsizetype(bytes->len))});
 }
 } // namespace

@@ -43,6 +43,8 @@ BuiltMail BuildMail(const MailContent &content);
 struct MailAttachment {
     // The name the mail gives, made safe as one file name (no folders).
     QString fileName;
+    // The name exactly as the mail gives it, for callers that refuse rather than repair.
+    QString mailName;
     QByteArray data;
 };
 

@@ -2,14 +2,17 @@
 
 #include "NetError.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QUrl>
 
 namespace {
+constexpr int kImplicitTlsPort = 995;
+
 QString Pop3Url(const QString &host, int port)
 {
     QUrl url;
-    url.setScheme(QStringLiteral("pop3"));
+    url.setScheme(port == kImplicitTlsPort ? QStringLiteral("pop3s") : QStringLiteral("pop3"));
     url.setHost(host.trimmed(), QUrl::StrictMode);
     url.setPort(port > 0 ? port : -1);
     if (host.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty())
@@ -31,6 +34,9 @@ CURL *Pop3Client::prepare(const QString &path)
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.constData());
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_caFile).constData());
     return curl;
 }
 
@@ -69,6 +75,23 @@ int Pop3Client::stat(qint64 *size)
     if (size)
         *size = words.size() >= 3 ? words[2].toLongLong() : 0;
     return count;
+}
+
+qint64 Pop3Client::size(int n)
+{
+    requireConnection();
+    CheckNumber(n);
+    CURL *curl = prepare(QString::number(n));
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "LIST");
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    m_session.perform();
+    // "+OK n size"
+    const QStringList words = m_session.lastReply().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const qint64 bytes = words.size() >= 3 && words[0] == QLatin1String("+OK") ? words[2].toLongLong(&ok) : 0;
+    if (!ok)
+        throw NetError(QStringLiteral("Unerwartete Antwort des POP3-Servers: %1").arg(m_session.lastReply()));
+    return bytes;
 }
 
 QByteArray Pop3Client::top(int n, int lines)

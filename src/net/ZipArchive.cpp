@@ -182,7 +182,7 @@ void ZipReader::setPassword(const QString &password)
     zip_set_default_password(m_zip, password.isEmpty() ? nullptr : bytes.constData());
 }
 
-QByteArray ZipReader::read(int index) const
+QByteArray ZipReader::read(int index, qint64 maxSize) const
 {
     if (index < 0 || index >= m_entries.size())
         throw ZipError(QStringLiteral("ZIP-Datei %1: Eintrag %2 fehlt.").arg(m_path).arg(index));
@@ -200,6 +200,8 @@ QByteArray ZipReader::read(int index) const
         if (n == 0)
             break;
         data.append(buffer, qsizetype(n));
+        if (maxSize >= 0 && data.size() > maxSize)
+            throw ZipError(QStringLiteral("%1: Der Eintrag ist zu groß.").arg(m_entries[index].name));
     }
     return data;
 }

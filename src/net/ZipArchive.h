@@ -48,7 +48,8 @@ public:
 
     void setPassword(const QString &password);
     const QList<ZipEntry> &entries() const { return m_entries; }
-    QByteArray read(int index) const;
+    // maxSize >= 0: an entry that unpacks to more bytes is refused (a ZIP bomb).
+    QByteArray read(int index, qint64 maxSize = -1) const;
     // Writes every entry below folder, replacing files there. Entries whose name would lead
     // out of the folder (absolute, "..", drive letters) are refused before anything is written.
     void extractAll(const QString &folder, const ZipProgress &progress = {}) const;

@@ -6,9 +6,12 @@
 #include "CheckModule.h"
 #include "CompanionExport.h"
 #include "Disziplinen.h"
+#include "DovecotServer.h"
+#include "DownloadMeldungen.h"
 #include "ExportOfflineMelder.h"
 #include "Gaue.h"
 #include "LeagueData.h"
+#include "MldImport.h"
 #include "Ligen.h"
 #include "Main1.h"
 #include "NumEdit.h"
@@ -35,6 +38,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -407,6 +414,43 @@ protected:
         return QString::fromLatin1(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
+    // A club's report mail and a foreign one lie in the mailbox (dovecot); "Offline-Meldungen aus
+    // dem Internet abrufen" -> "Meldungen abholen" saves the report into the season's import
+    // folder and empties the mailbox.
+    void downloadReports(const QString &subject, const QString &seasonFolder)
+    {
+        QTemporaryDir root;
+        DovecotServer server(root.path(), {{QStringLiteral("rwk"), QStringLiteral("pop-geheim")}});
+        const QJsonArray mails{
+            QJsonObject{{"from", "Vandrello SV Adler <melder@adler.example>"}, {"subject", subject},
+                        {"attachments", QJsonArray{QJsonObject{{"name", "Meldung1201.mld"}, {"text", "Meldung"}}}}},
+            QJsonObject{{"from", "Werbung <spam@example.org>"}, {"subject", subject}, {"attachments", QJsonArray{}}},
+        };
+        const QString json = root.filePath(QStringLiteral("mails.json"));
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(mails).toJson());
+        file.close();
+        const QString script = QStringLiteral(TNX_EXCHANGE_TEST_DIR "/report_mails.py");
+        RunPython({script, QStringLiteral("fill"), server.maildir(QStringLiteral("rwk")), json});
+        ASSERT_TRUE(server.start()) << server.errors().toStdString();
+        Pop3Host = QStringLiteral("127.0.0.1");
+        Pop3Port = server.port();
+        Pop3User = QStringLiteral("rwk");
+        Pop3Passwort = QStringLiteral("pop-geheim");
+        GueltigerBetreff = QStringLiteral("RWK-Meldung");
+        GueltigerAbsenderEmail = QStringLiteral("Vandrello");
+
+        auto *w = open<TfrDownloadMeldungen>("acOfflineMeldungenImportieren");
+        ASSERT_NE(w, nullptr);
+        Click(w->acDownload);
+        EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+        EXPECT_EQ(w->sbStep->text(), QStringLiteral("Alle Ergebnismeldungen abgerufen"));
+        EXPECT_EQ(QDir(MldImport::ImportRoot() + seasonFolder).entryList(QDir::Files), QStringList{QStringLiteral("Meldung1201.mld")});
+        EXPECT_EQ(RunPython({script, QStringLiteral("list"), server.maildir(QStringLiteral("rwk"))}).trimmed(), QByteArray("[]"));
+        closeActive();
+    }
+
     // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
     QString printToPdf(TfrListBase *w, const QString &baseName)
     {
@@ -650,4 +694,8 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     EXPECT_EQ(update.size() - 5, data.value(QStringLiteral(
         "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());
+    // The clubs' companion program mails its reports; they are fetched for the pool's import.
+    app.user.clear();
+    ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
+                                            MldImport::SeasonFolderName(kSeason, 2026)));
 }

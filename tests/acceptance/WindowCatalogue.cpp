@@ -117,6 +117,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acOfflineMelderExport", "ExportOfflineMelder"),
         Child("acOfflineMelderUpdate", "VandrelloDatenExport"),
+        Child("acOfflineMeldungenImportieren", "DownloadMeldungen"),
         Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),
         Child("acProgrammeinstellungen", "Config"),

@@ -219,6 +219,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         {"acPaarungsschluessel", "TfrPaarungsschluessel", false},
         {"acTerminDurchgaenge", "TfrTerminDurchgaenge", false},
         {"acWettkampfPlan", "TfrWettkampfplan", false},
+        {"acOfflineMeldungenImportieren", "TfrDownloadMeldungen", false},
         {"acDrucker", "TfrDrucker", false},
         {"acProgrammeinstellungen", "TfrConfig", false},
         {"acBenutzer", "TfrBenutzer", false},

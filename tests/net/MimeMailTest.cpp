@@ -177,6 +177,7 @@ TEST(ParseMail, ReadsSubjectSenderAndAttachmentsWithSafeNames)
     EXPECT_EQ(mail.from, QStringLiteral("Verein München <melder@verein.de>"));
     ASSERT_EQ(mail.attachments.size(), 2);
     EXPECT_EQ(mail.attachments[0].fileName, QStringLiteral("evil.mld"));
+    EXPECT_EQ(mail.attachments[0].mailName, QStringLiteral("../../evil.mld"));
     EXPECT_EQ(mail.attachments[0].data, QByteArray("1;2;3"));
     EXPECT_EQ(mail.attachments[1].fileName, QStringLiteral("Rück.zip"));
     EXPECT_EQ(mail.attachments[1].data.size(), 22);

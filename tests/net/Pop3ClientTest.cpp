@@ -52,6 +52,7 @@ TEST_F(Pop3ClientTest, OneSessionReadsAndDeletesOnQuit)
     const ParsedMail head = ParseMail(client.top(1, 0));
     EXPECT_EQ(head.subject, QStringLiteral("Erste"));
     EXPECT_EQ(head.from, QStringLiteral("melder@verein.de"));
+    EXPECT_EQ(client.size(1), Message("Erste", "Text\r\n.Punktzeile\r\n").size());
     EXPECT_EQ(client.retrieve(1), Message("Erste", "Text\r\n.Punktzeile\r\n"));
     EXPECT_EQ(ParseMail(client.top(2, 0)).subject, QStringLiteral("Zweite"));
 
@@ -81,6 +82,7 @@ TEST_F(Pop3ClientTest, RefusalsCarryTheServersReply)
 
     client.connect(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("rwk"), QStringLiteral("pop-geheim"));
     EXPECT_THROW(client.retrieve(7), NetError);
+    EXPECT_THROW(client.size(7), NetError);
     EXPECT_THROW(client.remove(0), NetError);
     client.quit();
 }

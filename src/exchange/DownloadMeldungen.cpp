@@ -1,0 +1,139 @@
+#include "DownloadMeldungen.h"
+
+#include "DM0.h"
+#include "GuardedConnect.h"
+#include "MldImport.h"
+#include "Readini.h"
+#include "UserInteraction.h"
+#include "WindowOpeners.h"
+#include "Wexllib.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TfrDownloadMeldungen::TfrDownloadMeldungen(QWidget *parent)
+    : TfrBaseChild(parent)
+    , m_download(MldImport::ImportRoot())
+{
+    setObjectName(QStringLiteral("frDownloadMeldungen"));
+    QDir().mkpath(MldImport::ImportRoot());
+
+    auto *layout = new QVBoxLayout(clientArea());
+    auto *seasons = new QGroupBox(QStringLiteral("Welche Ergebnismeldungen abholen?"), clientArea());
+    auto *seasonsLayout = new QVBoxLayout(seasons);
+    lbDownload = new QListWidget(seasons);
+    lbDownload->setObjectName(QStringLiteral("lbDownload"));
+    seasonsLayout->addWidget(lbDownload);
+    layout->addWidget(seasons);
+
+    cbDeleteFile = new QCheckBox(QStringLiteral("Abgeholte Meldungen auf dem Server löschen"), clientArea());
+    cbDeleteFile->setObjectName(QStringLiteral("cbDeleteFile"));
+    cbDeleteFile->setChecked(true);
+    layout->addWidget(cbDeleteFile);
+
+    moMsg = new QPlainTextEdit(clientArea());
+    moMsg->setObjectName(QStringLiteral("moMsg"));
+    moMsg->setReadOnly(true);
+    layout->addWidget(moMsg, 1);
+
+    sbStep = new QLabel(sb1);
+    sbStep->setObjectName(QStringLiteral("sbStep"));
+    sb1->insertWidget(0, sbStep, 1);
+
+    acDownload = new QAction(QStringLiteral("Meldungen abholen"), this);
+    acDownload->setObjectName(QStringLiteral("acDownload"));
+    tbBeenden->addAction(acDownload);
+    GuardedConnect(acDownload, &QAction::triggered, this, &TfrDownloadMeldungen::acDownloadExecute);
+
+    m_download.display = [this](const QString &text) { DisplayMsg(text); };
+    m_download.log = [this](const QString &text) { moMsg->appendPlainText(text); };
+
+    AddDownloadableItems();
+    resize(QSize(520, 420).expandedTo(sizeHint()));
+}
+
+void TfrDownloadMeldungen::closeEvent(QCloseEvent *event)
+{
+    // The run lets the event loop turn; the window must outlive it.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    TfrBaseChild::closeEvent(event);
+}
+
+void TfrDownloadMeldungen::AddDownloadableItems()
+{
+    lbDownload->clear();
+    if (!dmH || dmH->ActiveSaisonID() <= 0)
+        return;
+    auto *item = new QListWidgetItem(
+        MeldungenDownload::SeasonEntry(dmH->qrAktiveSaison->value(QStringLiteral("BEZEICHNUNG")).toString(),
+                                       dmH->qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")), dmH->GetSportjahr()),
+        lbDownload);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+}
+
+bool TfrDownloadMeldungen::AnySeasonChecked() const
+{
+    for (int i = 0; i < lbDownload->count(); ++i)
+        if (lbDownload->item(i)->checkState() == Qt::Checked)
+            return true;
+    return false;
+}
+
+void TfrDownloadMeldungen::DisplayMsg(const QString &text)
+{
+    sbStep->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void TfrDownloadMeldungen::acDownloadExecute()
+{
+    // The step lines let the event loop run; a second click would tear the session apart.
+    if (m_running)
+        return;
+    if (!AnySeasonChecked()) {
+        InfoMessage(QStringLiteral("Bitte wählen Sie welche Ergebnismeldungen abgerufen werden sollen"));
+        lbDownload->setFocus();
+        return;
+    }
+    DisplayMsg(QStringLiteral("Verbinden...."));
+    m_download.client().quit();
+    MailboxAccount account{Pop3Host, Pop3Port, Pop3User, Pop3Passwort, caFile};
+    if (CtrlDown()) {
+        if (!Ui().question(QStringLiteral("ACHTUNG: Es werden die Daten vom Konto: ") + Pop3User2
+                           + QStringLiteral(" abgeholt.\r\nSoll ich weitermachen?")))
+            return;
+        account.user = Pop3User2;
+        account.password = Pop3Passwort2;
+    }
+    QStringList entries;
+    for (int i = 0; i < lbDownload->count(); ++i)
+        if (lbDownload->item(i)->checkState() == Qt::Checked)
+            entries << lbDownload->item(i)->text();
+    m_download.seasonEntries = entries;
+    m_download.validSubject = GueltigerBetreff;
+    m_download.validSender = GueltigerAbsenderEmail;
+    m_download.deleteFetched = cbDeleteFile->isChecked();
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
+    moMsg->appendPlainText(QStringLiteral("Konto %1 auf %2").arg(account.user, account.host));
+    m_download.Run(account);
+}
+
+void ShowDownloadMeldungen(bool modal)
+{
+    if (modal)
+        ShowModalForm<TfrDownloadMeldungen>(kRechtJeder);
+    else
+        ShowChildForm<TfrDownloadMeldungen>(kRechtJeder);
+}
