@@ -72,7 +72,7 @@ struct FixtureSeason {
         data.start(h1, zeile, 'H', 371.0, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"));
         data.start(h1, obrien, 'G', 380.0);
         data.start(h1, oez, 'G', 0.0);
-        data.start(h1, oez, 'G', 360.0, QStringLiteral("J"));
+        data.start(h1, oez, 'G', 360.0, QStringLiteral("J"), QStringLiteral("N"), QStringLiteral("N"));
         const int h3 = data.header(w3);
         data.start(h3, huber, 'H', 290.3);
         data.start(h3, obrien, 'G', 280.7);
@@ -448,9 +448,12 @@ TEST_F(WebsiteLoad, UploadedScriptLoadsTheProceduresRowsIntoTheWebsiteDatabase)
     for (const WebsiteExportTable &table : WebsiteExportTables())
         EXPECT_GT(compareTable(database, table), 0) << table.table.toStdString();
 
-    EXPECT_EQ(loadedValue(database, QStringLiteral("SELECT COUNT(*) FROM rwk_schuetzebestavg WHERE NAMEN = 'O''Brien\\\\' "
-                                                   "AND VORNAME = 'Seán';")),
-              QStringLiteral("1"));
+    // The names arrive byte for byte: quote, backslash, umlauts, the line break.
+    EXPECT_EQ(loadedValue(database, QStringLiteral("SELECT HEX(CONCAT(NAMEN, '|', VORNAME)) FROM rwk_schuetzebestavg "
+                                                   "WHERE PASSNR = 70002 LIMIT 1;")),
+              QString::fromLatin1(QStringLiteral("O'Brien\\|Seán").toUtf8().toHex().toUpper()));
+    EXPECT_EQ(loadedValue(database, QStringLiteral("SELECT COUNT(*) FROM rwk_paarungschuetzen WHERE SCHUETZE = 'O''Brien\\\\, Seán';")),
+              QStringLiteral("2"));
     EXPECT_EQ(loadedValue(database, QStringLiteral("SELECT HEX(VORNAME) FROM rwk_schuetzebestavg WHERE PASSNR = 70004;")),
               QString::fromLatin1(QByteArray("Eins\r\nZwei").toHex().toUpper()));
     EXPECT_EQ(loadedValue(database, QStringLiteral("SELECT HEIM_RINGE FROM rwk_paarungen WHERE DURCHGANGNR = 1 "
