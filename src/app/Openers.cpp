@@ -30,6 +30,7 @@
 #include "Wettkampfplan.h"
 #include "Saisonen.h"
 #include "Vereine.h"
+#include "WebseiteExport.h"
 #include "Zweitvereine.h"
 #include "WindowOpeners.h"
 
@@ -40,6 +41,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acProgrammeinstellungen"), [] { ShowChildForm<TfrConfig>(kRechtJeder); });
     TfrPaswort::setBackupOpener([] { ShowModalForm<TfrDatensicherung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acNachrichten"), [] { ShowModalForm<TfrNachrichten>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acWebseiteExport"), [] { ShowModalForm<TfrWebseiteExport>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acDrucker"), [] { ShowChildForm<TfrDrucker>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acBenutzer"), [] { ShowChildForm<TfrBenutzer>(kRechtAdmin); });
     SetActionOpener(QStringLiteral("acInfo"), [] { ShowInfo(); });

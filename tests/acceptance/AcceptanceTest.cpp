@@ -28,6 +28,7 @@
 #include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
+#include "WebseiteExport.h"
 #include "Wettkampfplan.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
@@ -451,6 +452,33 @@ protected:
         closeActive();
     }
 
+    // "WebseiteExport" -> "Export": the season's load script goes to the website's FTP account
+    // and the load page opens; returns the uploaded script.
+    QByteArray publishWebsite()
+    {
+        const QString ftpRoot = app.home.file(QStringLiteral("webftp"));
+        QDir().mkpath(ftpRoot);
+        ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                            QStringLiteral("web"), QStringLiteral("--password"), QStringLiteral("web-geheim")});
+        EXPECT_TRUE(ftp.started()) << ftp.errors().toStdString();
+        FtpVisHost = QStringLiteral("127.0.0.1");
+        FtpVisPort = ftp.port();
+        FtpVisUser = QStringLiteral("web");
+        FtpVisPasswort = QStringLiteral("web-geheim");
+        FtpVisRoot = QStringLiteral("/vis/");
+        HTTPVisRoot = QStringLiteral("https://rwk.example.org/");
+        QString step;
+        AppFixture::whenModal<TfrWebseiteExport>([&step](TfrWebseiteExport *w) {
+            Click(w->acExport);
+            step = w->lbSteps->currentItem()->text();
+            w->close();
+        });
+        Click(main->action(QStringLiteral("acWebseiteExport")));
+        EXPECT_EQ(step, QStringLiteral("Ende"));
+        EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList{QStringLiteral("https://rwk.example.org/dataload.twig.php")});
+        return ReadBytes(ftpRoot + QStringLiteral("/vis/RWKWebseiteExport.sql"));
+    }
+
     // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
     QString printToPdf(TfrListBase *w, const QString &baseName)
     {
@@ -563,6 +591,8 @@ protected:
 
 TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
 {
+    // The website's server is known at start-up, so the main window offers the website export.
+    FtpVisHost = QStringLiteral("127.0.0.1");
     ASSERT_NO_FATAL_FAILURE(login());
     ASSERT_NO_FATAL_FAILURE(createDistrict(QStringLiteral("3"), QStringLiteral("12"), QStringLiteral("Schwaben")));
     ASSERT_NO_FATAL_FAILURE(createDiscipline(QStringLiteral("1.10"), QStringLiteral("LG"), QStringLiteral("Luftgewehr")));
@@ -694,8 +724,24 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     EXPECT_EQ(update.size() - 5, data.value(QStringLiteral(
         "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());
+
     // The clubs' companion program mails its reports; they are fetched for the pool's import.
     app.user.clear();
     ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
                                             MldImport::SeasonFolderName(kSeason, 2026)));
+
+    // The results website gets the season: its two reports of round 1 among the pairings.
+    app.user.clear();
+    const QByteArray script = publishWebsite();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_TRUE(script.startsWith(QStringLiteral("DELETE FROM rwk_saisonen WHERE SAISONID = '2026-1.10-%1';\r\n").arg(saison).toUtf8()))
+        << script.left(200).toStdString();
+    EXPECT_EQ(script.count("INSERT INTO rwk_paarungen "), 2);
+    EXPECT_EQ(script.count("INSERT INTO rwk_terminplan "), 12);
+    for (const QVariantMap &report : data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE FROM ERGEBNISMELDUNGHEADER "
+                                                             "WHERE SAISON_ID = :P1"), {saison})) {
+        const QString rings = QStringLiteral(",%1,%2,").arg(report.value(QStringLiteral("HEIM_RINGE")).toDouble(), 0, 'f', 2)
+                                  .arg(report.value(QStringLiteral("GAST_RINGE")).toDouble(), 0, 'f', 2);
+        EXPECT_TRUE(script.contains(rings.toUtf8())) << rings.toStdString() << "\n" << script.toStdString();
+    }
 }

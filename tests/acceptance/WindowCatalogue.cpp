@@ -23,6 +23,7 @@
 #include "SelectImages.h"
 #include "SendEmail.h"
 #include "Vereine.h"
+#include "WebseiteExport.h"
 #include "WindowOpeners.h"
 
 #include <QApplication>
@@ -139,6 +140,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrInfo>("Info"),
         Alone<TfrHilfeEdit>("HilfeEdit"),
         Alone<TfrNachrichten>("Nachrichten"),
+        Alone<TfrWebseiteExport>("WebseiteExport"),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),

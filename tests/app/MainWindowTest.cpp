@@ -6,11 +6,13 @@
 #include "Main1.h"
 #include "Openers.h"
 #include "Query.h"
+#include "Readini.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -195,6 +197,9 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
     StoreActiveSeason(AddSeason(QStringLiteral("Herbst")));
     dmH->Disconnect();
     RegisterWindowOpeners();
+    // The website export is offered only with the website's server set.
+    FtpVisHost = QStringLiteral("rwk.example.org");
+    const auto noWebsite = qScopeGuard([] { FtpVisHost.clear(); });
     TfrMain1 main;
     AnswerLogin(QStringLiteral("zuna"));
     ASSERT_TRUE(main.Startup());
@@ -229,6 +234,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         {"acInfo", "TfrInfo", true},
         {"acHilfeBearbeiten", "TfrHilfeEdit", true},
         {"acNachrichten", "TfrNachrichten", true},
+        {"acWebseiteExport", "TfrWebseiteExport", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);

@@ -1,0 +1,249 @@
+#include "WebseiteExport.h"
+
+#include "DM0.h"
+#include "Errors.h"
+#include "GuardedConnect.h"
+#include "Readini.h"
+#include "WexlDateUtil.h"
+#include "Wexllib.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <climits>
+
+const QStringList TfrWebseiteExport::kSteps = {
+    QStringLiteral("Start"),
+    QStringLiteral("exportiere Saisonen"),
+    QStringLiteral("exportiere Ligen"),
+    QStringLiteral("exportiere Einzelrang"),
+    QStringLiteral("exportiere Paarungen"),
+    QStringLiteral("exportiere Paarungsschützen"),
+    QStringLiteral("exportiere Mannschaftstabelle"),
+    QStringLiteral("exportiere Gruppentabelle"),
+    QStringLiteral("exportiere Terminplan"),
+    QStringLiteral("exportiere Einzeldurchschnitt alle"),
+    QStringLiteral("auf Webseite übertragen"),
+    QStringLiteral("Daten in den Webserver importieren"),
+    QStringLiteral("Ende"),
+};
+
+const QString TfrWebseiteExport::kUploadFailed = QStringLiteral(
+    "FEHLER: Das SQL-Script wurde NICHT volltändig kopiert! Bitte klicken Sie auf \"Upload\" für eine erneute Übertragung");
+
+namespace {
+const QString kCaption = QStringLiteral("Vandrello Webseite-Export");
+constexpr int kStepTransfer = 10;
+constexpr int kStepImport = 11;
+constexpr int kStepEnd = 12;
+} // namespace
+
+TfrWebseiteExport::TfrWebseiteExport(QWidget *parent)
+    : TfrBaseChild(parent)
+{
+    setObjectName(QStringLiteral("frWebseiteExport"));
+    auto *layout = new QVBoxLayout(clientArea());
+    auto *header = new QLabel(QStringLiteral("<b>Vandrello Webseite-Export</b><br>"
+                                             "Daten exportieren um sie auf der Webseite zu visualisieren"),
+                              clientArea());
+    header->setObjectName(QStringLiteral("lbWizardHeader"));
+    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    layout->addWidget(header);
+
+    lbSteps = new QListWidget(clientArea());
+    lbSteps->setObjectName(QStringLiteral("lbSteps"));
+    lbSteps->addItems(kSteps);
+    lbSteps->setCurrentRow(0);
+    layout->addWidget(lbSteps, 1);
+
+    pbProgress = new QProgressBar(sb1);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setTextVisible(false);
+    pbProgress->setFixedWidth(150);
+    sbStatus = new QLabel(sb1);
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    sb1->insertWidget(0, pbProgress);
+    sb1->insertWidget(1, sbStatus, 1);
+
+    cbNurExportieren = new QCheckBox(QStringLiteral("Nur Exportieren nicht übertragen"), tbBeenden);
+    cbNurExportieren->setObjectName(QStringLiteral("cbNurExportieren"));
+    tbBeenden->addWidget(cbNurExportieren);
+    acExport = new QAction(QStringLiteral("Export"), this);
+    acExport->setObjectName(QStringLiteral("acExport"));
+    const QString hint = QStringLiteral("Stellt die aktuellen Schützendaten  ins Internet zum Update bereit");
+    acExport->setToolTip(hint);
+    acExport->setStatusTip(hint);
+    acUpload = new QAction(QStringLiteral("Upload"), this);
+    acUpload->setObjectName(QStringLiteral("acUpload"));
+    tbBeenden->addAction(acExport);
+    tbBeenden->addAction(acUpload);
+    GuardedConnect(acExport, &QAction::triggered, this, &TfrWebseiteExport::acExportExecute);
+    GuardedConnect(acUpload, &QAction::triggered, this, &TfrWebseiteExport::acUploadExecute);
+
+    m_upload.display = [this](const QString &text) { Display(text); };
+    m_upload.client().events().begin = [this](qint64 total, bool sending) { transferBegins(total, sending); };
+    m_upload.client().events().work = [this](qint64 done, qint64) { transferWorks(done); };
+    m_upload.client().events().end = [this] {
+        m_size = 0;
+        m_speed = 0;
+    };
+    m_upload.client().onDisconnected = [this] {
+        Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
+    };
+    setWindowTitle(kCaption);
+    resize(QSize(560, 480).expandedTo(sizeHint()));
+}
+
+TfrWebseiteExport::~TfrWebseiteExport()
+{
+    m_upload.client().onDisconnected = nullptr;
+}
+
+void TfrWebseiteExport::closeEvent(QCloseEvent *event)
+{
+    // A run lets the event loop turn while it transfers; the window must outlive it.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    TfrBaseChild::closeEvent(event);
+}
+
+void TfrWebseiteExport::step(int index)
+{
+    lbSteps->setCurrentRow(index);
+    lbSteps->repaint();
+}
+
+WebsiteSeason TfrWebseiteExport::activeSeason() const
+{
+    WebsiteSeason season;
+    season.saisonId = dmH->ActiveSaisonID();
+    season.sportjahr = dmH->GetSportjahr();
+    if (dmH->qrAktiveSaison->isOpen())
+        season.wettkampfNr = dmH->qrAktiveSaison->value(QStringLiteral("WETTKAMPFNR")).toString();
+    return season;
+}
+
+void TfrWebseiteExport::acExportExecute()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    acExport->setEnabled(false);
+    acUpload->setEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_running = false;
+        acExport->setEnabled(true);
+        acUpload->setEnabled(true);
+    });
+    // Every run counts its steps from the start, also the second one in the same window.
+    step(0);
+    const WebsiteSeason season = activeSeason();
+    const QStringList lines = WebsiteExportLines(dmH->coTNLX, season, [this](int n) { step(n); });
+    step(kStepTransfer);
+    SaveWebsiteScript(lines, season);
+    const QString script = WebsiteScriptPath();
+    Display(QDir::toNativeSeparators(script));
+    if (cbNurExportieren->isChecked()) {
+        step(kStepEnd);
+        return;
+    }
+    if (!FTPConnect())
+        return;
+    if (UploadFile(script)) {
+        step(kStepImport);
+        openLoadPage();
+    } else {
+        InfoMessage(kUploadFailed);
+    }
+    step(kStepEnd);
+}
+
+void TfrWebseiteExport::acUploadExecute()
+{
+    if (m_running)
+        return;
+    const QString script = WebsiteScriptPath();
+    if (!QFile::exists(script))
+        return;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
+    if (FTPConnect() && UploadFile(script))
+        openLoadPage();
+}
+
+bool TfrWebseiteExport::UploadFile(const QString &scriptPath)
+{
+    return m_upload.Upload(scriptPath);
+}
+
+bool TfrWebseiteExport::FTPConnect()
+{
+    FtpAccount account;
+    account.host = FtpVisHost;
+    account.port = FtpVisPort > 0 ? FtpVisPort : 21;
+    account.user = FtpVisUser;
+    account.password = FtpVisPasswort;
+    account.passive = true;
+    m_upload.account = account;
+    m_upload.folders = {FtpVisRoot};
+    const bool connected = m_upload.FTPConnect();
+    Display((connected ? QStringLiteral("Verbindung zum FTP-Server hergestellt ")
+                       : QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))
+            + TimeToStr(QTime::currentTime()));
+    return connected;
+}
+
+void TfrWebseiteExport::openLoadPage()
+{
+    const QString address = WebsiteLoadAddress(HTTPVisRoot);
+    // The setting is handed to the desktop: only a web address may go there, never a program or file.
+    if (address.isEmpty()) {
+        Display(QStringLiteral("Die Ladeseite wird nicht geöffnet: \"%1\" ist keine http- oder https-Adresse.")
+                    .arg(HTTPVisRoot + QStringLiteral("dataload.twig.php")));
+        return;
+    }
+    ShellOpen(address);
+}
+
+void TfrWebseiteExport::Display(const QString &text)
+{
+    sbStatus->setText(text);
+}
+
+void TfrWebseiteExport::transferBegins(qint64 total, bool sending)
+{
+    m_sending = sending;
+    m_size = total;
+    m_speed = 0;
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(int(std::min<qint64>(total, INT_MAX)));
+    m_started.start();
+}
+
+void TfrWebseiteExport::transferWorks(qint64 done)
+{
+    const double elapsed = m_started.isValid() ? m_started.elapsed() / 1000.0 : 0.0;
+    if (elapsed > 0)
+        m_speed = double(done) / 1024.0 / elapsed;
+    QString remaining;
+    if (m_speed > 0) {
+        const qint64 seconds = qint64(double(m_size - done) / 1024.0 / m_speed);
+        remaining = QStringLiteral("Restlaufzeit %1:%2:%3")
+                        .arg(seconds / 3600, 2)
+                        .arg((seconds / 60) % 60, 2)
+                        .arg(seconds % 60, 2);
+    }
+    sbStatus->setText((m_sending ? QStringLiteral("Uploade speed ") : QStringLiteral("Download speed "))
+                      + QLocale().toString(m_speed, 'f', 2) + QStringLiteral(" KB/s; ") + remaining);
+    pbProgress->setValue(int(std::min<qint64>(done, INT_MAX)));
+}
