@@ -222,11 +222,38 @@ EditableQuery &TdmCheck::qrCheckStartHoeher(int passId)
 
 // ---------------------------------------------------------------- single operations
 
+void TdmCheck::BeginRunCache()
+{
+    m_cache = std::make_unique<RunCache>();
+}
+
+void TdmCheck::EndRunCache()
+{
+    m_cache.reset();
+}
+
+namespace {
+// The cached answer for key, or the one body computes, kept while a run cache is on.
+template <typename Map, typename Key, typename Body>
+auto Cached(Map *map, const Key &key, Body body)
+{
+    if (!map)
+        return body();
+    if (auto it = map->find(key); it != map->end())
+        return it->second;
+    auto value = body();
+    map->emplace(key, value);
+    return value;
+}
+} // namespace
+
 int TdmCheck::ExistPassNr(int passNr)
 {
-    Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    return ScalarInt(q);
+    return Cached(m_cache ? &m_cache->existPassNr : nullptr, passNr, [&] {
+        Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        return ScalarInt(q);
+    });
 }
 
 int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
@@ -244,58 +271,72 @@ int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, con
 
 bool TdmCheck::CheckPassGesperrt(int passNr, QString &sperrgrund)
 {
-    Query &q = cursor(cuCheckPassGesperrt, "SELECT GESPERRTEPAESSE_ID, SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    const bool found = First(q);
-    sperrgrund = found ? q.value(1).toString() : QString();
-    q.close();
+    const auto [found, grund] = Cached(m_cache ? &m_cache->gesperrt : nullptr, passNr, [&] {
+        Query &q = cursor(cuCheckPassGesperrt, "SELECT GESPERRTEPAESSE_ID, SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = :PASSNR");
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        const bool hit = First(q);
+        const QString text = hit ? q.value(1).toString() : QString();
+        q.close();
+        return std::pair{hit, text};
+    });
+    sperrgrund = grund;
     return found;
 }
 
 bool TdmCheck::CheckTieferGestartet(int passId)
 {
-    Query &q = cursor(cuTieferGestartet, kSqlTieferGestartet);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
-    q.close();
-    return found;
+    return Cached(m_cache ? &m_cache->tieferGestartet : nullptr, passId, [&] {
+        Query &q = cursor(cuTieferGestartet, kSqlTieferGestartet);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+        q.close();
+        return found;
+    });
 }
 
 std::optional<int> TdmCheck::CheckTieferGestartetV2(int passId)
 {
-    Query &q = cursor(cuTieferGestartetV2, kSqlTieferGestartetV2);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    std::optional<int> order;
-    if (First(q))
-        order = q.value(QStringLiteral("STARTREIHENFOLGE")).toInt();
-    q.close();
-    return order;
+    return Cached(m_cache ? &m_cache->tieferGestartetV2 : nullptr, passId, [&] {
+        Query &q = cursor(cuTieferGestartetV2, kSqlTieferGestartetV2);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        std::optional<int> order;
+        if (First(q))
+            order = q.value(QStringLiteral("STARTREIHENFOLGE")).toInt();
+        q.close();
+        return order;
+    });
 }
 
 bool TdmCheck::CheckFestLigaQuer(int passId, QString &festLiga)
 {
-    Query &q = cursor(cuFestLigaQuer, kSqlFestLigaQuer);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("IPASS_ID"), passId);
-    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
-    festLiga = found ? q.value(QStringLiteral("FESTLIGA")).toString() : QString();
-    q.close();
+    const auto [found, liga] = Cached(m_cache ? &m_cache->festLigaQuer : nullptr, passId, [&] {
+        Query &q = cursor(cuFestLigaQuer, kSqlFestLigaQuer);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("IPASS_ID"), passId);
+        const bool hit = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+        const QString name = hit ? q.value(QStringLiteral("FESTLIGA")).toString() : QString();
+        q.close();
+        return std::pair{hit, name};
+    });
+    festLiga = liga;
     return found;
 }
 
 std::optional<int> TdmCheck::CheckStartHoeher(int passId)
 {
-    Query &q = cursor(cuStartHoeher, kSqlStartHoeher);
-    q.setParam(QStringLiteral("saison_id"), saison());
-    q.setParam(QStringLiteral("pass_id"), passId);
-    q.open();
-    std::vector<int> orders;
-    while (q.next())
-        orders.push_back(q.value(0).toInt());
-    q.close();
-    return StartHoeherOrder(orders);
+    return Cached(m_cache ? &m_cache->startHoeher : nullptr, passId, [&] {
+        Query &q = cursor(cuStartHoeher, kSqlStartHoeher);
+        q.setParam(QStringLiteral("saison_id"), saison());
+        q.setParam(QStringLiteral("pass_id"), passId);
+        q.open();
+        std::vector<int> orders;
+        while (q.next())
+            orders.push_back(q.value(0).toInt());
+        q.close();
+        return StartHoeherOrder(orders);
+    });
 }
 
 int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
@@ -357,15 +398,21 @@ bool TdmCheck::CheckManyST(int passNr, int ligenId, QString &schuetze, QString &
                       "join ligen l on (l.ligen_id = h.ligen_id) join pass p on (p.pass_id = m.pass_id) "
                       "where m.temp_passnr = :PassNr and h.saison_id = :saison_id and m.st = 'J' and h.ligen_id <> :LigenID "
                       "order by m.ergebnismeldung_id");
-    q.setParam(QStringLiteral("PassNr"), passNr);
-    q.setParam(QStringLiteral("saison_id"), saison());
-    q.setParam(QStringLiteral("LigenID"), ligenId);
-    const bool found = First(q);
+    const auto [found, name, ligaName] = Cached(m_cache ? &m_cache->manyST : nullptr, std::pair{passNr, ligenId}, [&] {
+        q.setParam(QStringLiteral("PassNr"), passNr);
+        q.setParam(QStringLiteral("saison_id"), saison());
+        q.setParam(QStringLiteral("LigenID"), ligenId);
+        const bool hit = First(q);
+        std::tuple<bool, QString, QString> answer{hit, QString(), QString()};
+        if (hit)
+            answer = {true, q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString(), q.value(1).toString()};
+        q.close();
+        return answer;
+    });
     if (found) {
-        schuetze = q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString();
-        liga = q.value(1).toString();
+        schuetze = name;
+        liga = ligaName;
     }
-    q.close();
     return found;
 }
 
@@ -374,29 +421,37 @@ bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &verei
     Query &q = cursor(cuCheckZweitvereineintrag,
                       "SELECT Z.ZWEITVEREIN_ID, Z.VEREIN_ID, V.KURZNAME, V.VEREINSNR FROM ZWEITVEREINE Z "
                       "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) WHERE Z.PASS_ID = :PASS_ID AND Z.DISZIPLIN_ID = :DISZIPLIN_ID");
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
-    const bool found = First(q);
+    const auto [found, name, nr, id] = Cached(m_cache ? &m_cache->zweitverein : nullptr, passId, [&] {
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
+        const bool hit = First(q);
+        std::tuple<bool, QString, int, int> answer{hit, QString(), 0, 0};
+        if (hit)
+            answer = {true, q.value(2).toString(), q.value(3).toInt(), q.value(1).toInt()};
+        q.close();
+        return answer;
+    });
     if (found) {
-        vereinId = q.value(1).toInt();
-        kurzname = q.value(2).toString();
-        vereinsNr = q.value(3).toInt();
+        vereinId = id;
+        kurzname = name;
+        vereinsNr = nr;
     }
-    q.close();
     return found;
 }
 
 bool TdmCheck::CheckVereinsmitglied(int passNr, int vereinId, QString &schuetze)
 {
     Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    bool member = false;
-    schuetze = QStringLiteral(" ");
-    if (First(q)) {
-        schuetze = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
-        member = !q.value(4).isNull() && q.value(4).toInt() == vereinId;
-    }
-    q.close();
+    const auto [member, name] = Cached(m_cache ? &m_cache->vereinsmitglied : nullptr, std::pair{passNr, vereinId}, [&] {
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        std::pair<bool, QString> answer{false, QStringLiteral(" ")};
+        if (First(q))
+            answer = {!q.value(4).isNull() && q.value(4).toInt() == vereinId,
+                      q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
+        q.close();
+        return answer;
+    });
+    schuetze = name;
     return member;
 }
 
@@ -417,11 +472,13 @@ QString TdmCheck::GetLigaName(int reihenfolge)
 {
     Query &q = cursor(cuGetLigaName,
                       "SELECT LIGEN_ID, REIHENFOLGE, BEZEICHNUNG FROM LIGEN WHERE REIHENFOLGE = :REIHENFOLGE AND SAISON_ID = :SAISON_ID");
-    q.setParam(QStringLiteral("REIHENFOLGE"), reihenfolge);
-    q.setParam(QStringLiteral("SAISON_ID"), saison());
-    const QString name = First(q) ? q.value(2).toString() : QString();
-    q.close();
-    return name;
+    return Cached(m_cache ? &m_cache->ligaName : nullptr, reihenfolge, [&] {
+        q.setParam(QStringLiteral("REIHENFOLGE"), reihenfolge);
+        q.setParam(QStringLiteral("SAISON_ID"), saison());
+        const QString name = First(q) ? q.value(2).toString() : QString();
+        q.close();
+        return name;
+    });
 }
 
 QString TdmCheck::GetLigaGruppenName(int ligaGruppeId)
@@ -429,11 +486,13 @@ QString TdmCheck::GetLigaGruppenName(int ligaGruppeId)
     Query &q = cursor(cuLigaGruppenName,
                       "SELECT G.LIGAGRUPPE_ID, L.BEZEICHNUNG AS LIGA, G.BEZEICHNUNG AS GRUPPE FROM LIGENGRUPPEN G "
                       "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) WHERE G.LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND L.SAISON_ID = :SAISON_ID");
-    q.setParam(QStringLiteral("LIGAGRUPPE_ID"), ligaGruppeId);
-    q.setParam(QStringLiteral("SAISON_ID"), saison());
-    const QString name = First(q) ? q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() : QString();
-    q.close();
-    return name;
+    return Cached(m_cache ? &m_cache->ligaGruppenName : nullptr, ligaGruppeId, [&] {
+        q.setParam(QStringLiteral("LIGAGRUPPE_ID"), ligaGruppeId);
+        q.setParam(QStringLiteral("SAISON_ID"), saison());
+        const QString name = First(q) ? q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() : QString();
+        q.close();
+        return name;
+    });
 }
 
 bool TdmCheck::CheckErfassteDurchgaenge(int ligenId, int ligaGruppeId)
