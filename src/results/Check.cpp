@@ -6,6 +6,7 @@
 #include "Query.h"
 #include "UserInteraction.h"
 
+#include <algorithm>
 #include <map>
 
 TdmCheck *dmCheck = nullptr;
@@ -256,8 +257,51 @@ int TdmCheck::ExistPassNr(int passNr)
     });
 }
 
+const std::vector<TdmCheck::RunCache::Zeile> *TdmCheck::cachedZeilen(int ergebnisHeaderId)
+{
+    if (!m_cache)
+        return nullptr;
+    if (m_cache->headerId != ergebnisHeaderId || ergebnisHeaderId == 0) {
+        Query q(m_connection, QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, P.PASSNR, E.ERGEBNISTYP, E.MW, E.ST, E.RINGE "
+                                             "FROM ERGEBNISMELDUNG E LEFT JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
+                                             "WHERE E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID"));
+        q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), ergebnisHeaderId);
+        q.open();
+        std::vector<RunCache::Zeile> zeilen;
+        while (q.next()) {
+            RunCache::Zeile z;
+            z.id = q.value(0).toInt();
+            if (!q.value(1).isNull())
+                z.passNr = q.value(1).toInt();
+            z.typ = q.value(2).toString().trimmed();
+            z.mw = IsJ(q.value(3));
+            z.st = IsJ(q.value(4));
+            z.ringe = q.value(5).toDouble();
+            zeilen.push_back(z);
+        }
+        q.close();
+        m_cache->zeilen = std::move(zeilen);
+        m_cache->headerId = ergebnisHeaderId;
+    }
+    return &m_cache->zeilen;
+}
+
+namespace {
+// A stored row other than the one being checked (which has no key while it is new).
+bool OtherRow(int id, const QVariant &ergebnismeldungId)
+{
+    return ergebnismeldungId.isNull() || !ergebnismeldungId.isValid() || id != ergebnismeldungId.toInt();
+}
+} // namespace
+
 int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
 {
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId)) {
+        for (const RunCache::Zeile &z : *zeilen)
+            if (z.passNr == passNr && OtherRow(z.id, ergebnismeldungId))
+                return z.id;
+        return 0;
+    }
     // A row not stored yet has no key of its own: every stored row of the report is another one.
     Query &q = cursor(cuCheckPassNrInErgebnismeldung,
                       "SELECT E.ERGEBNISMELDUNG_ID FROM ERGEBNISMELDUNG E JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
@@ -343,6 +387,11 @@ int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, con
 {
     // The row itself is left out by its own key, so a stored row whose pass was just changed
     // does not count twice, and a new row (no key yet) leaves out nothing.
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId))
+        return int(std::count_if(zeilen->begin(), zeilen->end(), [&](const RunCache::Zeile &z) {
+            return z.mw && z.ringe > 0.0 && z.typ == (heim ? QLatin1String("H") : QLatin1String("G")) &&
+                   OtherRow(z.id, ergebnismeldungId);
+        }));
     Query &q = cursor(cuGetAnzahlMannschaftswertungen,
                       "select count(*) from ERGEBNISMELDUNG where mw = 'J' and ringe > 0.0 and ergebnistyp = :ergebnistyp "
                       "and ergebnisheader_id = :ergebnisheader_id "
@@ -355,6 +404,9 @@ int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, con
 
 int TdmCheck::GetAnzahlST(bool heim, int ergebnisHeaderId)
 {
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId))
+        return int(std::count_if(zeilen->begin(), zeilen->end(),
+                                 [&](const RunCache::Zeile &z) { return z.st && z.typ == (heim ? QLatin1String("H") : QLatin1String("G")); }));
     Query &q = cursor(cuGetAnzahlST,
                       "select count(*) from ERGEBNISMELDUNG where st = 'J' and ergebnistyp = :ergebnistyp "
                       "and ergebnisheader_id = :ergebnisheader_id");

@@ -201,7 +201,18 @@ private:
         std::map<int, std::tuple<bool, QString, int, int>> zweitverein;
         std::map<std::pair<int, int>, std::pair<bool, QString>> vereinsmitglied;
         std::map<int, QString> ligaName, ligaGruppenName;
+        // The rows of the report being checked, read once for all its rows.
+        struct Zeile {
+            int id = 0;
+            std::optional<int> passNr; // none: the row names no stored pass
+            QString typ; // "H" or "G"
+            bool mw = false, st = false;
+            double ringe = 0.0;
+        };
+        int headerId = 0;
+        std::vector<Zeile> zeilen;
     };
+    const std::vector<RunCache::Zeile> *cachedZeilen(int ergebnisHeaderId);
     std::unique_ptr<RunCache> m_cache;
     Query &cursor(std::unique_ptr<Query> &slot, const char *sql);
     EditableQuery &dialogQuery(std::unique_ptr<EditableQuery> &slot, const char *sql, int passId);

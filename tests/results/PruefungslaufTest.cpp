@@ -101,7 +101,7 @@ TEST_F(CheckRun, NormalRunSkipsVerifiedReportsAndTheCompleteRunReChecksThem)
     EXPECT_EQ(check.MsgItems[0].PassNr, 70201);
 }
 
-TEST_F(CheckRun, RowsWithoutAPassFailAndAReportWithoutRowsPasses)
+TEST_F(CheckRun, RowsWithoutAPassOrTwiceInTheReportFailAndAReportWithoutRowsPasses)
 {
     // A row taken over from a club's report whose pass number is unknown, and a row whose pass
     // was deleted later: the entry window does not even list them.
@@ -112,10 +112,13 @@ TEST_F(CheckRun, RowsWithoutAPassFailAndAReportWithoutRowsPasses)
     d.start(reports[2], gone, 'G', 300, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"));
     d.exec(QStringLiteral("DELETE FROM PASS WHERE PASS_ID = :P1"), {gone});
     d.exec(QStringLiteral("DELETE FROM ERGEBNISMELDUNG WHERE ERGEBNISHEADER_ID = :P1"), {reports[3]});
+    // Amann twice in the report of round 2.
+    d.start(reports[1], passA, 'G', 350, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"));
 
     EXPECT_EQ(Pruefung(db.connection(), check, saison, true), 4);
-    EXPECT_EQ(marks(), QStringLiteral("NJNJ"));
+    EXPECT_EQ(marks(), QStringLiteral("NNNJ"));
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("Die PassNr 79999 exisitiert nicht"),
+                                       QStringLiteral("Der Schütze 70101-Amann, Max ist bereits in der aktuellen Ergebnismeldung vorhanden"),
                                        QStringLiteral("Die PassNr 70102 exisitiert nicht")}));
 }
 
