@@ -6,6 +6,7 @@
 #include "Query.h"
 #include "UserInteraction.h"
 
+#include <algorithm>
 #include <map>
 
 TdmCheck *dmCheck = nullptr;
@@ -222,15 +223,85 @@ EditableQuery &TdmCheck::qrCheckStartHoeher(int passId)
 
 // ---------------------------------------------------------------- single operations
 
+void TdmCheck::BeginRunCache()
+{
+    m_cache = std::make_unique<RunCache>();
+}
+
+void TdmCheck::EndRunCache()
+{
+    m_cache.reset();
+}
+
+namespace {
+// The cached answer for key, or the one body computes, kept while a run cache is on.
+template <typename Map, typename Key, typename Body>
+auto Cached(Map *map, const Key &key, Body body)
+{
+    if (!map)
+        return body();
+    if (auto it = map->find(key); it != map->end())
+        return it->second;
+    auto value = body();
+    map->emplace(key, value);
+    return value;
+}
+} // namespace
+
 int TdmCheck::ExistPassNr(int passNr)
 {
-    Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    return ScalarInt(q);
+    return Cached(m_cache ? &m_cache->existPassNr : nullptr, passNr, [&] {
+        Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        return ScalarInt(q);
+    });
 }
+
+const std::vector<TdmCheck::RunCache::Zeile> *TdmCheck::cachedZeilen(int ergebnisHeaderId)
+{
+    if (!m_cache)
+        return nullptr;
+    if (m_cache->headerId != ergebnisHeaderId || ergebnisHeaderId == 0) {
+        Query q(m_connection, QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, P.PASSNR, E.ERGEBNISTYP, E.MW, E.ST, E.RINGE "
+                                             "FROM ERGEBNISMELDUNG E LEFT JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
+                                             "WHERE E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID"));
+        q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), ergebnisHeaderId);
+        q.open();
+        std::vector<RunCache::Zeile> zeilen;
+        while (q.next()) {
+            RunCache::Zeile z;
+            z.id = q.value(0).toInt();
+            if (!q.value(1).isNull())
+                z.passNr = q.value(1).toInt();
+            z.typ = q.value(2).toString().trimmed();
+            z.mw = IsJ(q.value(3));
+            z.st = IsJ(q.value(4));
+            z.ringe = q.value(5).toDouble();
+            zeilen.push_back(z);
+        }
+        q.close();
+        m_cache->zeilen = std::move(zeilen);
+        m_cache->headerId = ergebnisHeaderId;
+    }
+    return &m_cache->zeilen;
+}
+
+namespace {
+// A stored row other than the one being checked (which has no key while it is new).
+bool OtherRow(int id, const QVariant &ergebnismeldungId)
+{
+    return ergebnismeldungId.isNull() || !ergebnismeldungId.isValid() || id != ergebnismeldungId.toInt();
+}
+} // namespace
 
 int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
 {
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId)) {
+        for (const RunCache::Zeile &z : *zeilen)
+            if (z.passNr == passNr && OtherRow(z.id, ergebnismeldungId))
+                return z.id;
+        return 0;
+    }
     // A row not stored yet has no key of its own: every stored row of the report is another one.
     Query &q = cursor(cuCheckPassNrInErgebnismeldung,
                       "SELECT E.ERGEBNISMELDUNG_ID FROM ERGEBNISMELDUNG E JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
@@ -244,64 +315,83 @@ int TdmCheck::CheckPassNrInErgebnismeldung(int passNr, int ergebnisHeaderId, con
 
 bool TdmCheck::CheckPassGesperrt(int passNr, QString &sperrgrund)
 {
-    Query &q = cursor(cuCheckPassGesperrt, "SELECT GESPERRTEPAESSE_ID, SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    const bool found = First(q);
-    sperrgrund = found ? q.value(1).toString() : QString();
-    q.close();
+    const auto [found, grund] = Cached(m_cache ? &m_cache->gesperrt : nullptr, passNr, [&] {
+        Query &q = cursor(cuCheckPassGesperrt, "SELECT GESPERRTEPAESSE_ID, SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = :PASSNR");
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        const bool hit = First(q);
+        const QString text = hit ? q.value(1).toString() : QString();
+        q.close();
+        return std::pair{hit, text};
+    });
+    sperrgrund = grund;
     return found;
 }
 
 bool TdmCheck::CheckTieferGestartet(int passId)
 {
-    Query &q = cursor(cuTieferGestartet, kSqlTieferGestartet);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
-    q.close();
-    return found;
+    return Cached(m_cache ? &m_cache->tieferGestartet : nullptr, passId, [&] {
+        Query &q = cursor(cuTieferGestartet, kSqlTieferGestartet);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+        q.close();
+        return found;
+    });
 }
 
 std::optional<int> TdmCheck::CheckTieferGestartetV2(int passId)
 {
-    Query &q = cursor(cuTieferGestartetV2, kSqlTieferGestartetV2);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    std::optional<int> order;
-    if (First(q))
-        order = q.value(QStringLiteral("STARTREIHENFOLGE")).toInt();
-    q.close();
-    return order;
+    return Cached(m_cache ? &m_cache->tieferGestartetV2 : nullptr, passId, [&] {
+        Query &q = cursor(cuTieferGestartetV2, kSqlTieferGestartetV2);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        std::optional<int> order;
+        if (First(q))
+            order = q.value(QStringLiteral("STARTREIHENFOLGE")).toInt();
+        q.close();
+        return order;
+    });
 }
 
 bool TdmCheck::CheckFestLigaQuer(int passId, QString &festLiga)
 {
-    Query &q = cursor(cuFestLigaQuer, kSqlFestLigaQuer);
-    q.setParam(QStringLiteral("ISAISON_ID"), saison());
-    q.setParam(QStringLiteral("IPASS_ID"), passId);
-    const bool found = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
-    festLiga = found ? q.value(QStringLiteral("FESTLIGA")).toString() : QString();
-    q.close();
+    const auto [found, liga] = Cached(m_cache ? &m_cache->festLigaQuer : nullptr, passId, [&] {
+        Query &q = cursor(cuFestLigaQuer, kSqlFestLigaQuer);
+        q.setParam(QStringLiteral("ISAISON_ID"), saison());
+        q.setParam(QStringLiteral("IPASS_ID"), passId);
+        const bool hit = First(q) && !q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).isNull();
+        const QString name = hit ? q.value(QStringLiteral("FESTLIGA")).toString() : QString();
+        q.close();
+        return std::pair{hit, name};
+    });
+    festLiga = liga;
     return found;
 }
 
 std::optional<int> TdmCheck::CheckStartHoeher(int passId)
 {
-    Query &q = cursor(cuStartHoeher, kSqlStartHoeher);
-    q.setParam(QStringLiteral("saison_id"), saison());
-    q.setParam(QStringLiteral("pass_id"), passId);
-    q.open();
-    std::vector<int> orders;
-    while (q.next())
-        orders.push_back(q.value(0).toInt());
-    q.close();
-    return StartHoeherOrder(orders);
+    return Cached(m_cache ? &m_cache->startHoeher : nullptr, passId, [&] {
+        Query &q = cursor(cuStartHoeher, kSqlStartHoeher);
+        q.setParam(QStringLiteral("saison_id"), saison());
+        q.setParam(QStringLiteral("pass_id"), passId);
+        q.open();
+        std::vector<int> orders;
+        while (q.next())
+            orders.push_back(q.value(0).toInt());
+        q.close();
+        return StartHoeherOrder(orders);
+    });
 }
 
 int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, const QVariant &ergebnismeldungId)
 {
     // The row itself is left out by its own key, so a stored row whose pass was just changed
     // does not count twice, and a new row (no key yet) leaves out nothing.
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId))
+        return int(std::count_if(zeilen->begin(), zeilen->end(), [&](const RunCache::Zeile &z) {
+            return z.mw && z.ringe > 0.0 && z.typ == (heim ? QLatin1String("H") : QLatin1String("G")) &&
+                   OtherRow(z.id, ergebnismeldungId);
+        }));
     Query &q = cursor(cuGetAnzahlMannschaftswertungen,
                       "select count(*) from ERGEBNISMELDUNG where mw = 'J' and ringe > 0.0 and ergebnistyp = :ergebnistyp "
                       "and ergebnisheader_id = :ergebnisheader_id "
@@ -314,6 +404,9 @@ int TdmCheck::GetAnzahlMannschaftswertungen(bool heim, int ergebnisHeaderId, con
 
 int TdmCheck::GetAnzahlST(bool heim, int ergebnisHeaderId)
 {
+    if (const auto *zeilen = cachedZeilen(ergebnisHeaderId))
+        return int(std::count_if(zeilen->begin(), zeilen->end(),
+                                 [&](const RunCache::Zeile &z) { return z.st && z.typ == (heim ? QLatin1String("H") : QLatin1String("G")); }));
     Query &q = cursor(cuGetAnzahlST,
                       "select count(*) from ERGEBNISMELDUNG where st = 'J' and ergebnistyp = :ergebnistyp "
                       "and ergebnisheader_id = :ergebnisheader_id");
@@ -357,15 +450,21 @@ bool TdmCheck::CheckManyST(int passNr, int ligenId, QString &schuetze, QString &
                       "join ligen l on (l.ligen_id = h.ligen_id) join pass p on (p.pass_id = m.pass_id) "
                       "where m.temp_passnr = :PassNr and h.saison_id = :saison_id and m.st = 'J' and h.ligen_id <> :LigenID "
                       "order by m.ergebnismeldung_id");
-    q.setParam(QStringLiteral("PassNr"), passNr);
-    q.setParam(QStringLiteral("saison_id"), saison());
-    q.setParam(QStringLiteral("LigenID"), ligenId);
-    const bool found = First(q);
+    const auto [found, name, ligaName] = Cached(m_cache ? &m_cache->manyST : nullptr, std::pair{passNr, ligenId}, [&] {
+        q.setParam(QStringLiteral("PassNr"), passNr);
+        q.setParam(QStringLiteral("saison_id"), saison());
+        q.setParam(QStringLiteral("LigenID"), ligenId);
+        const bool hit = First(q);
+        std::tuple<bool, QString, QString> answer{hit, QString(), QString()};
+        if (hit)
+            answer = {true, q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString(), q.value(1).toString()};
+        q.close();
+        return answer;
+    });
     if (found) {
-        schuetze = q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString();
-        liga = q.value(1).toString();
+        schuetze = name;
+        liga = ligaName;
     }
-    q.close();
     return found;
 }
 
@@ -374,29 +473,37 @@ bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &verei
     Query &q = cursor(cuCheckZweitvereineintrag,
                       "SELECT Z.ZWEITVEREIN_ID, Z.VEREIN_ID, V.KURZNAME, V.VEREINSNR FROM ZWEITVEREINE Z "
                       "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) WHERE Z.PASS_ID = :PASS_ID AND Z.DISZIPLIN_ID = :DISZIPLIN_ID");
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
-    const bool found = First(q);
+    const auto [found, name, nr, id] = Cached(m_cache ? &m_cache->zweitverein : nullptr, passId, [&] {
+        q.setParam(QStringLiteral("PASS_ID"), passId);
+        q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
+        const bool hit = First(q);
+        std::tuple<bool, QString, int, int> answer{hit, QString(), 0, 0};
+        if (hit)
+            answer = {true, q.value(2).toString(), q.value(3).toInt(), q.value(1).toInt()};
+        q.close();
+        return answer;
+    });
     if (found) {
-        vereinId = q.value(1).toInt();
-        kurzname = q.value(2).toString();
-        vereinsNr = q.value(3).toInt();
+        vereinId = id;
+        kurzname = name;
+        vereinsNr = nr;
     }
-    q.close();
     return found;
 }
 
 bool TdmCheck::CheckVereinsmitglied(int passNr, int vereinId, QString &schuetze)
 {
     Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
-    q.setParam(QStringLiteral("PASSNR"), passNr);
-    bool member = false;
-    schuetze = QStringLiteral(" ");
-    if (First(q)) {
-        schuetze = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
-        member = !q.value(4).isNull() && q.value(4).toInt() == vereinId;
-    }
-    q.close();
+    const auto [member, name] = Cached(m_cache ? &m_cache->vereinsmitglied : nullptr, std::pair{passNr, vereinId}, [&] {
+        q.setParam(QStringLiteral("PASSNR"), passNr);
+        std::pair<bool, QString> answer{false, QStringLiteral(" ")};
+        if (First(q))
+            answer = {!q.value(4).isNull() && q.value(4).toInt() == vereinId,
+                      q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
+        q.close();
+        return answer;
+    });
+    schuetze = name;
     return member;
 }
 
@@ -417,11 +524,13 @@ QString TdmCheck::GetLigaName(int reihenfolge)
 {
     Query &q = cursor(cuGetLigaName,
                       "SELECT LIGEN_ID, REIHENFOLGE, BEZEICHNUNG FROM LIGEN WHERE REIHENFOLGE = :REIHENFOLGE AND SAISON_ID = :SAISON_ID");
-    q.setParam(QStringLiteral("REIHENFOLGE"), reihenfolge);
-    q.setParam(QStringLiteral("SAISON_ID"), saison());
-    const QString name = First(q) ? q.value(2).toString() : QString();
-    q.close();
-    return name;
+    return Cached(m_cache ? &m_cache->ligaName : nullptr, reihenfolge, [&] {
+        q.setParam(QStringLiteral("REIHENFOLGE"), reihenfolge);
+        q.setParam(QStringLiteral("SAISON_ID"), saison());
+        const QString name = First(q) ? q.value(2).toString() : QString();
+        q.close();
+        return name;
+    });
 }
 
 QString TdmCheck::GetLigaGruppenName(int ligaGruppeId)
@@ -429,11 +538,13 @@ QString TdmCheck::GetLigaGruppenName(int ligaGruppeId)
     Query &q = cursor(cuLigaGruppenName,
                       "SELECT G.LIGAGRUPPE_ID, L.BEZEICHNUNG AS LIGA, G.BEZEICHNUNG AS GRUPPE FROM LIGENGRUPPEN G "
                       "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) WHERE G.LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND L.SAISON_ID = :SAISON_ID");
-    q.setParam(QStringLiteral("LIGAGRUPPE_ID"), ligaGruppeId);
-    q.setParam(QStringLiteral("SAISON_ID"), saison());
-    const QString name = First(q) ? q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() : QString();
-    q.close();
-    return name;
+    return Cached(m_cache ? &m_cache->ligaGruppenName : nullptr, ligaGruppeId, [&] {
+        q.setParam(QStringLiteral("LIGAGRUPPE_ID"), ligaGruppeId);
+        q.setParam(QStringLiteral("SAISON_ID"), saison());
+        const QString name = First(q) ? q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() : QString();
+        q.close();
+        return name;
+    });
 }
 
 bool TdmCheck::CheckErfassteDurchgaenge(int ligenId, int ligaGruppeId)

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class Connection;
@@ -145,6 +147,12 @@ public:
     QString GetStartberechtigtVerein(int passId);
     void SetGeprueft(int ergebnisHeaderId, bool geprueft);
 
+    // ---- a run over many reports ----
+    // While a run goes the rows it checks do not change: the answers that depend on the pass
+    // (and its league or club) alone are kept from the first row of a pass to the run's end.
+    void BeginRunCache();
+    void EndRunCache();
+
     // ---- the message list ----
     std::vector<TMsgItem> MsgItems;
     void AddMsgItem(quint8 msgTyp, const QString &text, int passNr);
@@ -183,6 +191,29 @@ public:
 
 private:
     friend class CheckRun;
+    struct RunCache {
+        std::map<int, int> existPassNr;
+        std::map<int, std::pair<bool, QString>> gesperrt;
+        std::map<int, bool> tieferGestartet;
+        std::map<int, std::optional<int>> tieferGestartetV2, startHoeher;
+        std::map<int, std::pair<bool, QString>> festLigaQuer;
+        std::map<std::pair<int, int>, std::tuple<bool, QString, QString>> manyST;
+        std::map<int, std::tuple<bool, QString, int, int>> zweitverein;
+        std::map<std::pair<int, int>, std::pair<bool, QString>> vereinsmitglied;
+        std::map<int, QString> ligaName, ligaGruppenName;
+        // The rows of the report being checked, read once for all its rows.
+        struct Zeile {
+            int id = 0;
+            std::optional<int> passNr; // none: the row names no stored pass
+            QString typ; // "H" or "G"
+            bool mw = false, st = false;
+            double ringe = 0.0;
+        };
+        int headerId = 0;
+        std::vector<Zeile> zeilen;
+    };
+    const std::vector<RunCache::Zeile> *cachedZeilen(int ergebnisHeaderId);
+    std::unique_ptr<RunCache> m_cache;
     Query &cursor(std::unique_ptr<Query> &slot, const char *sql);
     EditableQuery &dialogQuery(std::unique_ptr<EditableQuery> &slot, const char *sql, int passId);
     int saison() const { return m_env.SaisonID(); }

@@ -6,6 +6,8 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
+#include "Pruefungsergebnis.h"
+#include "Pruefungslauf.h"
 #include "ReleaseGuard.h"
 #include "Query.h"
 #include "ReportFormular.h"
@@ -15,17 +17,22 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace ErgebnisRules;
@@ -149,6 +156,7 @@ TfrErgebnisMeldung::TfrErgebnisMeldung(QWidget *parent)
     GuardedConnect(settings->addAction(QStringLiteral("Löschen")), &QAction::triggered, this,
                    [] { Ui().question(TfrListBase::kDeleteLayoutsQuestion); });
     mnFormular->insertMenu(acBeenden, settings);
+    createPruefung();
 
     qApp->installEventFilter(this);
     m_durchgangNr = 0;
@@ -534,7 +542,18 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     (heim ? edHeimPunkte : edGastPunkte) = punkte;
     auto *avg = new DbCheckBox(qrErgebnisHeader, side + QStringLiteral("_DURCHSCHNITT"), QStringLiteral("Durchschnitt"), page);
     (heim ? cbHeimDurchschnitt : cbGastDurchschnitt) = avg;
-    form2->addRow(QString(), avg);
+    auto *calc = new QAction(QStringLiteral("Ø-Berechnen"), this);
+    calc->setObjectName(heim ? QStringLiteral("acHeimDurchschnittCalc") : QStringLiteral("acGastDurchschnittCalc"));
+    calc->setEnabled(false);
+    GuardedConnect(calc, &QAction::triggered, this, [this, heim] { DurchschnittBerechnen(heim); });
+    (heim ? acHeimDurchschnittCalc : acGastDurchschnittCalc) = calc;
+    auto *calcButton = new QToolButton(page);
+    calcButton->setDefaultAction(calc);
+    calcButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *avgRow = new QHBoxLayout;
+    avgRow->addWidget(avg);
+    avgRow->addWidget(calcButton);
+    form2->addRow(QString(), avgRow);
     bottom->addLayout(form2);
     layout->addLayout(bottom);
     return page;
@@ -694,6 +713,10 @@ void TfrErgebnisMeldung::openHeader()
 void TfrErgebnisMeldung::headerChanged()
 {
     imGeprueft->setVisible(IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT"))));
+    // Each side's average is offered while the other side did not appear.
+    const bool haveHeader = qrErgebnisHeader->currentRow() >= 0;
+    acHeimDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"))));
+    acGastDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN"))));
     lbErfassungsmethode->setText(qrErgebnisHeader->currentRow() >= 0
                                      ? ErfassungsmethodeText(qrErgebnisHeader->value(QStringLiteral("ERFASSUNGSMETHODE")).toInt())
                                      : QString());
@@ -765,7 +788,7 @@ bool TfrErgebnisMeldung::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this && isActiveWindow()) {
+        if (widget && widget->window() == this && isActiveWindow() && !PruefungLaeuft()) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_F5 || key == Qt::Key_F6 || key == Qt::Key_F7) {
                 RunGuarded([&] {
@@ -792,6 +815,16 @@ bool TfrErgebnisMeldung::eventFilter(QObject *watched, QEvent *event)
 void TfrErgebnisMeldung::keyPressEvent(QKeyEvent *event)
 {
     TfrBaseChild::keyPressEvent(event);
+}
+
+void TfrErgebnisMeldung::closeEvent(QCloseEvent *event)
+{
+    // The run works on this window's state: it must end (or be cancelled) first.
+    if (PruefungLaeuft()) {
+        event->ignore();
+        return;
+    }
+    TfrBaseChild::closeEvent(event);
 }
 
 // ---- header ----
@@ -897,6 +930,167 @@ void TfrErgebnisMeldung::setGeprueft(bool geprueft)
     if (!qrErgebnisHeader->isEditing())
         qrErgebnisHeader->edit();
     qrErgebnisHeader->setValue(QStringLiteral("GEPRUEFT"), geprueft ? QStringLiteral("J") : QStringLiteral("N"));
+    qrErgebnisHeader->post();
+}
+
+// ---- check run ----
+
+const QString TfrErgebnisMeldung::kPruefungDurchfuehren = QStringLiteral("Prüfung durchführen");
+const QString TfrErgebnisMeldung::kPruefungAbbrechen = QStringLiteral("Prüfung abbrechen");
+const QString TfrErgebnisMeldung::kPruefungLaeuft = QStringLiteral("Prüfung läuft. Bitte warten...");
+const QString TfrErgebnisMeldung::kDurchschnittNullFrage =
+    QStringLiteral("Die Durchschnittsberechnung ergab 0 Ringe!\r\nWollen Sie das Ergebnis übernehmen?");
+const QString TfrErgebnisMeldung::kDurchschnittNullHinweis = QStringLiteral("Die Durchschnittsberechnung ergab o Ringe!");
+
+namespace {
+// How long the run works between two turns of the message loop; each turn first commits the
+// marks written, so the slice also bounds the number of disk flushes.
+constexpr int kPruefungSliceMs = 200;
+
+QIcon PruefungIcon(QWidget *window, bool abbrechen)
+{
+    return abbrechen ? QIcon::fromTheme(QStringLiteral("process-stop"), window->style()->standardIcon(QStyle::SP_BrowserStop))
+                     : QIcon::fromTheme(QStringLiteral("system-run"), window->style()->standardIcon(QStyle::SP_MediaPlay));
+}
+} // namespace
+
+void TfrErgebnisMeldung::createPruefung()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("Prüfen und veröffentlichen"));
+    acPruefung = menu->addAction(kPruefungDurchfuehren);
+    acPruefung->setObjectName(QStringLiteral("acPruefung"));
+    acPruefung->setCheckable(true);
+    acPruefung->setIcon(PruefungIcon(this, false));
+    acPruefung->setToolTip(QStringLiteral("Der Prüflauf durchläuft nur die Ergebnismeldungen die nicht geprüft sind"));
+    acKomplettPruefung = menu->addAction(QStringLiteral("Komplettprüfung"));
+    acKomplettPruefung->setObjectName(QStringLiteral("acKomplettPruefung"));
+    acKomplettPruefung->setToolTip(
+        QStringLiteral("Der Prüflauf läuft über alle Ergebnismeldungen, auch wenn sie bereits geprüft sind"));
+    // The action's own toggle has already flipped the running flag.
+    GuardedConnect(acPruefung, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            Pruefung(false);
+    });
+    GuardedConnect(acKomplettPruefung, &QAction::triggered, this, [this] {
+        if (PruefungLaeuft()) {
+            acPruefung->setChecked(false);
+            return;
+        }
+        acPruefung->setChecked(true);
+        Pruefung(true);
+    });
+
+    auto *bar = new QToolBar(QStringLiteral("Prüfung"), this);
+    bar->setObjectName(QStringLiteral("tbPruefung"));
+    bar->addAction(acPruefung);
+    addToolBar(Qt::BottomToolBarArea, bar);
+
+    pnPruefung = new QWidget(sb1);
+    pnPruefung->setObjectName(QStringLiteral("pnPruefung"));
+    auto *layout = new QHBoxLayout(pnPruefung);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(kPruefungLaeuft, pnPruefung));
+    pbPruefung = new QProgressBar(pnPruefung);
+    pbPruefung->setObjectName(QStringLiteral("pbPruefung"));
+    pbPruefung->setMinimumWidth(200);
+    layout->addWidget(pbPruefung);
+    sb1->addPermanentWidget(pnPruefung, 1);
+    pnPruefung->setVisible(false);
+}
+
+bool TfrErgebnisMeldung::PruefungLaeuft() const
+{
+    return acPruefung && acPruefung->isChecked();
+}
+
+// While a run goes, only its cancel is open: the window neither edits nor moves nor closes.
+void TfrErgebnisMeldung::lockForRun(bool locked)
+{
+    if (locked) {
+        m_lockedActions.clear();
+        for (QAction *a : findChildren<QAction *>())
+            if (a != acPruefung && a != acKomplettPruefung && a->isEnabled() && !a->menu()) {
+                a->setEnabled(false);
+                m_lockedActions.push_back(a);
+            }
+    } else {
+        for (QAction *a : m_lockedActions)
+            a->setEnabled(true);
+        m_lockedActions.clear();
+    }
+    clientArea()->setEnabled(!locked);
+    acPruefung->setText(locked ? kPruefungAbbrechen : kPruefungDurchfuehren);
+    acPruefung->setIcon(PruefungIcon(this, locked));
+    pnPruefung->setVisible(locked);
+}
+
+void TfrErgebnisMeldung::Pruefung(bool alle)
+{
+    ReleaseGuard flagOff([this] { acPruefung->setChecked(false); });
+    if (!dmCheck)
+        return;
+    // Edits not yet stored go first: the run re-reads the reports afterwards.
+    if (!postPending())
+        return;
+    if (qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->post();
+
+    lockForRun(true);
+    bool completed = false;
+    {
+        ReleaseGuard restore([this] {
+            lockForRun(false);
+            // One report again, with its new mark.
+            acAlleErgebnismeldungen->setChecked(false);
+            m_alle = false;
+            setHeaderSql();
+            RunGuarded([this] { openHeader(); });
+        });
+        TPruefungslauf lauf(dmH->coTNLX, *dmCheck, dmH->ActiveSaisonID(), alle);
+        pbPruefung->setRange(0, lauf.Anzahl());
+        pbPruefung->setValue(0);
+        QElapsedTimer slice;
+        for (int i = 0; i < lauf.Anzahl(); ++i) {
+            if (i == 0 || slice.elapsed() >= kPruefungSliceMs) {
+                // Nothing of the run is open while other work runs.
+                lauf.Commit();
+                QCoreApplication::processEvents();
+                slice.restart();
+            }
+            if (!PruefungLaeuft())
+                break;
+            pbPruefung->setValue(i + 1);
+            lauf.Pruefe(i);
+        }
+        lauf.Commit();
+        completed = PruefungLaeuft();
+    }
+    if (completed)
+        ShowPruefungsergebnis();
+}
+
+void TfrErgebnisMeldung::DurchschnittBerechnen(bool heim)
+{
+    const QString seite = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
+    const QString gegner = heim ? QStringLiteral("GAST") : QStringLiteral("HEIM");
+    if (qrErgebnisHeader->currentRow() < 0 || !IsJ(qrErgebnisHeader->value(gegner + QStringLiteral("_NICHTANGETRETTEN"))))
+        return;
+    const double durchschnitt = dmH->DuchschnittBerechnen(headerInt(seite + QStringLiteral("_MANNSCHAFT_ID")), round());
+    if (durchschnitt == 0.0) {
+        if (!heim) {
+            InfoMessage(kDurchschnittNullHinweis);
+            return;
+        }
+        if (!Ui().question(kDurchschnittNullFrage))
+            return;
+    }
+    if (!qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->edit();
+    qrErgebnisHeader->setValue(seite + QStringLiteral("_DURCHSCHNITT"), QStringLiteral("J"));
+    qrErgebnisHeader->setValue(seite + QStringLiteral("_RINGE"), durchschnitt);
+    qrErgebnisHeader->setValue(gegner + QStringLiteral("_RINGE"), 0);
+    qrErgebnisHeader->setValue(seite + QStringLiteral("_PUNKTE"), 2);
+    qrErgebnisHeader->setValue(gegner + QStringLiteral("_PUNKTE"), 0);
     qrErgebnisHeader->post();
 }
 

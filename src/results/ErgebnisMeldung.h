@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVariantMap>
+
+#include <vector>
 
 
 // The result-report entry: league, group, round and match are chosen step by step, the
@@ -43,6 +46,11 @@ public:
     QueryActions *headerActions = nullptr, *heimActions = nullptr, *gastActions = nullptr;
     QAction *acAlleErgebnismeldungen = nullptr, *acGepruefteAusblenden = nullptr, *acFehlendeErgebnismeldungen = nullptr;
     QAction *acAutoEdit = nullptr, *acGeprueftSetzen = nullptr, *acGeprueftLoeschen = nullptr;
+    // The check run; the check mark of acPruefung is its running flag.
+    QAction *acPruefung = nullptr, *acKomplettPruefung = nullptr;
+    QAction *acHeimDurchschnittCalc = nullptr, *acGastDurchschnittCalc = nullptr;
+    QWidget *pnPruefung = nullptr;
+    QProgressBar *pbPruefung = nullptr;
 
     // The round number kept while stepping through groups (0: none).
     int RememberedRound() const { return m_durchgangNr; }
@@ -59,10 +67,21 @@ public:
     // The date dialog: its modal result; the chosen date or 1900-01-01.
     static int SelectDatum(QDate &date);
 
+    // The check run over the reports of the active season (all: also the verified ones); a
+    // second call while a run goes cancels it.
+    void Pruefung(bool alle);
+    bool PruefungLaeuft() const;
+    // The average result of a side whose opponent did not appear.
+    void DurchschnittBerechnen(bool heim);
+
+    static const QString kPruefungDurchfuehren, kPruefungAbbrechen, kPruefungLaeuft;
+    static const QString kDurchschnittNullFrage, kDurchschnittNullHinweis;
+
     // The colour the match-count cell of a row of a side gets (invalid: none).
     QColor AnzahlDurchgaengeColour(EditableQuery *rows, int row);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -94,6 +113,8 @@ private:
     int round() const;
     int headerInt(const QString &column) const;
     bool furtherReports();
+    void createPruefung();
+    void lockForRun(bool locked);
 
     int m_match = -1;
     int m_durchgangNr = 0;
@@ -105,6 +126,7 @@ private:
     QVariantMap m_headerRead;
     QVariantMap m_rowRead;
     QString m_lastRefusal;
+    std::vector<QAction *> m_lockedActions;
 };
 
 // The date dialog of the missing-reports list: a month calendar, a double-click chooses.

@@ -32,6 +32,7 @@
 #include "Wettkampfplan.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
+#include "Pruefungsergebnis.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -713,6 +715,27 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     // The match list shows what the database computed.
     EXPECT_EQ(entry->grWettkampf->item(2, 1)->text().toDouble(), 370.0);
     EXPECT_EQ(entry->grWettkampf->item(3, 3)->text(), QStringLiteral("2"));
+
+    // The check run from the lower bar. Round 1 needs four regular shooters a team (the league's
+    // team strength): the reports stay unverified and the check-result list names each team.
+    Click(entry->acPruefung);
+    EXPECT_FALSE(entry->PruefungLaeuft());
+    auto *checkList = qobject_cast<TfrPruefungsergebnis *>(main->mdiArea->activeSubWindow()->widget());
+    ASSERT_NE(checkList, nullptr) << "the check-result list opens after the run";
+    QStringList listed;
+    for (int row = 0; row < checkList->sgPruefungsergebnis->rowCount(); ++row)
+        if (QTableWidgetItem *item = checkList->sgPruefungsergebnis->item(row, TfrPruefungsergebnis::colMeldung))
+            listed << item->text();
+    EXPECT_EQ(listed.size(), 4) << listed.join(QLatin1Char('|')).toStdString();
+    for (const QString &text : listed)
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Es müssen mindestens 4 Stammschützen angemeldet sein"))) << text.toStdString();
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'N'")).toInt(), 2);
+    closeActive();
+    // The official accepts the chosen report by hand; the stamp shows it.
+    ASSERT_EQ(main->mdiArea->activeSubWindow()->widget(), entry);
+    Click(entry->acGeprueftSetzen);
+    EXPECT_TRUE(entry->imGeprueft->isVisible());
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'J'")).toInt(), 1);
     closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
