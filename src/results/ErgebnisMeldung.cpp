@@ -150,6 +150,8 @@ TfrErgebnisMeldung::TfrErgebnisMeldung(QWidget *parent)
                    [] { Ui().question(TfrListBase::kDeleteLayoutsQuestion); });
     mnFormular->insertMenu(acBeenden, settings);
 
+    createErgebnistabellenActions();
+
     qApp->installEventFilter(this);
     m_durchgangNr = 0;
     fillLigen();
