@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 
@@ -222,9 +223,12 @@ TEST_F(TabellenWindow, LongFormPreviewListsEveryShooterOfEachTeam)
 
 TEST_F(TabellenWindow, WithoutAChosenMatchThereIsNoWeek)
 {
-    // Group B's round 2 has its match; a group without any has none to choose.
-    const int leer = data.gruppe(data.liga(saison, QStringLiteral("Bezirksliga"), 2), QStringLiteral("Leer"), 1);
-    Q_UNUSED(leer)
+    // A league whose group has no match yet: nothing to choose.
+    data.gruppe(data.liga(saison, QStringLiteral("Bezirksliga"), 2), QStringLiteral("Leer"), 1);
+    delete w;
+    w = new TfrErgebnisMeldung;
+    w->show();
+    Settle();
     w->cbLiga->setCurrentIndex(1);
     Settle();
     ASSERT_EQ(w->ChosenMatch(), -1);
@@ -232,7 +236,10 @@ TEST_F(TabellenWindow, WithoutAChosenMatchThereIsNoWeek)
     for (QAction *a : {w->acTabelleVorschau, w->acErgebnistabelleLangform, w->acErgebnisInsInternetStellen,
                        w->acErgebnislisteExport}) {
         Click(a);
-        EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1) << a->text().toStdString();
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  QStringList{QStringLiteral("Keine Paarung ausgewählt: die Ergebnistabelle gilt der Woche der "
+                                             "ausgewählten Paarung.")})
+            << a->text().toStdString();
         app.user.clear();
     }
     EXPECT_TRUE(app.user.texts(QStringLiteral("warningQuestion")).isEmpty());
@@ -311,11 +318,15 @@ TEST_F(TabellenWindow, TeamAveragesAndStartCounts)
     EXPECT_EQ(q->ordering(), 1);
     EXPECT_TRUE(q->isOpen()) << "the query stays open after the preview";
 
-    // The start counts are named after the window's caption.
+    // The start counts of the first round's regular shooters, named after the window's caption.
+    const int h = data.header(data.wettkampf(gruppeA, 1, QDate(2024, 12, 14), adler, baer));
+    data.start(h, huber, 'H', 375);
+    data.start(h, mueller, 'G', 370, QStringLiteral("N"), QStringLiteral("N"));
     ExportPreview();
     Click(w->acStarts_ST);
     const QString starts = PdfText(pdf(w->windowTitle()));
     EXPECT_TRUE(starts.contains(QStringLiteral("Huber"))) << starts.toStdString();
+    EXPECT_FALSE(starts.contains(QString::fromUtf8("Müller"))) << "not a regular shooter\n" << starts.toStdString();
     EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrAnzahlStarts_ST"))->query->param(QStringLiteral("saison_id")).toInt(), saison);
 }
 
