@@ -2,6 +2,9 @@
 // in the result-entry window to the finished PDF: the week of the chosen match, the parameters
 // of the six result-table queries, their reading (the group rows, their pairings, standings and
 // shooters), the layout and the PDF file. Goal: well under 1 s.
+// Measured on the shared 8-core build machine under heavy load (load average 19): the week of
+// round 1, 19 groups with 76 pairings and 64 KB of PDF, median 140 to 200 ms (min 118 ms, max
+// 360 ms). The table reads in one transaction: a transaction per query had cost about 1 s.
 #include "DM0.h"
 #include "ErgebnisMeldung.h"
 #include "FRPrint.h"
@@ -46,7 +49,11 @@ int main(int argc, char **argv)
                                             "('rfStandartdrucker', 'Drucker', 'Fax', 5, 0, 0, 0, 0, 0, 0)"))
                 .execute();
     }
-    dm.PositionAktiveSaison();
+    dm.qrEinstellungen->open();
+    if (!dm.PositionAktiveSaison() || dm.ActiveSaisonID() != season.saisonId) {
+        std::fprintf(stderr, "the large season is not the active one\n");
+        return 1;
+    }
     InstallPrintReportFormular();
 
     // The first group's first round: every group shoots it in the same week.

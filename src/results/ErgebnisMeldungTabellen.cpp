@@ -150,30 +150,27 @@ QString TfrErgebnisMeldung::BuildErgebnistabelleTitle() const
 bool TfrErgebnisMeldung::ErgebnistabelleKurzformReport(int mode, const QString &baseName)
 {
     const Woche woche = WocheVon(currentMatchDay());
-    struct Close {
-        ~Close() { CloseKurzform(*dmH); }
-    } close;
-    PrepareKurzform(*dmH, woche);
-    if (mode == 2)
-        return PrintReportFormular(rfErgebnistabelle1, 2, this, baseName);
-    if (mode == 5)
-        return PrintReportFormular(rfErgebnistabelle1, 5, this, WithoutPdfFolder(baseName));
-    return false;
+    return RunTable(*dmH, true, [&] {
+        PrepareKurzform(*dmH, woche);
+        if (mode == 2)
+            return PrintReportFormular(rfErgebnistabelle1, 2, this, baseName);
+        if (mode == 5)
+            return PrintReportFormular(rfErgebnistabelle1, 5, this, WithoutPdfFolder(baseName));
+        return false;
+    });
 }
 
 bool TfrErgebnisMeldung::ErgebnistabelleLangformReport(int mode, const QString &baseName)
 {
     const Woche woche = WocheVon(currentMatchDay());
-    struct Close {
-        ~Close() { CloseLangform(*dmH); }
-    } close;
-    const bool report = mode == 2 || mode == 5;
-    PrepareLangform(*dmH, woche, report);
-    if (mode == 2)
-        return PrintReportFormular(rfErgebnistabelle2, 2, this, baseName);
-    if (mode == 5)
-        return PrintReportFormular(rfErgebnistabelle2, 5, this, WithoutPdfFolder(baseName));
-    return false;
+    return RunTable(*dmH, false, [&] {
+        PrepareLangform(*dmH, woche, mode == 2 || mode == 5);
+        if (mode == 2)
+            return PrintReportFormular(rfErgebnistabelle2, 2, this, baseName);
+        if (mode == 5)
+            return PrintReportFormular(rfErgebnistabelle2, 5, this, WithoutPdfFolder(baseName));
+        return false;
+    });
 }
 
 void TfrErgebnisMeldung::ErgebnistabelleVeroeffentlichen(bool kurzform)

@@ -4,10 +4,13 @@
 #include "Errors.h"
 #include "ReportFormular.h"
 #include "TextFiles.h"
+#include "Transaction.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace Ergebnistabellen {
 
@@ -68,6 +71,40 @@ void EachRow(EditableQuery *q, F &&row)
         q->setCurrentRow(r);
         row(r);
     }
+}
+
+void readErgebnisliste(QStringList &lines, EditableQuery *gruppen, EditableQuery *paarungen, EditableQuery *tabelle,
+                       EditableQuery *einzel)
+{
+    gruppen->open();
+    EachRow(gruppen, [&](int) {
+        lines << QString() << QStringLiteral("Liga: ") + Text(gruppen, "LIGA") << QString()
+              << Text(gruppen, "DURCHGANGNR") + QStringLiteral(". Durchgang vom ") + Text(gruppen, "WETTKAMPFTAG")
+              << QString() << QString() << QString();
+        // The group row's change set the pairings' and the table's group and round.
+        paarungen->open();
+        EachRow(paarungen, [&](int) {
+            lines << Left(41, Text(paarungen, "HEIM_MANNSCHAFT")) + QLatin1Char(':') + Left(41, Text(paarungen, "GAST_MANNSCHAFT"))
+                    + Right(7, Text(paarungen, "HEIM_RINGE")) + QLatin1Char(':') + Right(7, Text(paarungen, "GAST_RINGE"));
+        });
+        lines << QString();
+        tabelle->open();
+        EachRow(tabelle, [&](int r) {
+            lines << QString::number(r + 1) + QStringLiteral(". ") + Left(41, Text(tabelle, "MANNSCHAFT")) + QStringLiteral("0 ")
+                    + Right(4, Text(tabelle, "PUNKTE")) + QLatin1Char(':') + Left(4, Text(tabelle, "MINUSPUNKTE"))
+                    + Right(6, Text(tabelle, "RINGE"));
+        });
+        lines << QString();
+        einzel->setParam(QStringLiteral("durchgang"), gruppen->value(QStringLiteral("DURCHGANGNR")));
+        einzel->setParam(QStringLiteral("ligen_id"), gruppen->value(QStringLiteral("LIGEN_ID")));
+        einzel->setParam(QStringLiteral("ligagruppe_id"), gruppen->value(QStringLiteral("LIGAGRUPPE_ID")));
+        einzel->open();
+        EachRow(einzel, [&](int r) {
+            lines << Right(2, QString::number(r + 1)) + QStringLiteral(". ") + Left(30, Text(einzel, "SCHUETZE"))
+                    + Left(41, Text(einzel, "VEREIN")) + Left(5, Text(einzel, "RINGE")) + QStringLiteral(" Ringe");
+        });
+        lines << QString() << QString();
+    });
 }
 
 } // namespace
@@ -147,6 +184,25 @@ void CloseLangform(TdmH &dm)
                   "qrErgebnistabelle1a", "qrErgebnistabelle1"});
 }
 
+bool RunTable(TdmH &dm, bool kurzform, const std::function<bool()> &run)
+{
+    std::optional<Transaction> reading;
+    if (!dm.coTNLX.inTransaction())
+        reading.emplace(dm.coTNLX);
+    const auto close = [&dm, kurzform] { kurzform ? CloseKurzform(dm) : CloseLangform(dm); };
+    bool result = false;
+    try {
+        result = run();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
+    if (reading)
+        reading->commit();
+    return result;
+}
+
 QString ErgebnislisteFileName(int sportjahr)
 {
     return QStringLiteral("Ergebnisliste %1_%2.txt").arg(sportjahr - 1).arg(sportjahr);
@@ -170,40 +226,10 @@ QStringList ErgebnislisteLines(TdmH &dm)
     EditableQuery *paarungen = Q(dm, "qrErgebnistabelle1a");
     EditableQuery *tabelle = Q(dm, "qrErgebnistabelle1b");
     EditableQuery *einzel = Q(dm, "qrErgebnistabelle2c");
-    struct Close {
-        TdmH &dm;
-        ~Close() { CloseLangform(dm); }
-    } close{dm};
-
     QStringList lines;
-    gruppen->open();
-    EachRow(gruppen, [&](int) {
-        lines << QString() << QStringLiteral("Liga: ") + Text(gruppen, "LIGA") << QString()
-              << Text(gruppen, "DURCHGANGNR") + QStringLiteral(". Durchgang vom ") + Text(gruppen, "WETTKAMPFTAG")
-              << QString() << QString() << QString();
-        // The group row's change set the pairings' and the table's group and round.
-        paarungen->open();
-        EachRow(paarungen, [&](int) {
-            lines << Left(41, Text(paarungen, "HEIM_MANNSCHAFT")) + QLatin1Char(':') + Left(41, Text(paarungen, "GAST_MANNSCHAFT"))
-                    + Right(7, Text(paarungen, "HEIM_RINGE")) + QLatin1Char(':') + Right(7, Text(paarungen, "GAST_RINGE"));
-        });
-        lines << QString();
-        tabelle->open();
-        EachRow(tabelle, [&](int r) {
-            lines << QString::number(r + 1) + QStringLiteral(". ") + Left(41, Text(tabelle, "MANNSCHAFT")) + QStringLiteral("0 ")
-                    + Right(4, Text(tabelle, "PUNKTE")) + QLatin1Char(':') + Left(4, Text(tabelle, "MINUSPUNKTE"))
-                    + Right(6, Text(tabelle, "RINGE"));
-        });
-        lines << QString();
-        einzel->setParam(QStringLiteral("durchgang"), gruppen->value(QStringLiteral("DURCHGANGNR")));
-        einzel->setParam(QStringLiteral("ligen_id"), gruppen->value(QStringLiteral("LIGEN_ID")));
-        einzel->setParam(QStringLiteral("ligagruppe_id"), gruppen->value(QStringLiteral("LIGAGRUPPE_ID")));
-        einzel->open();
-        EachRow(einzel, [&](int r) {
-            lines << Right(2, QString::number(r + 1)) + QStringLiteral(". ") + Left(30, Text(einzel, "SCHUETZE"))
-                    + Left(41, Text(einzel, "VEREIN")) + Left(5, Text(einzel, "RINGE")) + QStringLiteral(" Ringe");
-        });
-        lines << QString() << QString();
+    RunTable(dm, false, [&] {
+        readErgebnisliste(lines, gruppen, paarungen, tabelle, einzel);
+        return true;
     });
     return lines;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TdmH;
 
 // The week's result tables (short and long form), their published names and upload folders,
@@ -38,6 +40,10 @@ void PrepareLangform(TdmH &dm, const Woche &woche, bool open);
 // parameters stay).
 void CloseKurzform(TdmH &dm);
 void CloseLangform(TdmH &dm);
+// Runs one table's preparation and output in one read transaction (a query of its own per
+// group and team would start and end a transaction each) and closes the table's queries
+// afterwards, also after an error. Inside a running transaction it reads in that one.
+bool RunTable(TdmH &dm, bool kurzform, const std::function<bool()> &run);
 
 // "Ergebnisliste 2024_2025.txt" for sport year 2025.
 QString ErgebnislisteFileName(int sportjahr);
