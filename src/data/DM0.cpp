@@ -325,9 +325,10 @@ void TdmH::createReportQueries()
                        "MANNSCHAFT_ID from Ergebnistabelle3 (:SAISON_ID, :vonwettkampftag, :biswettkampftag, "
                        ":ligagruppe_id, :durchgangNr) order by durchgang, punkte desc, ringe desc, minuspunkte desc"),
         {QStringLiteral("MANNSCHAFT_ID")});
+    // A shooter is his pass: two shooters of one name in one team are two rows.
     const QString einzel = QStringLiteral(
-        "select distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, :vonwettkampftag, "
-        ":biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+        "select schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, :vonwettkampftag, "
+        ":biswettkampftag, :ligamaxringe) group by pass_id, schuetze, verein order by Max(ringe) desc, verein");
     addReportQuery(QStringLiteral("qrErgebnistabelle1c"), QStringLiteral("Ergebnistabelle1c"), einzel);
     addReportQuery(QStringLiteral("qrErgebnistabelle1d"), QStringLiteral("Ergebnistabelle1d"), einzel);
     const QString einzel2 = QStringLiteral(
@@ -379,8 +380,8 @@ void TdmH::createReportQueries()
             + KeineErgebnisseSelect(QStringLiteral("gast_mannschaft_id")) + QStringLiteral(" order by 1,2"));
     registeredQuery(QStringLiteral("qrkeineergebnisse"))->setColumnHidden(QStringLiteral("REIHENFOLGE"), true);
     const QString best = QStringLiteral(
-        "select first 10 distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
-        ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+        "select first 10 schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
+        ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by pass_id, schuetze, verein order by Max(ringe) desc, verein");
     addReportQuery(QStringLiteral("qrBestschuetzen1"), QStringLiteral("Bestschuetzen1"), best);
     addReportQuery(QStringLiteral("qrBestschuetzen2"), QStringLiteral("Bestschuetzen2"), best);
     addReportQuery(QStringLiteral("qrWettkampfplan2"), QStringLiteral("Wettkampfplan2"),

@@ -88,7 +88,15 @@ void SetReportPrintFunction(ReportPrintFunction print)
 
 QString ReportExportFile(const QString &storedFolder, const QString &baseName, const QString &extension)
 {
-    return LocalPath(storedFolder) + SafeFileNamePart(baseName) + extension;
+    QString name = SafeFileNamePart(baseName);
+    // Blanks closing a name belong to it: a published table is "... (Kf) .pdf" when nothing
+    // is added, and links on the website name it so.
+    qsizetype blanks = 0;
+    while (blanks < baseName.size() && baseName.at(baseName.size() - 1 - blanks) == QLatin1Char(' '))
+        ++blanks;
+    if (blanks < baseName.size())
+        name += QString(blanks, QLatin1Char(' '));
+    return LocalPath(storedFolder) + name + extension;
 }
 
 bool PrintReportFormular(int report, int mode, QWidget *caller, const QString &baseName)

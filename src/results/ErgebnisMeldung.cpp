@@ -158,6 +158,8 @@ TfrErgebnisMeldung::TfrErgebnisMeldung(QWidget *parent)
     mnFormular->insertMenu(acBeenden, settings);
     createPruefung();
 
+    createErgebnistabellenActions();
+
     qApp->installEventFilter(this);
     m_durchgangNr = 0;
     fillLigen();
@@ -980,8 +982,8 @@ void TfrErgebnisMeldung::createPruefung()
         Pruefung(true);
     });
 
-    auto *bar = new QToolBar(QStringLiteral("Prüfung"), this);
-    bar->setObjectName(QStringLiteral("tbPruefung"));
+    auto *bar = new QToolBar(QStringLiteral("Unten"), this);
+    bar->setObjectName(QStringLiteral("tbUnten"));
     bar->addAction(acPruefung);
     addToolBar(Qt::BottomToolBarArea, bar);
 

@@ -80,12 +80,34 @@ public:
     // The colour the match-count cell of a row of a side gets (invalid: none).
     QColor AnzahlDurchgaengeColour(EditableQuery *rows, int row);
 
+    // ---- result tables, team averages and start counts (ErgebnisMeldungTabellen.cpp) ----
+    QAction *acErgebnistabelleKurzform = nullptr, *acErgebnistabelleLangform = nullptr;
+    QAction *acErgebnisInsInternetStellen = nullptr, *acErgebnisInsInsternetStellenLang = nullptr;
+    QAction *acErgebnislisteExport = nullptr;
+    QAction *acTabelleVorschau = nullptr, *acTabelleDrucken = nullptr, *acTabelleEmail = nullptr;
+    QAction *acStarts_ST = nullptr, *acMannschaftenDurchschnittTabelle = nullptr,
+            *acMannschaftenDurchschnittTabelleLigaGrp = nullptr;
+    // The lower bar's menu "Drucken...".
+    QMenu *mnDrucken = nullptr;
+    // Mode 2 preview, 5 PDF (the base name's folder is dropped), others only prepare; true
+    // when a file was written.
+    bool ErgebnistabelleKurzformReport(int mode, const QString &baseName);
+    bool ErgebnistabelleLangformReport(int mode, const QString &baseName);
+    QString BuildErgebnistabelleTitle() const;
+    void ErgebnistabelleVeroeffentlichen(bool kurzform);
+    void ErgebnislisteExport();
+    void PrintAnzahlStartsST(int mode);
+    void PrintMannschaftenDurchschnitt(bool nachLiga);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void createErgebnistabellenActions();
+    // Monday and Sunday of the chosen match's week; refused without a chosen match.
+    QDate currentMatchDay() const;
     void createQueries();
     QWidget *createSelection();
     QWidget *createReport();

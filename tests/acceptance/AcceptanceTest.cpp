@@ -484,11 +484,17 @@ protected:
     // "Drucken..." -> "Vorschau", then the preview's "PDF"; returns the text of the file.
     QString printToPdf(TfrListBase *w, const QString &baseName)
     {
+        return previewToPdf(w->acVorschau, baseName);
+    }
+
+    // A preview action, then the preview's "PDF"; returns the text of the file.
+    QString previewToPdf(QAction *preview, const QString &baseName)
+    {
         AppFixture::whenModal<ReportPreview>([](ReportPreview *d) {
             Click(d->findChild<QAction *>(QStringLiteral("actExportPdf")));
             Click(d->findChild<QAction *>(QStringLiteral("actClose")));
         });
-        Click(w->acVorschau);
+        Click(preview);
         const QString pdf = app.home.file(QStringLiteral("export/pdf/") + baseName + QStringLiteral(".pdf"));
         if (!QFileInfo::exists(pdf)) {
             ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
@@ -715,6 +721,22 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     // The match list shows what the database computed.
     EXPECT_EQ(entry->grWettkampf->item(2, 1)->text().toDouble(), 370.0);
     EXPECT_EQ(entry->grWettkampf->item(3, 3)->text(), QStringLiteral("2"));
+
+    // The week's short-form result table: "Drucken..." -> "Vorschau", the preview's "PDF".
+    {
+        const QString table = previewToPdf(entry->acTabelleVorschau, QStringLiteral("Ergebnistabelle"));
+        EXPECT_TRUE(table.contains(QStringLiteral("1. Durchgang vom 04.10.2025"))) << table.toStdString();
+        EXPECT_TRUE(table.contains(QStringLiteral("Kreisliga A"))) << table.toStdString();
+        EXPECT_TRUE(table.contains(QStringLiteral("381 : 376"))) << table.toStdString();
+        EXPECT_TRUE(table.contains(QStringLiteral("370 : 379"))) << table.toStdString();
+        for (int row = 0; row < 4; ++row) {
+            const QString team = entry->grWettkampf->item(row, 2)->text().replace(QStringLiteral(", "), QStringLiteral(" "));
+            EXPECT_TRUE(table.contains(team)) << team.toStdString() << "\n" << table.toStdString();
+        }
+        // Published under the round and the week's Sunday.
+        EXPECT_TRUE(entry->BuildErgebnistabelleTitle().startsWith(QStringLiteral("01. RWK-")));
+        EXPECT_TRUE(entry->BuildErgebnistabelleTitle().endsWith(QStringLiteral(" vom 05.10.2025")));
+    }
 
     // The check run from the lower bar. Round 1 needs four regular shooters a team (the league's
     // team strength): the reports stay unverified and the check-result list names each team.

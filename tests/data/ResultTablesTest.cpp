@@ -22,11 +22,11 @@ const QString kTeamTable = QStringLiteral(
     "Ergebnistabelle3 (:SAISON_ID, :vonwettkampftag, :biswettkampftag, :ligagruppe_id, :durchgangNr) order by "
     "durchgang, punkte desc, ringe desc, minuspunkte desc");
 const QString kBestList = QStringLiteral(
-    "select distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, :vonwettkampftag, "
-    ":biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+    "select schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, :vonwettkampftag, "
+    ":biswettkampftag, :ligamaxringe) group by pass_id, schuetze, verein order by Max(ringe) desc, verein");
 const QString kBestReport = QStringLiteral(
-    "select first 10 distinct schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
-    ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by schuetze, verein order by Max(ringe) desc, verein");
+    "select first 10 schuetze, verein, Max(ringe) from EINZELERGEBNISSE (:abRinge, :SAISON_ID, "
+    ":vonwettkampftag, :biswettkampftag, :ligamaxringe) group by pass_id, schuetze, verein order by Max(ringe) desc, verein");
 const QString kTeamShooters = QStringLiteral(
     "select distinct pass_id, schuetze, verein, ringe, mannschaft_id, mw from EINZELERGEBNISSE2A (:SAISON_ID, "
     ":vonwettkampftag, :biswettkampftag, :durchgang, :mannschaft_id) order by ringe desc, schuetze");
@@ -360,6 +360,32 @@ TEST_F(ResultTablesTest, BestListKeepsEachShooterOncePerTeamWithHisHighestResult
     EXPECT_DOUBLE_EQ(rows[1].ringe, 375);
     EXPECT_EQ(rows[2].schuetze, "Gast, Gustav");
     EXPECT_EQ(rows[2].verein, "Süd 1");
+}
+
+TEST_F(ResultTablesTest, BestListsKeepTwoShootersOfOneNameInOneTeamApart)
+{
+    // Two passes of the same name shooting for Nord 1, one of them twice.
+    const int huberJunior = data.pass(70009, nordVerein, "Huber", "Anna");
+    int h = data.header(match(1, nord, sued));
+    data.start(h, huber, 'H', 380);
+    data.start(h, huberJunior, 'H', 380);
+    h = data.header(match(2, west, nord));
+    data.start(h, huberJunior, 'G', 385);
+    for (const QString &sql : {kBestList, kBestReport}) {
+        const std::vector<BestRow> rows = BestRows(bestList(360, 400, sql));
+        ASSERT_EQ(rows.size(), 2u) << sql.toStdString();
+        EXPECT_DOUBLE_EQ(rows[0].ringe, 385);
+        EXPECT_DOUBLE_EQ(rows[1].ringe, 380);
+        for (const BestRow &row : rows) {
+            EXPECT_EQ(row.schuetze, "Huber, Anna");
+            EXPECT_EQ(row.verein, "Nord 1");
+        }
+    }
+    // Equal names and equal rings: still two rows.
+    data.exec("UPDATE ERGEBNISMELDUNG SET RINGE = 380");
+    EXPECT_EQ(bestList(360).size(), 2);
+    // The list's columns stay those the report templates read.
+    EXPECT_EQ(bestList(360).value(0).keys(), (QStringList{"MAX", "SCHUETZE", "VEREIN"}));
 }
 
 // Which single result of Huber (home, Bezirksliga of 400 rings) a list from 360 rings shows.

@@ -1,0 +1,450 @@
+// The week's result tables of the result-entry window: previews and PDF files with their titles,
+// publishing on the test FTP server, the fixed-width result list against its golden file, and
+// the team averages and start counts.
+#include "AppFixture.h"
+#include "DM0.h"
+#include "ErgebnisMeldung.h"
+#include "Errors.h"
+#include "Ergebnistabellen.h"
+#include "FRPrint.h"
+#include "FTPTransfer.h"
+#include "LeagueData.h"
+#include "Readini.h"
+#include "ReportFormular.h"
+#include "ReportPreview.h"
+#include "ServerProcess.h"
+#include "WidgetDriver.h"
+#include "Wexllib.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Drive;
+using namespace Ergebnistabellen;
+
+namespace {
+
+QString PdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The next preview writes its PDF under its preset name and closes.
+void ExportPreview()
+{
+    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) {
+        preview->exportPdf();
+        preview->reject();
+    });
+}
+
+// ---------------------------------------------------------------- names and folders
+
+TEST(ErgebnistabellenNames, TitleWeekAndFileName)
+{
+    const Woche w = WocheVon(QDate(2024, 12, 30));
+    EXPECT_EQ(w.von, QDate(2024, 12, 30));
+    EXPECT_EQ(w.bis, QDate(2025, 1, 5));
+    EXPECT_EQ(WocheVon(QDate(2025, 1, 5)).von, QDate(2024, 12, 30)) << "a Sunday belongs to the week before";
+    EXPECT_EQ(BuildErgebnistabelleTitle(3, QStringLiteral("LG"), QDate(2024, 11, 17)),
+              QStringLiteral("03. RWK-LG vom 17.11.2024"));
+    EXPECT_EQ(BuildErgebnistabelleTitle(12, QStringLiteral("LP"), QDate(2025, 1, 5)),
+              QStringLiteral("12. RWK-LP vom 05.01.2025"));
+    EXPECT_EQ(PublishedBaseName(QStringLiteral("03. RWK-LG vom 17.11.2024"), true, QString()),
+              QStringLiteral("03. RWK-LG vom 17.11.2024 (Kf) "));
+    EXPECT_EQ(PublishedBaseName(QStringLiteral("T"), false, QStringLiteral("(korrigiert)")), QStringLiteral("T (Lf) (korrigiert)"));
+    EXPECT_EQ(ErgebnislisteFileName(2025), QStringLiteral("Ergebnisliste 2024_2025.txt"));
+}
+
+TEST(ErgebnistabellenNames, UploadFolders)
+{
+    struct Case {
+        bool kurzform;
+        const char *root;
+        const char *disziplin;
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {true, "", "LG", {"rwk", "2024", "LG", "Kurzform"}},
+        {true, "/", "LG", {"rwk", "2024", "LG", "Kurzform"}},
+        {false, "/", "LG", {"rwk", "2024", "LG", "Langform"}},
+        {true, "ergebnisse", "LG", {"ergebnisse", "2024", "LG", "Kurzform"}},
+        {false, "ergebnisse", "LG", {"rwk", "2024", "LG", "Langform"}},
+        // Names from settings and data never walk up or across folders.
+        {true, "/web/rwk", "../LP", {"_web_rwk", "2024", "_LP", "Kurzform"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UploadFolders(c.kurzform, QString::fromUtf8(c.root), 2025, QString::fromUtf8(c.disziplin)), c.folders)
+            << c.root << " " << c.kurzform;
+}
+
+TEST(ErgebnistabellenNames, HeaderTemplateReplacesTheFirstPlaceholderOfEachLine)
+{
+    TempHome home;
+    const QString path = home.file(QStringLiteral("kopf.txt"));
+    WriteBytes(path, "Kopf [Bezeichnung] und [Bezeichnung]\r\nohne Platzhalter\r\n[Bezeichnung]\r\n");
+    EXPECT_EQ(WriteErgebnislisteHeader(path, QStringLiteral("RWK 2024/25")),
+              (QStringList{QStringLiteral("Kopf RWK 2024/25 und [Bezeichnung]"), QStringLiteral("ohne Platzhalter"),
+                           QStringLiteral("RWK 2024/25")}));
+    EXPECT_THROW(WriteErgebnislisteHeader(home.file(QStringLiteral("fehlt.txt")), QString()), AppError);
+}
+
+// ---------------------------------------------------------------- the window
+
+// Sport year 2025, FTP discipline "LG". League "Kreisliga" with groups "Gruppe A" (short "A")
+// and "Gruppe B" (short "B"). Round 3 is shot in the week of 30.12.2024 (group A on Monday,
+// group B on Saturday), round 2 the week before.
+class TabellenWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.connect();
+        data.exec(QStringLiteral("DELETE FROM DRUCKER"));
+        data.exec(QStringLiteral("INSERT INTO DRUCKER (FORMULAR, DRUCKERNAME, FAXDRUCKER, RAND_LINKS, RAND_OBEN, "
+                                 "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
+                                 "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
+        const QString templates = app.home.file(QStringLiteral("FRReports"));
+        QDir().mkpath(templates);
+        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList(QDir::Files))
+            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+        InstallPrintReportFormular();
+
+        saison = data.saison(QStringLiteral("RWK 2024/25"), 2025);
+        data.exec(QStringLiteral("UPDATE SAISONEN SET FTP_DISZIPLIN = 'LG', FTP_DISZIPLINKZ = 'LG', ERGEBNIS1ABRINGE = 370, "
+                                 "ERGEBNIS1MAXRINGE = 400, ERGEBNIS2ABRINGE = 280, ERGEBNIS2MAXRINGE = 300 "
+                                 "WHERE SAISON_ID = :P1"),
+                  {saison});
+        const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        gruppeA = data.gruppe(liga, QStringLiteral("Gruppe A"), 1);
+        gruppeB = data.gruppe(liga, QStringLiteral("Gruppe B"), 2);
+        data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET KURZNAME = RIGHT(BEZEICHNUNG, 1)"));
+        const int adlerV = data.verein(101, QStringLiteral("Adler"));
+        const int baerV = data.verein(102, QStringLiteral("Bär"));
+        const int cobraV = data.verein(103, QStringLiteral("Cobra"));
+        const int dachsV = data.verein(104, QStringLiteral("Dachs"));
+        adler = data.mannschaft(gruppeA, adlerV, 1);
+        baer = data.mannschaft(gruppeA, baerV, 1);
+        cobra = data.mannschaft(gruppeB, cobraV, 1);
+        dachs = data.mannschaft(gruppeB, dachsV, 2);
+        huber = data.pass(1001, adlerV, QStringLiteral("Huber"), QStringLiteral("Anna"));
+        mueller = data.pass(1002, baerV, QStringLiteral("Müller"), QStringLiteral("Jörg"));
+        cobraPass = data.pass(1003, cobraV, QStringLiteral("Cäsar"), QStringLiteral("Carl"));
+        dachsPass = data.pass(1004, dachsV, QStringLiteral("Dachser"), QStringLiteral("Dora"));
+
+        int h = data.header(data.wettkampf(gruppeA, 2, QDate(2024, 12, 21), baer, adler));
+        data.start(h, mueller, 'H', 366);
+        data.start(h, huber, 'G', 371);
+        h = data.header(data.wettkampf(gruppeA, 3, QDate(2024, 12, 30), adler, baer));
+        data.start(h, huber, 'H', 380.5);
+        data.start(h, mueller, 'G', 377);
+        h = data.header(data.wettkampf(gruppeB, 3, QDate(2025, 1, 4), cobra, dachs));
+        data.start(h, cobraPass, 'H', 369);
+        data.start(h, dachsPass, 'G', 372);
+        data.wettkampf(gruppeB, 2, QDate(2024, 12, 21), dachs, cobra);
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
+        CurrentUser.PrgKey = kRechtJeder;
+        w = new TfrErgebnisMeldung;
+        w->resize(1366, 768);
+        w->show();
+        Settle();
+        chooseRound(QStringLiteral("3"));
+    }
+
+    void TearDown() override
+    {
+        delete w;
+        CurrentUser.PrgKey = kRechtAdmin;
+    }
+
+    void chooseRound(const QString &round)
+    {
+        w->cbDurchgang->setCurrentIndex(w->cbDurchgang->findText(round));
+        Settle();
+    }
+
+    QString pdf(const QString &name) const { return LocalPath(PDFExportPath) + name + QStringLiteral(".pdf"); }
+
+    QDate param(const char *query, const char *name) const
+    {
+        return dmH->reportQuery(QString::fromLatin1(query))->query->param(QString::fromLatin1(name)).toDate();
+    }
+
+    AppFixture app;
+    LeagueData data{dmH->coTNLX};
+    int saison = 0, gruppeA = 0, gruppeB = 0, adler = 0, baer = 0, cobra = 0, dachs = 0;
+    int huber = 0, mueller = 0, cobraPass = 0, dachsPass = 0;
+    TfrErgebnisMeldung *w = nullptr;
+};
+
+TEST_F(TabellenWindow, ShortFormPreviewCoversTheWeekOfTheChosenMatch)
+{
+    ASSERT_EQ(w->ChosenMatch(), 0);
+    EXPECT_EQ(w->BuildErgebnistabelleTitle(), QStringLiteral("03. RWK-LG vom 05.01.2025"));
+    ExportPreview();
+    Click(w->acTabelleVorschau);
+
+    const QString text = PdfText(pdf(QStringLiteral("Ergebnistabelle")));
+    EXPECT_TRUE(text.contains(QStringLiteral("3. Durchgang vom 30.12.2024"))) << text.toStdString();
+    for (const char *part : {"Kreisliga A", "Kreisliga B", "Adler 1", "Bär 1", "Cobra 1", "Dachs 2", "380,5 : 377",
+                             "Beste Einzelergebnisse ab 370 Ringe", "Huber, Anna", "Dachser, Dora"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    // Round 2 lies in the week before; the best list takes only this week's results.
+    EXPECT_FALSE(text.contains(QStringLiteral("371"))) << text.toStdString();
+    EXPECT_EQ(param("qrErgebnistabelle1", "vonwettkampftag"), QDate(2024, 12, 30));
+    EXPECT_EQ(param("qrErgebnistabelle1d", "biswettkampftag"), QDate(2025, 1, 5));
+    EXPECT_EQ(dmH->ReportFormular, 0);
+    EXPECT_FALSE(dmH->reportQuery(QStringLiteral("qrErgebnistabelle1c"))->query->isOpen());
+}
+
+TEST_F(TabellenWindow, LongFormPreviewListsEveryShooterOfEachTeam)
+{
+    ExportPreview();
+    Click(w->acErgebnistabelleLangform);
+    const QString text = PdfText(pdf(QStringLiteral("Ergebnistabelle2")));
+    for (const char *part : {"Kreisliga A", "Huber, Anna", "Müller, Jörg", "Cäsar, Carl", "Dachser, Dora"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(param("qrEinzelergebnis2H", "vonwettkampftag"), QDate(2024, 12, 30));
+    EXPECT_EQ(dmH->ReportFormular, 0);
+    for (const char *q : {"qrErgebnistabelle1", "qrErgebnistabelle2c", "qrEinzelergebnis2G"})
+        EXPECT_FALSE(dmH->reportQuery(QString::fromLatin1(q))->query->isOpen()) << q;
+}
+
+TEST_F(TabellenWindow, WithoutAChosenMatchThereIsNoWeek)
+{
+    // A league whose group has no match yet: nothing to choose.
+    data.gruppe(data.liga(saison, QStringLiteral("Bezirksliga"), 2), QStringLiteral("Leer"), 1);
+    delete w;
+    w = new TfrErgebnisMeldung;
+    w->show();
+    Settle();
+    w->cbLiga->setCurrentIndex(1);
+    Settle();
+    ASSERT_EQ(w->ChosenMatch(), -1);
+    app.user.clear();
+    for (QAction *a : {w->acTabelleVorschau, w->acErgebnistabelleLangform, w->acErgebnisInsInternetStellen,
+                       w->acErgebnislisteExport}) {
+        Click(a);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  QStringList{QStringLiteral("Keine Paarung ausgewählt: die Ergebnistabelle gilt der Woche der "
+                                             "ausgewählten Paarung.")})
+            << a->text().toStdString();
+        app.user.clear();
+    }
+    EXPECT_TRUE(app.user.texts(QStringLiteral("warningQuestion")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pdf(QStringLiteral("Ergebnistabelle"))));
+}
+
+TEST_F(TabellenWindow, MenusOfTheWindow)
+{
+    auto entries = [](QMenu *menu) {
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        return texts;
+    };
+    EXPECT_EQ(entries(w->mnDrucken),
+              (QStringList{"Vorschau", "Drucken", "Email", "Ergebnistabelle Langform", "Anzahl Starts der Stammschützen",
+                           "Mannschaften Durchschnitt-Tabelle", "Mannschaften Durchschnitt-Tabelle gruppiert nach Liga"}));
+    QStringList bar;
+    for (QAction *a : w->menuBar()->actions())
+        bar << a->text();
+    EXPECT_TRUE(bar.contains(QStringLiteral("Prüfen und veröffentlichen"))) << bar.join('|').toStdString();
+    EXPECT_TRUE(bar.contains(QStringLiteral("Exportieren")));
+}
+
+// The text export of the week of 30.12.2024, byte for byte.
+TEST_F(TabellenWindow, ResultListMatchesTheGoldenFile)
+{
+    const QString file = app.home.file(QStringLiteral("Ergebnisliste.txt"));
+    app.user.fileAnswers = {file};
+    Click(w->acErgebnislisteExport);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("fertig")});
+    const QByteArray golden = ReadBytes(QStringLiteral(TNX_GOLDEN_DIR "/Ergebnisliste.txt"));
+    const QByteArray written = ReadBytes(file);
+    EXPECT_EQ(written, golden) << written.toStdString();
+    EXPECT_EQ(dmH->ReportFormular, 0);
+    EXPECT_FALSE(dmH->reportQuery(QStringLiteral("qrErgebnistabelle2c"))->query->isOpen());
+}
+
+TEST_F(TabellenWindow, ResultListOfAWeekWithoutMatchesHasTheHeaderOnly)
+{
+    // The chosen match keeps its day in the window; the schedule moved every match away since.
+    data.exec(QStringLiteral("UPDATE WETTKAMPF SET WETTKAMPFTAG = '2025-06-01'"));
+    const QString file = app.home.file(QStringLiteral("leer.txt"));
+    app.user.fileAnswers = {file};
+    Click(w->acErgebnislisteExport);
+    EXPECT_EQ(ReadBytes(file), QByteArray("Ergebnisse der Rundenwettk\xe4mpfe RWK 2024/25\r\n"
+                                          "==============================================================================================\r\n"));
+}
+
+TEST_F(TabellenWindow, ResultListWithoutHeaderTemplateWritesNothing)
+{
+    QFile::remove(app.home.file(QStringLiteral("FRReports/rfErgebnistabelle.txt")));
+    const QString file = app.home.file(QStringLiteral("Ergebnisliste.txt"));
+    app.user.fileAnswers = {file};
+    Click(w->acErgebnislisteExport);
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1) << app.user.texts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(TabellenWindow, TeamAveragesAndStartCounts)
+{
+    ExportPreview();
+    Click(w->acMannschaftenDurchschnittTabelle);
+    ExportPreview();
+    Click(w->acMannschaftenDurchschnittTabelleLigaGrp);
+    // Every team of the season, best average first (Adler 375.75, Bär 371.5, Dachs 372, Cobra 369).
+    const QString alle = PdfText(pdf(QStringLiteral("MannschaftenDurchschnitt")));
+    const QString grp = PdfText(pdf(QStringLiteral("MannschaftenDurchschnittLigaGrp")));
+    for (const QString &text : {alle, grp}) {
+        for (const char *team : {"Adler", "Bär", "Cobra", "Dachs"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(team))) << team << "\n" << text.toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("Adler")), text.indexOf(QStringLiteral("Cobra"))) << text.toStdString();
+    }
+    EXPECT_LT(alle.indexOf(QStringLiteral("Dachs")), alle.indexOf(QString::fromUtf8("Bär"))) << alle.toStdString();
+    EditableQuery *q = dmH->reportQuery(QStringLiteral("qrMannschaftenDurchschnitt"))->query;
+    EXPECT_EQ(q->ordering(), 1);
+    EXPECT_TRUE(q->isOpen()) << "the query stays open after the preview";
+
+    // The start counts of the first round's regular shooters, named after the window's caption.
+    const int h = data.header(data.wettkampf(gruppeA, 1, QDate(2024, 12, 14), adler, baer));
+    data.start(h, huber, 'H', 375);
+    data.start(h, mueller, 'G', 370, QStringLiteral("N"), QStringLiteral("N"));
+    ExportPreview();
+    Click(w->acStarts_ST);
+    const QString starts = PdfText(pdf(w->windowTitle()));
+    EXPECT_TRUE(starts.contains(QStringLiteral("Huber"))) << starts.toStdString();
+    EXPECT_FALSE(starts.contains(QString::fromUtf8("Müller"))) << "not a regular shooter\n" << starts.toStdString();
+    EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrAnzahlStarts_ST"))->query->param(QStringLiteral("saison_id")).toInt(), saison);
+}
+
+// ---------------------------------------------------------------- publishing
+
+class Publishing : public TabellenWindow
+{
+protected:
+    void SetUp() override
+    {
+        TabellenWindow::SetUp();
+        QDir().mkpath(app.home.file(QStringLiteral("server/web")));
+        server = std::make_unique<ServerProcess>(
+            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), app.home.file(QStringLiteral("server")),
+                                                         QStringLiteral("--user"), QStringLiteral("gau"),
+                                                         QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+        ASSERT_TRUE(server->started()) << server->errors().toStdString();
+        FtpHost = QStringLiteral("127.0.0.1");
+        FtpPort = server->port();
+        FtpUser = QStringLiteral("gau");
+        FtpPasswort = QStringLiteral("ftp-geheim");
+        ErgebnisseFtpRoot = QStringLiteral("/");
+    }
+
+    void TearDown() override
+    {
+        FtpHost.clear();
+        FtpPasswort.clear();
+        ErgebnisseFtpRoot.clear();
+        TabellenWindow::TearDown();
+    }
+
+    // The upload dialog's protocol before and after "Senden" goes to m_protocol.
+    void sendWhenShown()
+    {
+        auto protocol = std::make_shared<QStringList>();
+        AppFixture::whenModal<TfrFTPTransfer>([protocol](TfrFTPTransfer *d) {
+            *protocol << d->moProtokoll->toPlainText();
+            d->acSenden->trigger();
+            *protocol << d->moProtokoll->toPlainText();
+            d->acBeenden->trigger();
+        });
+        m_protocol = protocol;
+    }
+
+    std::unique_ptr<ServerProcess> server;
+    std::shared_ptr<QStringList> m_protocol;
+};
+
+TEST_F(Publishing, BothFormsGoToTheirSeasonFolders)
+{
+    struct Case {
+        QAction *action;
+        const char *root;
+        const char *name;
+        const char *folder;
+    };
+    const Case cases[] = {
+        {w->acErgebnisInsInternetStellen, "/", "03. RWK-LG vom 05.01.2025 (Kf) .pdf", "server/rwk/2024/LG/Kurzform/"},
+        {w->acErgebnisInsInsternetStellenLang, "/", "03. RWK-LG vom 05.01.2025 (Lf) .pdf", "server/rwk/2024/LG/Langform/"},
+        {w->acErgebnisInsInternetStellen, "/web", "03. RWK-LG vom 05.01.2025 (Kf) .pdf", "server/web/_web/2024/LG/Kurzform/"},
+        {w->acErgebnisInsInsternetStellenLang, "/web", "03. RWK-LG vom 05.01.2025 (Lf) .pdf", "server/web/rwk/2024/LG/Langform/"},
+    };
+    for (const Case &c : cases) {
+        ErgebnisseFtpRoot = QString::fromLatin1(c.root);
+        app.user.clear();
+        app.user.questionAnswers = {true};
+        sendWhenShown();
+        Click(c.action);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(app.user.texts(QStringLiteral("warningQuestion")),
+                  QStringList{QStringLiteral("ACHTUNG: Wollen Sie wirklich den Durchgang 3 senden?")});
+        EXPECT_EQ(app.user.texts(QStringLiteral("input")),
+                  QStringList{QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)")});
+        ASSERT_EQ(m_protocol->size(), 2) << app.user.texts().join('|').toStdString();
+        EXPECT_EQ(m_protocol->at(0), QStringLiteral("Bereit zum Übertragen ") + name);
+        EXPECT_TRUE(m_protocol->at(1).contains(QStringLiteral("Übertragung abgeschlossen"))) << m_protocol->at(1).toStdString();
+        const QString uploaded = app.home.file(QString::fromUtf8(c.folder) + name);
+        EXPECT_EQ(ReadBytes(uploaded), ReadBytes(LocalPath(PDFExportPath) + name)) << uploaded.toStdString();
+        EXPECT_TRUE(PdfText(uploaded).contains(QStringLiteral("Adler 1")));
+        EXPECT_EQ(frFTPTransfer, nullptr);
+    }
+}
+
+TEST_F(Publishing, TypedAdditionStaysPartOfOneFileName)
+{
+    app.user.questionAnswers = {true};
+    app.user.textAnswers = {QStringLiteral("../../korrigiert")};
+    sendWhenShown();
+    Click(w->acErgebnisInsInternetStellen);
+    const QString name = QStringLiteral("03. RWK-LG vom 05.01.2025 (Kf) .._.._korrigiert.pdf");
+    ASSERT_EQ(m_protocol->size(), 2);
+    EXPECT_EQ(m_protocol->at(0), QStringLiteral("Bereit zum Übertragen ") + name);
+    EXPECT_TRUE(QFileInfo::exists(app.home.file(QStringLiteral("server/rwk/2024/LG/Kurzform/") + name)));
+}
+
+TEST_F(Publishing, AnswerNoSendsNothing)
+{
+    app.user.questionAnswers = {false};
+    Click(w->acErgebnisInsInternetStellen);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("input")).isEmpty());
+    EXPECT_FALSE(QDir(app.home.file(QStringLiteral("server/rwk"))).exists());
+}
+
+TEST_F(Publishing, AnOlderFileOfTheSameNameIsNeverUploaded)
+{
+    const QString left = pdf(QStringLiteral("03. RWK-LG vom 05.01.2025 (Kf) "));
+    QDir().mkpath(QFileInfo(left).path());
+    WriteBytes(left, "alte Fassung");
+    // Without its template the table cannot be written.
+    QFile::remove(app.home.file(QStringLiteral("FRReports/rfErgebnistabelle1.fr3")));
+    app.user.questionAnswers = {true};
+    Click(w->acErgebnisInsInternetStellen);
+    EXPECT_EQ(frFTPTransfer, nullptr);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).last(),
+              QStringLiteral("Die Datei wurde nicht gefunden.\r\n") + LocalPath(PDFExportPath)
+                  + QStringLiteral("03. RWK-LG vom 05.01.2025 (Kf) "));
+    EXPECT_FALSE(QDir(app.home.file(QStringLiteral("server/rwk"))).exists());
+}
+
+} // namespace
