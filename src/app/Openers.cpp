@@ -16,6 +16,7 @@
 #include "AuswertungSchuetze.h"
 #include "Auswertungen.h"
 #include "HilfeEdit.h"
+#include "ImportMeldungen.h"
 #include "Info.h"
 #include "LeereDatenbank.h"
 #include "Ligen.h"
@@ -58,6 +59,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acWettkampfPlan"), [] { ShowChildForm<TfrWettkampfplan>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acAuswertungSchuetzen"), [] { ShowAuswertungSchuetzeListe(); });
     SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
+    SetActionOpener(QStringLiteral("acImportMLDs"), [] { ShowModalForm<TfrImportMeldungen>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.
