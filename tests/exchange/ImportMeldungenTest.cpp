@@ -441,6 +441,37 @@ TEST_F(PoolWindow, PairingReportAsPreviewAndPdf)
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
 
+TEST_F(PoolWindow, MissingSendersAreThePairingsWithOneReport)
+{
+    heim(1);
+    gast(1);
+    heim(2);
+    gast(3);
+    const auto rows = d->rows(QStringLiteral("SELECT WETTKAMPF_ID, HEIM_VEREINNR, GAST_VEREINNR, DURCHGANG, HEIM_RINGE, GAST_RINGE, "
+                                             "HEIM_MANNSCHAFTSNR, GAST_MANNSCHAFTSNR, SAISON_ID, HEIM_VEREIN, GAST_VEREIN, "
+                                             "NICHTGESENDET FROM WERHATNICHTGESENDET(:P1) ORDER BY WETTKAMPF_ID"), {saison});
+    ASSERT_EQ(rows.size(), 2);
+    const struct {
+        int round, nichtGesendet;
+    } expected[] = {{2, 7002}, {3, 7001}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap &r = rows[i];
+        EXPECT_EQ(r.value(QStringLiteral("WETTKAMPF_ID")).toInt(), w[expected[i].round]);
+        EXPECT_EQ(r.value(QStringLiteral("NICHTGESENDET")).toInt(), expected[i].nichtGesendet);
+        EXPECT_EQ(r.value(QStringLiteral("HEIM_VEREINNR")).toInt(), 7001);
+        EXPECT_EQ(r.value(QStringLiteral("GAST_VEREINNR")).toInt(), 7002);
+        EXPECT_EQ(r.value(QStringLiteral("HEIM_VEREIN")).toString(), QStringLiteral("SV Nord"));
+        EXPECT_EQ(r.value(QStringLiteral("GAST_VEREIN")).toString(), QStringLiteral("SV Süd"));
+        EXPECT_EQ(r.value(QStringLiteral("HEIM_MANNSCHAFTSNR")).toInt(), 1);
+        EXPECT_EQ(r.value(QStringLiteral("SAISON_ID")).toInt(), saison);
+        EXPECT_DOUBLE_EQ(r.value(QStringLiteral("HEIM_RINGE")).toDouble(), 765.5);
+        EXPECT_DOUBLE_EQ(r.value(QStringLiteral("GAST_RINGE")).toDouble(), 379.5);
+    }
+    // Another season's pool is not asked about.
+    EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM WERHATNICHTGESENDET(:P1)"), {saison + 1}).toInt(), 0);
+}
+
 TEST_F(PoolWindow, MainWindowActionOpensThePoolModally)
 {
     RegisterWindowOpeners();
