@@ -381,11 +381,15 @@ QWidget *TfrImportMeldungen::buildHeaderPanel(Side &side, bool left)
     gesendet->setFont(bold);
     gesendet->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(gesendet);
+    // The marker sits beside the bar: a tool bar decides the visibility of its own widgets.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(bar, 1);
     if (left) {
-        imHeader = Marker("imHeader", QStringLiteral("Unterschied in den Kopfdaten"), bar);
-        bar->addWidget(imHeader);
+        imHeader = Marker("imHeader", QStringLiteral("Unterschied in den Kopfdaten"), panel);
+        top->addWidget(imHeader);
     }
-    layout->addWidget(bar);
+    layout->addLayout(top);
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(4);
@@ -478,13 +482,16 @@ QWidget *TfrImportMeldungen::buildTeamBox(Side &side, bool heim, bool left)
     ringe->setMaximumWidth(60);
     ringe->setAlignment(Qt::AlignRight);
     bar->addWidget(ringe);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(bar, 1);
     if (left) {
         QLabel *&marker = heim ? imHeim : imGast;
-        marker = heim ? Marker("imHeim", QStringLiteral("Unterschied in den Heim-Meldungen"), bar)
-                      : Marker("imGast", QStringLiteral("Unterschied in den Gast-Meldungen"), bar);
-        bar->addWidget(marker);
+        marker = heim ? Marker("imHeim", QStringLiteral("Unterschied in den Heim-Meldungen"), box)
+                      : Marker("imGast", QStringLiteral("Unterschied in den Gast-Meldungen"), box);
+        top->addWidget(marker);
     }
-    layout->addWidget(bar);
+    layout->addLayout(top);
 
     auto *grid = new DbGrid(box);
     grid->setObjectName(QStringLiteral("gr") + suffix);
