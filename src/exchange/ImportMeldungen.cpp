@@ -375,21 +375,22 @@ QWidget *TfrImportMeldungen::buildHeaderPanel(Side &side, bool left)
         side.cbFreigabe->installEventFilter(this);
     }
     bar->addWidget(side.cbFreigabe);
-    auto *gesendet = new QLabel(left ? QStringLiteral("Heim-Mannschaft hat gesendet") : QStringLiteral("Gast-Mannschaft hat gesendet"), bar);
+    // The caption and the marker sit above the bar: a tool bar decides the visibility of its
+    // own widgets, and a small screen leaves it no room for them.
+    auto *gesendet = new QLabel(left ? QStringLiteral("Heim-Mannschaft hat gesendet") : QStringLiteral("Gast-Mannschaft hat gesendet"), panel);
+    gesendet->setObjectName(QStringLiteral("lbGesendet"));
     QFont bold = gesendet->font();
     bold.setBold(true);
     gesendet->setFont(bold);
-    gesendet->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(gesendet);
-    // The marker sits beside the bar: a tool bar decides the visibility of its own widgets.
     auto *top = new QHBoxLayout;
     top->setSpacing(2);
-    top->addWidget(bar, 1);
+    top->addWidget(gesendet, 1);
     if (left) {
         imHeader = Marker("imHeader", QStringLiteral("Unterschied in den Kopfdaten"), panel);
         top->addWidget(imHeader);
     }
     layout->addLayout(top);
+    layout->addWidget(bar);
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(4);
