@@ -472,6 +472,28 @@ TEST_F(PoolWindow, MissingSendersAreThePairingsWithOneReport)
     EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM WERHATNICHTGESENDET(:P1)"), {saison + 1}).toInt(), 0);
 }
 
+TEST_F(PoolWindow, MissingSendersReportReadsThePoolAnewEachTime)
+{
+    heim(2);
+    open();
+    auto print = [this] {
+        QString text;
+        AppFixture::whenModal<ReportPreview>([&](ReportPreview *p) {
+            p->exportPdf();
+            text = PdfText(ReportExportFile(PDFExportPath, QStringLiteral("WerhatNichtGesendet"), QStringLiteral(".pdf")));
+            p->reject();
+        });
+        Click(win->acWerhatNichtGesendet);
+        return text;
+    };
+    const QString first = print();
+    EXPECT_TRUE(first.contains(QStringLiteral("Paarungen mit nur einer Meldung: 1"))) << first.toStdString();
+    gast(3);
+    const QString second = print();
+    EXPECT_TRUE(second.contains(QStringLiteral("Paarungen mit nur einer Meldung: 2"))) << second.toStdString();
+    EXPECT_TRUE(win->isVisible());
+}
+
 TEST_F(PoolWindow, MainWindowActionOpensThePoolModally)
 {
     RegisterWindowOpeners();
