@@ -17,6 +17,7 @@
 #include "AuswertungSchuetze.h"
 #include "Auswertungen.h"
 #include "HilfeEdit.h"
+#include "ImportMeldungen.h"
 #include "Info.h"
 #include "LeereDatenbank.h"
 #include "Ligen.h"
@@ -64,6 +65,7 @@ void RegisterWindowOpeners()
     SetActionOpener(QStringLiteral("acOfflineMelderExport"), [] { ShowChildForm<TfrExportOfflineMelder>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acOfflineMelderUpdate"), [] { ShowChildForm<TfrVandrelloDatenExport>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acOfflineMeldungenImportieren"), [] { ShowDownloadMeldungen(false); });
+    SetActionOpener(QStringLiteral("acImportMLDs"), [] { ShowModalForm<TfrImportMeldungen>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acErgebnisMeldung"), [] { ShowChildForm<TfrErgebnisMeldung>(kRechtJeder); });
     SetActionOpener(QStringLiteral("acSaisonAuswaehlen"), [] {
         // Every child window closes first; one that keeps its edits stops the choice.

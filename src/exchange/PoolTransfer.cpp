@@ -54,15 +54,20 @@ PoolTransfer::PoolTransfer(Connection &connection, int saisonId, const PoolFilte
 {
 }
 
+QString PoolTransfer::PoolListSql(PoolFilter::Choice choice)
+{
+    // Grouped rather than DISTINCT: the server does not order a DISTINCT list by a column it leaves out.
+    return QStringLiteral("SELECT H.WETTKAMPF_ID, %1, %2, %3 FROM IMPORTMLDHEADER H "
+                          "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
+                          "WHERE W.SAISON_ID = :SAISON_ID%4 "
+                          "GROUP BY H.WETTKAMPF_ID ORDER BY MIN(H.IMPORTHEADER_ID)")
+        .arg(Flag(QStringLiteral("HEADEREQUEL")), Flag(QStringLiteral("HEIMEQUEL")), Flag(QStringLiteral("GASTEQUEL")),
+             FilterCondition(choice));
+}
+
 QList<PoolListRow> PoolTransfer::PoolList()
 {
-    Query q(m_connection,
-            QStringLiteral("SELECT H.WETTKAMPF_ID, %1, %2, %3 FROM IMPORTMLDHEADER H "
-                           "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
-                           "WHERE W.SAISON_ID = :SAISON_ID%4 "
-                           "GROUP BY H.WETTKAMPF_ID ORDER BY MIN(H.IMPORTHEADER_ID)")
-                .arg(Flag(QStringLiteral("HEADEREQUEL")), Flag(QStringLiteral("HEIMEQUEL")),
-                     Flag(QStringLiteral("GASTEQUEL")), FilterCondition(m_filter.choice)));
+    Query q(m_connection, PoolListSql(m_filter.choice));
     q.setParam(QStringLiteral("SAISON_ID"), m_saisonId);
     q.open();
     QList<PoolListRow> rows;

@@ -47,6 +47,8 @@ public:
 
     // The pairings of the season that have pool reports, in order of arrival, as filtered.
     QList<PoolListRow> PoolList();
+    // Its statement: one row per pairing (WETTKAMPF_ID and the three flags) for :SAISON_ID.
+    static QString PoolListSql(PoolFilter::Choice choice);
 
     // Transfers every pairing of the pool list that the takeover rule accepts; returns how
     // many went over.

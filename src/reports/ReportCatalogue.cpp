@@ -126,10 +126,19 @@ std::vector<ReportDatasetDefinition> MakeDefinitions()
     d.push_back(Window(QString::fromUtf8("AuswertungSchütze"),
                        "WETTKAMPFTAG DURCHGANGNR RINGE AK ST MW GEAENDERT AENDERUNGSGRUND LIGA MANNSCHAFT"));
     d.push_back(Window(QString::fromUtf8("AuswertungSchützeName"), "SCHUETZE PASS_ID PASSNR"));
-    for (const char *name : {"WerHatNichtGesendet", "Pool_H_Header",
-                             "Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_Header", "Pool_G_HMeldung",
-                             "Pool_G_GMeldung", "SchuetzenChart"})
-        d.push_back(Window(QString::fromUtf8(name)));
+    d.push_back(Window(QStringLiteral("WerHatNichtGesendet"),
+                       "WETTKAMPF_ID HEIM_VEREINNR GAST_VEREINNR DURCHGANG HEIM_RINGE GAST_RINGE HEIM_MANNSCHAFTSNR "
+                       "GAST_MANNSCHAFTSNR SAISON_ID HEIM_VEREIN GAST_VEREIN NICHTGESENDET"));
+    for (const char *name : {"Pool_H_Header", "Pool_G_Header"})
+        d.push_back(Window(QString::fromUtf8(name),
+                           "IMPORTHEADER_ID WETTKAMPF_ID VEREINNR UNTERSCHRIFT DURCHGANG WETTKAMPFTAG HEIM_NICHTANGETRETTEN "
+                           "GAST_NICHTANGETRETTEN BEMERKUNG PRUEFUNG IMPORTFREIGABE SENDE_ID LIGA LIGAGRUPPE HEIM_MANNSCHAFT "
+                           "GAST_MANNSCHAFT HEIM_RINGE GAST_RINGE ERGEBNISTYP EXPORTFEHLER HEIM_MANNSCHAFT_ID "
+                           "GAST_MANNSCHAFT_ID DURCHGANGNR HEIM_VEREIN GAST_VEREIN DATENVERSION PRGVERSION"));
+    for (const char *name : {"Pool_H_HMeldung", "Pool_H_GMeldung", "Pool_G_HMeldung", "Pool_G_GMeldung"})
+        d.push_back(Window(QString::fromUtf8(name),
+                           "IMPORTMELDUNG_ID IMPORTHEADER_ID PASSNR SCHUETZE RINGE AK ST MW ERGEBNISTYP PASS_ID SE"));
+    d.push_back(Window(QStringLiteral("SchuetzenChart")));
     for (ReportDatasetDefinition &def : d)
         if (def.name == QLatin1String("Wettkampf2"))
             def.currentRowOnly = true;

@@ -33,6 +33,9 @@
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
 #include "Pruefungsergebnis.h"
+#include "ImportMeldungen.h"
+#include "MldImport.h"
+#include "TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -543,6 +546,56 @@ protected:
         closeActive();
     }
 
+    // Both clubs of a round-2 match send their reports as files; the pool imports them, finds
+    // them agreeing and transfers the match into the results.
+    void importReportFiles(int saison)
+    {
+        const QVariantMap match = data.rows(QStringLiteral(
+            "SELECT FIRST 1 W.WETTKAMPF_ID, VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, PH.PASSNR AS HPASS, PG.PASSNR AS GPASS "
+            "FROM WETTKAMPF W JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+            "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+            "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+            "JOIN PASS PH ON (PH.VEREIN_ID = VH.VEREIN_ID) JOIN PASS PG ON (PG.VEREIN_ID = VG.VEREIN_ID) "
+            "WHERE W.SAISON_ID = :P1 AND W.DURCHGANGNR = 2 ORDER BY W.WETTKAMPF_ID"), {saison}).value(0);
+        ASSERT_FALSE(match.isEmpty());
+        const int wettkampf = match.value(QStringLiteral("WETTKAMPF_ID")).toInt();
+        const QString folder = MldImport::ImportRoot() + MldImport::SeasonFolderName(kSeason, 2026);
+        QDir().mkpath(folder);
+        const QStringList shooters = {QStringLiteral("H;%1;x;383;N;J;J").arg(match.value(QStringLiteral("HPASS")).toInt()),
+                                      QStringLiteral("G;%1;x;377,5;N;J;J").arg(match.value(QStringLiteral("GPASS")).toInt())};
+        for (const char *sender : {"HEIM", "GAST"}) {
+            const QString head = QStringLiteral("RWK;%1;Eva;2;11.10.2025 19:30;%2;;;N;N;1;")
+                                     .arg(match.value(QString::fromLatin1(sender)).toInt())
+                                     .arg(wettkampf);
+            WriteBytes(folder + QLatin1Char('/') + QString::fromLatin1(sender) + QStringLiteral(".mld"),
+                       ToCp1252((QStringList{head} + shooters).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        }
+
+        QString protocol;
+        int listedAfter = -1;
+        AppFixture::whenModal<TfrImportMeldungen>([&](TfrImportMeldungen *pool) {
+            AppFixture::whenModal<ReportPreview>([](ReportPreview *d) { d->reject(); });
+            AppFixture::whenModal<TfrProtokoll>([&](TfrProtokoll *d) {
+                protocol = d->reProtokoll->toPlainText();
+                d->accept();
+            });
+            Click(pool->acImportMLDFiles);
+            pool->qrMaster->fetchAll();
+            listedAfter = pool->qrMaster->rowCount();
+            Click(pool->acBeenden);
+        });
+        Click(main->action(QStringLiteral("acImportMLDs")));
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Danach wurden 1 korrekte Meldungen automatisch übertragen")))
+            << protocol.toStdString();
+        EXPECT_EQ(listedAfter, 0) << "the agreeing match left the pool";
+        const QVariantMap report = data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE, HEIM_PUNKTE, ERFASSUNGSMETHODE "
+                                                            "FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {wettkampf}).value(0);
+        EXPECT_DOUBLE_EQ(report.value(QStringLiteral("HEIM_RINGE")).toDouble(), 383.0);
+        EXPECT_DOUBLE_EQ(report.value(QStringLiteral("GAST_RINGE")).toDouble(), 377.5);
+        EXPECT_EQ(report.value(QStringLiteral("HEIM_PUNKTE")).toInt(), 2);
+        EXPECT_EQ(report.value(QStringLiteral("ERFASSUNGSMETHODE")).toInt(), 2);
+    }
+
     // The pass number of the club whose team a line of the match list names ("Adler, 1").
     static QString PassOfTeam(const QString &team)
     {
@@ -770,11 +823,6 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());
 
-    // The clubs' companion program mails its reports; they are fetched for the pool's import.
-    app.user.clear();
-    ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
-                                            MldImport::SeasonFolderName(kSeason, 2026)));
-
     // The results website gets the season: its two reports of round 1 among the pairings.
     app.user.clear();
     const QByteArray script = publishWebsite();
@@ -789,4 +837,12 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
                                   .arg(report.value(QStringLiteral("GAST_RINGE")).toDouble(), 0, 'f', 2);
         EXPECT_TRUE(script.contains(rings.toUtf8())) << rings.toStdString() << "\n" << script.toStdString();
     }
+
+    // Both clubs of a round-2 match send their files; the pool imports them.
+    ASSERT_NO_FATAL_FAILURE(importReportFiles(saison));
+
+    // The clubs' companion program mails its reports; they are fetched for the pool's import.
+    app.user.clear();
+    ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
+                                            MldImport::SeasonFolderName(kSeason, 2026)));
 }

@@ -10,6 +10,7 @@
 #include "Gaue.h"
 #include "GeschlechtJahrgang.h"
 #include "HilfeEdit.h"
+#include "ImportMeldungen.h"
 #include "Info.h"
 #include "LeagueData.h"
 #include "LeereDatenbank.h"
@@ -78,6 +79,52 @@ WindowShot Picker(const char *name)
     return Alone<Window>(name, [](Window &w) { w.prepareSelection(); });
 }
 
+// The pool with both clubs' reports of the first pairing, differing in one home shooter's rings.
+WindowShot Pool()
+{
+    return {QStringLiteral("ImportMeldungen"), false, [](TfrMain1 &, const Visit &visit) {
+                LeagueData data(dmH->coTNLX);
+                const QList<QVariantMap> first = data.rows(QStringLiteral(
+                    "SELECT FIRST 1 W.WETTKAMPF_ID, VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, PH.PASSNR AS HPASS, "
+                    "PG.PASSNR AS GPASS FROM WETTKAMPF W "
+                    "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                    "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                    "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+                    "JOIN PASS PH ON (PH.VEREIN_ID = VH.VEREIN_ID) JOIN PASS PG ON (PG.VEREIN_ID = VG.VEREIN_ID) "
+                    "JOIN EINSTELLUNGEN E ON (E.ACTIVESAISON_ID = W.SAISON_ID) ORDER BY W.DURCHGANGNR, W.WETTKAMPF_ID"));
+                if (first.isEmpty())
+                    return;
+                const QVariantMap &p = first.first();
+                const double heimRinge[] = {381.0, 380.0};
+                for (int sender = 0; sender < 2; ++sender) {
+                    const int id = data.value(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE")).toInt();
+                    data.exec(QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, ERGEBNISTYP, "
+                                             "UNTERSCHRIFT, DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, "
+                                             "SENDE_ID, BEMERKUNG, DATENVERSION, PRGVERSION) VALUES (:P1, :P2, :P3, :P4, :P5, 1, "
+                                             "'2025-10-04 19:30:00', 'N', 'N', 1, :P6, '2025.1', '3.2.1')"),
+                              {id, p.value(QStringLiteral("WETTKAMPF_ID")),
+                               p.value(sender == 0 ? QStringLiteral("HEIM") : QStringLiteral("GAST")),
+                               sender == 0 ? QStringLiteral("H") : QStringLiteral("G"),
+                               sender == 0 ? QStringLiteral("Eva Heim") : QStringLiteral("Eva Gast"),
+                               sender == 0 ? QString() : QStringLiteral("Scheibe 3 nachgezählt")});
+                    data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
+                                             "VALUES (:P1, :P2, :P3, 'N', 'J', 'J', 'N', 'H')"),
+                              {id, p.value(QStringLiteral("HPASS")), heimRinge[sender]});
+                    data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
+                                             "VALUES (:P1, :P2, 377, 'N', 'J', 'J', 'N', 'G')"),
+                              {id, p.value(QStringLiteral("GPASS"))});
+                }
+                {
+                    TfrImportMeldungen pool;
+                    pool.show();
+                    Settle();
+                    visit(&pool);
+                    pool.hide();
+                }
+                data.exec(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
+            }};
+}
+
 // The report preview, opened as the user does: "Vorschau" of the district list.
 WindowShot Preview()
 {
@@ -141,6 +188,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrHilfeEdit>("HilfeEdit"),
         Alone<TfrNachrichten>("Nachrichten"),
         Alone<TfrWebseiteExport>("WebseiteExport"),
+        Pool(),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
