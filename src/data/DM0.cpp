@@ -5,6 +5,8 @@
 #include "Readini.h"
 #include "ReportFormular.h"
 #include "SchemaIndexes.h"
+#include "UpdateScripts.h"
+#include "UserInteraction.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
@@ -748,25 +750,53 @@ int TdmH::CheckDBVersion()
     }
 }
 
+bool TdmH::UpdateDB(int version)
+{
+    QString log;
+    return RunUpdateScript(coTNLX, version, log);
+}
+
 bool TdmH::UpdateDBToActualVersion()
 {
-    const int v = CheckDBVersion();
-    if (v > kDBVersion) {
-        InfoMessage(QStringLiteral("Die Datenbankstruktur ist neuer als die von der Anwendung verlangte Datenbankstruktur.\r"
-                                   "Die Anwendung wird beendet. Bitte fordern Sie eine aktuelle Programmversion an.\r"
-                                   "Ihre Datenbank hat die Version %1\rDie Anwendung verlangt jedoch eine Datenbankversion %2")
-                        .arg(v)
-                        .arg(kDBVersion));
-        return false;
+    int v = CheckDBVersion();
+    const bool update = v < kDBVersion;
+    const ConnectionParams params = coTNLX.params();
+    if (update) {
+        if (!Ui().warningOkCancel(QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert "
+                                                 "von Version %1 auf %2")
+                                      .arg(v)
+                                      .arg(kDBVersion)))
+            return false;
+        // Statements prepared on the old structure would keep its tables and procedures in use.
+        Disconnect();
+        coTNLX.open(params);
     }
-    if (v < kDBVersion) {
-        // This program carries no update scripts: an older structure cannot be brought up to date.
-        InfoMessage(QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r"
-                                   "Bitte starten Sie die Anwendung noch ein mal. Sollte erneut ein Konflikt auftreten,\r"
-                                   "so melden Sie das bitte\r")
-                    + QStringLiteral("Update versuch von %1 auf %2 fehlgeschlagen").arg(v).arg(v + 1));
-        return false;
+    for (;;) {
+        v = CheckDBVersion();
+        if (v > kDBVersion) {
+            InfoMessage(QStringLiteral("Die Datenbankstruktur ist neuer als die von der Anwendung verlangte Datenbankstruktur.\r"
+                                       "Die Anwendung wird beendet. Bitte fordern Sie eine aktuelle Programmversion an.\r"
+                                       "Ihre Datenbank hat die Version %1\rDie Anwendung verlangt jedoch eine Datenbankversion %2")
+                            .arg(v)
+                            .arg(kDBVersion));
+            return false;
+        }
+        if (v == kDBVersion)
+            break;
+        try {
+            for (int n = v; n < kDBVersion; ++n)
+                if (!UpdateDB(n))
+                    throw EDBStrukturUpdate(QStringLiteral("Update versuch von %1 auf %2 fehlgeschlagen").arg(n).arg(n + 1));
+        } catch (const std::exception &e) {
+            InfoMessage(QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r"
+                                       "Bitte starten Sie die Anwendung noch ein mal. Sollte erneut ein Konflikt auftreten,\r"
+                                       "so melden Sie das bitte\r")
+                        + ExceptionText(e));
+            return false;
+        }
     }
+    if (update)
+        Connect(params);
     // A database of this version made by an older installation may lack lookup indexes; and
     // the figures the optimizer picks indexes by are those of when they were made.
     EnsureSchemaIndexes(coTNLX);

@@ -93,8 +93,12 @@ public:
     static constexpr int kDBVersion = 51;
     // DBVERSION of the settings row; 0 when it cannot be read.
     int CheckDBVersion();
-    // Brings the database to the version this program needs; false asks the program to end.
+    // Brings the database to the version this program needs, after the user's confirmation;
+    // false asks the program to end.
     bool UpdateDBToActualVersion();
+    // Runs script "UpdateV<version>" and on success stores version+1. Throws DbError when the
+    // version cannot be stored.
+    bool UpdateDB(int version);
 
     // ---- the shared report queries ----
     // nullptr for an unknown name.

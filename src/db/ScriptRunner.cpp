@@ -6,6 +6,8 @@
 #include <QSqlDriver>
 
 #include "FirebirdStatus.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
 
 #include <cstring>
 #include <vector>
@@ -338,9 +340,9 @@ void ScriptRunner::connectTo(const QString &statement)
     if (!m.hasMatch())
         throw DbError(kScriptMessage, QStringLiteral("Ungültige CONNECT-Anweisung."));
     ConnectionParams params = ParamsFromDatabaseString(Unquoted(m.captured(1)));
-    if (!m.captured(2).isEmpty())
-        params.user = Unquoted(m.captured(2));
-    params.password = Unquoted(m.captured(3));
+    // Scripts name the database only; the credentials are the configured ones of the connection.
+    params.user = m.captured(2).isEmpty() ? m_connection.params().user : Unquoted(m.captured(2));
+    params.password = m.captured(3).isEmpty() ? m_connection.params().password : Unquoted(m.captured(3));
 
     commitWork();
     if (m_connection.isOpen() && m_connection.params().databaseName() == params.databaseName())
@@ -409,4 +411,43 @@ void ScriptRunner::commitWork()
         return;
     std::unique_ptr<Transaction> transaction = std::move(m_transaction);
     transaction->commit();
+}
+
+bool ExecuteScript(Connection &connection, const QStringList &lines, QStringList &log)
+{
+    struct Busy {
+        Busy() { Ui().setBusy(true); }
+        ~Busy() { Ui().setBusy(false); }
+    } busy;
+    log.clear();
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (text.trimmed().isEmpty()) {
+        InfoMessage(QStringLiteral("Nichts zu tun, Script ist leer!"));
+        return false;
+    }
+    int errors = 0;
+    ScriptCallbacks callbacks;
+    callbacks.onError = [&](const QString &statement, const QString &error) {
+        ++errors;
+        log << QStringLiteral("------- STATEMENT --------") << statement << QStringLiteral("-------   ERROR   --------")
+            << error;
+    };
+    callbacks.beforeStatement = [&](const QString &statement) { log << statement; };
+    try {
+        ScriptRunner runner(connection, callbacks);
+        runner.run(text);
+    } catch (const std::exception &e) {
+        ++errors;
+        log << QStringLiteral("-------   ERROR   --------") << ExceptionText(e);
+    }
+    return errors == 0;
+}
+
+bool RunScript(Connection &connection, const QStringList &lines, QString &output)
+{
+    QStringList log;
+    const bool ok = ExecuteScript(connection, lines, log);
+    if (!ok)
+        output = log.join(QLatin1Char('\n'));
+    return ok;
 }

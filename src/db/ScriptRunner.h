@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -36,7 +37,8 @@ struct ScriptCallbacks {
 // - a commit that fails (definitions are checked against their dependencies then) rolls that
 //   work back, and the run goes on;
 // - "CONNECT 'database' [USER 'name'] [PASSWORD 'text']" commits and opens that database on
-//   the connection unless it is the one already open;
+//   the connection unless it is the one already open; a missing user or password is the
+//   connection's configured one;
 // - "SET NAMES" and "SET SQL DIALECT" are accepted; the connection's own settings stay;
 // - a failing statement is reported and the run goes on with the next one.
 // The work runs in a transaction of the runner's own on the connection's attachment; the
@@ -71,3 +73,11 @@ private:
     int m_errors = 0;
     int m_successes = 0;
 };
+
+// Runs the lines (joined with CR LF) on the connection. The log receives each statement's text
+// and, for a failing one, the lines "------- STATEMENT --------", the statement,
+// "-------   ERROR   --------" and the database's error text. An empty script is refused with
+// a notice. True when no statement failed.
+bool ExecuteScript(Connection &connection, const QStringList &lines, QStringList &log);
+// ExecuteScript; on failure the output receives the log.
+bool RunScript(Connection &connection, const QStringList &lines, QString &output);

@@ -78,6 +78,11 @@ bool DialogUserInteraction::warningQuestion(const QString &text, bool defaultYes
         == QMessageBox::Yes;
 }
 
+bool DialogUserInteraction::warningOkCancel(const QString &text)
+{
+    return Ask(QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+}
+
 UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString &text)
 {
     switch (Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

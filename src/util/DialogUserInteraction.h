@@ -11,6 +11,7 @@ public:
     void warning(const QString &text) override;
     bool question(const QString &text, bool defaultYes = true) override;
     bool warningQuestion(const QString &text, bool defaultYes = true) override;
+    bool warningOkCancel(const QString &text) override;
     Answer questionYesNoCancel(const QString &text) override;
     bool getText(const QString &title, const QString &label, QString &value) override;
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;

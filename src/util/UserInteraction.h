@@ -25,6 +25,8 @@ public:
     virtual bool question(const QString &text, bool defaultYes = true) = 0;
     // Yes/No question under the warning symbol, for steps that are hard to take back.
     virtual bool warningQuestion(const QString &text, bool defaultYes = true) = 0;
+    // OK/Cancel under the warning symbol; true for OK.
+    virtual bool warningOkCancel(const QString &text) { return warningQuestion(text, true); }
     // Yes/No/Cancel question.
     virtual Answer questionYesNoCancel(const QString &text) = 0;
     // Returns false when cancelled.

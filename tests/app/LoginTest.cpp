@@ -200,12 +200,113 @@ TEST(Login, RefusedStructureEndsTheLoginAtOnce)
     EXPECT_TRUE(app.user.texts(QStringLiteral("information")).first().endsWith(
         QStringLiteral("Ihre Datenbank hat die Version 52\rDie Anwendung verlangt jedoch eine Datenbankversion 51")));
 
-    app.user.clear();
+    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 52)
+        << "the newer database is left as it is";
+    EXPECT_TRUE(app.user.texts(QStringLiteral("warningOkCancel")).isEmpty());
+}
+
+int StoredVersion()
+{
+    return Query(dmH->coTNLX, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt();
+}
+
+TEST(Login, CurrentStructureOpensWithoutADialog)
+{
+    AppFixture app;
     app.connect();
-    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 40")).execute();
+    EXPECT_TRUE(dmH->UpdateDBToActualVersion());
+    EXPECT_TRUE(app.user.shown.empty());
+    EXPECT_EQ(StoredVersion(), 51);
+}
+
+TEST(Login, OlderStructureIsUpdatedAfterConfirmation)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 49")).execute();
+
+    // Cancel ends the program and leaves the database alone.
+    app.user.questionAnswers = {false};
     EXPECT_FALSE(dmH->UpdateDBToActualVersion());
-    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).first().endsWith(
-        QStringLiteral("Update versuch von 40 auf 41 fehlgeschlagen")));
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
+              QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 49 auf 51")});
+    EXPECT_EQ(StoredVersion(), 49);
+
+    app.user.clear();
+    app.user.questionAnswers = {true};
+    EXPECT_TRUE(dmH->UpdateDBToActualVersion());
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")).size(), 1);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(StoredVersion(), 51);
+    EXPECT_EQ(dmH->CheckDBVersion(), 51);
+    EXPECT_TRUE(dmH->qrAktiveSaison->isOpen()) << "the data module works on after the update";
+}
+
+TEST(Login, LoginToAnOlderDatabaseUpdatesItAndGoesOn)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 49")).execute();
+    dmH->Disconnect();
+    TfrPaswort dialog;
+    dialog.show();
+    app.user.questionAnswers = {true};
+    dialog.edPasswort->setText(QStringLiteral("zuna"));
+    dialog.btnAnmelden->click();
+    EXPECT_TRUE(dialog.LoginOk());
+    EXPECT_FALSE(dialog.terminateRequested());
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
+              QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 49 auf 51")});
+    EXPECT_EQ(StoredVersion(), 51);
+}
+
+TEST(Login, FailedStructureStepNamesItsVersionsAndTheNextStartResumes)
+{
+    AppFixture app;
+    app.connect();
+    Query(dmH->coTNLX, QStringLiteral("UPDATE EINSTELLUNGEN SET DBVERSION = 43")).execute();
+    // A trigger of the database's own refuses to let a procedure of step 43 be replaced.
+    dmH->coTNLX.execute(QStringLiteral(
+        "CREATE TRIGGER KEEP_UPDATECOUNTRINGE ACTIVE BEFORE ANY DDL STATEMENT POSITION 0 AS\n"
+        "DECLARE VARIABLE X INTEGER;\n"
+        "BEGIN\n"
+        "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'UPDATECOUNTRINGE') THEN\n"
+        "    X = CAST('gesperrt' AS INTEGER);\n"
+        "END"));
+
+    app.user.questionAnswers = {true};
+    EXPECT_FALSE(dmH->UpdateDBToActualVersion());
+    ASSERT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).first(),
+              QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r"
+                             "Bitte starten Sie die Anwendung noch ein mal. Sollte erneut ein Konflikt auftreten,\r"
+                             "so melden Sie das bitte\r"
+                             "Update versuch von 43 auf 44 fehlgeschlagen"));
+    EXPECT_EQ(StoredVersion(), 43);
+
+    dmH->coTNLX.execute(QStringLiteral("DROP TRIGGER KEEP_UPDATECOUNTRINGE"));
+    app.user.clear();
+    app.user.questionAnswers = {true};
+    EXPECT_TRUE(dmH->UpdateDBToActualVersion());
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
+              QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 43 auf 51")});
+    EXPECT_EQ(StoredVersion(), 51);
+}
+
+TEST(Login, UnreadableVersionStartsAtZeroAndAMissingSettingsTableEndsTheUpdate)
+{
+    AppFixture app;
+    app.connect();
+    dmH->coTNLX.execute(QStringLiteral("DROP TABLE EINSTELLUNGEN"));
+    EXPECT_EQ(dmH->CheckDBVersion(), 0);
+    app.user.questionAnswers = {true};
+    EXPECT_FALSE(dmH->UpdateDBToActualVersion());
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
+              QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 0 auf 51")});
+    ASSERT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    const QString message = app.user.texts(QStringLiteral("information")).first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r")));
+    EXPECT_TRUE(message.contains(QStringLiteral("EINSTELLUNGEN"))) << message.toStdString();
 }
 
 TEST(Login, UserWindowNeedsTheHighestLevel)

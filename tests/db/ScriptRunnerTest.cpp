@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "Query.h"
 #include "ScriptRunner.h"
+#include "ScriptedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,51 @@ TEST_F(ScriptRunnerTest, AnEmptyScriptDoesNothing)
     EXPECT_TRUE(runner.run("  -- only a comment\n"));
     EXPECT_TRUE(before.empty());
     EXPECT_EQ(runner.successCount(), 0);
+}
+
+TEST_F(ScriptRunnerTest, ConnectWithoutCredentialsTakesTheConfiguredOnes)
+{
+    const ConnectionParams other = blankDatabase("OTHER.FDB");
+    ConnectionParams configured = params;
+    configured.password = QStringLiteral("konfiguriert");
+    Connection own;
+    own.open(configured);
+    ScriptRunner runner(own, recording);
+    EXPECT_TRUE(runner.run(QStringLiteral("CONNECT '%1';\nCREATE TABLE A (X INTEGER);").arg(QString(other.path).replace("'", "''"))));
+    EXPECT_EQ(own.params().path, other.path);
+    EXPECT_EQ(own.params().user, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(own.params().password, QStringLiteral("konfiguriert"));
+}
+
+TEST_F(ScriptRunnerTest, ExecuteScriptLogsEveryStatementAndEachErrorWithItsStatement)
+{
+    QStringList log;
+    EXPECT_FALSE(ExecuteScript(connection, {"CREATE TABLE A (X INTEGER);", "INSERT INTO NOSUCH VALUES (1);", "INSERT INTO A VALUES (2);"},
+                               log));
+    ASSERT_EQ(log.size(), 7);
+    EXPECT_EQ(log[0], QStringLiteral("CREATE TABLE A (X INTEGER)"));
+    EXPECT_EQ(log[1], QStringLiteral("INSERT INTO NOSUCH VALUES (1)"));
+    EXPECT_EQ(log[2], QStringLiteral("------- STATEMENT --------"));
+    EXPECT_EQ(log[3], QStringLiteral("INSERT INTO NOSUCH VALUES (1)"));
+    EXPECT_EQ(log[4], QStringLiteral("-------   ERROR   --------"));
+    EXPECT_TRUE(log[5].contains(QStringLiteral("NOSUCH"))) << log[5].toStdString();
+    EXPECT_EQ(log[6], QStringLiteral("INSERT INTO A VALUES (2)"));
+    EXPECT_EQ(committedRows(), 1) << "the statements around the failing one stay done";
+
+    QString output = QStringLiteral("unverändert");
+    EXPECT_TRUE(RunScript(connection, {"INSERT INTO A VALUES (3);"}, output));
+    EXPECT_EQ(output, QStringLiteral("unverändert")) << "the log is handed out only on failure";
+    EXPECT_FALSE(RunScript(connection, {"INSERT INTO A VALUES ('x');"}, output));
+    EXPECT_TRUE(output.startsWith(QStringLiteral("INSERT INTO A VALUES ('x')\n------- STATEMENT --------\n"))) << output.toStdString();
+}
+
+TEST_F(ScriptRunnerTest, ExecuteScriptRefusesAnEmptyScript)
+{
+    ScriptedUser user;
+    QStringList log;
+    EXPECT_FALSE(ExecuteScript(connection, {"  ", ""}, log));
+    EXPECT_EQ(user.texts(QStringLiteral("information")), QStringList{QStringLiteral("Nichts zu tun, Script ist leer!")});
+    EXPECT_TRUE(log.isEmpty());
 }
 
 } // namespace

@@ -40,6 +40,13 @@ bool ScriptedUser::warningQuestion(const QString &text, bool defaultYes)
     return answer;
 }
 
+bool ScriptedUser::warningOkCancel(const QString &text)
+{
+    const bool answer = question(text, true);
+    shown.back().kind = QStringLiteral("warningOkCancel");
+    return answer;
+}
+
 UserInteraction::Answer ScriptedUser::questionYesNoCancel(const QString &text)
 {
     shown.push_back({QStringLiteral("question"), text});

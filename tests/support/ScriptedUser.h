@@ -38,6 +38,8 @@ public:
     bool question(const QString &text, bool defaultYes = true) override;
     // Recorded as "warningQuestion"; answered from questionAnswers like question.
     bool warningQuestion(const QString &text, bool defaultYes = true) override;
+    // Recorded as "warningOkCancel"; answered from questionAnswers like question (true: OK).
+    bool warningOkCancel(const QString &text) override;
     Answer questionYesNoCancel(const QString &text) override;
     bool getText(const QString &title, const QString &label, QString &value) override;
     QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override;

@@ -1,0 +1,9 @@
+-- Structure update from version 30 to 31.
+SET NAMES ISO8859_1;
+SET SQL DIALECT 3;
+SET AUTODDL ON;
+CONNECT [ConnectionString] USER 'SYSDBA';
+
+ALTER TABLE SAISONEN ALTER FTP_DISZIPLINKZ TYPE AS_20;
+commit work;
+

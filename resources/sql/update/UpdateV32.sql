@@ -1,0 +1,7 @@
+-- Structure update from version 32 to 33.
+SET NAMES ISO8859_1;
+SET SQL DIALECT 3;
+SET AUTODDL ON;
+CONNECT [ConnectionString] USER 'SYSDBA';
+
+-- @stub HEIMRECHSPIEGEL

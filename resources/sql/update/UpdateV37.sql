@@ -1,0 +1,8 @@
+-- Structure update from version 37 to 38.
+SET NAMES ISO8859_1;
+SET SQL DIALECT 3;
+CONNECT [ConnectionString] USER 'SYSDBA';
+SET AUTODDL ON;
+
+-- @stub ERGEBNISTABELLE1
+-- @stub ERGEBNISTABELLE3

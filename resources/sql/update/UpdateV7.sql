@@ -1,0 +1,8 @@
+-- Structure update from version 7 to 8.
+SET NAMES ISO8859_1;
+SET SQL DIALECT 3;
+SET AUTODDL ON;
+CONNECT [ConnectionString] USER 'SYSDBA';
+
+-- @stub CHECKSTAMMHOEHER
+-- @stub WERHATNICHTGESENDET
