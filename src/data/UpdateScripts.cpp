@@ -14,15 +14,6 @@ namespace {
 
 const QString kUpdateFolder = QStringLiteral(":/sql/update");
 
-// Procedures the scripts install whose bodies the schema does not carry yet: their steps stay
-// out of the scripts until they are there, and come in by themselves then.
-// The website export (078_website_export.sql) adds the nine EXPORT procedures: remove their line
-// once the file is part of the schema.
-const QStringList kNotYetInSchema = {
-    QStringLiteral("EXPORT1_SAISONEN"), QStringLiteral("EXPORT2_LIGEN"), QStringLiteral("EXPORT3_SCHUETZEBESTAVG"), QStringLiteral("EXPORT4_PAARUNGEN"), QStringLiteral("EXPORT5_PAARUNGSCHUETZEN"), QStringLiteral("EXPORT6_MASCHAFTTBL"), QStringLiteral("EXPORT7_GRPSCHUETZEBESTAVG"), QStringLiteral("EXPORT8_TERMINPLAN"), QStringLiteral("EXPORT9_ALLEEINZELAVG"),
-    QStringLiteral("WERHATNICHTGESENDET"),
-};
-
 const QRegularExpression &CreatePattern()
 {
     static const QRegularExpression re(
@@ -168,8 +159,6 @@ QString ExpandUpdateScript(const QString &source)
         for (const QString &name : NamesOf(m.captured(2))) {
             const SchemaObject *object = FindObject(objects, name);
             if (!object) {
-                if (kNotYetInSchema.contains(name))
-                    continue;
                 throw AppError(QStringLiteral("Das Update-Script verweist auf %1, das die Datenbankstruktur nicht kennt.")
                                    .arg(name));
             }
