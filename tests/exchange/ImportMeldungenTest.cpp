@@ -4,6 +4,7 @@
 #include "ImportMeldungen.h"
 
 #include "AppFixture.h"
+#include "DownloadMeldungen.h"
 #include "ErgebnisMeldung.h"
 #include "FRPrint.h"
 #include "LeagueData.h"
@@ -507,6 +508,24 @@ TEST_F(PoolWindow, MainWindowActionOpensThePoolModally)
     });
     ShowModalForm<TfrImportMeldungen>(kRechtJeder);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(PoolWindow, FetchingFromTheMailboxOpensTheDownloadOverThePool)
+{
+    bool poolShown = false, downloadShown = false;
+    AppFixture::whenModal<TfrImportMeldungen>([&](TfrImportMeldungen *pool) {
+        poolShown = true;
+        AppFixture::whenModal<TfrDownloadMeldungen>([&](TfrDownloadMeldungen *download) {
+            downloadShown = download->isModal() && download->acDownload->isEnabled();
+            download->close();
+        });
+        Click(pool->acOfflineMeldungenImportieren);
+        EXPECT_TRUE(pool->isVisible()) << "the pool stays open below the download";
+        pool->close();
+    });
+    ShowModalForm<TfrImportMeldungen>(kRechtJeder);
+    EXPECT_TRUE(poolShown);
+    EXPECT_TRUE(downloadShown);
 }
 
 } // namespace
