@@ -2,8 +2,10 @@
 
 #include "Errors.h"
 #include "NetError.h"
+#include "WexlDateUtil.h"
 
 #include <QFileInfo>
+#include <QTime>
 
 void ExchangeUpload::show(const QString &text) const
 {
@@ -67,4 +69,13 @@ bool ExchangeUpload::Upload(const QString &localPath)
         m_client.disconnect();
         return false;
     }
+}
+
+void ExchangeUpload::showStatusIn(std::function<void(const QString &text)> show)
+{
+    display = std::move(show);
+    m_client.onDisconnected = [this] {
+        if (display)
+            display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
+    };
 }

@@ -19,7 +19,14 @@ public:
     // Shows a status text in the window.
     std::function<void(const QString &text)> display;
 
+    // No status text reaches a window that is going away.
+    ~ExchangeUpload() { m_client.onDisconnected = nullptr; }
+
     FtpClient &client() { return m_client; }
+
+    // Sends the routine's texts and the end of the connection ("Verbindung zum FTP-Server
+    // getrennt <time>") to the window.
+    void showStatusIn(std::function<void(const QString &text)> show);
 
     // A connected client is logged out and the result is false. Otherwise logs in and walks the
     // folders; true only when the client stands in the last folder, so a file never lands in a

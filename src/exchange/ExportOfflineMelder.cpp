@@ -171,19 +171,11 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     mnFormular->insertMenu(acBeenden, formSettings);
     mnFormular->insertSeparator(acBeenden);
 
-    m_upload.display = [this](const QString &text) { Display(text); };
+    m_upload.showStatusIn([this](const QString &text) { Display(text); });
     m_progress = std::make_unique<TransferProgress>(sbUpload, pbUpload);
     m_progress->attach(m_upload.client());
-    m_upload.client().onDisconnected = [this] {
-        Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
-    };
     setWindowTitle(kCaption);
     resize(QSize(620, 560).expandedTo(sizeHint()));
-}
-
-TfrExportOfflineMelder::~TfrExportOfflineMelder()
-{
-    m_upload.client().onDisconnected = nullptr;
 }
 
 void TfrExportOfflineMelder::closeEvent(QCloseEvent *event)

@@ -24,7 +24,6 @@ class TfrExportOfflineMelder : public TfrBaseChild
 
 public:
     explicit TfrExportOfflineMelder(QWidget *parent = nullptr);
-    ~TfrExportOfflineMelder() override;
 
     QAction *acExport = nullptr;
     QAction *acFormSpeichern = nullptr;

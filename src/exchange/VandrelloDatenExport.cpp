@@ -75,17 +75,9 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
 
     m_progress = std::make_unique<TransferProgress>(sbStatus, pbUpload);
     m_progress->attach(m_upload.client());
-    m_upload.display = [this](const QString &text) { Display(text); };
-    m_upload.client().onDisconnected = [this] {
-        Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
-    };
+    m_upload.showStatusIn([this](const QString &text) { Display(text); });
     setWindowTitle(kCaption);
     resize(QSize(560, 360).expandedTo(sizeHint()));
-}
-
-TfrVandrelloDatenExport::~TfrVandrelloDatenExport()
-{
-    m_upload.client().onDisconnected = nullptr;
 }
 
 void TfrVandrelloDatenExport::closeEvent(QCloseEvent *event)

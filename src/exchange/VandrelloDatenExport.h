@@ -18,7 +18,6 @@ class TfrVandrelloDatenExport : public TfrBaseChild
 
 public:
     explicit TfrVandrelloDatenExport(QWidget *parent = nullptr);
-    ~TfrVandrelloDatenExport() override;
 
     QAction *acExport = nullptr;
     QListWidget *lbSteps = nullptr;

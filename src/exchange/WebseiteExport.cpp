@@ -88,23 +88,11 @@ TfrWebseiteExport::TfrWebseiteExport(QWidget *parent)
     GuardedConnect(acExport, &QAction::triggered, this, &TfrWebseiteExport::acExportExecute);
     GuardedConnect(acUpload, &QAction::triggered, this, &TfrWebseiteExport::acUploadExecute);
 
-    m_upload.display = [this](const QString &text) { Display(text); };
-    m_upload.client().events().begin = [this](qint64 total, bool sending) { transferBegins(total, sending); };
-    m_upload.client().events().work = [this](qint64 done, qint64) { transferWorks(done); };
-    m_upload.client().events().end = [this] {
-        m_size = 0;
-        m_speed = 0;
-    };
-    m_upload.client().onDisconnected = [this] {
-        Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
-    };
+    m_upload.showStatusIn([this](const QString &text) { Display(text); });
+    m_progress = std::make_unique<TransferProgress>(sbStatus, pbProgress);
+    m_progress->attach(m_upload.client());
     setWindowTitle(kCaption);
     resize(QSize(560, 480).expandedTo(sizeHint()));
-}
-
-TfrWebseiteExport::~TfrWebseiteExport()
-{
-    m_upload.client().onDisconnected = nullptr;
 }
 
 void TfrWebseiteExport::closeEvent(QCloseEvent *event)
@@ -218,32 +206,4 @@ void TfrWebseiteExport::openLoadPage()
 void TfrWebseiteExport::Display(const QString &text)
 {
     sbStatus->setText(text);
-}
-
-void TfrWebseiteExport::transferBegins(qint64 total, bool sending)
-{
-    m_sending = sending;
-    m_size = total;
-    m_speed = 0;
-    pbProgress->setValue(0);
-    pbProgress->setMaximum(int(std::min<qint64>(total, INT_MAX)));
-    m_started.start();
-}
-
-void TfrWebseiteExport::transferWorks(qint64 done)
-{
-    const double elapsed = m_started.isValid() ? m_started.elapsed() / 1000.0 : 0.0;
-    if (elapsed > 0)
-        m_speed = double(done) / 1024.0 / elapsed;
-    QString remaining;
-    if (m_speed > 0) {
-        const qint64 seconds = qint64(double(m_size - done) / 1024.0 / m_speed);
-        remaining = QStringLiteral("Restlaufzeit %1:%2:%3")
-                        .arg(seconds / 3600, 2)
-                        .arg((seconds / 60) % 60, 2)
-                        .arg(seconds % 60, 2);
-    }
-    sbStatus->setText((m_sending ? QStringLiteral("Uploade speed ") : QStringLiteral("Download speed "))
-                      + QLocale().toString(m_speed, 'f', 2) + QStringLiteral(" KB/s; ") + remaining);
-    pbProgress->setValue(int(std::min<qint64>(done, INT_MAX)));
 }

@@ -2,9 +2,10 @@
 
 #include "BaseChild.h"
 #include "ExchangeUpload.h"
+#include "TransferProgress.h"
 #include "WebsiteExport.h"
 
-#include <QElapsedTimer>
+#include <memory>
 
 class QCheckBox;
 class QListWidget;
@@ -18,7 +19,6 @@ class TfrWebseiteExport : public TfrBaseChild
 
 public:
     explicit TfrWebseiteExport(QWidget *parent = nullptr);
-    ~TfrWebseiteExport() override;
 
     QCheckBox *cbNurExportieren = nullptr;
     QAction *acExport = nullptr;
@@ -47,13 +47,8 @@ private:
     WebsiteSeason activeSeason() const;
     void step(int index);
     void openLoadPage();
-    void transferBegins(qint64 total, bool sending);
-    void transferWorks(qint64 done);
 
     ExchangeUpload m_upload;
-    QElapsedTimer m_started;
-    double m_speed = 0;
-    qint64 m_size = 0;
-    bool m_sending = true;
+    std::unique_ptr<TransferProgress> m_progress;
     bool m_running = false;
 };
