@@ -5,9 +5,14 @@
 #include "ErgebnisMeldung.h"
 #include "ErgebnisMeldungRules.h"
 #include "LeagueData.h"
+#include "Readini.h"
+#include "ReportPreview.h"
 #include "WidgetDriver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -289,6 +294,37 @@ TEST_F(ErgebnisMeldungWindow, StepKeysWalkLeaguesGroupsAndKeepTheRound)
     EXPECT_EQ(w->cbLiga->currentText(), QStringLiteral("Bezirksliga"));
     QTest::keyClick(w->grWettkampf, Qt::Key_F5);
     EXPECT_EQ(w->cbLiga->currentText(), QStringLiteral("Kreisliga")) << "after the last league the first again";
+}
+
+TEST_F(ErgebnisMeldungWindow, MissingReportsUpToTheDayChosenInTheCalendar)
+{
+    app.useReportTemplates();
+    // Round 1 (04.10.) has no report yet, round 2 (11.10.) lies after the chosen day.
+    AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
+        dialog->Calendar->setSelectedDate(QDate(2025, 10, 5));
+        auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
+        ASSERT_NE(days, nullptr);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Return);
+    });
+    bool previewed = false;
+    AppFixture::whenModal<ReportPreview>([&previewed](ReportPreview *preview) {
+        previewed = preview->exportPdf();
+        preview->reject();
+    });
+    Click(w->acFehlendeErgebnismeldungen);
+    ASSERT_TRUE(previewed) << app.user.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(app.dm->WettkampfTag.date(), QDate(2025, 10, 5));
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"),
+                                                  LocalPath(PDFExportPath) + QStringLiteral("WelcheErgebnismeldungFehlt.pdf"),
+                                                  QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("04.10.2025"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("11.10.2025"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Adler"))) << text.toStdString();
 }
 
 } // namespace
