@@ -92,10 +92,7 @@ class Acceptance : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString templates = app.home.file(QStringLiteral("FRReports"));
-        QDir().mkpath(templates);
-        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
-            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
+        CopyReportTemplates(app.home.file(QStringLiteral("FRReports")));
         RegisterWindowOpeners();
     }
 

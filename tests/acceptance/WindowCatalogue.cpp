@@ -236,17 +236,9 @@ void SeedSmallSeason(LeagueData &data)
     data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
 }
 
-void CopyReportTemplates(const QString &programFolder)
-{
-    const QString templates = programFolder + QStringLiteral("/FRReports");
-    QDir().mkpath(templates);
-    for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}))
-        QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
-}
-
 std::unique_ptr<TfrMain1> StartWithSmallSeason(AppFixture &app)
 {
-    CopyReportTemplates(app.home.file(QString()));
+    CopyReportTemplates(app.home.file(QStringLiteral("FRReports")));
     app.connect();
     {
         LeagueData data(dmH->coTNLX);

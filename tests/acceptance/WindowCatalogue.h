@@ -26,9 +26,6 @@ const std::vector<WindowShot> &WindowCatalogue();
 // four teams, its group size with keys and round dates, and the schedule. Makes it active.
 void SeedSmallSeason(LeagueData &data);
 
-// The report templates into the program folder.
-void CopyReportTemplates(const QString &programFolder);
-
 // Logs in with the built-in access code and shows the main window at the size of a small screen.
 bool StartMainWindow(TfrMain1 &main);
 

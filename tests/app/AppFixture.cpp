@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "FRPrint.h"
 #include "FreshDatabase.h"
 #include "Paswort.h"
 #include "Readini.h"
@@ -57,4 +58,18 @@ void AnswerLogin(const QString &password, int fileRow)
 void CancelLogin()
 {
     AppFixture::whenModal<TfrPaswort>([](TfrPaswort *dialog) { dialog->btnAbbrechen->click(); });
+}
+
+void CopyReportTemplates(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QDir source(QStringLiteral(TNX_FRREPORTS_DIR));
+    for (const QString &name : source.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(source.filePath(name), folder + QLatin1Char('/') + name);
+}
+
+void AppFixture::useReportTemplates()
+{
+    CopyReportTemplates(home.file(QStringLiteral("FRReports")));
+    InstallPrintReportFormular();
 }

@@ -21,6 +21,9 @@ public:
     QString databaseFolder() const;
     // Connects the data module to one of the files directly.
     void connect(const QString &file = QStringLiteral("LIGA.FDB"));
+    // The program's report and text templates in the home's "FRReports" folder, and previews,
+    // prints and PDFs going through the report executor.
+    void useReportTemplates();
     // Runs `body` once the next modal dialog of type Dialog is shown (checked every 20 ms).
     template <typename Dialog>
     static void whenModal(std::function<void(Dialog *)> body);
@@ -29,6 +32,9 @@ public:
     ScriptedUser user;
     std::unique_ptr<TdmH> dm;
 };
+
+// Copies the program's report and text templates into `folder`.
+void CopyReportTemplates(const QString &folder);
 
 // Answers the next login dialog: chooses a file (when >= 0), types the password, "Anmelden";
 // a second attempt answers "Abbrechen" so a wrong password cannot hang the test.

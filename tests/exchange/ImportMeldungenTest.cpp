@@ -87,11 +87,7 @@ protected:
         ASSERT_TRUE(app.dm->qrAktiveSaison->locateKey(saison));
         CurrentUser.PrgKey = kRechtJeder;
 
-        const QString templates = app.home.file(QStringLiteral("FRReports"));
-        QDir().mkpath(templates);
-        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3")}))
-            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
-        InstallPrintReportFormular();
+        app.useReportTemplates();
     }
     void TearDown() override
     {

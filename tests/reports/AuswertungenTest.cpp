@@ -60,11 +60,7 @@ protected:
                                  "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
                                  "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
         CurrentUser.PrgKey = 10;
-        const QString templates = app.home.file(QStringLiteral("FRReports"));
-        QDir().mkpath(templates);
-        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3")}))
-            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
-        InstallPrintReportFormular();
+        app.useReportTemplates();
         SetReportPrintFunction([](const PreparedReport &, const PrintOptions &, QWidget *) { return true; });
     }
 

@@ -74,11 +74,7 @@ protected:
         data.exec(QStringLiteral("DELETE FROM DRUCKER"));
         SetMdiArea(&area);
         CurrentUser.PrgKey = 10;
-        const QString templates = app.home.file(QStringLiteral("FRReports"));
-        QDir().mkpath(templates);
-        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList({QStringLiteral("*.fr3")}))
-            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
-        InstallPrintReportFormular();
+        app.useReportTemplates();
         SetReportPrintFunction([this](const PreparedReport &report, const PrintOptions &options, QWidget *) {
             jobs.push_back({report.text(), options});
             if (printAnswers.empty())

@@ -114,11 +114,7 @@ protected:
         data.exec(QStringLiteral("INSERT INTO DRUCKER (FORMULAR, DRUCKERNAME, FAXDRUCKER, RAND_LINKS, RAND_OBEN, "
                                  "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
                                  "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
-        const QString templates = app.home.file(QStringLiteral("FRReports"));
-        QDir().mkpath(templates);
-        for (const QString &name : QDir(QStringLiteral(TNX_FRREPORTS_DIR)).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/") + name, templates + QLatin1Char('/') + name);
-        InstallPrintReportFormular();
+        app.useReportTemplates();
 
         saison = data.saison(QStringLiteral("RWK 2024/25"), 2025);
         data.exec(QStringLiteral("UPDATE SAISONEN SET FTP_DISZIPLIN = 'LG', FTP_DISZIPLINKZ = 'LG', ERGEBNIS1ABRINGE = 370, "
