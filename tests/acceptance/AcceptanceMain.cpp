@@ -9,8 +9,11 @@
 #include <QLocale>
 
 // The headless screen has the size of a small notebook's: 1366x768.
+// A run on a real X server (QT_QPA_PLATFORM=xcb, e.g. under xvfb-run) keeps its screen.
 QString UseSmallOffscreenScreen()
 {
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+        return {};
     const QString config = QDir::temp().filePath(QStringLiteral("tnx-offscreen-%1.json").arg(QCoreApplication::applicationPid()));
     QFile file(config);
     if (file.open(QIODevice::WriteOnly))
@@ -25,7 +28,8 @@ int main(int argc, char **argv)
 {
     const QString screen = UseSmallOffscreenScreen();
     TApplication app(argc, argv);
-    QFile::remove(screen); // read when the application started
+    if (!screen.isEmpty())
+        QFile::remove(screen); // read when the application started
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
