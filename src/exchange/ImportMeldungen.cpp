@@ -12,6 +12,7 @@
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,17 +52,6 @@ const char *const kHeaderSelect =
     "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
     "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
     "WHERE H.ERGEBNISTYP = '%1' AND H.WETTKAMPF_ID = :WETTKAMPF_ID%2 ORDER BY H.IMPORTHEADER_ID";
-
-QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint = QString())
-{
-    auto *action = new QAction(text, owner);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    return action;
-}
 
 void SetColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {

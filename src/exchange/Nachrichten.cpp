@@ -14,6 +14,7 @@
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,17 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint = QString())
-{
-    auto *action = new QAction(text, owner);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    return action;
-}
-
 QTableWidget *MakeGrid(QWidget *parent, const char *name)
 {
     auto *grid = new QTableWidget(parent);

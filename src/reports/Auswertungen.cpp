@@ -180,22 +180,11 @@ void PrepareMannschaftenDurchschnitt(int ordering)
 
 void ShowUpload(const QString &pdf)
 {
-    struct Release {
-        ~Release()
-        {
-            delete frFTPTransfer;
-            frFTPTransfer = nullptr;
-        }
-    } release;
-    frFTPTransfer = new TfrFTPTransfer(nullptr);
     // Folder names from data are entered as single names.
-    frFTPTransfer->RemoteFolders = {QStringLiteral("rwk"), QString::number(dmH->GetSportjahr() - 1),
-                                    SafeFileNamePart(Saison("FTP_DISZIPLIN").toString()),
-                                    QStringLiteral("Schnitte")};
-    frFTPTransfer->UploadFiles = {pdf};
-    frFTPTransfer->StartFolder = dmH->GetErgebnisseFtpRoot();
-    frFTPTransfer->Display(QStringLiteral("Bereit zum Übertragen ") + QFileInfo(pdf).fileName());
-    frFTPTransfer->showModal();
+    ShowUploadDialog(dmH->GetErgebnisseFtpRoot(),
+                     {QStringLiteral("rwk"), QString::number(dmH->GetSportjahr() - 1),
+                      SafeFileNamePart(Saison("FTP_DISZIPLIN").toString()), QStringLiteral("Schnitte")},
+                     pdf);
 }
 
 } // namespace

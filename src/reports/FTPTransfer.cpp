@@ -182,3 +182,20 @@ void TfrFTPTransfer::transferEnds()
     m_size = 0;
     m_speed = 0;
 }
+
+void ShowUploadDialog(const QString &startFolder, const QStringList &remoteFolders, const QString &file)
+{
+    struct Release {
+        ~Release()
+        {
+            delete frFTPTransfer;
+            frFTPTransfer = nullptr;
+        }
+    } release;
+    frFTPTransfer = new TfrFTPTransfer(nullptr);
+    frFTPTransfer->RemoteFolders = remoteFolders;
+    frFTPTransfer->UploadFiles = {file};
+    frFTPTransfer->StartFolder = startFolder;
+    frFTPTransfer->Display(QStringLiteral("Bereit zum Übertragen ") + QFileInfo(file).fileName());
+    frFTPTransfer->showModal();
+}

@@ -58,3 +58,7 @@ private:
 
 // The dialog the result tables and rankings are published through.
 extern TfrFTPTransfer *frFTPTransfer;
+
+// Shows the dialog, ready to upload `file` into `remoteFolders` below `startFolder`, and
+// releases it when it closes.
+void ShowUploadDialog(const QString &startFolder, const QStringList &remoteFolders, const QString &file);

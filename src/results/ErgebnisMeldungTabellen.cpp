@@ -53,20 +53,9 @@ QString WithoutPdfFolder(const QString &baseName)
 
 void ShowUpload(bool kurzform, const QString &pdf)
 {
-    struct Release {
-        ~Release()
-        {
-            delete frFTPTransfer;
-            frFTPTransfer = nullptr;
-        }
-    } release;
-    frFTPTransfer = new TfrFTPTransfer(nullptr);
-    frFTPTransfer->RemoteFolders = UploadFolders(kurzform, dmH->GetErgebnisseFtpRoot(), dmH->GetSportjahr(),
-                                                 Saison("FTP_DISZIPLIN").toString());
-    frFTPTransfer->UploadFiles = {pdf};
-    frFTPTransfer->StartFolder = dmH->GetErgebnisseFtpRoot();
-    frFTPTransfer->Display(QStringLiteral("Bereit zum Übertragen ") + QFileInfo(pdf).fileName());
-    frFTPTransfer->showModal();
+    ShowUploadDialog(dmH->GetErgebnisseFtpRoot(),
+                     UploadFolders(kurzform, dmH->GetErgebnisseFtpRoot(), dmH->GetSportjahr(), Saison("FTP_DISZIPLIN").toString()),
+                     pdf);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -180,4 +181,15 @@ void ApplyToolBarIcons(QWidget *window)
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setIconSize(QSize(16, 16));
     }
+}
+
+QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint)
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    return action;
 }

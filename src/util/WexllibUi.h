@@ -2,8 +2,10 @@
 
 #include <QString>
 
+class QAction;
 class QFont;
 class QImage;
+class QObject;
 class QPainter;
 class QRect;
 class QTextEdit;
@@ -21,3 +23,5 @@ void ApplyToolBarIcons(QWidget *window);
 void ShowStatusNotice(const QString &text, QWidget *near = nullptr);
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font);
 void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch);
+// A named action of `owner`; the hint becomes its tooltip and status tip.
+QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint = QString());
