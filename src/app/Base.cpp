@@ -106,9 +106,8 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // A list or calendar and a cell editor take their Enter themselves (a list item is
-                // activated, an editor commits and moves on); what they leave comes back here.
-                for (QWidget *w = widget; w && w != this; w = w->parentWidget())
+                // A cell editor takes its Enter itself (it commits and moves to the next column).
+                for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())
                     if (qobject_cast<QAbstractItemView *>(w))
                         return false;
                 return handleEnterKey(key);

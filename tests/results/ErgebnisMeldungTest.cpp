@@ -302,10 +302,10 @@ TEST_F(ErgebnisMeldungWindow, MissingReportsUpToTheDayChosenInTheCalendar)
     // Round 1 (04.10.) has no report yet, round 2 (11.10.) lies after the chosen day.
     AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
         dialog->Calendar->setSelectedDate(QDate(2025, 10, 5));
+        // The day is taken by a double-click on it.
         auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
         ASSERT_NE(days, nullptr);
-        days->setFocus();
-        QTest::keyClick(days, Qt::Key_Return);
+        QTest::mouseDClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
     });
     bool previewed = false;
     AppFixture::whenModal<ReportPreview>([&previewed](ReportPreview *preview) {
