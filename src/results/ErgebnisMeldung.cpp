@@ -984,6 +984,9 @@ void TfrErgebnisMeldung::createPruefung()
 
     auto *bar = new QToolBar(QStringLiteral("Unten"), this);
     bar->setObjectName(QStringLiteral("tbUnten"));
+    // "Prüfung durchführen" turns into "Prüfung abbrechen" while a run goes: both must be read.
+    bar->setProperty(kKeepCaptions, true);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(acPruefung);
     addToolBar(Qt::BottomToolBarArea, bar);
 

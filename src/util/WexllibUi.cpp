@@ -178,8 +178,10 @@ void ApplyToolBarIcons(QWidget *window)
         }
         // Actions without a known picture keep showing their caption; small pictures keep the
         // bars as low as text, so the windows still fit a small screen.
-        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setIconSize(QSize(16, 16));
+        // A bar whose caption changes with the state it shows keeps its text beside the picture.
+        if (!bar->property(kKeepCaptions).toBool())
+            bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 }
 

@@ -17,7 +17,9 @@ bool ResizeImageFile(const QString &source, const QString &target, int boxHeight
 void FocusIfPossible(QWidget *control);
 // Gives the known actions of the window's tool bars their icon (the freedesktop theme's, else the
 // style's own) and shows the bars' captions as tooltips, so that every action fits a small screen.
+// A tool bar with the property kKeepCaptions set to true shows captions beside the pictures.
 void ApplyToolBarIcons(QWidget *window);
+inline constexpr const char *kKeepCaptions = "tnxKeepCaptions";
 // Shows a notice in the status line of the window `near` (or the next one around it that has
 // one, else the program's main window); without a status line it becomes a message.
 void ShowStatusNotice(const QString &text, QWidget *near = nullptr);
