@@ -201,17 +201,6 @@ struct DbfCloser {
     void operator()(DBFInfo *h) const { DBFClose(h); }
 };
 
-struct Existing {
-    int id = 0;
-    QVariant dbaseChecksum;
-    QString passwort;
-};
-
-bool Unchanged(const Existing &row, int checksum)
-{
-    return !row.dbaseChecksum.isNull() && row.dbaseChecksum.toInt() == checksum;
-}
-
 } // namespace
 
 QString DosToText(const QByteArray &dos, int codePage)
@@ -484,6 +473,50 @@ void DBaseImport::writeChecksum(const QString &table, const QString &keyColumn, 
         .execute();
 }
 
+int DBaseImport::storeRecord(const Target &target, Existing *existing, int checksum, const Columns &values,
+                             const Columns &insertOnly)
+{
+    if (existing && !existing->dbaseChecksum.isNull() && existing->dbaseChecksum.toInt() == checksum) {
+        statement(QStringLiteral("UPDATE %1 SET DBASEABGLEICH = 'J' WHERE %2 = :ID").arg(target.table, target.idColumn))
+            .set(QStringLiteral("ID"), existing->id)
+            .execute();
+        ++m_counts.unveraendert;
+        return 0;
+    }
+    // Column names are this program's own; every value is bound.
+    const int id = existing ? existing->id : nextKey(target.generator);
+    const Columns written = existing ? values : values + insertOnly;
+    QStringList names, places;
+    for (int i = 0; i < written.size(); ++i) {
+        names << written[i].first;
+        places << QStringLiteral(":P%1").arg(i);
+    }
+    QString sql;
+    if (existing) {
+        QStringList assignments;
+        for (int i = 0; i < names.size(); ++i)
+            assignments << names[i] + QStringLiteral(" = ") + places[i];
+        sql = QStringLiteral("UPDATE %1 SET %2, DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE %3 = :ID")
+                  .arg(target.table, assignments.join(QStringLiteral(", ")), target.idColumn);
+    } else {
+        sql = QStringLiteral("INSERT INTO %1 (%2, %3, DBASECHECKSUM, DBASEABGLEICH) VALUES (:ID, %4, :CS, 'J')")
+                  .arg(target.table, target.idColumn, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+    }
+    Statement &write = statement(sql);
+    write.set(QStringLiteral("ID"), id).set(QStringLiteral("CS"), checksum);
+    for (int i = 0; i < written.size(); ++i)
+        write.set(places[i].mid(1), written[i].second);
+    write.execute();
+    if (existing) {
+        existing->dbaseChecksum = checksum;
+        ++m_counts.aktualisiert;
+    } else {
+        ++m_counts.neu;
+    }
+    writeChecksum(target.table, target.idColumn, id);
+    return id;
+}
+
 void DBaseImport::importDisziplinen()
 {
     beginTable(QStringLiteral("DISZIPLINEN"), StepDisziplinen);
@@ -503,39 +536,15 @@ void DBaseImport::importDisziplinen()
         const int checksum = RecordChecksum(file.types, rec);
         const QString nr = Converted(rec[0], file.codePage);
         auto it = rows.find(nr);
-        int id = 0;
-        if (it == rows.end()) {
-            id = nextKey(QStringLiteral("GEN_DISZIPLINEN_ID"));
-            statement(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, DISZIPLIN, VERWENDUNG, "
-                                     "DBASECHECKSUM, DBASEABGLEICH) VALUES (:ID, :NR, :ABK, :NAME, 'J', :CS, 'J')"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("ABK"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("NAME"), Converted(rec[2], file.codePage))
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
+        const bool isNew = it == rows.end();
+        const int id = storeRecord({QStringLiteral("DISZIPLINEN"), QStringLiteral("DISZIPLIN_ID"), QStringLiteral("GEN_DISZIPLINEN_ID")},
+                                   isNew ? nullptr : &*it, checksum,
+                                   {{QStringLiteral("WETTKAMPFNR"), nr},
+                                    {QStringLiteral("ABKUERZUNG"), Converted(rec[1], file.codePage)},
+                                    {QStringLiteral("DISZIPLIN"), Converted(rec[2], file.codePage)}},
+                                   {{QStringLiteral("VERWENDUNG"), QStringLiteral("J")}});
+        if (isNew)
             rows.insert(nr, Existing{id, checksum, {}});
-            ++m_counts.neu;
-        } else if (Unchanged(*it, checksum)) {
-            statement(QStringLiteral("UPDATE DISZIPLINEN SET DBASEABGLEICH = 'J' WHERE DISZIPLIN_ID = :ID"))
-                .set(QStringLiteral("ID"), it->id)
-                .execute();
-            ++m_counts.unveraendert;
-        } else {
-            id = it->id;
-            statement(QStringLiteral("UPDATE DISZIPLINEN SET WETTKAMPFNR = :NR, ABKUERZUNG = :ABK, DISZIPLIN = :NAME, "
-                                     "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE DISZIPLIN_ID = :ID"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("ABK"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("NAME"), Converted(rec[2], file.codePage))
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
-            it->dbaseChecksum = checksum;
-            ++m_counts.aktualisiert;
-        }
-        if (id)
-            writeChecksum(QStringLiteral("DISZIPLINEN"), QStringLiteral("DISZIPLIN_ID"), id);
         if (onCounts)
             onCounts(m_counts);
     }
@@ -562,37 +571,14 @@ void DBaseImport::importGaue()
         const int nr = ToInt(rec[0]);
         const QVariant bezirk = ToIntOrNull(rec[2]);
         auto it = rows.find(nr);
-        int id = 0;
-        if (it == rows.end()) {
-            id = nextKey(QStringLiteral("GEN_GAUE_ID"));
-            statement(QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU, DBASECHECKSUM, DBASEABGLEICH) "
-                                     "VALUES (:ID, :BEZIRK, :NR, :NAME, :CS, 'J')"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("BEZIRK"), bezirk)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
+        const bool isNew = it == rows.end();
+        const int id = storeRecord({QStringLiteral("GAUE"), QStringLiteral("GAU_ID"), QStringLiteral("GEN_GAUE_ID")},
+                                   isNew ? nullptr : &*it, checksum,
+                                   {{QStringLiteral("BEZIRKNR"), bezirk},
+                                    {QStringLiteral("GAUNR"), nr},
+                                    {QStringLiteral("GAU"), Converted(rec[1], file.codePage)}});
+        if (isNew)
             rows.insert(nr, Existing{id, checksum, {}});
-            ++m_counts.neu;
-        } else if (Unchanged(*it, checksum)) {
-            statement(QStringLiteral("UPDATE GAUE SET DBASEABGLEICH = 'J' WHERE GAU_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
-            ++m_counts.unveraendert;
-        } else {
-            id = it->id;
-            statement(QStringLiteral("UPDATE GAUE SET BEZIRKNR = :BEZIRK, GAUNR = :NR, GAU = :NAME, DBASECHECKSUM = :CS, "
-                                     "DBASEABGLEICH = 'J' WHERE GAU_ID = :ID"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("BEZIRK"), bezirk)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
-            it->dbaseChecksum = checksum;
-            ++m_counts.aktualisiert;
-        }
-        if (id)
-            writeChecksum(QStringLiteral("GAUE"), QStringLiteral("GAU_ID"), id);
         if (onCounts)
             onCounts(m_counts);
     }
@@ -635,13 +621,6 @@ void DBaseImport::importVereine()
         }
         auto it = rows.find(nr);
         const bool isNew = it == rows.end();
-        if (!isNew && Unchanged(*it, checksum)) {
-            statement(QStringLiteral("UPDATE VEREINE SET DBASEABGLEICH = 'J' WHERE VEREIN_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
-            ++m_counts.unveraendert;
-            if (onCounts)
-                onCounts(m_counts);
-            continue;
-        }
         // A new code only where none is set, and only for the active season's district.
         QString passwort = isNew ? QString() : it->passwort;
         if ((passwort.trimmed().isEmpty() || passwort.trimmed() == QLatin1String("0")) && haveActive
@@ -653,39 +632,21 @@ void DBaseImport::importVereine()
             passwort = QString::number(code);
         }
         const QVariant passwortValue = passwort.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(passwort);
-        int id = 0;
-        if (isNew) {
-            id = nextKey(QStringLiteral("GEN_VEREINE_ID"));
-            const QString kurz = Converted(rec[3], file.codePage);
-            statement(QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, VEREINSNR, VEREIN, KURZNAME, ZWEITNAME, GAU_ID, "
-                                     "OFFLINEMELDERPASSWORT, SPERREN_MD, MANUELLENEUANLAGE, DBASECHECKSUM, DBASEABGLEICH) "
-                                     "VALUES (:ID, :NR, :NAME, :KURZ, :KURZ, :GAU, :PW, 'N', 'N', :CS, 'J')"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("KURZ"), kurz)
-                .set(QStringLiteral("GAU"), *gau)
-                .set(QStringLiteral("PW"), passwortValue)
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
+        const QString kurz = Converted(rec[3], file.codePage);
+        const int id = storeRecord({QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"), QStringLiteral("GEN_VEREINE_ID")},
+                                   isNew ? nullptr : &*it, checksum,
+                                   {{QStringLiteral("VEREINSNR"), nr},
+                                    {QStringLiteral("VEREIN"), Converted(rec[1], file.codePage)},
+                                    {QStringLiteral("GAU_ID"), *gau},
+                                    {QStringLiteral("OFFLINEMELDERPASSWORT"), passwortValue}},
+                                   {{QStringLiteral("KURZNAME"), kurz},
+                                    {QStringLiteral("ZWEITNAME"), kurz},
+                                    {QStringLiteral("SPERREN_MD"), QStringLiteral("N")},
+                                    {QStringLiteral("MANUELLENEUANLAGE"), QStringLiteral("N")}});
+        if (isNew)
             rows.insert(nr, Existing{id, checksum, passwort});
-            ++m_counts.neu;
-        } else {
-            id = it->id;
-            statement(QStringLiteral("UPDATE VEREINE SET VEREINSNR = :NR, VEREIN = :NAME, GAU_ID = :GAU, "
-                                     "OFFLINEMELDERPASSWORT = :PW, DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE VEREIN_ID = :ID"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("NR"), nr)
-                .set(QStringLiteral("NAME"), Converted(rec[1], file.codePage))
-                .set(QStringLiteral("GAU"), *gau)
-                .set(QStringLiteral("PW"), passwortValue)
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
-            it->dbaseChecksum = checksum;
+        else if (id)
             it->passwort = passwort;
-            ++m_counts.aktualisiert;
-        }
-        writeChecksum(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"), id);
         if (onCounts)
             onCounts(m_counts);
     }
@@ -727,53 +688,23 @@ void DBaseImport::importPaesse()
             continue;
         }
         auto it = rows.find(passNr);
-        if (it != rows.end() && Unchanged(*it, checksum)) {
-            statement(QStringLiteral("UPDATE PASS SET DBASEABGLEICH = 'J' WHERE PASS_ID = :ID")).set(QStringLiteral("ID"), it->id).execute();
-            ++m_counts.unveraendert;
-            if (onCounts)
-                onCounts(m_counts);
-            continue;
-        }
         const QDate born = DbfDate(rec[5]);
         const QVariant geburt = born.isValid() ? QVariant(born) : QVariant(QMetaType(QMetaType::QDate));
         const QVariant geschlecht = rec[6].isEmpty() ? QVariant(QMetaType(QMetaType::QString))
                                                       : QVariant(StoredText(QString::fromLatin1(rec[6].left(1))));
         try {
-            int id = 0;
-            if (it == rows.end()) {
-                id = nextKey(QStringLiteral("GEN_PASS_ID"));
-                statement(QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID, NAMEN, VORNAME, GEBURTSDATUM, GESCHLECHT, "
-                                         "MANUELLENEUANLAGE, DBASECHECKSUM, DBASEABGLEICH) "
-                                         "VALUES (:ID, :NR, :VEREIN, :NAME, :VORNAME, :GEBURT, :G, 'N', :CS, 'J')"))
-                    .set(QStringLiteral("ID"), id)
-                    .set(QStringLiteral("NR"), passNr)
-                    .set(QStringLiteral("VEREIN"), *verein)
-                    .set(QStringLiteral("NAME"), Converted(rec[3], file.codePage))
-                    .set(QStringLiteral("VORNAME"), Converted(rec[4], file.codePage))
-                    .set(QStringLiteral("GEBURT"), geburt)
-                    .set(QStringLiteral("G"), geschlecht)
-                    .set(QStringLiteral("CS"), checksum)
-                    .execute();
+            const bool isNew = it == rows.end();
+            const int id = storeRecord({QStringLiteral("PASS"), QStringLiteral("PASS_ID"), QStringLiteral("GEN_PASS_ID")},
+                                       isNew ? nullptr : &*it, checksum,
+                                       {{QStringLiteral("PASSNR"), passNr},
+                                        {QStringLiteral("VEREIN_ID"), *verein},
+                                        {QStringLiteral("NAMEN"), Converted(rec[3], file.codePage)},
+                                        {QStringLiteral("VORNAME"), Converted(rec[4], file.codePage)},
+                                        {QStringLiteral("GEBURTSDATUM"), geburt},
+                                        {QStringLiteral("GESCHLECHT"), geschlecht},
+                                        {QStringLiteral("MANUELLENEUANLAGE"), QStringLiteral("N")}});
+            if (isNew)
                 rows.insert(passNr, Existing{id, checksum, {}});
-                ++m_counts.neu;
-            } else {
-                id = it->id;
-                statement(QStringLiteral("UPDATE PASS SET PASSNR = :NR, VEREIN_ID = :VEREIN, NAMEN = :NAME, VORNAME = :VORNAME, "
-                                         "GEBURTSDATUM = :GEBURT, GESCHLECHT = :G, MANUELLENEUANLAGE = 'N', "
-                                         "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE PASS_ID = :ID"))
-                    .set(QStringLiteral("ID"), id)
-                    .set(QStringLiteral("NR"), passNr)
-                    .set(QStringLiteral("VEREIN"), *verein)
-                    .set(QStringLiteral("NAME"), Converted(rec[3], file.codePage))
-                    .set(QStringLiteral("VORNAME"), Converted(rec[4], file.codePage))
-                    .set(QStringLiteral("GEBURT"), geburt)
-                    .set(QStringLiteral("G"), geschlecht)
-                    .set(QStringLiteral("CS"), checksum)
-                    .execute();
-                it->dbaseChecksum = checksum;
-                ++m_counts.aktualisiert;
-            }
-            writeChecksum(QStringLiteral("PASS"), QStringLiteral("PASS_ID"), id);
         } catch (const DbError &) {
             m_passesMet.insert(passNr);
             line(QStringLiteral("Der Fehler ist aufgetreten bei der PassNr %1 ").arg(passNr), kRed);
@@ -843,39 +774,14 @@ void DBaseImport::importZweitvereine()
         }
         const QString k = key(*pass, *verein, *disziplin);
         auto it = rows.find(k);
-        int id = 0;
-        if (it == rows.end()) {
-            id = nextKey(QStringLiteral("GEN_ZWEITVEREINE_ID"));
-            statement(QStringLiteral("INSERT INTO ZWEITVEREINE (ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASECHECKSUM, "
-                                     "DBASEABGLEICH) VALUES (:ID, :PASS, :VEREIN, :DISZ, :CS, 'J')"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("PASS"), *pass)
-                .set(QStringLiteral("VEREIN"), *verein)
-                .set(QStringLiteral("DISZ"), *disziplin)
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
+        const bool isNew = it == rows.end();
+        const int id = storeRecord({QStringLiteral("ZWEITVEREINE"), QStringLiteral("ZWEITVEREIN_ID"), QStringLiteral("GEN_ZWEITVEREINE_ID")},
+                                   isNew ? nullptr : &*it, checksum,
+                                   {{QStringLiteral("PASS_ID"), *pass},
+                                    {QStringLiteral("VEREIN_ID"), *verein},
+                                    {QStringLiteral("DISZIPLIN_ID"), *disziplin}});
+        if (isNew)
             rows.insert(k, Existing{id, checksum, {}});
-            ++m_counts.neu;
-        } else if (Unchanged(*it, checksum)) {
-            statement(QStringLiteral("UPDATE ZWEITVEREINE SET DBASEABGLEICH = 'J' WHERE ZWEITVEREIN_ID = :ID"))
-                .set(QStringLiteral("ID"), it->id)
-                .execute();
-            ++m_counts.unveraendert;
-        } else {
-            id = it->id;
-            statement(QStringLiteral("UPDATE ZWEITVEREINE SET PASS_ID = :PASS, VEREIN_ID = :VEREIN, DISZIPLIN_ID = :DISZ, "
-                                     "DBASECHECKSUM = :CS, DBASEABGLEICH = 'J' WHERE ZWEITVEREIN_ID = :ID"))
-                .set(QStringLiteral("ID"), id)
-                .set(QStringLiteral("PASS"), *pass)
-                .set(QStringLiteral("VEREIN"), *verein)
-                .set(QStringLiteral("DISZ"), *disziplin)
-                .set(QStringLiteral("CS"), checksum)
-                .execute();
-            it->dbaseChecksum = checksum;
-            ++m_counts.aktualisiert;
-        }
-        if (id)
-            writeChecksum(QStringLiteral("ZWEITVEREINE"), QStringLiteral("ZWEITVEREIN_ID"), id);
         if (onCounts)
             onCounts(m_counts);
     }

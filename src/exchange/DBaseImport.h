@@ -90,6 +90,22 @@ private:
     int nextKey(const QString &generator);
     void writeChecksum(const QString &table, const QString &keyColumn, int id);
 
+    // A row of the database that a file's record may match.
+    struct Existing {
+        int id = 0;
+        QVariant dbaseChecksum;
+        QString passwort;
+    };
+    using Columns = QList<std::pair<QString, QVariant>>;
+    struct Target {
+        QString table, idColumn, generator;
+    };
+    // Stores one record: an unchanged row (same dBase checksum) is only marked as met, a changed
+    // one is updated, a missing one (existing null) inserted with `insertOnly` too; counts it.
+    // Returns the id written (0 when only marked).
+    int storeRecord(const Target &target, Existing *existing, int checksum, const Columns &values,
+                    const Columns &insertOnly = {});
+
     void importDisziplinen();
     void importGaue();
     void importVereine();
