@@ -792,44 +792,40 @@ void DBaseImport::importZweitvereine()
 
 namespace {
 
-struct TableToCheck {
-    QString file, table, candidates, total;
+// The tables of the deletion step in its order, each with the file that names its rows.
+struct DeletionTable {
+    int file;
+    QString table;
+};
+
+const DeletionTable kDeletionTables[] = {
+    {4, QStringLiteral("ZWEITVEREINE")}, {0, QStringLiteral("DISZIPLINEN")}, {3, QStringLiteral("PASS")},
+    {2, QStringLiteral("VEREINE")},      {1, QStringLiteral("GAUE")},
 };
 
 } // namespace
 
-bool DBaseImport::confirmDeletions()
+bool DBaseImport::confirmDeletions(const std::map<QString, int> &totals, const std::map<QString, Deletions> &done)
 {
     // An empty file or a tenth of a table gone at once is more likely a wrong folder than the
-    // association's will.
-    const QList<TableToCheck> tables = {
-        {kFileNames[4], QStringLiteral("ZWEITVEREINE"), QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE WHERE DBASEABGLEICH = 'N'"),
-         QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE")},
-        {kFileNames[0], QStringLiteral("DISZIPLINEN"), QStringLiteral("SELECT COUNT(*) FROM DISZIPLINEN WHERE DBASEABGLEICH = 'N'"),
-         QStringLiteral("SELECT COUNT(*) FROM DISZIPLINEN")},
-        {kFileNames[3], QStringLiteral("PASS"),
-         QStringLiteral("SELECT COUNT(*) FROM PASS WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"),
-         QStringLiteral("SELECT COUNT(*) FROM PASS")},
-        {kFileNames[2], QStringLiteral("VEREINE"),
-         QStringLiteral("SELECT COUNT(*) FROM VEREINE WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"),
-         QStringLiteral("SELECT COUNT(*) FROM VEREINE")},
-        {kFileNames[1], QStringLiteral("GAUE"), QStringLiteral("SELECT COUNT(*) FROM GAUE WHERE DBASEABGLEICH = 'N'"),
-         QStringLiteral("SELECT COUNT(*) FROM GAUE")},
-    };
+    // association's will. The counts are those of the deletions just tried, so rows kept
+    // because they are in use or still in the file do not count.
     QStringList reasons;
-    for (const TableToCheck &t : tables) {
-        Statement &c = statement(t.candidates);
-        c.execute();
-        const int candidates = c.next() ? c.value(0).toInt() : 0;
-        if (candidates == 0)
+    for (const DeletionTable &t : kDeletionTables) {
+        const auto it = done.find(t.table);
+        const Deletions d = it == done.end() ? Deletions() : it->second;
+        const int affected = d.deleted + d.blocked;
+        if (affected == 0)
             continue;
-        Statement &n = statement(t.total);
-        n.execute();
-        const int total = n.next() ? n.value(0).toInt() : 0;
-        if (m_files.at(t.file).records.isEmpty())
-            reasons.append(QStringLiteral("Die Datei %1 enthält keine Datensätze.").arg(t.file));
-        else if (candidates * 10 > total)
-            reasons.append(QStringLiteral("Es würden %1 von %2 Datensätzen der Tabelle %3 gelöscht.").arg(candidates).arg(total).arg(t.table));
+        const QString &file = kFileNames[t.file];
+        if (m_files.at(file).records.isEmpty())
+            reasons.append(QStringLiteral("Die Datei %1 enthält keine Datensätze.").arg(file));
+        else if (affected * 10 > totals.at(t.table))
+            reasons.append(d.blocked == 0
+                               ? QStringLiteral("Es würden %1 von %2 Datensätzen der Tabelle %3 gelöscht.")
+                                     .arg(d.deleted).arg(totals.at(t.table)).arg(t.table)
+                               : QStringLiteral("Es würden %1 von %2 Datensätzen der Tabelle %3 gelöscht und %4 gesperrt.")
+                                     .arg(d.deleted).arg(totals.at(t.table)).arg(t.table).arg(d.blocked));
     }
     if (reasons.isEmpty())
         return true;
@@ -840,10 +836,29 @@ bool DBaseImport::confirmDeletions()
 
 void DBaseImport::deleteMissing()
 {
-    if (!confirmDeletions()) {
-        line(QStringLiteral("Es wurde nichts gelöscht."), kBlue);
+    std::map<QString, int> totals;
+    for (const DeletionTable &t : kDeletionTables) {
+        Statement &n = statement(QStringLiteral("SELECT COUNT(*) FROM ") + t.table);
+        n.execute();
+        totals[t.table] = n.next() ? n.value(0).toInt() : 0;
+    }
+    // The deletions are tried under a savepoint: the question then names what the run really
+    // deletes and blocks, and "No" takes back exactly that.
+    const qsizetype linesBefore = m_protocol.size();
+    statement(QStringLiteral("SAVEPOINT DBASE_LOESCHEN")).execute();
+    const std::map<QString, Deletions> done = tryDeletions();
+    if (confirmDeletions(totals, done)) {
+        statement(QStringLiteral("RELEASE SAVEPOINT DBASE_LOESCHEN ONLY")).execute();
         return;
     }
+    statement(QStringLiteral("ROLLBACK TO SAVEPOINT DBASE_LOESCHEN")).execute();
+    m_protocol.resize(linesBefore);
+    line(QStringLiteral("Es wurde nichts gelöscht."), kBlue);
+}
+
+std::map<QString, DBaseImport::Deletions> DBaseImport::tryDeletions()
+{
+    std::map<QString, Deletions> done;
 
     // A refused deletion leaves the transaction usable: the database undoes that statement only.
     auto tryDelete = [this](const QString &sql, int id) {
@@ -883,20 +898,24 @@ void DBaseImport::deleteMissing()
                                               "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) "
                                               "LEFT OUTER JOIN PASS P ON (P.PASS_ID = Z.PASS_ID) WHERE Z.DBASEABGLEICH = 'N'"),
                                5)) {
-        if (tryDelete(QStringLiteral("DELETE FROM ZWEITVEREINE WHERE ZWEITVEREIN_ID = :ID"), r.id))
+        if (tryDelete(QStringLiteral("DELETE FROM ZWEITVEREINE WHERE ZWEITVEREIN_ID = :ID"), r.id)) {
+            ++done[QStringLiteral("ZWEITVEREINE")].deleted;
             line(QStringLiteral("Der Zweitvereinseintrag für %1-%2,%3 -%4 -%5 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten")
                      .arg(IntText(r.a), r.b.toString(), r.c.toString(), r.d.toString(), r.e.toString()), kBlue);
-        else
+        } else {
             line(QStringLiteral("Der Zweitvereinseintrag für %1-%2,s ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
                      .arg(IntText(r.a), r.b.toString()), kBlue);
+        }
     }
 
     for (const Row &r : rowsOf(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR FROM DISZIPLINEN WHERE DBASEABGLEICH = 'N'"), 1)) {
-        if (tryDelete(QStringLiteral("DELETE FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"), r.id))
+        if (tryDelete(QStringLiteral("DELETE FROM DISZIPLINEN WHERE DISZIPLIN_ID = :ID"), r.id)) {
+            ++done[QStringLiteral("DISZIPLINEN")].deleted;
             line(QStringLiteral("Die Disziplin %1 wurde gelöscht. Sie ist in der DBase-Datei nicht enthalten").arg(r.a.toString()), kBlue);
-        else
+        } else {
             line(QStringLiteral("Die Disziplin %1 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Sie ist in Verwendung")
                      .arg(r.a.toString()), kBlue);
+        }
     }
 
     // A pass with results or second clubs is kept (blocked instead): the results name it.
@@ -906,42 +925,50 @@ void DBaseImport::deleteMissing()
             continue;
         const bool inUse = used(QStringLiteral("SELECT FIRST 1 1 FROM ERGEBNISMELDUNG WHERE PASS_ID = :ID"), r.id)
             || used(QStringLiteral("SELECT FIRST 1 1 FROM ZWEITVEREINE WHERE PASS_ID = :ID"), r.id);
-        if (!inUse && tryDelete(QStringLiteral("DELETE FROM PASS WHERE PASS_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id))
+        if (!inUse && tryDelete(QStringLiteral("DELETE FROM PASS WHERE PASS_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id)) {
+            ++done[QStringLiteral("PASS")].deleted;
             line(QStringLiteral("Die PassNr %1 wurde gelöst, denn sie war nicht in der DBase-Datei enthalten").arg(IntText(r.a)), kBlue);
-        else if (!r.a.isNull())
-            blockPass(passNr);
+        } else if (!r.a.isNull() && blockPass(passNr)) {
+            ++done[QStringLiteral("PASS")].blocked;
+        }
     }
 
     for (const Row &r : rowsOf(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, VEREIN FROM VEREINE WHERE DBASEABGLEICH = 'N' AND MANUELLENEUANLAGE = 'N'"), 2)) {
-        if (tryDelete(QStringLiteral("DELETE FROM VEREINE WHERE VEREIN_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id))
+        if (tryDelete(QStringLiteral("DELETE FROM VEREINE WHERE VEREIN_ID = :ID AND MANUELLENEUANLAGE = 'N'"), r.id)) {
+            ++done[QStringLiteral("VEREINE")].deleted;
             line(QStringLiteral("Der Verein %1-%2 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten").arg(IntText(r.a), r.b.toString()), kBlue);
-        else
+        } else {
             line(QStringLiteral("Der Verein %1-%2 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
                      .arg(IntText(r.a), r.b.toString()), kBlue);
+        }
     }
 
     // Clubs made by hand and seasons still point at their district.
     for (const Row &r : rowsOf(QStringLiteral("SELECT GAU_ID, GAUNR, GAU FROM GAUE WHERE DBASEABGLEICH = 'N'"), 2)) {
         const bool inUse = used(QStringLiteral("SELECT FIRST 1 1 FROM VEREINE WHERE GAU_ID = :ID"), r.id)
             || used(QStringLiteral("SELECT FIRST 1 1 FROM SAISONEN WHERE GAU_ID = :ID"), r.id);
-        if (!inUse && tryDelete(QStringLiteral("DELETE FROM GAUE WHERE GAU_ID = :ID"), r.id))
+        if (!inUse && tryDelete(QStringLiteral("DELETE FROM GAUE WHERE GAU_ID = :ID"), r.id)) {
+            ++done[QStringLiteral("GAUE")].deleted;
             line(QStringLiteral("Der Gau %1-%2 wurde gelöscht. Er ist in der DBase-Datei nicht enthalten").arg(IntText(r.a), r.b.toString()), kBlue);
-        else
+        } else {
             line(QStringLiteral("Der Gau %1-%2 ist in der DBase-Datei nicht enthalten, kann jedoch nicht gelöcht werden. Er ist in Verwendung")
                      .arg(IntText(r.a), r.b.toString()), kBlue);
+        }
     }
+    return done;
 }
 
-void DBaseImport::blockPass(int passNr)
+bool DBaseImport::blockPass(int passNr)
 {
     Statement &exists = statement(QStringLiteral("SELECT FIRST 1 1 FROM GESPERRTEPAESSE WHERE PASSNR = :ID"));
     exists.set(QStringLiteral("ID"), passNr).execute();
     if (exists.next())
-        return;
+        return false;
     statement(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (:KEY, :ID, :GRUND)"))
         .set(QStringLiteral("KEY"), nextKey(QStringLiteral("GEN_GESPERRTEPAESSE_ID")))
         .set(QStringLiteral("ID"), passNr)
         .set(QStringLiteral("GRUND"), QStringLiteral("PassNr nicht in DBase enthalten!"))
         .execute();
     line(QStringLiteral("Die PassNr %1 wurde geperrt, denn sie war nicht in der DBase-Datei enthalten").arg(passNr), kBlue);
+    return true;
 }

@@ -111,9 +111,15 @@ private:
     void importVereine();
     void importPaesse();
     void importZweitvereine();
+    // What the deletion step did to one table.
+    struct Deletions {
+        int deleted = 0, blocked = 0;
+    };
     void deleteMissing();
-    bool confirmDeletions();
-    void blockPass(int passNr);
+    std::map<QString, Deletions> tryDeletions();
+    bool confirmDeletions(const std::map<QString, int> &totals, const std::map<QString, Deletions> &done);
+    // False when the pass was blocked already.
+    bool blockPass(int passNr);
 
     Connection &m_connection;
     QString m_folder;

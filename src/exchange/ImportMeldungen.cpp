@@ -805,6 +805,8 @@ int TfrImportMeldungen::MeldungenUebertragen()
 {
     postAll();
     PoolTransfer transfer(dmH->coTNLX, saisonId(), currentFilter());
+    // A refused pairing shows its reason beside the report and in the protocol.
+    transfer.setProtocol([this](const QString &line) { m_import->WriteError(line); });
     transfer.setProgress([this](int position, int maximum) {
         spFortschritt->setFormat(PoolTransfer::kProgressCaption);
         spFortschritt->setRange(0, std::max(maximum, 1));

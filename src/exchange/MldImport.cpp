@@ -263,10 +263,10 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
             return FileResult::OlderResend;
         }
         for (int i = 1; i < lines.size(); ++i) {
-            // An editor's blank line at the end is no shooter; any other faulty line is.
-            if (i == lines.size() - 1 && lines[i].trimmed().isEmpty())
-                break;
-            if (!ImportMLDLine(fileName, lines[i], headerId, i + 1))
+            // An editor's blank line at the end is no shooter: it gets its protocol line, but
+            // the file goes in. Any other faulty line keeps the file out.
+            const bool blankLast = i == lines.size() - 1 && lines[i].trimmed().isEmpty();
+            if (!ImportMLDLine(fileName, lines[i], headerId, i + 1) && !blankLast)
                 return rejected(i + 1);
         }
         statement(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY")).execute();
@@ -388,16 +388,18 @@ QString MldImport::SenderSide(const MldHeader &header, const Pairing &pairing, c
     const bool home = !pairing.heimVereinsNr.isNull() && pairing.heimVereinsNr.toInt() == header.vereinsNr;
     const bool guest = !pairing.gastVereinsNr.isNull() && pairing.gastVereinsNr.toInt() == header.vereinsNr;
     if (home && guest) {
-        // Both teams belong to the sending club: only the team tells the side.
+        // Both teams belong to the sending club: the team key, where the file names one of
+        // the two, tells the side. Without it the report counts as the home side's and the
+        // official releases the pairing.
         int team = 0;
         if (MldInteger(header.mannschaft, team) && team == pairing.heimMannschaftId)
             return QStringLiteral("H");
         if (MldInteger(header.mannschaft, team) && team == pairing.gastMannschaftId)
             return QStringLiteral("G");
-        WriteError(QStringLiteral("Die Mannschaft in %1 ist wäder Heim- noch Gast-Mannschaft der WettkampID %2 "
-                                  "(beide vom Verein %3)")
-                       .arg(fileName, QString::number(header.wettkampfId), QString::number(header.vereinsNr)));
-        return QString();
+        WriteError(QStringLiteral("Beide Mannschaften der WettkampfID %1 gehören zum Verein %2: "
+                                  "die Meldung in %3 wird als Heim-Meldung geführt")
+                       .arg(QString::number(header.wettkampfId), QString::number(header.vereinsNr), fileName));
+        return QStringLiteral("H");
     }
     if (home)
         return QStringLiteral("H");

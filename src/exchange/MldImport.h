@@ -93,7 +93,8 @@ private:
     bool ExistWettkampf(int wettkampfId, Pairing &pairing);
     bool ExistImportHeader(int wettkampfId, int vereinsNr, const QString &ergebnisTyp, StoredHeader &stored);
     bool ExistPassNr(int passNr);
-    // Which side the sending club played; empty with a protocol line when neither.
+    // Which side the sending club played; empty with a protocol line when neither. A club
+    // that plays both sides sends as the home side unless the file names the guest team.
     QString SenderSide(const MldHeader &header, const Pairing &pairing, const QString &fileName);
 
     Connection &m_connection;

@@ -544,29 +544,45 @@ protected:
     }
 
     // Both clubs of a round-2 match send their reports as files; the pool imports them, finds
-    // them agreeing and transfers the match into the results.
+    // them agreeing and transfers the match into the results. The guest club's file ends in a
+    // blank line. A round-1 match typed in by hand arrives as files too: the protocol says it
+    // was not taken over, and it stays in the pool.
     void importReportFiles(int saison)
     {
-        const QVariantMap match = data.rows(QStringLiteral(
-            "SELECT FIRST 1 W.WETTKAMPF_ID, VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, PH.PASSNR AS HPASS, PG.PASSNR AS GPASS "
-            "FROM WETTKAMPF W JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
-            "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
-            "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
-            "JOIN PASS PH ON (PH.VEREIN_ID = VH.VEREIN_ID) JOIN PASS PG ON (PG.VEREIN_ID = VG.VEREIN_ID) "
-            "WHERE W.SAISON_ID = :P1 AND W.DURCHGANGNR = 2 ORDER BY W.WETTKAMPF_ID"), {saison}).value(0);
-        ASSERT_FALSE(match.isEmpty());
-        const int wettkampf = match.value(QStringLiteral("WETTKAMPF_ID")).toInt();
         const QString folder = MldImport::ImportRoot() + MldImport::SeasonFolderName(kSeason, 2026);
         QDir().mkpath(folder);
-        const QStringList shooters = {QStringLiteral("H;%1;x;383;N;J;J").arg(match.value(QStringLiteral("HPASS")).toInt()),
-                                      QStringLiteral("G;%1;x;377,5;N;J;J").arg(match.value(QStringLiteral("GPASS")).toInt())};
-        for (const char *sender : {"HEIM", "GAST"}) {
-            const QString head = QStringLiteral("RWK;%1;Eva;2;11.10.2025 19:30;%2;;;N;N;1;")
-                                     .arg(match.value(QString::fromLatin1(sender)).toInt())
-                                     .arg(wettkampf);
-            WriteBytes(folder + QLatin1Char('/') + QString::fromLatin1(sender) + QStringLiteral(".mld"),
-                       ToCp1252((QStringList{head} + shooters).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        }
+        auto send = [&](const QString &condition, const QString &suffix, bool blankLast) {
+            const QVariantMap match = data.rows(QStringLiteral(
+                "SELECT FIRST 1 W.WETTKAMPF_ID, W.DURCHGANGNR, VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, PH.PASSNR AS HPASS, "
+                "PG.PASSNR AS GPASS FROM WETTKAMPF W JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+                "JOIN PASS PH ON (PH.VEREIN_ID = VH.VEREIN_ID) JOIN PASS PG ON (PG.VEREIN_ID = VG.VEREIN_ID) "
+                "WHERE W.SAISON_ID = :P1 AND ") + condition + QStringLiteral(" ORDER BY W.WETTKAMPF_ID"), {saison}).value(0);
+            const int wettkampf = match.value(QStringLiteral("WETTKAMPF_ID")).toInt();
+            const QStringList shooters = {QStringLiteral("H;%1;x;383;N;J;J").arg(match.value(QStringLiteral("HPASS")).toInt()),
+                                          QStringLiteral("G;%1;x;377,5;N;J;J").arg(match.value(QStringLiteral("GPASS")).toInt())};
+            for (const char *sender : {"HEIM", "GAST"}) {
+                const QString head = QStringLiteral("RWK;%1;Eva;%2;11.10.2025 19:30;%3;;;N;N;1;")
+                                         .arg(match.value(QString::fromLatin1(sender)).toInt())
+                                         .arg(match.value(QStringLiteral("DURCHGANGNR")).toInt())
+                                         .arg(wettkampf);
+                QStringList lines = QStringList{head} + shooters;
+                if (blankLast && QLatin1String(sender) == QLatin1String("GAST"))
+                    lines.append(QString());
+                WriteBytes(folder + QLatin1Char('/') + QString::fromLatin1(sender) + suffix + QStringLiteral(".mld"),
+                           ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+            }
+            return wettkampf;
+        };
+        const int wettkampf = send(QStringLiteral("W.DURCHGANGNR = 2"), QString(), true);
+        const int typed = send(QStringLiteral("W.DURCHGANGNR = 1 AND EXISTS (SELECT 1 FROM ERGEBNISMELDUNGHEADER E "
+                                              "WHERE E.WETTKAMPF_ID = W.WETTKAMPF_ID)"),
+                               QStringLiteral("1"), false);
+        ASSERT_NE(wettkampf, 0);
+        ASSERT_NE(typed, 0);
+        const QVariantMap typedBefore = data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE, ERFASSUNGSMETHODE "
+                                                                 "FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {typed}).value(0);
 
         QString protocol;
         int listedAfter = -1;
@@ -584,7 +600,14 @@ protected:
         Click(main->action(QStringLiteral("acImportMLDs")));
         EXPECT_TRUE(protocol.contains(QStringLiteral("Danach wurden 1 korrekte Meldungen automatisch übertragen")))
             << protocol.toStdString();
-        EXPECT_EQ(listedAfter, 0) << "the agreeing match left the pool";
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Die Ergebniszeile 4 in GAST.mld hat <> 7 Felder"))) << protocol.toStdString();
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Die Meldung der WettkampfID %1 wurde nicht übertragen: "
+                                                     "Ergebnismeldung existiert bereits.").arg(typed)))
+            << protocol.toStdString();
+        EXPECT_EQ(listedAfter, 1) << "the agreeing match left the pool, the typed one waits";
+        EXPECT_EQ(data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE, ERFASSUNGSMETHODE FROM ERGEBNISMELDUNGHEADER "
+                                           "WHERE WETTKAMPF_ID = :P1"), {typed}).value(0),
+                  typedBefore);
         const QVariantMap report = data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE, HEIM_PUNKTE, ERFASSUNGSMETHODE "
                                                             "FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {wettkampf}).value(0);
         EXPECT_DOUBLE_EQ(report.value(QStringLiteral("HEIM_RINGE")).toDouble(), 383.0);

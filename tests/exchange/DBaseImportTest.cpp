@@ -210,6 +210,9 @@ TEST_F(DBaseImportTest, MissingReferencesGiveRedLinesAndKeepTheStoredPass)
     EXPECT_TRUE(hasLine("VereinsNr 7555 ist nicht angelegt! Der Zweitverein für PassNr 70001 kann nicht angelegt-/aktualisiert werden", red));
     EXPECT_EQ(data.value("SELECT COUNT(*) FROM PASS WHERE PASSNR = 80001").toInt(), 1);
     EXPECT_EQ(count("GESPERRTEPAESSE"), 0);
+    // The kept pass is nothing the run deletes: the question leaves it out.
+    for (const QString &q : questions)
+        EXPECT_FALSE(q.contains("PASS")) << q.toStdString();
     for (const QString &t : texts)
         EXPECT_FALSE(t.contains("%")) << t.toStdString();
 }
@@ -302,6 +305,57 @@ TEST_F(DBaseImportTest, AnEmptyPassFileAsksAndCancelDeletesNothing)
     run(QVariant(), true);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(count("PASS"), 0);
+}
+
+// Of thirteen passes the files drop three: one is deleted, one blocked because it has shot, and
+// one stays because the file still holds it, under a club it lacks. The question names the
+// first two only, and "No" leaves all three as they were.
+TEST_F(DBaseImportTest, TheDeletionQuestionCountsWhatTheRunDoes)
+{
+    for (int i = 0; i < 10; ++i)
+        files.paesse.append({QByteArray::number(70100 + i), "1", "7001", "Name", "Vorname", "20000101", "M"});
+    files.write(folder);
+    run();
+    ASSERT_EQ(count("PASS"), 13);
+    const int nord = data.value("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001").toInt();
+    const int muehle = data.value("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7002").toInt();
+    const int g = data.gruppe(data.liga(data.saison(), "Liga", 1), "A", 1);
+    const int header = data.header(data.wettkampf(g, 1, QDate(2025, 10, 1), data.mannschaft(g, nord, 1, 1),
+                                                  data.mannschaft(g, muehle, 1, 2)));
+    data.start(header, data.value("SELECT PASS_ID FROM PASS WHERE PASSNR = 70002").toInt(), 'H', 380);
+
+    files.paesse[3][2] = "8999"; // 70100 names a club that is not there
+    files.paesse.removeAt(2);    // 80001
+    files.paesse.removeAt(1);    // 70002, which has shot
+    files.write(folder);
+    const QString question = QStringLiteral("Es würden 1 von 13 Datensätzen der Tabelle PASS gelöscht und 1 gesperrt.\n"
+                                            "Sollen die Datensätze, die in DBase nicht enthalten sind, trotzdem gelöscht werden?");
+
+    const QString before = stateOfAllTables();
+    run(QVariant(), false);
+    ASSERT_TRUE(completed) << texts.join('\n').toStdString();
+    EXPECT_EQ(questions, QStringList{question});
+    EXPECT_TRUE(hasLine(QStringLiteral("Es wurde nichts gelöscht.")));
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains("wurde gelöst") || t.contains("wurde geperrt")) << t.toStdString();
+    EXPECT_EQ(count("PASS"), 13);
+    EXPECT_EQ(count("GESPERRTEPAESSE"), 0);
+
+    questions.clear();
+    run(QVariant(), true);
+    EXPECT_EQ(questions, QStringList{question});
+    EXPECT_TRUE(hasLine(QStringLiteral("Die PassNr 80001 wurde gelöst, denn sie war nicht in der DBase-Datei enthalten")));
+    EXPECT_TRUE(hasLine(QStringLiteral("Die PassNr 70002 wurde geperrt, denn sie war nicht in der DBase-Datei enthalten")));
+    EXPECT_FALSE(hasLine(QStringLiteral("Es wurde nichts gelöscht.")));
+    EXPECT_EQ(data.value("SELECT COUNT(*) FROM PASS WHERE PASSNR IN (70002, 70100)").toInt(), 2);
+    EXPECT_EQ(count("PASS"), 12);
+    EXPECT_EQ(count("GESPERRTEPAESSE"), 1);
+    EXPECT_NE(stateOfAllTables(), before);
+
+    // Nothing more to do: no question.
+    questions.clear();
+    run(QVariant(), false);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
 }
 
 TEST_F(DBaseImportTest, ACancelWritesNothing)

@@ -410,6 +410,113 @@ TEST_F(PoolWindow, ImportOfAgreeingFilesMovesThePairingIntoTheResultEntry)
     delete entry;
 }
 
+// A pairing of two teams of one club goes into the pool as the home side's report and waits
+// for its release; the protocol names it, the blank last line of its file and every pairing
+// the transfer refuses.
+TEST_F(PoolWindow, ImportProtocolNamesTheSameClubPairingTheBlankLineAndRefusedPairings)
+{
+    const int gruppe = d->value(QStringLiteral("SELECT LIGAGRUPPE_ID FROM WETTKAMPF WHERE WETTKAMPF_ID = :P1"), {w[1]}).toInt();
+    const int nord1 = d->value(QStringLiteral("SELECT HEIM_MANNSCHAFT_ID FROM WETTKAMPF WHERE WETTKAMPF_ID = :P1"), {w[1]}).toInt();
+    const int nord2 = d->mannschaft(gruppe, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(), 2, 3);
+    const int wNord = d->wettkampf(gruppe, 6, QDate(2025, 11, 7), nord1, nord2);
+    // Round 1 was typed in by hand before the clubs' files came.
+    d->start(d->header(w[1]), d->value(QStringLiteral("SELECT PASS_ID FROM PASS WHERE PASSNR = 70001")).toInt(), 'H', 300);
+
+    const QString folder = MldImport::ImportRoot() + MldImport::SeasonFolderName(QStringLiteral("RWK 2025/26"), 2026);
+    QDir().mkpath(folder);
+    auto mld = [&](const QString &name, int wettkampf, int verein, int round, const QStringList &lines) {
+        const QString head = QStringLiteral("RWK;%1;Hans Müller;%2;07.11.2025 19:30;%3;;;N;N;1;").arg(verein).arg(round).arg(wettkampf);
+        WriteBytes(folder + QLatin1Char('/') + name,
+                   ToCp1252((QStringList{head} + lines).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    };
+    const QStringList shooters = {QStringLiteral("H;70001;Nord1;385.5;N;J;J"), QStringLiteral("G;70011;Süd1;379,5;N;J;J")};
+    mld(QStringLiteral("heim1.mld"), w[1], 7001, 1, shooters);
+    mld(QStringLiteral("gast1.mld"), w[1], 7002, 1, shooters);
+    mld(QStringLiteral("nord.mld"), wNord, 7001, 6,
+        {QStringLiteral("H;70001;Nord1;385;N;J;J"), QStringLiteral("G;70002;Nord2;381;N;J;J"),
+         QStringLiteral("G;70003;Nord3;0;J;N;N"), QString()});
+    open();
+
+    QString protocol;
+    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) { preview->reject(); });
+    AppFixture::whenModal<TfrProtokoll>([&](TfrProtokoll *dialog) {
+        protocol = dialog->reProtokoll->toPlainText();
+        dialog->accept();
+    });
+    Click(win->acImportMLDFiles);
+
+    const QStringList lines = protocol.split(QLatin1Char('\n'));
+    for (const QString &expected :
+         {QStringLiteral("Beide Mannschaften der WettkampfID %1 gehören zum Verein 7001: "
+                         "die Meldung in nord.mld wird als Heim-Meldung geführt").arg(wNord),
+          QStringLiteral("Die Ergebniszeile 5 in nord.mld hat <> 7 Felder"),
+          QStringLiteral("Die Meldung der WettkampfID %1 wurde nicht übertragen: Ergebnismeldung existiert bereits.").arg(w[1]),
+          QStringLiteral("Insgesammt wurden 3 meldungen in den Pool Importiert."),
+          QStringLiteral("Danach wurden 0 korrekte Meldungen automatisch übertragen")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << protocol.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "every file was read";
+
+    // The refused pairing shows its reason on the report it would have come from.
+    Click(win->masterActions->Erster);
+    ASSERT_EQ(win->qrMaster->value(QStringLiteral("WETTKAMPF_ID")).toInt(), w[1]);
+    EXPECT_EQ(win->H.moExportFehler->toPlainText(), QStringLiteral("Ergebnismeldung existiert bereits."));
+
+    // The club's pairing: its report on the home side, nothing on the guest side; released by
+    // the official, it goes over with the next transfer.
+    Click(win->masterActions->Naechster);
+    ASSERT_EQ(win->qrMaster->value(QStringLiteral("WETTKAMPF_ID")).toInt(), wNord);
+    EXPECT_EQ(win->H.header->rowCount(), 1);
+    EXPECT_EQ(win->G.header->rowCount(), 0);
+    EXPECT_EQ(win->H.edHeimRinge->text(), QStringLiteral("385,0"));
+    Click(win->acHImportfreigabe);
+    Click(win->acMeldungenUebertragen);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT ERFASSUNGSMETHODE FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {wNord}).toInt(), 3);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H "
+                                      "ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) WHERE H.WETTKAMPF_ID = :P1 "
+                                      "AND E.GAST_MANNSCHAFT_ID = :P2"),
+                       {wNord, nord2})
+                  .toInt(),
+              2);
+    EXPECT_EQ(listed(), QList<int>{1});
+}
+
+// "Meldungen übernehmen" writes a line for every pairing it refuses; "Protokoll ansehen" shows them.
+TEST_F(PoolWindow, TransferRefusalsReachTheProtocol)
+{
+    d->start(d->header(w[1]), d->value(QStringLiteral("SELECT PASS_ID FROM PASS WHERE PASSNR = 70001")).toInt(), 'H', 300);
+    heim(1);
+    gast(1);
+    heim(2);
+    gast(2);
+    heim(3, kEven);
+    gast(3, kEven);
+    const QList<PoolLine> clean = {{'H', 70001, 380}, {'G', 70012, 370}};
+    heim(4, clean);
+    gast(4, clean);
+    heim(5);
+    // Since the import one pass left the register and another number was given twice.
+    d->exec(QStringLiteral("DELETE FROM PASS WHERE PASSNR = 70002"));
+    d->pass(70011, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(), QStringLiteral("Doppelt"));
+    open();
+
+    Click(win->acMeldungenUebertragen);
+    QString protocol;
+    AppFixture::whenModal<TfrProtokoll>([&](TfrProtokoll *dialog) {
+        protocol = dialog->reProtokoll->toPlainText();
+        dialog->reject();
+    });
+    Click(win->acProtokollAnsicht);
+
+    const QString refused = QStringLiteral("Die Meldung der WettkampfID %1 wurde nicht übertragen: %2");
+    EXPECT_EQ(protocol.split(QLatin1Char('\n')),
+              (QStringList{refused.arg(w[1]).arg(QStringLiteral("Ergebnismeldung existiert bereits.")),
+                           refused.arg(w[2]).arg(QStringLiteral("Die PassNr 70002 existiert nicht.")),
+                           refused.arg(w[3]).arg(QStringLiteral("Die PassNr 70011 ist mehrfach vergeben."))}));
+    // Round 4 went over; round 5 waits for its release without a line.
+    EXPECT_EQ(d->value(QStringLiteral("SELECT ERFASSUNGSMETHODE FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {w[4]}).toInt(), 2);
+    EXPECT_EQ(listed(), (QList<int>{1, 2, 3, 5}));
+}
+
 TEST_F(PoolWindow, PairingReportAsPreviewAndPdf)
 {
     heim(2);

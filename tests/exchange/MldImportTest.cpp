@@ -130,8 +130,11 @@ TEST_F(MldImportTest, EachFixtureFileEndsInThePoolOrStaysWithItsReason)
     };
     const Case cases[] = {
         {"good", Mld(QStringList{head} + kShooters), true, 1, 4, {}},
-        {"blank last line", Mld(QStringList{head} + kShooters + QStringList{""}), true, 1, 4, {}},
-        {"last line of blanks", Mld(QStringList{head} + kShooters + QStringList{"   "}), true, 1, 4, {}},
+        {"blank last line", Mld(QStringList{head} + kShooters + QStringList{""}), true, 1, 4,
+         {"Die Ergebniszeile 6 in x.mld hat <> 7 Felder"}},
+        {"last line of blanks", Mld(QStringList{head} + kShooters + QStringList{"   "}), true, 1, 4,
+         {"Die Ergebniszeile 6 in x.mld hat <> 7 Felder"}},
+        {"blank line after the header", Mld({head, ""}), true, 1, 0, {"Die Ergebniszeile 2 in x.mld hat <> 7 Felder"}},
         {"no line end at the end", ToCp1252((QStringList{head} + kShooters).join("\r\n")), true, 1, 4, {}},
         {"header only", Mld({Head(w1, 7002)}), true, 1, 0, {}},
         {"same pass twice", Mld(QStringList{head} + kShooters + QStringList{kShooters[0]}), true, 1, 5, {}},
@@ -295,23 +298,48 @@ TEST_F(MldImportTest, BothReportsCutAtTheSameMissingPassLeaveNothingToCompare)
     EXPECT_EQ(Files(folder), (QStringList{"gast.mld", "heim.mld"}));
 }
 
-TEST_F(MldImportTest, TwoTeamsOfOneClubAreToldApartByTheTeam)
+TEST_F(MldImportTest, TwoTeamsOfOneClubAreToldApartByTheTeamOrSendAsHome)
 {
+    const QString asHome = QStringLiteral("Beide Mannschaften der WettkampfID %1 gehören zum Verein 7001: "
+                                          "die Meldung in x.mld wird als Heim-Meldung geführt")
+                               .arg(wSameClub);
+    struct Case {
+        const char *name;
+        QString team;
+        QString side;
+        QStringList protocol;
+    };
+    const Case cases[] = {
+        {"home team named", QString::number(nord1), "H", {}},
+        {"guest team named", QString::number(nord2), "G", {}},
+        {"no team", QString(), "H", {asHome}},
+        {"a team of another pairing", QString::number(sued1), "H", {asHome}},
+        {"no number", QStringLiteral("Nord 2"), "H", {asHome}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        put(QStringLiteral("x.mld"), Mld(QStringList{Head(wSameClub, 7001, 1, "", 3, c.team)} + kShooters));
+        int imported = 0;
+        EXPECT_EQ(run(&imported), c.protocol);
+        EXPECT_EQ(imported, 1);
+        EXPECT_EQ(Files(folder + "/Archiv/3"), QStringList{"x.mld"});
+        EXPECT_EQ(data.value("SELECT ERGEBNISTYP FROM IMPORTMLDHEADER").toString(), c.side);
+        EXPECT_EQ(count("IMPORTMELDUNG"), 4);
+        EXPECT_TRUE(Files(folder).isEmpty());
+    }
+
+    // Both teams report, each naming itself: two reports to compare.
+    clear();
     const QString home = QString::number(nord1), guest = QString::number(nord2);
     put(QStringLiteral("heim.mld"), Mld(QStringList{Head(wSameClub, 7001, 1, "", 3, home)} + kShooters));
     put(QStringLiteral("gast.mld"), Mld(QStringList{Head(wSameClub, 7001, 1, "", 3, guest)} + kShooters));
-    put(QStringLiteral("x.mld"), Mld(QStringList{Head(wSameClub, 7001, 1, "", 3)} + kShooters));
     int imported = 0;
-    EXPECT_EQ(run(&imported),
-              (QStringList{QStringLiteral("Die Mannschaft in x.mld ist wäder Heim- noch Gast-Mannschaft der WettkampID "
-                                          "%1 (beide vom Verein 7001)")
-                               .arg(wSameClub),
-                           Rejected(1)}));
+    EXPECT_TRUE(run(&imported).isEmpty());
     EXPECT_EQ(imported, 2);
     EXPECT_EQ(data.value("SELECT COUNT(*) FROM IMPORTMLDHEADER WHERE ERGEBNISTYP = 'H'").toInt(), 1);
     EXPECT_EQ(data.value("SELECT COUNT(*) FROM IMPORTMLDHEADER WHERE ERGEBNISTYP = 'G'").toInt(), 1);
     EXPECT_EQ(count("IMPORTMELDUNG"), 8);
-    EXPECT_EQ(Files(folder + "/Archiv/3"), (QStringList{"gast.mld", "heim.mld"}));
 
     // The guest team's resend replaces its own report, not the home team's.
     put(QStringLiteral("gast.mld"), Mld({Head(wSameClub, 7001, 2, "", 3, guest), kShooters[0]}));
@@ -321,6 +349,30 @@ TEST_F(MldImportTest, TwoTeamsOfOneClubAreToldApartByTheTeam)
                   .toInt(),
               1);
     EXPECT_EQ(count("IMPORTMELDUNG"), 5);
+
+    // Two files naming no team are both the home side's: the resend rule keeps one of them.
+    struct Pair {
+        const char *name;
+        int firstSende, secondSende;
+        bool secondReplaces;
+    };
+    const Pair pairs[] = {{"same send, same remark", 1, 1, true}, {"newer second", 1, 2, true}, {"older second", 2, 1, false}};
+    for (const Pair &p : pairs) {
+        SCOPED_TRACE(p.name);
+        clear();
+        put(QStringLiteral("a.mld"), Mld(QStringList{Head(wSameClub, 7001, p.firstSende, "", 3)} + kShooters));
+        put(QStringLiteral("b.mld"), Mld({Head(wSameClub, 7001, p.secondSende, "", 3), kShooters[0]}));
+        QStringList expected = {QString(asHome).replace("x.mld", "a.mld"), QString(asHome).replace("x.mld", "b.mld")};
+        if (!p.secondReplaces)
+            expected.append("Wiederholtes senden jedoch in einer älteren Version. Datei b.mld");
+        EXPECT_EQ(run(&imported), expected);
+        EXPECT_EQ(imported, 2);
+        EXPECT_EQ(Files(folder + "/Archiv/3"), (QStringList{"a.mld", "b.mld"}));
+        EXPECT_EQ(data.value("SELECT COUNT(*) FROM IMPORTMLDHEADER WHERE ERGEBNISTYP = 'H'").toInt(), 1);
+        EXPECT_EQ(count("IMPORTMLDHEADER"), 1);
+        EXPECT_EQ(data.value("SELECT SENDE_ID FROM IMPORTMLDHEADER").toInt(), p.secondReplaces ? p.secondSende : p.firstSende);
+        EXPECT_EQ(count("IMPORTMELDUNG"), p.secondReplaces ? 1 : 4);
+    }
 }
 
 // ---------------------------------------------------------------- archive
