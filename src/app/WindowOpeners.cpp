@@ -1,5 +1,7 @@
 #include "WindowOpeners.h"
 
+#include "ReleaseGuard.h"
+
 #include <QPointer>
 
 namespace {
@@ -88,6 +90,16 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
     // The size the window asks for (its own, or what its content needs), within the free area.
     QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
     wanted = wanted.expandedTo(window->sizeHint());
+    // Over a maximised child the new one opens framed on top of it, and the other keeps its
+    // state; the area would maximise the new child and restore the other.
+    const QMdiSubWindow *active = g_mdiArea->activeSubWindow();
+    const bool overMaximised = active && active->isMaximized() && active->isVisible();
+    const bool keepOption = g_mdiArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    g_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepOption || overMaximised);
+    ReleaseGuard restoreOption([keepOption] {
+        if (g_mdiArea)
+            g_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepOption);
+    });
     QMdiSubWindow *sub = g_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
@@ -95,5 +107,7 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
     const QSize room = g_mdiArea->viewport()->size();
     sub->resize((wanted + frame).boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
     g_mdiArea->setActiveSubWindow(sub);
+    sub->raise();
+    restoreOption.release();
     window->activated();
 }

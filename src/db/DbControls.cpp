@@ -1,8 +1,10 @@
 #include "DbControls.h"
 
 #include "GuardedConnect.h"
+#include "ReleaseGuard.h"
 #include "Wexllib.h"
 
+#include <QFocusEvent>
 #include <QLocale>
 
 namespace {
@@ -38,6 +40,18 @@ void ApplyStateColour(QWidget *edit, EditableQuery *query, const QString &column
     edit->setPalette(p);
 }
 
+void ApplyFocusPolicy(QWidget *control, EditableQuery *query, const QString &column)
+{
+    // The control's own policy, as it had it before the first call.
+    static const char *const kOpenFocus = "tnxOpenFocus";
+    if (!control->property(kOpenFocus).isValid())
+        control->setProperty(kOpenFocus, int(control->focusPolicy()));
+    const int i = query->columnIndex(column);
+    const bool neverTyped = query->state() != EditableQuery::State::Search && i >= 0
+        && (!query->column(i).writable || query->column(i).readOnly);
+    control->setFocusPolicy(neverTyped ? Qt::NoFocus : Qt::FocusPolicy(control->property(kOpenFocus).toInt()));
+}
+
 DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
     : QLineEdit(parent)
     , m_query(query)
@@ -46,9 +60,20 @@ DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
     setObjectName(column);
     Bind(this, query, [this] { showValue(); });
     GuardedConnect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_updating && CanWrite(m_query, m_column))
-            m_query->setValue(m_column, text);
+        if (m_updating || !CanWrite(m_query, m_column))
+            return;
+        m_typing = true;
+        ReleaseGuard typed([this] { m_typing = false; });
+        m_query->setValue(m_column, text);
     });
+}
+
+void DbEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Leaving the field shows the value as stored: "1.5.90" becomes "01.05.1990" only now.
+    if (event->reason() != Qt::PopupFocusReason)
+        RunGuarded([this] { showValue(); });
 }
 
 void DbEdit::showValue()
@@ -63,10 +88,13 @@ void DbEdit::showValue()
         setMaxLength(32767);
         ApplyColumnLimits(this, m_query, m_query->columnIndex(m_column));
     }
+    // While typing, the text stays as typed: "12.03.19" is the start of "12.03.1990", not a
+    // year to expand yet.
     const QString text = VariantText(m_query->value(m_column));
-    if (text != this->text())
+    if (!m_typing && text != this->text())
         setText(text);
     setReadOnly(!CanWrite(m_query, m_column));
+    ApplyFocusPolicy(this, m_query, m_column);
     ApplyStateColour(this, m_query, m_column);
     m_updating = false;
 }
@@ -91,6 +119,7 @@ void DbMemo::showValue()
     if (text != toPlainText())
         setPlainText(text);
     setReadOnly(!CanWrite(m_query, m_column));
+    ApplyFocusPolicy(this, m_query, m_column);
     ApplyStateColour(this, m_query, m_column);
     m_updating = false;
 }
@@ -116,6 +145,7 @@ void DbCheckBox::showValue()
 {
     m_updating = true;
     setChecked(m_query->value(m_column).toString() == QLatin1String("J"));
+    ApplyFocusPolicy(this, m_query, m_column);
     m_updating = false;
 }
 
@@ -149,5 +179,6 @@ void DbChoiceCombo::showValue()
             found = i;
     setCurrentIndex(found);
     setEnabled(CanWrite(m_query, m_column) || !m_query->isEditing());
+    ApplyFocusPolicy(this, m_query, m_column);
     m_updating = false;
 }

@@ -16,12 +16,17 @@ class DbEdit : public QLineEdit
 public:
     DbEdit(EditableQuery *query, const QString &column, QWidget *parent = nullptr);
     const QString &column() const { return m_column; }
+    EditableQuery *query() const { return m_query; }
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void showValue();
     EditableQuery *m_query;
     QString m_column;
     bool m_updating = false;
+    bool m_typing = false; // the text just typed is on its way into the query
     EditableQuery::State m_limitState = EditableQuery::State::Inactive;
 };
 
@@ -69,3 +74,6 @@ private:
 
 // Colours a bound edit by its query's state (read-only columns silver).
 void ApplyStateColour(QWidget *edit, EditableQuery *query, const QString &column);
+// A control of a column the user can never type into takes no focus, so that Tab passes it by;
+// in search mode every column takes a criterion.
+void ApplyFocusPolicy(QWidget *control, EditableQuery *query, const QString &column);

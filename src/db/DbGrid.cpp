@@ -1,14 +1,17 @@
 #include "DbGrid.h"
 
+#include "DbMessages.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
 #include "Query.h"
+#include "ReleaseGuard.h"
+#include "UserInteraction.h"
+#include "Wexllib.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QDoubleValidator>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -72,27 +75,6 @@ LookupDelegate::LookupDelegate(Connection &connection, const QString &sql, QObje
 {
 }
 
-NumberDelegate::NumberDelegate(int decimals, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_decimals(decimals)
-{
-}
-
-QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
-{
-    auto *edit = new QLineEdit(parent);
-    if (m_decimals > 0) {
-        auto *validator = new QDoubleValidator(edit);
-        validator->setDecimals(m_decimals);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(QLocale());
-        edit->setValidator(validator);
-    } else {
-        edit->setValidator(new QIntValidator(edit));
-    }
-    return edit;
-}
-
 void ApplyColumnLimits(QLineEdit *edit, const EditableQuery *query, int column)
 {
     if (!query || column < 0 || column >= query->columnCountTotal())
@@ -113,12 +95,96 @@ void ApplyColumnLimits(QLineEdit *edit, const EditableQuery *query, int column)
     }
 }
 
+namespace {
+const char *const kCellProperty = "tnxCell";
+} // namespace
+
+bool FieldDelegate::isTypedColumn(const QModelIndex &index)
+{
+    const auto *query = qobject_cast<const EditableQuery *>(index.model());
+    if (!query || index.column() < 0 || index.column() >= query->columnCountTotal())
+        return false;
+    const QMetaType::Type type = query->column(index.column()).type;
+    return EditableQuery::isIntegerType(type) || EditableQuery::isFloatType(type) || type == QMetaType::QDate
+        || type == QMetaType::QDateTime || type == QMetaType::QTime;
+}
+
+QModelIndex FieldDelegate::cellOf(const QWidget *editor)
+{
+    return editor ? QModelIndex(editor->property(kCellProperty).value<QPersistentModelIndex>()) : QModelIndex();
+}
+
 QWidget *FieldDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        ApplyColumnLimits(line, qobject_cast<const EditableQuery *>(index.model()), index.column());
+    QWidget *editor = nullptr;
+    if (isTypedColumn(index)) {
+        // No validator: a key it would drop would vanish without a word.
+        auto *line = new QLineEdit(parent);
+        line->setFrame(false);
+        editor = line;
+    } else {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            ApplyColumnLimits(line, qobject_cast<const EditableQuery *>(index.model()), index.column());
+    }
+    if (editor)
+        editor->setProperty(kCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
     return editor;
+}
+
+void FieldDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || !isTypedColumn(index)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    // The text as the cell shows it ("12.03.1990", "371,5"), not the value's own form.
+    const QString text = VariantText(index.data(Qt::EditRole));
+    if (text != line->text())
+        line->setText(text);
+}
+
+void FieldDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || !isTypedColumn(index)) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    // The query converts the text; a two-digit year is expanded only now, as the cell is left.
+    model->setData(index, line->text(), Qt::EditRole);
+}
+
+QString FieldDelegate::refusal(QWidget *editor, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *query = qobject_cast<const EditableQuery *>(index.model());
+    if (!line || !query)
+        return QString();
+    return query->inputRefusal(index.column(), line->text());
+}
+
+NumberDelegate::NumberDelegate(int decimals, QObject *parent)
+    : FieldDelegate(parent)
+    , m_decimals(decimals)
+{
+}
+
+QString NumberDelegate::refusal(QWidget *editor, const QModelIndex &index) const
+{
+    const QString refused = FieldDelegate::refusal(editor, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!refused.isEmpty() || !line)
+        return refused;
+    const QString text = line->text().trimmed();
+    const qsizetype point = text.lastIndexOf(QLocale().decimalPoint());
+    if (point < 0 || text.size() - point - 1 <= m_decimals)
+        return QString();
+    const auto *query = qobject_cast<const EditableQuery *>(index.model());
+    const QString field = query ? query->fieldCaption(query->column(index.column()).name)
+                                : index.model()->headerData(index.column(), Qt::Horizontal).toString();
+    return NotANumberMessage(field, text);
 }
 
 // ---------------------------------------------------------------- grid
@@ -145,6 +211,11 @@ void DbGrid::setQuery(EditableQuery *query)
         return;
     GuardedConnect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
     GuardedConnect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
+    // A row posted or given up has no cell left to refuse a value.
+    GuardedConnect(query, &EditableQuery::stateChanged, this, [this] {
+        if (m_query && !m_query->isEditing())
+            m_refusedEditor = nullptr;
+    });
     // A re-open resets the header: the layout in use (as the user left it) is put back.
     GuardedConnect(query, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (m_columns.isEmpty() || !m_query)
@@ -298,6 +369,11 @@ void DbGrid::followQueryRow(int row)
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (m_refusedEditor && FieldDelegate::cellOf(m_refusedEditor) != current) {
+        // The cell left refused its value: the cursor goes back to it once this move is done.
+        QMetaObject::invokeMethod(this, &DbGrid::returnToRefusedCell, Qt::QueuedConnection);
+        return;
+    }
     if (m_syncing || !m_query || !current.isValid() || current.row() == m_query->currentRow())
         return;
     m_syncing = true;
@@ -321,8 +397,57 @@ void DbGrid::commitEdit()
             line = editor->findChild<QLineEdit *>();
         if (!line || line->isModified())
             commitData(editor);
+        if (editor == m_refusedEditor)
+            throw SilentAbort();
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void DbGrid::commitData(QWidget *editor)
+{
+    // The refusal's message box takes the focus from the editor, which commits it again.
+    if (m_refusing)
+        return;
+    const QModelIndex cell = FieldDelegate::cellOf(editor);
+    const auto *field = dynamic_cast<const FieldDelegate *>(cell.isValid() ? itemDelegateForIndex(cell) : nullptr);
+    const QString refusal = field && m_query && m_query->isEditing() ? field->refusal(editor, cell) : QString();
+    if (refusal.isEmpty()) {
+        if (editor == m_refusedEditor)
+            m_refusedEditor = nullptr;
+        QTableView::commitData(editor);
+        return;
+    }
+    m_refusedEditor = editor;
+    // One click can leave the cell twice (the editor loses the focus, the current cell moves):
+    // the refusal is shown once for it.
+    if (!m_refusalShown) {
+        m_refusing = true;
+        m_refusalShown = true;
+        ReleaseGuard shown([this] { m_refusing = false; });
+        Ui().error(refusal);
+        QMetaObject::invokeMethod(this, [this] { m_refusalShown = false; }, Qt::QueuedConnection);
+    }
+    if (m_refusedEditor) {
+        m_refusedEditor->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(m_refusedEditor.data()))
+            line->selectAll();
+    }
+}
+
+bool DbGrid::keepsRefusedEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) const
+{
+    return editor && editor == m_refusedEditor && hint != QAbstractItemDelegate::RevertModelCache && m_query
+        && m_query->isEditing();
+}
+
+void DbGrid::returnToRefusedCell()
+{
+    if (!m_refusedEditor)
+        return;
+    const QModelIndex cell = FieldDelegate::cellOf(m_refusedEditor);
+    if (cell.isValid() && currentIndex() != cell)
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    m_refusedEditor->setFocus();
 }
 
 bool DbGrid::moveToNextColumn(bool back)
@@ -354,6 +479,10 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
 
 void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (keepsRefusedEditor(editor, hint))
+        return;
+    if (editor == m_refusedEditor)
+        m_refusedEditor = nullptr;
     // Enter in a cell editor: on to the next column, its editor open while the row is edited;
     // in the last column the cell only takes the value.
     if (hint != QAbstractItemDelegate::SubmitModelCache) {

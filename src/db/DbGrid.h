@@ -2,6 +2,7 @@
 
 #include "EditableQuery.h"
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
@@ -37,23 +38,36 @@ public:
     LookupDelegate(Connection &connection, const QString &sql, QObject *parent = nullptr);
 };
 
-// Cell editor for numbers: integers or decimals with a German comma.
-class NumberDelegate : public QStyledItemDelegate
-{
-public:
-    NumberDelegate(int decimals, QObject *parent = nullptr);
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    int m_decimals;
-};
-
-// The grid's own cell editor: numbers through a validator, texts no longer than their column.
+// The grid's own cell editor. Numbers, dates and times are typed as plain text and taken when
+// the cell is left: a text the column cannot take is refused naming the field (DbGrid keeps the
+// cursor in the cell), so nothing typed is dropped or changed on the way. Texts are no longer
+// than their column.
 class FieldDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // Why the cell cannot take what its editor holds, naming the field; empty when it can.
+    virtual QString refusal(QWidget *editor, const QModelIndex &index) const;
+
+    // A column of an EditableQuery whose values are typed as text and converted: numbers,
+    // dates, times.
+    static bool isTypedColumn(const QModelIndex &index);
+    // The cell an editor of this delegate was opened on.
+    static QModelIndex cellOf(const QWidget *editor);
+};
+
+// Cell editor for numbers with at most this many decimals (German comma).
+class NumberDelegate : public FieldDelegate
+{
+public:
+    NumberDelegate(int decimals, QObject *parent = nullptr);
+    QString refusal(QWidget *editor, const QModelIndex &index) const override;
+
+private:
+    int m_decimals;
 };
 
 // Limits a line edit to what a column of the query takes: a validator for numbers, the
@@ -83,7 +97,8 @@ public:
     bool restoreLayout(const IniFile &ini, const QString &section);
 
     // Writes a cell editor still open into the query and closes it: a click on a tool button
-    // takes no focus, so "Bestätigen" would otherwise post without the value just typed.
+    // takes no focus, so "Bestätigen" would otherwise post without the value just typed. A value
+    // the cell refuses ends the caller silently (the refusal has been shown).
     void commitEdit();
 
     // The colour the query's state asks for.
@@ -95,6 +110,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -109,7 +125,14 @@ private:
     // The next (or previous) visible column of the current row; false in the last (first) one.
     bool moveToNextColumn(bool back);
 
+    // The editor whose value was refused stays open on its cell until it takes a value or Escape.
+    bool keepsRefusedEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) const;
+    void returnToRefusedCell();
+
     EditableQuery *m_query = nullptr;
     bool m_syncing = false;
+    QPointer<QWidget> m_refusedEditor;
+    bool m_refusing = false;     // the refusal is on the screen
+    bool m_refusalShown = false; // ... or was, while the event that left the cell is handled
     QVector<std::pair<QString, int>> m_columns; // the layout given, kept across re-opens
 };

@@ -648,6 +648,12 @@ QVariant EditableQuery::normalizeForStore(int column, const QVariant &value) con
         const QDate d = StrToDate(text);
         return d.isValid() ? QVariant(d) : value;
     }
+    if (c.type == QMetaType::QDateTime) {
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        const QDateTime d = StrToDateTime(text);
+        return d.isValid() ? QVariant(d) : value;
+    }
     if (c.type == QMetaType::QTime) {
         if (text.trimmed().isEmpty())
             return QVariant();
@@ -748,22 +754,38 @@ EditableQuery::Row EditableQuery::reReadRow(const QVariant &key)
     return readRow(q);
 }
 
+QString EditableQuery::refusalOf(int column, const QVariant &stored) const
+{
+    const Column &c = m_columns[size_t(column)];
+    if (stored.isNull() || stored.typeId() != QMetaType::QString)
+        return QString();
+    const QString text = stored.toString();
+    if (IsIntegerType(c.type) || IsFloatType(c.type))
+        return NotANumberMessage(fieldCaption(c.name), text);
+    if (c.type == QMetaType::QDate || c.type == QMetaType::QDateTime)
+        return NotADateMessage(fieldCaption(c.name), text);
+    if (c.type == QMetaType::QTime)
+        return NotATimeMessage(fieldCaption(c.name), text);
+    if (c.length > 0 && (c.isChar ? text.trimmed().size() : text.size()) > c.length)
+        return TooLongMessage(fieldCaption(c.name), c.length);
+    return QString();
+}
+
+QString EditableQuery::inputRefusal(int column, const QString &text) const
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return QString();
+    return refusalOf(column, normalizeForStore(column, text));
+}
+
 void EditableQuery::validateBuffer() const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        const Column &c = m_columns[i];
-        const QVariant &v = m_buffer[i];
-        if (!c.writable || v.isNull() || v.typeId() != QMetaType::QString)
+        if (!m_columns[i].writable)
             continue;
-        const QString text = v.toString();
-        if (IsIntegerType(c.type) || IsFloatType(c.type))
-            throw AppError(NotANumberMessage(fieldCaption(c.name), text));
-        if (c.type == QMetaType::QDate)
-            throw AppError(NotADateMessage(fieldCaption(c.name), text));
-        if (c.type == QMetaType::QTime)
-            throw AppError(NotATimeMessage(fieldCaption(c.name), text));
-        if (c.length > 0 && (c.isChar ? text.trimmed().size() : text.size()) > c.length)
-            throw AppError(TooLongMessage(fieldCaption(c.name), c.length));
+        const QString refusal = refusalOf(int(i), m_buffer[i]);
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
     }
 }
 

@@ -129,6 +129,9 @@ public:
     QString text(const QString &column) const { return value(column).toString(); }
     // Changes the current row's column; only while editing or searching.
     void setValue(const QString &column, const QVariant &value);
+    // Why the column cannot take a typed text (no number, no date, too long), naming the field;
+    // empty when it can.
+    QString inputRefusal(int column, const QString &text) const;
 
     // ---- editing ----
     void edit();
@@ -204,6 +207,7 @@ private:
     [[noreturn]] void rejectStaleEdit();
     // Refuses a buffer holding text that is no number, date or time, or too long for its column.
     void validateBuffer() const;
+    QString refusalOf(int column, const QVariant &stored) const;
     void checkUniqueColumns();
     // Runs a writing statement; a server error comes back in German naming the field.
     void executeTranslated(Query &statement);

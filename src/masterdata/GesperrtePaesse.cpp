@@ -45,7 +45,10 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     numberLayout->addWidget(button);
     detailLayout->addRow(QStringLiteral("PassNr"), numberRow);
     addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
-    addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    DbEdit *reason = addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    // Tab leads from the number on to the reason; the picker's button comes after them.
+    setTabOrder(IB_Edit2, reason);
+    setTabOrder(reason, button);
     GuardedConnect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
 
     setGridColumns({{QStringLiteral("PASSNR"), 101}, {QStringLiteral("SCHUETZE"), 214}, {QStringLiteral("SPERRGRUND"), 336}});
@@ -56,15 +59,18 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
 bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == IB_Edit2 && event->type() == QEvent::FocusOut)
-        IB_Edit2Exit();
+        RunGuarded([this] { IB_Edit2Exit(); });
     return TfrListBase::eventFilter(watched, event);
 }
 
 void TfrGesperrtePaessse::IB_Edit2Exit()
 {
-    // The post reads the row back, with the name of the pass of that number.
-    if (qr1->isEditing())
-        qr1->post();
+    // The post reads the row back, with the name of the pass of that number. The row stays open,
+    // so that the reason typed next is taken.
+    if (!qr1->isEditing())
+        return;
+    qr1->post();
+    qr1->edit();
 }
 
 void TfrGesperrtePaessse::acSelectPassExecute()

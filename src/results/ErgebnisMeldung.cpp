@@ -1324,16 +1324,3 @@ int TfrErgebnisMeldung::SelectDatum(QDate &date)
     date = result == TfrBase::mrOk ? dialog.Calendar->selectedDate() : QDate(1900, 1, 1);
     return result;
 }
-
-TfrDatumauswahl::TfrDatumauswahl(QWidget *parent)
-    : TfrBase(parent)
-{
-    setObjectName(QStringLiteral("frDatumauswahl"));
-    setWindowTitle(QStringLiteral("frDatumauswahl"));
-    setWindowFlag(Qt::Tool);
-    Calendar = new QCalendarWidget(this);
-    Calendar->setObjectName(QStringLiteral("Calendar"));
-    Calendar->setSelectedDate(QDate::currentDate());
-    setCentralWidget(Calendar);
-    GuardedConnect(Calendar, &QCalendarWidget::activated, this, [this] { setModalResult(TfrBase::mrOk); });
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseChild.h"
+#include "Datumauswahl.h"
 #include "DbControls.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
@@ -149,13 +150,4 @@ private:
     QVariantMap m_rowRead;
     QString m_lastRefusal;
     std::vector<QAction *> m_lockedActions;
-};
-
-// The date dialog of the missing-reports list: a month calendar, a double-click chooses.
-class TfrDatumauswahl : public TfrBase
-{
-    Q_OBJECT
-public:
-    explicit TfrDatumauswahl(QWidget *parent = nullptr);
-    class QCalendarWidget *Calendar = nullptr;
 };

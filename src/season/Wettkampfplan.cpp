@@ -25,10 +25,10 @@ const QString TfrWettkampfplan::kHeaderTemplate = QStringLiteral("FRReports/rfWe
 
 namespace {
 // The match day as the grid shows it: "Sa, 04.Okt.2008".
-class MatchDayDelegate : public QStyledItemDelegate
+class MatchDayDelegate : public FieldDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using FieldDelegate::FieldDelegate;
     // The model shows dates as text already; the day is taken from the stored value.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {

@@ -39,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -813,10 +815,26 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
 
     // The check run from the lower bar. Round 1 needs four regular shooters a team (the league's
     // team strength): the reports stay unverified and the check-result list names each team.
+    // The official works with the entry window maximised (a double-click on its title bar): the
+    // list opens framed on top of it, within the free area, and the entry stays maximised.
+    QMdiSubWindow *entryFrame = main->mdiArea->activeSubWindow();
+    ASSERT_EQ(entryFrame->widget(), entry);
+    const QPoint titleBar(entryFrame->width() / 2, entry->y() / 2);
+    QTest::mouseMove(entryFrame, titleBar);
+    QTest::mouseDClick(entryFrame, Qt::LeftButton, {}, titleBar);
+    Settle();
+    ASSERT_TRUE(entryFrame->isMaximized());
     Click(entry->acPruefung);
     EXPECT_FALSE(entry->PruefungLaeuft());
-    auto *checkList = qobject_cast<TfrPruefungsergebnis *>(main->mdiArea->activeSubWindow()->widget());
+    QMdiSubWindow *listFrame = main->mdiArea->activeSubWindow();
+    auto *checkList = qobject_cast<TfrPruefungsergebnis *>(listFrame->widget());
     ASSERT_NE(checkList, nullptr) << "the check-result list opens after the run";
+    EXPECT_TRUE(entryFrame->isMaximized());
+    EXPECT_FALSE(listFrame->isMaximized());
+    EXPECT_GT(checkList->y(), 0) << "a title bar above the list";
+    EXPECT_FALSE(listFrame->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(main->mdiArea->viewport()->rect().contains(listFrame->geometry()));
+    EXPECT_EQ(main->mdiArea->subWindowList(QMdiArea::StackingOrder).last(), listFrame) << "on top";
     QStringList listed;
     for (int row = 0; row < checkList->sgPruefungsergebnis->rowCount(); ++row)
         if (QTableWidgetItem *item = checkList->sgPruefungsergebnis->item(row, TfrPruefungsergebnis::colMeldung))
@@ -828,9 +846,26 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     closeActive();
     // The official accepts the chosen report by hand; the stamp shows it.
     ASSERT_EQ(main->mdiArea->activeSubWindow()->widget(), entry);
+    EXPECT_TRUE(entryFrame->isMaximized());
+    entryFrame->showNormal();
     Click(entry->acGeprueftSetzen);
     EXPECT_TRUE(entry->imGeprueft->isVisible());
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'J'")).toInt(), 1);
+
+    // The reports still missing up to the day of round 2: the day typed on the date dialog's
+    // calendar, Enter takes it.
+    AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
+        auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
+        ASSERT_NE(days, nullptr);
+        QApplication::setActiveWindow(dialog);
+        days->setFocus();
+        QTest::keyClicks(days, kRoundDays[1].toString(QStringLiteral("ddMMyyyy")));
+        QTest::keyClick(days, Qt::Key_Return);
+    });
+    const QString missing = previewToPdf(entry->acFehlendeErgebnismeldungen, QStringLiteral("WelcheErgebnismeldungFehlt"));
+    EXPECT_EQ(missing.count(kRoundDays[1].toString(QStringLiteral("dd.MM.yyyy"))), 2) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(kRoundDays[0].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(kRoundDays[2].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
     closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));

@@ -4,8 +4,11 @@
 #include "AuswahlAlterVonBis.h"
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
+#include "CheckModule.h"
+#include "Datumauswahl.h"
 #include "Datensicherung.h"
 #include "Disziplinen.h"
+#include "ErgebnisMeldung.h"
 #include "FTPTransfer.h"
 #include "Gaue.h"
 #include "GeschlechtJahrgang.h"
@@ -125,6 +128,34 @@ WindowShot Pool()
             }};
 }
 
+// The check-result list as a check run opens it over the result entry, which the official keeps
+// maximised.
+WindowShot CheckResult()
+{
+    return {QStringLiteral("Pruefungsergebnis"), true, [](TfrMain1 &main, const Visit &visit) {
+                const auto check = dmCheck ? nullptr : CreateCheckModule(*dmH);
+                main.action(QStringLiteral("acErgebnisMeldung"))->trigger();
+                Settle();
+                QMdiSubWindow *entryFrame = main.mdiArea->activeSubWindow();
+                auto *entry = entryFrame ? qobject_cast<TfrErgebnisMeldung *>(entryFrame->widget()) : nullptr;
+                if (!entry)
+                    return;
+                entryFrame->showMaximized();
+                Settle();
+                entry->acPruefung->trigger();
+                Settle();
+                QMdiSubWindow *list = main.mdiArea->activeSubWindow();
+                if (list && list != entryFrame) {
+                    visit(list);
+                    list->close();
+                    delete list;
+                }
+                entryFrame->close();
+                delete entryFrame;
+                Settle();
+            }};
+}
+
 // The report preview, opened as the user does: "Vorschau" of the district list.
 WindowShot Preview()
 {
@@ -189,6 +220,8 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrNachrichten>("Nachrichten"),
         Alone<TfrWebseiteExport>("WebseiteExport"),
         Pool(),
+        CheckResult(),
+        Alone<TfrDatumauswahl>("Datumauswahl"),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "IniFile.h"
 #include "Query.h"
+#include "ScriptedUser.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -655,7 +656,13 @@ TEST_F(EditableQueryTest, EnterInACellEditorMovesToTheNextColumnAndTypingARowNee
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    // A letter in a number is refused naming the field, not dropped; the cursor stays in the cell.
+    ScriptedUser user;
     typeIntoEditor(QStringLiteral("x14001"));
+    EXPECT_EQ(user.texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("„x14001“ ist keine gültige Zahl für das Feld „VEREINSNR“.")});
+    EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREINSNR")));
+    typeIntoEditor(QStringLiteral("14001"));
     EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREIN")));
     typeIntoEditor(QStringLiteral("Falke"));
     typeIntoEditor(QStringLiteral("4"));

@@ -346,7 +346,8 @@ TEST_F(Passes, BlockedPassIsStoredWhenTheNumberFieldIsLeft)
             type(w, QStringLiteral("SPERRGRUND"), QString::fromUtf8(c.reason));
         type(w, QStringLiteral("PASSNR"), QString::fromLatin1(c.number));
         leaveNumber();
-        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << c.number;
+        // Stored, and still open for the reason typed next.
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit) << c.number;
         const int key = w->qr1->value(QStringLiteral("GESPERRTEPAESSE_ID")).toInt();
         EXPECT_GT(key, 0);
         EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("SCHUETZE"))->text(), QString::fromUtf8(c.shooter)) << c.number;
@@ -354,6 +355,8 @@ TEST_F(Passes, BlockedPassIsStoredWhenTheNumberFieldIsLeft)
                                           {key}).value(0);
         EXPECT_EQ(row.value(QStringLiteral("PASSNR")).toString(), QString::fromLatin1(c.number));
         EXPECT_EQ(row.value(QStringLiteral("SPERRGRUND")).toString(), QString::fromUtf8(c.storedReason));
+        w->acBestaetigen->trigger();
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << c.number;
     }
     leaveNumber(); // browsing: nothing to store
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 2);
@@ -371,16 +374,53 @@ TEST_F(Passes, BlockedPassTakesThePickedNumber)
     w->acEinfuegen->trigger();
     cancelPicker<TfrPaesse>();
     w->acSelectPass->trigger();
-    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << "stored with the values it had";
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit) << "stored with the values it had, open for the reason";
     EXPECT_TRUE(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).isNull());
 
     w->acBearbeiten->trigger();
     pickKey<TfrPaesse>(pass);
     w->acSelectPass->trigger();
-    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit);
     EXPECT_EQ(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).toInt(), 100);
     EXPECT_EQ(w->qr1->text(QStringLiteral("SCHUETZE")), QStringLiteral("Adler, Eva"));
     EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE")).toString(), QStringLiteral("?"));
+}
+
+TEST_F(Passes, BlockedPassReasonTypedAfterTheNumberIsKept)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    area.resize(900, 600);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(w, nullptr);
+    auto *number = w->findChild<DbEdit *>(QStringLiteral("PASSNR"));
+    auto *shooter = w->findChild<DbEdit *>(QStringLiteral("SCHUETZE"));
+    auto *reason = w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND"));
+    ASSERT_TRUE(number && shooter && reason);
+
+    // The keys of a new row: the number, Tab, the reason, Tab.
+    w->acEinfuegen->trigger();
+    QApplication::processEvents();
+    QTest::mouseClick(number, Qt::LeftButton);
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, QStringLiteral("100"));
+    QTest::keyClick(number, Qt::Key_Tab);
+    EXPECT_EQ(shooter->focusPolicy(), Qt::NoFocus) << "the name is never typed";
+    ASSERT_TRUE(reason->hasFocus()) << "Tab leads from the number to the reason";
+    EXPECT_EQ(shooter->text(), QStringLiteral("Adler, Eva"));
+    EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = 100")).toString(),
+              QStringLiteral("?")) << "stored when the number was left";
+    QTest::keyClick(reason, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(reason, QStringLiteral("Doppelstart"));
+    EXPECT_EQ(reason->text(), QStringLiteral("Doppelstart")) << "nothing typed is dropped";
+    QTest::keyClick(reason, Qt::Key_Tab);
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = 100")).toString(),
+              QStringLiteral("Doppelstart"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
 }
 
 TEST_F(Passes, PassListPrintsPassesWithTheirSecondClubs)
