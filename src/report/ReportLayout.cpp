@@ -645,6 +645,12 @@ private:
     static void shiftBelowGrown(const std::vector<const ReportObject *> &objects, const std::vector<double> &nominal,
                                 std::vector<PreparedItem> &items)
     {
+        const auto grew = [&](size_t i) { return items[i].rect.height() > nominal[i] + kFitTolerance; };
+        bool any = false;
+        for (size_t i = 0; i < items.size() && !any; ++i)
+            any = grew(i) && !objects[i]->anchorBottom;
+        if (!any)
+            return;
         std::vector<size_t> order(items.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;

@@ -167,6 +167,31 @@ TEST_F(Auswertungen, PreviewSavesAPdfUnderTheOfferedNameWithItsExtension)
     }
 }
 
+// Every file a report writes is named in the status line of the main window the calling
+// window sits in.
+TEST_F(Auswertungen, EveryWrittenFileIsNamedInTheMainWindowsStatusLine)
+{
+    league();
+    QMainWindow main;
+    main.statusBar()->show();
+    QWidget caller(&main);
+    main.setCentralWidget(&caller);
+    main.show();
+    struct Case {
+        int mode;
+        const QString *folder;
+        const char *extension;
+    };
+    for (const Case &c : {Case{5, &PDFExportPath, ".pdf"}, Case{6, &HTMLExportPath, ".htm"}, Case{7, &ExcelExportPath, ".xlsx"}}) {
+        SCOPED_TRACE(c.mode);
+        main.statusBar()->clearMessage();
+        ASSERT_TRUE(PrintReportFormular(rfMannschaftenDurchschnitt, c.mode, &caller, QStringLiteral("Durchschnitt")));
+        const QString file = LocalPath(*c.folder) + QStringLiteral("Durchschnitt") + QString::fromLatin1(c.extension);
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(file));
+    }
+}
+
 // A shooter who shot in two groups of one league is listed once per group with the same
 // league-wide values: the group's short name on every line tells the two lines apart.
 TEST_F(Auswertungen, LeagueRankingsNameTheGroupOnEveryLine)
@@ -538,6 +563,24 @@ TEST_F(Publishing, TeamAveragesGoToTheSeasonsFolderOnTheServer)
     EXPECT_EQ(frFTPTransfer, nullptr);
     EXPECT_EQ(app.user.texts(QStringLiteral("input")),
               QStringList{QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)")});
+}
+
+TEST_F(Publishing, PublishedPdfIsNamedInTheMainWindowsStatusLine)
+{
+    league();
+    QMainWindow main;
+    main.statusBar()->show();
+    QWidget caller(&main);
+    main.setCentralWidget(&caller);
+    main.show();
+    app.user.questionAnswers = {true};
+    AppFixture::whenModal<TfrFTPTransfer>([](TfrFTPTransfer *w) { w->acBeenden->trigger(); });
+
+    AVGMannschaftsTabelleLigga(&caller);
+
+    const QString file = LocalPath(PDFExportPath) + QStringLiteral("Mannschaften Durchschnitt je Klasse (LG-25).pdf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(file));
 }
 
 TEST_F(Publishing, CancelledRankingNeverPublishesALeftOverFile)
