@@ -488,6 +488,8 @@ private:
 
     void newPage()
     {
+        // What stands on the finished sheet stays there.
+        m_keep.reset();
         finishPage();
         startPage(false);
         // Copies: a repeated header may itself be interrupted while printing.
@@ -498,7 +500,6 @@ private:
 
     void breakIfBody()
     {
-        m_keep.reset();
         if (m_pageHasBody)
             newPage();
     }
