@@ -10,17 +10,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace {
 
 constexpr double kFitTolerance = 0.01;
 constexpr double kTableFrameWidth = 0.1;
+constexpr double kSmallestNumberSize = 4;
+// A heading stays at the foot of a page only with this many of its rows below it.
+constexpr int kRowsKeptWithHeading = 2;
+
+// Digits with their signs and separators and no letter: a number, a rank, a score, a date.
+bool IsNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+\\d.,:/%()\\s]*\\d[-+\\d.,:/%()\\s]*$"));
+    return number.match(text).hasMatch();
+}
 
 // ---------------------------------------------------------------- compiled template
 
@@ -476,6 +488,8 @@ private:
 
     void newPage()
     {
+        // What stands on the finished sheet stays there.
+        m_keep.reset();
         finishPage();
         startPage(false);
         // Copies: a repeated header may itself be interrupted while printing.
@@ -500,18 +514,80 @@ private:
         m_current.bands.push_back(std::move(band));
     }
 
-    // Places a band of objects at the cursor; a body band that does not fit (with room for
-    // keepWith more) goes onto a new sheet first.
-    void placeBand(const ReportBand &band, bool body, double keepWith = 0)
+    // Places a band of objects at the cursor; a body band that does not fit goes onto a new
+    // sheet first. False when the band printed nothing.
+    bool placeBand(const ReportBand &band, bool body)
     {
         PreparedBand prepared = renderBand(band);
         if (prepared.height <= 0 && prepared.items.empty())
-            return;
-        if (body && m_pageHasBody && m_y + prepared.height + keepWith > m_bodyBottom + kFitTolerance) {
-            newPage();
+            return false;
+        if (body && m_pageHasBody && m_y + prepared.height > m_bodyBottom + kFitTolerance) {
+            breakPage();
             prepared = renderBand(band);
         }
         placeRendered(std::move(prepared), body);
+        return true;
+    }
+
+    // ---- headings kept with their first rows
+
+    // Headings (headers, and master rows whose details follow) stand at the foot of a page only
+    // with kRowsKeptWithHeading rows below them. A heading placed while an outer one still
+    // waits for its rows waits with it.
+
+    // A group, a data band's run or a master row's details begin and end.
+    void beginScope() { ++m_scope; }
+    void endScope()
+    {
+        // Fewer rows than asked for: the heading has them all.
+        if (m_keep && m_keep->level >= m_scope)
+            m_keep.reset();
+        --m_scope;
+    }
+
+    void placeHeading(const ReportBand &band)
+    {
+        const size_t repeats = m_repeats.size();
+        if (!placeBand(band, true) || m_keep)
+            return;
+        m_keep = Keep{m_scope, m_current.bands.back().top, m_current.bands.size() - 1, repeats, m_bodyAboveLast,
+                      kRowsKeptWithHeading};
+    }
+
+    void rowPlaced()
+    {
+        if (m_keep && --m_keep->rowsToCome <= 0)
+            m_keep.reset();
+    }
+
+    // A new sheet; a heading waiting for its rows at the foot of this one goes along with
+    // what followed it (unless it began the page's body or would fill most of a new one).
+    void breakPage()
+    {
+        std::optional<Keep> keep = std::move(m_keep);
+        m_keep.reset();
+        const double moved = keep ? m_y - keep->top : 0;
+        if (!keep || !keep->bodyAbove || moved > (m_bodyBottom - m_page->margins.top()) / 2) {
+            newPage();
+            return;
+        }
+        std::vector<PreparedBand> bands(std::make_move_iterator(m_current.bands.begin() + long(keep->firstBand)),
+                                        std::make_move_iterator(m_current.bands.end()));
+        m_current.bands.resize(keep->firstBand);
+        // Their own repeated headers travel with them and print on the new sheet only once.
+        std::vector<std::function<void()>> inner(m_repeats.begin() + long(keep->repeats), m_repeats.end());
+        m_repeats.resize(keep->repeats);
+        newPage();
+        m_repeats.insert(m_repeats.end(), inner.begin(), inner.end());
+        const double shift = m_y - keep->top;
+        for (PreparedBand &band : bands) {
+            band.top += shift;
+            for (PreparedItem &item : band.items)
+                item.rect.translate(0, shift);
+            m_current.bands.push_back(std::move(band));
+        }
+        m_y += moved;
+        m_pageHasBody = true;
     }
 
     void placeRendered(PreparedBand prepared, bool body)
@@ -519,8 +595,10 @@ private:
         const double height = prepared.height;
         put(std::move(prepared), m_y);
         m_y += height;
-        if (body)
+        if (body) {
+            m_bodyAboveLast = m_pageHasBody;
             m_pageHasBody = true;
+        }
     }
 
     // ---- rendering a band's objects
@@ -532,22 +610,69 @@ private:
         out.name = band.name;
         if (!truth(m_compiled.bands.at(&band).visible))
             return out;
-        double height = band.height;
-        std::vector<bool> stretch;
+        std::vector<const ReportObject *> objects;
+        std::vector<double> nominal; // heights as laid out in the template
         for (const ReportObject &o : band.objects) {
             const CompiledObject &co = m_compiled.objects.at(&o);
             if (!truth(co.visible))
                 continue;
             PreparedItem item = renderObject(o, co, band.height);
-            height = std::max(height, item.rect.bottom());
-            stretch.push_back(o.stretch);
+            nominal.push_back(o.kind == ReportObjectKind::Line && o.height < 0 ? 0
+                              : o.height >= 0                                  ? o.height
+                                                                               : std::max(0.0, band.height - o.y));
+            objects.push_back(&o);
             out.items.push_back(std::move(item));
         }
+        shiftBelowGrown(objects, nominal, out.items);
+        // The band grows as far as its objects moved or grew: each keeps the room below it.
+        double height = band.height;
         for (size_t i = 0; i < out.items.size(); ++i)
-            if (stretch[i])
+            if (!objects[i]->anchorBottom)
+                height = std::max({height, out.items[i].rect.bottom(),
+                                   band.height + out.items[i].rect.bottom() - (objects[i]->y + nominal[i])});
+        const double growth = height - band.height;
+        for (size_t i = 0; i < out.items.size(); ++i) {
+            if (objects[i]->anchorBottom)
+                out.items[i].rect.translate(0, growth);
+            if (objects[i]->stretch)
                 out.items[i].rect.setBottom(height);
+        }
         out.height = height;
         return out;
+    }
+
+    // Objects below a text that grew (and beside none of it) move down by its growth, so lines
+    // laid out one under the other stay so.
+    static void shiftBelowGrown(const std::vector<const ReportObject *> &objects, const std::vector<double> &nominal,
+                                std::vector<PreparedItem> &items)
+    {
+        const auto grew = [&](size_t i) { return items[i].rect.height() > nominal[i] + kFitTolerance; };
+        bool any = false;
+        for (size_t i = 0; i < items.size() && !any; ++i)
+            any = grew(i) && !objects[i]->anchorBottom;
+        if (!any)
+            return;
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return objects[a]->y < objects[b]->y; });
+        std::vector<double> shift(items.size(), 0);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t j = order[k];
+            if (objects[j]->anchorBottom)
+                continue;
+            for (size_t m = 0; m < k; ++m) {
+                const size_t i = order[m];
+                const double grown = items[i].rect.height() - nominal[i];
+                const bool below = objects[i]->y + nominal[i] <= objects[j]->y + kFitTolerance;
+                const bool overlap = items[i].rect.left() < items[j].rect.right() - kFitTolerance
+                                     && items[j].rect.left() < items[i].rect.right() - kFitTolerance;
+                if (below && overlap && !objects[i]->anchorBottom)
+                    shift[j] = std::max(shift[j], shift[i] + std::max(0.0, grown));
+            }
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].rect.translate(0, shift[i]);
     }
 
     PreparedItem renderObject(const ReportObject &o, const CompiledObject &co, double bandHeight)
@@ -598,14 +723,38 @@ private:
         if (IsReportNumber(single))
             item.number = single;
         const double inner = std::max(0.0, item.rect.width() - 2 * kReportTextPadX);
+        const QString text = co.text.evaluate(*this, o.format);
+        const bool number = IsNumberText(text);
+        if (number)
+            shrinkToWidth(item.font, text, inner);
         item.lineHeight = measure.lineHeight(item.font);
+        const bool wrap = o.wrap && !number;
         // One line more than fits tells whether anything was left out.
-        item.lines = measure.lines(item.font, co.text.evaluate(*this, o.format), inner, o.wrap, o.grow ? 0 : fittingLines(item) + 1);
+        item.lines = measure.lines(item.font, text, inner, wrap, o.grow ? 0 : fittingLines(item) + 1);
         fitLines(item, o.grow);
-        if (!o.wrap)
+        if (!wrap)
             for (const QString &line : std::as_const(item.lines))
-                if (measure.width(item.font, line) > inner)
+                if (measure.width(item.font, line) > inner + kFitTolerance)
                     item.clip = true;
+    }
+
+    // A number is never broken or cut: its font gets smaller until the widest line fits.
+    static void shrinkToWidth(ReportFont &font, const QString &text, double inner)
+    {
+        ReportTextMeasure &measure = ReportTextMeasure::instance();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const auto widest = [&] {
+            double w = 0;
+            for (const QString &line : lines)
+                w = std::max(w, measure.width(font, line));
+            return w;
+        };
+        const double width = widest();
+        if (width <= inner + kFitTolerance || width <= 0)
+            return;
+        font.size = std::max(kSmallestNumberSize, std::floor(font.size * inner / width * 10) / 10);
+        while (font.size > kSmallestNumberSize && widest() > inner + kFitTolerance)
+            font.size = std::max(kSmallestNumberSize, font.size - 0.1);
     }
 
     // Lines that fit into the object's height; at least one.
@@ -655,11 +804,11 @@ private:
         }
     }
 
-    void placeHeader(const ReportBand *header, double keepWith)
+    void placeHeader(const ReportBand *header)
     {
         if (!header)
             return;
-        placeBand(*header, true, keepWith);
+        placeHeading(*header);
         if (header->repeat)
             m_repeats.push_back([this, header] { placeBand(*header, false); });
     }
@@ -680,14 +829,15 @@ private:
         return keys;
     }
 
-    void openGroups(const std::vector<const ReportBand *> &groups, size_t from, const ReportBand &data)
+    void openGroups(const std::vector<const ReportBand *> &groups, size_t from)
     {
         for (size_t i = from; i < groups.size(); ++i) {
             const ReportBand *g = groups[i];
             reset(m_compiled.bands.at(g).resets);
             if (g->newPage)
                 breakIfBody();
-            placeHeader(g->child(ReportBandKind::Header), data.height);
+            beginScope();
+            placeHeader(g->child(ReportBandKind::Header));
         }
         m_lines.back() = 0;
     }
@@ -700,6 +850,7 @@ private:
             dropHeader(header);
             if (const ReportBand *footer = groups[i]->child(ReportBandKind::Footer))
                 placeBand(*footer, true);
+            endScope();
         }
         m_snapshots.pop_back();
     }
@@ -717,7 +868,8 @@ private:
         if (data.newPage && groups.empty())
             breakIfBody();
         const ReportBand *header = data.child(ReportBandKind::Header);
-        placeHeader(header, data.height);
+        beginScope();
+        placeHeader(header);
         m_lines.push_back(0);
         std::vector<QString> keys;
         Snapshot last;
@@ -735,7 +887,7 @@ private:
             if (started && changed < groups.size())
                 closeGroups(groups, changed, last);
             if (changed < groups.size())
-                openGroups(groups, changed, data);
+                openGroups(groups, changed);
             started = true;
             keys = now;
             printRow(data, cd);
@@ -748,18 +900,27 @@ private:
             placeBand(*footer, true);
         m_lines.pop_back();
         dropHeader(header);
+        endScope();
     }
 
     void printRow(const ReportBand &data, const CompiledBand &cd)
     {
         ++m_lines.back();
+        const bool master = std::any_of(data.children.begin(), data.children.end(), IsBody);
+        if (master)
+            beginScope();
         if (truth(cd.visible)) {
             feed(cd.feeds);
-            placeBand(data, true);
+            if (master)
+                placeHeading(data);
+            else if (placeBand(data, true))
+                rowPlaced();
         }
         for (const ReportBand &child : data.children)
             if (IsBody(child))
                 runBody(child);
+        if (master)
+            endScope();
     }
 
     // ---- tables
@@ -879,6 +1040,18 @@ private:
     double m_y = 0;
     double m_bodyBottom = 0;
     bool m_pageHasBody = false;
+
+    struct Keep {
+        size_t level;      // nesting of the heading
+        double top;        // where it begins on the sheet
+        size_t firstBand;  // its band on the sheet
+        size_t repeats;    // repeated headers registered before it
+        bool bodyAbove;    // body printed above it on this sheet
+        int rowsToCome;
+    };
+    std::optional<Keep> m_keep;
+    size_t m_scope = 0;
+    bool m_bodyAboveLast = false; // body stood above the body band placed last
 
     std::vector<int> m_lines; // row numbers of the data bands running, innermost last
     std::vector<Snapshot> m_snapshots;

@@ -181,6 +181,13 @@ void ReportPreview::setExportFileNames(const QString &pdf, const QString &html, 
     m_xlsxFile = xlsx;
 }
 
+void ReportPreview::setOfferedFileNames(const QString &pdf, const QString &html, const QString &xlsx)
+{
+    m_offeredPdf = pdf;
+    m_offeredHtml = html;
+    m_offeredXlsx = xlsx;
+}
+
 void ReportPreview::showPage(int index)
 {
     const int count = m_report.pageCount();
@@ -238,34 +245,45 @@ bool ReportPreview::printReport()
     return ok;
 }
 
-bool ReportPreview::exportTo(const QString &preset, const QString &title, const QString &filter,
-                             bool (*write)(const PreparedReport &, const QString &))
+bool ReportPreview::exportTo(const QString &preset, const QString &offered, const QString &title, const QString &filter,
+                             const QStringList &extensions, bool (*write)(const PreparedReport &, const QString &))
 {
     QString file = preset;
-    if (file.isEmpty())
-        file = Ui().getSaveFileName(title, QString(), filter);
-    if (file.isEmpty())
-        return false;
+    if (file.isEmpty()) {
+        file = Ui().getSaveFileName(title, offered, filter);
+        if (file.isEmpty())
+            return false;
+        const bool hasExtension = std::any_of(extensions.begin(), extensions.end(), [&file](const QString &e) {
+            return file.endsWith(e, Qt::CaseInsensitive);
+        });
+        if (!hasExtension)
+            file += extensions.first();
+    }
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (!write(m_report, file)) {
         Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
         return false;
     }
+    emit fileWritten(file);
     Ui().shellOpen(file);
     return true;
 }
 
 bool ReportPreview::exportPdf()
 {
-    return exportTo(m_pdfFile, QStringLiteral("Als PDF speichern"), QStringLiteral("PDF-Dateien (*.pdf)"), &ExportPdf);
+    return exportTo(m_pdfFile, m_offeredPdf, QStringLiteral("Als PDF speichern"), QStringLiteral("PDF-Dateien (*.pdf)"),
+                    {QStringLiteral(".pdf")}, &ExportPdf);
 }
 
 bool ReportPreview::exportHtml()
 {
-    return exportTo(m_htmlFile, QStringLiteral("Als HTML speichern"), QStringLiteral("HTML-Dateien (*.htm *.html)"), &ExportHtml);
+    return exportTo(m_htmlFile, m_offeredHtml, QStringLiteral("Als HTML speichern"),
+                    QStringLiteral("HTML-Dateien (*.htm *.html)"), {QStringLiteral(".htm"), QStringLiteral(".html")},
+                    &ExportHtml);
 }
 
 bool ReportPreview::exportXlsx()
 {
-    return exportTo(m_xlsxFile, QStringLiteral("Als Excel-Datei speichern"), QStringLiteral("Excel-Dateien (*.xlsx)"), &ExportXlsx);
+    return exportTo(m_xlsxFile, m_offeredXlsx, QStringLiteral("Als Excel-Datei speichern"),
+                    QStringLiteral("Excel-Dateien (*.xlsx)"), {QStringLiteral(".xlsx")}, &ExportXlsx);
 }

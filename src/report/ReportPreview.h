@@ -45,6 +45,9 @@ public:
     // Preset file names of the export buttons (missing folders are created); an empty name asks
     // for one. A written file is opened.
     void setExportFileNames(const QString &pdf, const QString &html, const QString &xlsx);
+    // The names the save dialog offers where no name is preset; a chosen name without the
+    // export's extension gets it.
+    void setOfferedFileNames(const QString &pdf, const QString &html, const QString &xlsx);
 
     int currentPage() const { return m_page; }
     void showPage(int index);
@@ -52,6 +55,10 @@ public:
     void setZoom(double zoom);
     // True once the report was printed from this window.
     bool printed() const { return m_printed; }
+
+signals:
+    // A file was written by one of the exports.
+    void fileWritten(const QString &path);
 
 public slots:
     bool printReport();
@@ -65,12 +72,13 @@ private:
     QAction *addAction(const QString &name, const QString &text, const QKeySequence &key);
     void zoomChosen(int index);
     void fit(bool wholePage);
-    bool exportTo(const QString &preset, const QString &title, const QString &filter,
-                  bool (*write)(const PreparedReport &, const QString &));
+    bool exportTo(const QString &preset, const QString &offered, const QString &title, const QString &filter,
+                  const QStringList &extensions, bool (*write)(const PreparedReport &, const QString &));
 
     PreparedReport m_report;
     PrintOptions m_printOptions;
     QString m_pdfFile, m_htmlFile, m_xlsxFile;
+    QString m_offeredPdf, m_offeredHtml, m_offeredXlsx;
     int m_page = 0;
     bool m_printed = false;
     ReportPageView *m_view = nullptr;

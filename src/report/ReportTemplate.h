@@ -47,6 +47,7 @@ struct ReportObject {
     double width = -1;  // below 0: up to the right edge of the printable width
     double height = -1; // below 0: up to the bottom of the band
     QString visible;    // condition; empty prints always
+    bool anchorBottom = false; // keeps its distance to the band's bottom when the band grows
 
     // text
     QString text; // literal text with [expression] placeholders

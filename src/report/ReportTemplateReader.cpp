@@ -16,7 +16,8 @@ const QStringList kFontAttributes = {QStringLiteral("font"), QStringLiteral("siz
                                      QStringLiteral("italic"), QStringLiteral("underline")};
 const QStringList kBandAttributes = {QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("visible")};
 const QStringList kObjectAttributes = {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
-                                       QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("visible")};
+                                       QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("visible"),
+                                       QStringLiteral("anchor")};
 
 struct BandElement {
     const char *tag;
@@ -424,6 +425,17 @@ private:
         fail(QStringLiteral("Ausrichtung \"%1\": top, center oder bottom").arg(a));
     }
 
+    // True for "bottom": the object follows the band's bottom edge when the band grows.
+    bool anchor()
+    {
+        const QString a = attr(QStringLiteral("anchor")).trimmed().toLower();
+        if (a.isEmpty() || a == QLatin1String("top"))
+            return false;
+        if (a == QLatin1String("bottom"))
+            return true;
+        fail(QStringLiteral("Verankerung \"%1\": top oder bottom").arg(a));
+    }
+
     QString frame()
     {
         const QString f = attr(QStringLiteral("frame")).trimmed().toLower();
@@ -486,6 +498,7 @@ private:
         o.width = number(QStringLiteral("w"), -1);
         o.height = number(QStringLiteral("h"), -1);
         o.visible = expression(QStringLiteral("visible"));
+        o.anchorBottom = anchor();
         o.color = color(QStringLiteral("color"), Qt::black);
         o.lineWidth = number(QStringLiteral("linewidth"), 0.2);
     }
@@ -612,6 +625,8 @@ void WriteObject(Writer &w, const ReportObject &o)
         w.number(QStringLiteral("h"), o.height);
     if (!o.visible.isEmpty())
         w.attribute(QStringLiteral("visible"), o.visible);
+    if (o.anchorBottom)
+        w.attribute(QStringLiteral("anchor"), QStringLiteral("bottom"));
     WriteColor(w, QStringLiteral("color"), o.color, Qt::black);
     WriteColor(w, QStringLiteral("fill"), o.fill, QColor());
     if (!o.fillExpr.isEmpty())

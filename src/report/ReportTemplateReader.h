@@ -53,13 +53,18 @@
 //           attributes, and <column caption="Name" width="40" field="NAME" align="left"/> elements.
 //           The program may hand the columns over instead. A caption row starts the table and
 //           every further sheet; each row grows to its longest cell.
-// Objects (x, y default 0; w, h default to the right edge and the band's bottom; visible):
+// Objects (x, y default 0; w, h default to the right edge and the band's bottom; visible;
+// anchor="bottom" keeps the object's distance to the band's bottom when the band grows, as a
+// rule under each row should):
 // <text>    content with [expression] placeholders ("[[" prints "["); format, font attributes,
 //           color, fill, fillexpr (an expression giving each print's fill: a colour number of
 //           the report engine, blue-green-red as 0xBBGGRR, or "#rrggbb"; empty keeps fill),
 //           align (left/center/right), valign (top/center/bottom), wrap (default
 //           yes), grow (height grows with the wrapped text), stretch (height reaches the bottom
 //           of the grown band), frame ("all" or letters of "ltrb"), framecolor, linewidth.
+//           A text that prints only a number (digits and their signs, no letters: "1.580,5",
+//           "12.", "2 : 0", a date) never wraps: when it is wider than its box its font
+//           shrinks until it fits.
 //           Blanks at the start and end of each line of the content are dropped.
 // <line>    from (x, y) to (x + w, y + h); color, linewidth. h="0" draws a horizontal line.
 // <rect>    color, fill, linewidth.

@@ -3,6 +3,7 @@
 #include "AuswahlMindeststarts.h"
 #include "DM0.h"
 #include "GeschlechtJahrgang.h"
+#include "GuardedConnect.h"
 #include "ListBase.h"
 #include "Readini.h"
 #include "Report.h"
@@ -64,6 +65,20 @@ QVariant DmValue(const QString &query, const QString &field)
 {
     EditableQuery *q = DmQuery(query);
     return q && q->isOpen() ? q->value(field) : QVariant();
+}
+
+// Where a report file went, in the status lines of the calling window and the main window.
+void NoticeWritten(const QString &file, QWidget *caller)
+{
+    ShowStatusNotice(QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(file)), caller);
+}
+
+// The save dialog of a preview offers the report's base name in the export folder.
+QString OfferedFile(const QString &storedFolder, const QString &baseName, const QString &extension)
+{
+    if (baseName.trimmed().isEmpty())
+        return LocalPath(storedFolder);
+    return ReportExportFile(storedFolder, baseName, extension);
 }
 
 QString MeldungText(const QString &text)
@@ -377,6 +392,11 @@ bool TfrFRPrint::preview(bool showPrintDialog, bool presetExportFiles)
         window.setExportFileNames(ReportExportFile(PDFExportPath, BaseFileName, QStringLiteral(".pdf")),
                                   ReportExportFile(HTMLExportPath, BaseFileName, QStringLiteral(".htm")),
                                   ReportExportFile(ExcelExportPath, BaseFileName, QStringLiteral(".xlsx")));
+    window.setOfferedFileNames(OfferedFile(PDFExportPath, BaseFileName, QStringLiteral(".pdf")),
+                               OfferedFile(HTMLExportPath, BaseFileName, QStringLiteral(".htm")),
+                               OfferedFile(ExcelExportPath, BaseFileName, QStringLiteral(".xlsx")));
+    QPointer<QWidget> caller = Caller;
+    GuardedConnect(&window, &ReportPreview::fileWritten, &window, [caller](const QString &file) { NoticeWritten(file, caller); });
     window.exec();
     return false;
 }
@@ -415,8 +435,7 @@ bool TfrFRPrint::exportFile(const QString &storedFolder, const QString &extensio
     written = ReportExportFile(storedFolder, BaseFileName, extension);
     if (write(frxReport1.prepare(), written)) {
         // No viewer opens the file: the user learns where it went.
-        if (Mode == int(PrintMode::Pdf) || Mode == int(PrintMode::Html) || Mode == int(PrintMode::Tabelle))
-            ShowStatusNotice(QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(written)), Caller);
+        NoticeWritten(written, Caller);
         return true;
     }
     Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(written));
@@ -477,6 +496,11 @@ void PrintProtocolTemplate(const QString &templateFile, const QString &text, QWi
         return;
     }
     ReportPreview preview(report.prepare(), parent);
+    preview.setOfferedFileNames(OfferedFile(PDFExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".pdf")),
+                                OfferedFile(HTMLExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".htm")),
+                                OfferedFile(ExcelExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".xlsx")));
+    GuardedConnect(&preview, &ReportPreview::fileWritten, &preview,
+                   [parent = QPointer<QWidget>(parent)](const QString &file) { NoticeWritten(file, parent); });
     PrintOptions options;
     options.showDialog = true;
     preview.setPrintOptions(options);

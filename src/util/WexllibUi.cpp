@@ -84,24 +84,37 @@ void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, in
     canvas.drawImage(QRect(x, y, w, h), bitmap);
 }
 
+namespace {
+QStatusBar *ShownStatusLine(QWidget *window)
+{
+    auto *main = qobject_cast<QMainWindow *>(window);
+    if (!main)
+        return nullptr;
+    auto *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!status || (status->isHidden() && status->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        return nullptr;
+    return status;
+}
+} // namespace
+
 void ShowStatusNotice(const QString &text, QWidget *near)
 {
-    // The status line of the calling window (or one it sits in), else the program's main window's.
-    QList<QWidget *> candidates;
-    for (QWidget *w = near; w; w = w->parentWidget())
-        candidates.append(w);
-    candidates.append(QApplication::activeWindow());
-    candidates.append(QApplication::topLevelWidgets());
-    for (QWidget *window : candidates) {
-        auto *main = qobject_cast<QMainWindow *>(window);
-        if (!main)
-            continue;
-        if (auto *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !(status->isHidden() && status->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
-            status->showMessage(text);
-            return;
-        }
-    }
-    Ui().information(text);
+    // The status line of the calling window and of every window it sits in, the program's main
+    // window included; without a calling window those of the active one; else any main window's.
+    QList<QStatusBar *> lines;
+    for (QWidget *w = near ? near : QApplication::activeWindow(); w; w = w->parentWidget())
+        if (QStatusBar *status = ShownStatusLine(w))
+            lines.append(status);
+    if (lines.isEmpty())
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (QStatusBar *status = ShownStatusLine(window); status && window->isVisible()) {
+                lines.append(status);
+                break;
+            }
+    for (QStatusBar *status : lines)
+        status->showMessage(text);
+    if (lines.isEmpty())
+        Ui().information(text);
 }
 
 namespace {

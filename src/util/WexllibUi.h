@@ -20,8 +20,8 @@ void FocusIfPossible(QWidget *control);
 // A tool bar with the property kKeepCaptions set to true shows captions beside the pictures.
 void ApplyToolBarIcons(QWidget *window);
 inline constexpr const char *kKeepCaptions = "tnxKeepCaptions";
-// Shows a notice in the status line of the window `near` (or the next one around it that has
-// one, else the program's main window); without a status line it becomes a message.
+// Shows a notice in the status lines of the window `near` and of the windows around it (the
+// program's main window among them), else in a main window's; without any it becomes a message.
 void ShowStatusNotice(const QString &text, QWidget *near = nullptr);
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font);
 void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch);

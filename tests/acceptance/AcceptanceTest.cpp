@@ -1,6 +1,7 @@
 // A whole season through the windows a user touches: from the login on an empty database to a
 // printed schedule. Later workflows (result entry, check run, result table) extend this run.
 #include "AppFixture.h"
+#include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
 #include "CheckModule.h"
@@ -53,6 +54,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -508,6 +510,38 @@ protected:
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
+    // "Auswertungen" -> "Einzelrang Durchschnitt aller Schützen": the minimum of starts typed into
+    // its dialog, then the preview's "PDF". The save dialog offers the report's name; the name
+    // typed without ".pdf" gets it, and the main window's status line tells where the file went.
+    QString saveRankingFromPreview(const QString &typedName)
+    {
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) {
+            d->edMindeststarts->setFocus();
+            QTest::keyClick(d->edMindeststarts, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->edMindeststarts, QStringLiteral("1"));
+            Click(d->acUebernehmen);
+        });
+        AppFixture::whenModal<ReportPreview>([](ReportPreview *d) {
+            Click(d->findChild<QAction *>(QStringLiteral("actExportPdf")));
+            Click(d->findChild<QAction *>(QStringLiteral("actClose")));
+        });
+        app.user.offeredSaveNames.clear();
+        app.user.fileAnswers = {typedName};
+        Click(main->action(QStringLiteral("acAVGEinzelrangDurchschnittAlle")));
+        EXPECT_EQ(app.user.offeredSaveNames,
+                  QStringList{app.home.file(QStringLiteral("export/pdf/EinzelrangDurchschnittAlle.pdf"))});
+        const QString pdf = typedName + QStringLiteral(".pdf");
+        EXPECT_EQ(main->statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(pdf));
+        if (!QFileInfo::exists(pdf)) {
+            ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
+            return QString();
+        }
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
     // "Auswertung Schütze": the district's prefix is typed on, Enter shows the shooter's season;
     // "Ringe löschen" in the team-mates grid voids the history's row with its reason.
     void evaluateAndVoid(int saison)
@@ -869,6 +903,15 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
+
+    // The ranking of all shooters, saved from its preview.
+    {
+        const QString ranking = saveRankingFromPreview(app.home.file(QStringLiteral("Eigene Dateien/Rangliste Runde 1")));
+        EXPECT_TRUE(ranking.contains(QStringLiteral("Einzelrang Durchschnitt aller Schützen"))) << ranking.toStdString();
+        EXPECT_TRUE(ranking.contains(QStringLiteral("Mindeststarts: 1"))) << ranking.toStdString();
+        for (const Club &club : {kClubs[1], kClubs[2], kClubs[3]})
+            EXPECT_TRUE(ranking.contains(QString::fromUtf8(club.shooter))) << club.shooter << "\n" << ranking.toStdString();
+    }
 
     // The clubs' companion program gets the current passes and the regular shooters of round 1.
     const QStringList update = publishDataUpdate();

@@ -307,6 +307,10 @@ TEST_P(YearCases, SelectByGenderAndBirthYear)
     start(a, 1, huber, 380);
     start(a, 1, meier, 370);
     start(a, 1, gast, 360, "N", "J", 'H', true);
+    // A pass whose birth date is not known.
+    const int ohne = shooter(70003, nordVerein, "Ohne", "Otto", "M", 2000);
+    data.exec("UPDATE PASS SET GEBURTSDATUM = NULL WHERE PASS_ID = :P1", {ohne});
+    start(a, 2, ohne, 350);
     const YearCase &c = GetParam();
     EXPECT_EQ(Column(yearRanking(QString::fromLatin1(c.geschlecht), c.von, c.bis), "NAMEN"), c.namen);
 }
@@ -317,7 +321,13 @@ INSTANTIATE_TEST_SUITE_P(
                       YearCase{"Women", "W", 1900, 2100, {"Huber"}},
                       YearCase{"Men", "M", 1900, 2100, {"Meier", "Gast"}},
                       YearCase{"BirthYearsInclusive", "?", 2005, 2006, {"Huber", "Meier"}},
-                      YearCase{"OneBirthYear", "?", 1960, 1960, {"Gast"}}),
+                      YearCase{"OneBirthYear", "?", 1960, 1960, {"Gast"}},
+                      // The list of all shooters asks for the years 0 to 3000: nobody is left out.
+                      YearCase{"AllYearsTakeShootersWithoutBirthDate", "?", 0, 3000, {"Huber", "Meier", "Gast", "Ohne"}},
+                      YearCase{"AllYearsOfMen", "M", 0, 3000, {"Meier", "Gast", "Ohne"}},
+                      YearCase{"AllYearsOfWomen", "W", 0, 3000, {"Huber"}},
+                      YearCase{"FromYearZeroToAYear", "?", 0, 2005, {"Huber", "Gast"}},
+                      YearCase{"FromAYearOn", "?", 1961, 3000, {"Huber", "Meier"}}),
     [](const ::testing::TestParamInfo<YearCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RankingsTest, YearRankingTakesTheBestOfEachOfTheFirstFourteenRounds)

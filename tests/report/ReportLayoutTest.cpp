@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -191,6 +192,173 @@ TEST(ReportLayout, GrowingTextPushesTheNextBandDown)
     const PreparedReport fixed = prepare("no");
     EXPECT_EQ(fixed.pages[0].bands[0].items[0].lines.size(), 1); // only what fits in 5 mm
     EXPECT_DOUBLE_EQ(fixed.pages[0].bands[0].height, 5.0);
+}
+
+// A rule under a row stays under it when a long name makes the row grow.
+TEST(ReportLayout, AnchoredRuleFollowsTheGrownBandsBottom)
+{
+    MemoryDataset rows({"NAME"});
+    rows.addRow({"Sportschützengesellschaft Lindach 1911 e.V. 3"});
+    rows.addRow({"SV Adler 1"});
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<data dataset="R" height="5">
+        <text w="30" grow="yes">[R."NAME"]</text><line y="4.9" w="80" h="0" anchor="bottom"/><line y="1" w="80" h="0"/></data>)"),
+                                               [&](Report &r) { r.addDataset("R", &rows); });
+    const std::vector<PreparedBand> &bands = prepared.pages[0].bands;
+    ASSERT_EQ(bands.size(), 2u);
+    const PreparedBand &grown = bands[0];
+    ASSERT_GT(grown.height, 9.0);
+    EXPECT_DOUBLE_EQ(grown.items[1].rect.top(), grown.top + grown.height - 0.1) << "anchored: as far from the bottom as before";
+    EXPECT_DOUBLE_EQ(grown.items[2].rect.top(), grown.top + 1) << "not anchored: stays";
+    EXPECT_DOUBLE_EQ(bands[1].height, 5.0);
+    EXPECT_DOUBLE_EQ(bands[1].items[1].rect.top(), bands[1].top + 4.9);
+}
+
+// Lines laid out one under the other stay so when the upper one wraps; what stands beside it
+// stays where it is.
+TEST(ReportLayout, ObjectsBelowAGrownTextMoveDown)
+{
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<reporttitle height="16">
+        <text w="40" h="5" grow="yes">Saison: Rundenwettkampf des Schützengaus Lindenfels</text>
+        <text x="45" w="35" h="5">Stand: heute</text>
+        <text y="6" w="80" h="5">Mindeststarts: 3</text>
+        <line y="12" w="80" h="0"/></reporttitle>)"));
+    const PreparedBand &title = prepared.pages[0].bands[0];
+    ASSERT_EQ(title.items.size(), 4u);
+    const double grown = title.items[0].rect.height() - 5;
+    ASSERT_GT(grown, 3.0);
+    EXPECT_DOUBLE_EQ(title.items[1].rect.top(), 10) << "beside: stays";
+    EXPECT_DOUBLE_EQ(title.items[2].rect.top(), 10 + 6 + grown);
+    EXPECT_DOUBLE_EQ(title.items[3].rect.top(), 10 + 12 + grown);
+    EXPECT_DOUBLE_EQ(title.height, 16 + grown);
+}
+
+// A number never wraps or loses digits: a box too narrow for it prints it smaller.
+TEST(ReportLayout, NumbersShrinkInsteadOfBreaking)
+{
+    struct Case {
+        const char *text;
+        bool number;
+        bool shrinks;
+    };
+    const Case cases[] = {{"1.580,5", true, false},         {"12.", true, false},
+                          {"11.580,5 : 11.578,0", true, true}, {"03.10.2025 19:30", true, true},
+                          {"-", false, false},              {"Seite 1 von 2 und mehr", false, false},
+                          {"SV Adler 12", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryDataset rows({"T"});
+        rows.addRow({QString::fromUtf8(c.text)});
+        const PreparedReport prepared = PrepareXml(SmallPage(R"(<data dataset="R" height="5" size="10">
+            <text w="16" align="right" grow="yes">[R."T"]</text></data>)"),
+                                                   [&](Report &r) { r.addDataset("R", &rows); });
+        const PreparedItem &item = prepared.pages[0].bands[0].items[0];
+        EXPECT_FALSE(item.clip || item.cut);
+        if (c.number) {
+            EXPECT_EQ(item.lines, QStringList{QString::fromUtf8(c.text)}) << "one line, every digit";
+        }
+        if (c.shrinks) {
+            EXPECT_LT(item.font.size, 10.0);
+            EXPECT_GE(item.font.size, 4.0);
+        } else {
+            EXPECT_DOUBLE_EQ(item.font.size, 10.0) << "fits, or words that wrap";
+        }
+    }
+}
+
+// A heading stands at the foot of a page only with two of its rows below it; otherwise it
+// goes to the next page with what followed it.
+struct HeadingCase {
+    const char *name;
+    double room;        // mm left on the first page below the title
+    int rows;           // rows of the group
+    const char *header; // header band of the group (or of the data band with dataHeader)
+    bool dataHeader;
+    const char *firstPage;
+};
+
+void PrintTo(const HeadingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HeadingKeptWithRows : public ::testing::TestWithParam<HeadingCase>
+{
+};
+
+TEST_P(HeadingKeptWithRows, OnTheFirstPageOnlyWithTwoRows)
+{
+    const HeadingCase &c = GetParam();
+    MemoryDataset rows({"G", "NAME"});
+    QStringList all;
+    for (int i = 1; i <= c.rows; ++i) {
+        rows.addRow({"A", QStringLiteral("A%1").arg(i)});
+        all << QStringLiteral("A%1").arg(i);
+    }
+    rows.addRow({"B", "B1"});
+    const QString header = QStringLiteral(R"(<header height="6" %1><text>Gruppe [T."G"]</text></header>)").arg(c.header);
+    const QString data = QStringLiteral(R"(<data dataset="T" height="5">%1<text x="10">[T."NAME"]</text></data>)")
+                             .arg(c.dataHeader ? header : QString());
+    const QString body = c.dataHeader ? data : QStringLiteral(R"(<group condition='T."G"'>%1%2</group>)").arg(header, data);
+    const PreparedReport prepared = PrepareXml(
+        SmallPage(QStringLiteral(R"(<reporttitle height="%1"><text>Titel</text></reporttitle>%2)").arg(100 - c.room).arg(body)),
+        [&](Report &r) { r.addDataset("T", &rows); });
+
+    ASSERT_EQ(prepared.pageCount(), 2) << prepared.text().toStdString();
+    EXPECT_EQ(prepared.pages[0].text(), QString::fromUtf8(c.firstPage));
+    EXPECT_EQ(prepared.text().count("Gruppe A"), 1) << "a moved heading is printed once";
+    QString printed = prepared.text();
+    printed.remove(QRegularExpression("=== Seite \\d ===\n|Titel\n|Gruppe .\n"));
+    EXPECT_EQ(printed.split('\n', Qt::SkipEmptyParts), all + QStringList{"B1"}) << "every row once, in order";
+    for (const PreparedPage &page : prepared.pages)
+        for (const PreparedBand &band : page.bands)
+            EXPECT_LE(band.top + band.height, 110 + 1e-9) << band.name.toStdString();
+    if (!QString::fromUtf8(c.firstPage).contains("Gruppe A")) {
+        EXPECT_TRUE(prepared.pages[1].text().startsWith("Gruppe A\nA1\n")) << prepared.pages[1].text().toStdString();
+        EXPECT_DOUBLE_EQ(prepared.pages[1].bands.front().top, 10) << "at the top of the body";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, HeadingKeptWithRows,
+    ::testing::Values(HeadingCase{"HeadingAndTwoRowsFit", 16, 4, "", false, "Titel\nGruppe A\nA1\nA2"},
+                      HeadingCase{"OnlyOneRowFits", 14, 4, "", false, "Titel"},
+                      HeadingCase{"OnlyTheHeadingFits", 7, 4, "", false, "Titel"},
+                      HeadingCase{"RepeatedHeadingMovesOnce", 14, 4, "repeat=\"yes\"", false, "Titel"},
+                      HeadingCase{"AGroupOfOneRowNeedsOnlyThatRow", 12, 1, "", false, "Titel\nGruppe A\nA1"},
+                      HeadingCase{"HeaderOfADataBand", 14, 4, "", true, "Titel"},
+                      HeadingCase{"HeaderOfADataBandWithTwoRows", 16, 4, "", true, "Titel\nGruppe A\nA1\nA2"}),
+    [](const ::testing::TestParamInfo<HeadingCase> &info) { return std::string(info.param.name); });
+
+// A league's heading, the heading of its first group and a master row whose details follow all
+// wait for two rows: with room for one they go to the next page together.
+TEST(ReportLayout, NestedHeadingsMoveTogether)
+{
+    MemoryDataset rows({"LIGA", "GRUPPE", "NAME"});
+    rows.addRow({"Kreisliga", "Gruppe 1", "SV Adler 1"});
+    rows.addRow({"Kreisliga", "Gruppe 1", "SV Bär 1"});
+    rows.addRow({"Kreisliga", "Gruppe 1", "SV Cölbe 1"});
+    MemoryDataset details({"SCHUETZE"});
+    const auto refill = [&](const QString &dataset) {
+        if (dataset != "T")
+            return;
+        details.clear();
+        details.addRow({"Huber, Anna"});
+        details.addRow({"Meier, Bernd"});
+    };
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(<reporttitle height="80"><text>Titel</text></reporttitle>
+        <group condition='T."LIGA"'><header height="6"><text>[T."LIGA"]</text></header>
+          <group condition='T."GRUPPE"'><header height="5"><text>[T."GRUPPE"]</text></header>
+            <data dataset="T" height="5"><text>[T."NAME"]</text>
+              <data dataset="D" height="4"><text x="5">[D."SCHUETZE"]</text></data></data></group></group>)"),
+                                               [&](Report &r) {
+                                                   r.addDataset("T", &rows);
+                                                   r.addDataset("D", &details);
+                                                   r.setMasterRowHook(refill);
+                                               });
+    ASSERT_EQ(prepared.pageCount(), 2);
+    EXPECT_EQ(prepared.pages[0].text(), "Titel");
+    EXPECT_TRUE(prepared.pages[1].text().startsWith("Kreisliga\nGruppe 1\nSV Adler 1\nHuber, Anna\nMeier, Bernd\nSV Bär 1"))
+        << prepared.pages[1].text().toStdString();
 }
 
 TEST(ReportLayout, TableColumnsComeFromTheProgram)

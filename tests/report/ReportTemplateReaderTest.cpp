@@ -42,6 +42,7 @@ TEST(ReportTemplateReader, WritesWhatItReads)
     t.pages[0].orientation = QPageLayout::Landscape;
     t.pages[0].margins = QMarginsF(15, 10, 10, 12);
     t.pages[0].bands[1].objects[0].frame = "lb";
+    t.pages[0].bands[2].objects[0].anchorBottom = true;
     const QByteArray xml = ReportTemplateXml(t);
     // Conditions stay readable: single quotes around the double quotes of field names.
     EXPECT_TRUE(xml.contains("condition='Tab.\"LIGA\"'")) << xml.toStdString();
@@ -50,6 +51,8 @@ TEST(ReportTemplateReader, WritesWhatItReads)
     EXPECT_EQ(again.pages[0].orientation, QPageLayout::Landscape);
     EXPECT_EQ(again.pages[0].margins, QMarginsF(15, 10, 10, 12));
     EXPECT_EQ(again.pages[0].bands[1].objects[0].frame, "lb");
+    EXPECT_TRUE(again.pages[0].bands[2].objects[0].anchorBottom);
+    EXPECT_FALSE(again.pages[0].bands[2].objects[1].anchorBottom);
 }
 
 TEST(ReportTemplateReader, ContentKeepsLineBreaksWithoutIndentation)
@@ -101,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"<report><page><summary><kreis/></summary></page></report>", "unbekanntes Element <kreis>"},
         BrokenCase{"<report><page paper=\"B99\"/></report>", "unbekanntes Papierformat \"B99\""},
         BrokenCase{"<report><page><summary><text grow=\"vielleicht\">x</text></summary></page></report>", "kein Wahrheitswert"},
+        BrokenCase{"<report><page><summary><line anchor=\"mitte\"/></summary></page></report>", "Verankerung \"mitte\": top oder bottom"},
         BrokenCase{"<report></report>", "keine <page>"},
         BrokenCase{"<report><page><summary>lose</summary></page></report>", "außerhalb von <text>"},
         BrokenCase{"<report><page><summary><text>a</summary></page></report>", "ist keine Berichtsvorlage"},

@@ -22,9 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -117,6 +121,140 @@ TEST_F(Auswertungen, RankingTakesItsParametersInTheExecutorsDialog)
     const QString text = PdfText(file);
     EXPECT_TRUE(text.contains(QStringLiteral("Mindeststarts: 3"))) << text.toStdString();
     EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"))->query->param(QStringLiteral("mindurchgaenge")).toInt(), 3);
+}
+
+// A preview without preset file names: its "PDF" button asks for the name with the report's
+// base name offered, adds the extension when the name lacks it, and the status line of the
+// window around the calling one tells where the file went.
+TEST_F(Auswertungen, PreviewSavesAPdfUnderTheOfferedNameWithItsExtension)
+{
+    league();
+    const int pass = data.pass(5001, adlerVerein, QStringLiteral("Huber"), QStringLiteral("Anna"));
+    data.start(data.header(data.wettkampf(gruppeA, 1, QDate(2025, 10, 3), adler, baer)), pass, 'H', 380);
+    QMainWindow main;
+    main.statusBar()->show();
+    QWidget caller(&main);
+    main.setCentralWidget(&caller);
+    main.show();
+    const QString folder = app.home.file(QStringLiteral("Eigene"));
+    struct Case {
+        const char *typed;
+        const char *written;
+    };
+    for (const Case &c : {Case{"Rangliste", "Rangliste.pdf"}, Case{"Rangliste.pdf", "Rangliste.pdf"},
+                          Case{"RANG.PDF", "RANG.PDF"}, Case{"Rang.2025", "Rang.2025.pdf"}}) {
+        SCOPED_TRACE(c.typed);
+        QDir(folder).removeRecursively();
+        app.user.offeredSaveNames.clear();
+        app.user.fileAnswers = {folder + QLatin1Char('/') + QString::fromLatin1(c.typed)};
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) {
+            QTest::keyClicks(d->edMindeststarts, QStringLiteral("1"));
+            QTest::mouseClick(d->tbDialog->widgetForAction(d->acUebernehmen), Qt::LeftButton);
+        });
+        AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) {
+            auto *bar = preview->findChild<QToolBar *>(QStringLiteral("tbPreview"));
+            QTest::mouseClick(bar->widgetForAction(preview->findChild<QAction *>(QStringLiteral("actExportPdf"))), Qt::LeftButton);
+            QTest::mouseClick(bar->widgetForAction(preview->findChild<QAction *>(QStringLiteral("actClose"))), Qt::LeftButton);
+        });
+
+        AVGEinzelrangDurchschnittAlle(&caller);
+
+        EXPECT_EQ(app.user.offeredSaveNames, QStringList{pdf(QStringLiteral("EinzelrangDurchschnittAlle"))});
+        const QString written = folder + QLatin1Char('/') + QString::fromLatin1(c.written);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
+        EXPECT_TRUE(PdfText(written).contains(QStringLiteral("Huber, Anna"))) << PdfText(written).toStdString();
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(written));
+    }
+}
+
+// Every file a report writes is named in the status line of the main window the calling
+// window sits in.
+TEST_F(Auswertungen, EveryWrittenFileIsNamedInTheMainWindowsStatusLine)
+{
+    league();
+    QMainWindow main;
+    main.statusBar()->show();
+    QWidget caller(&main);
+    main.setCentralWidget(&caller);
+    main.show();
+    struct Case {
+        int mode;
+        const QString *folder;
+        const char *extension;
+    };
+    for (const Case &c : {Case{5, &PDFExportPath, ".pdf"}, Case{6, &HTMLExportPath, ".htm"}, Case{7, &ExcelExportPath, ".xlsx"}}) {
+        SCOPED_TRACE(c.mode);
+        main.statusBar()->clearMessage();
+        ASSERT_TRUE(PrintReportFormular(rfMannschaftenDurchschnitt, c.mode, &caller, QStringLiteral("Durchschnitt")));
+        const QString file = LocalPath(*c.folder) + QStringLiteral("Durchschnitt") + QString::fromLatin1(c.extension);
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(file));
+    }
+}
+
+// A shooter who shot in two groups of one league is listed once per group with the same
+// league-wide values: the group's short name on every line tells the two lines apart.
+TEST_F(Auswertungen, LeagueRankingsNameTheGroupOnEveryLine)
+{
+    league();
+    const int adler2 = data.mannschaft(gruppeB, adlerVerein, 2);
+    struct Start {
+        const char *namen;
+        int team; // 0 Adler 1 (group A), 1 Adler 2 (group B), 2 Bär 2 (A), 3 Falke 1 (B)
+        int round;
+        double rings;
+    };
+    const Start starts[] = {{"Huber", 0, 1, 380}, {"Huber", 1, 2, 370}, {"Meier", 2, 1, 377}, {"Fink", 3, 2, 372}};
+    const int teams[] = {adler, adler2, baer, falke};
+    const int opponents[] = {baer, falke, adler, adler2};
+    const int groups[] = {gruppeA, gruppeB, gruppeA, gruppeB};
+    QHash<QString, int> passes;
+    for (const Start &s : starts) {
+        const QString namen = QString::fromLatin1(s.namen);
+        if (!passes.contains(namen))
+            passes.insert(namen, data.pass(5001 + int(passes.size()), adlerVerein, namen, QStringLiteral("Vorname")));
+        const int header = data.header(data.wettkampf(groups[s.team], s.round, QDate(2025, 10, 3).addDays(7 * s.round),
+                                                      teams[s.team], opponents[s.team]));
+        data.start(header, passes.value(namen), 'H', s.rings);
+    }
+
+    struct Ranking {
+        const char *name;
+        void (*run)(QWidget *);
+    };
+    for (const Ranking &r : {Ranking{"by league", &AVGLigaEinzelrang}, Ranking{"all shooters", &AVGEinzelrangDurchschnittAlle}}) {
+        SCOPED_TRACE(r.name);
+        const QString file = app.home.file(QStringLiteral("Rang.pdf"));
+        QFile::remove(file);
+        app.user.fileAnswers = {file};
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) {
+            d->rbManuell->setChecked(true);
+            d->edMindeststarts->setText(QStringLiteral("1"));
+            d->acUebernehmen->trigger();
+        });
+        ExportPreview();
+        r.run(nullptr);
+
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        tool.waitForFinished(60000);
+        QStringList huber;
+        for (const QString &line : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("Huber")))
+                huber << line.simplified();
+        ASSERT_EQ(huber.size(), 2) << huber.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(huber[0].contains(QStringLiteral("Kreis A")) || huber[0].contains(QStringLiteral("Kreis B")))
+            << huber[0].toStdString();
+        QStringList groupsNamed;
+        for (const QString &line : huber) {
+            EXPECT_TRUE(line.contains(QStringLiteral("375,00"))) << line.toStdString() << ": the league-wide average";
+            groupsNamed << (line.contains(QStringLiteral("Kreis A")) ? QStringLiteral("A")
+                                                                     : line.contains(QStringLiteral("Kreis B")) ? QStringLiteral("B")
+                                                                                                               : QString());
+        }
+        groupsNamed.sort();
+        EXPECT_EQ(groupsNamed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
 }
 
 TEST_F(Auswertungen, TeamsWithoutResultOfTheAskedRound)
@@ -425,6 +563,24 @@ TEST_F(Publishing, TeamAveragesGoToTheSeasonsFolderOnTheServer)
     EXPECT_EQ(frFTPTransfer, nullptr);
     EXPECT_EQ(app.user.texts(QStringLiteral("input")),
               QStringList{QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)")});
+}
+
+TEST_F(Publishing, PublishedPdfIsNamedInTheMainWindowsStatusLine)
+{
+    league();
+    QMainWindow main;
+    main.statusBar()->show();
+    QWidget caller(&main);
+    main.setCentralWidget(&caller);
+    main.show();
+    app.user.questionAnswers = {true};
+    AppFixture::whenModal<TfrFTPTransfer>([](TfrFTPTransfer *w) { w->acBeenden->trigger(); });
+
+    AVGMannschaftsTabelleLigga(&caller);
+
+    const QString file = LocalPath(PDFExportPath) + QStringLiteral("Mannschaften Durchschnitt je Klasse (LG-25).pdf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(file));
 }
 
 TEST_F(Publishing, CancelledRankingNeverPublishesALeftOverFile)

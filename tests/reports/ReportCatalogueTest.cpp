@@ -7,6 +7,7 @@
 #include "ReportFormular.h"
 #include "ReportTemplateReader.h"
 #include "TemplateLint.h"
+#include "TemplateSample.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,46 +175,8 @@ QVariant SampleValue(const QString &field, int row)
 // printer definition adds them.
 PreparedReport LayOutSample(const QString &path, const QMarginsF &definitionMargins = {})
 {
-    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
-    Report run;
-    if (!run.load(path)) {
-        ADD_FAILURE() << run.errorText().toStdString();
-        return {};
-    }
-    TPrinterDefinition definition;
-    definition.left = definitionMargins.left();
-    definition.top = definitionMargins.top();
-    definition.right = definitionMargins.right();
-    definition.bottom = definitionMargins.bottom();
-    ApplyPrinterDefinition(definition, run.reportTemplate());
-    std::vector<std::unique_ptr<MemoryDataset>> datasets;
-    for (const QString &name : ReportDatasetsOf(report)) {
-        const QStringList fields = FindReportDataset(name)->offeredFields();
-        auto ds = std::make_unique<MemoryDataset>(fields);
-        for (int row = 0; row < 4; ++row) {
-            QVariantList values;
-            for (const QString &field : fields)
-                values << SampleValue(field, row);
-            ds->addRow(values);
-        }
-        run.addDataset(name, ds.get());
-        datasets.push_back(std::move(ds));
-    }
-    run.setVariableProvider([report](const QString &name, QVariant &value) {
-        if (!ReportVariablesOf(report).contains(name, Qt::CaseInsensitive))
-            return false;
-        value = name.contains(QLatin1String("tag"), Qt::CaseInsensitive) ? QVariant(QDate(2025, 10, 3)) : QVariant(1);
-        return true;
-    });
-    const QStringList columns = FindReportDataset(ReportCatalogue(report).crossTab.isEmpty()
-                                                      ? kAktiveSaisonDataset
-                                                      : ReportCatalogue(report).crossTab)
-                                    ->offeredFields();
-    std::vector<ReportTableColumn> table;
-    for (const QString &c : columns.mid(0, 4))
-        table.push_back({c, 30, c, Qt::AlignLeft});
-    run.setTableColumns(QString(), table);
-    return run.prepare();
+    return LayOutTemplateSample(
+        path, [](const QString &, const QString &field, int row) { return SampleValue(field, row); }, 4, definitionMargins);
 }
 
 TEST_P(TemplateFile, LaysOutSampleRowsWithoutErrors)

@@ -77,7 +77,11 @@ QString ScriptedUser::nextFile()
 }
 
 QString ScriptedUser::getOpenFileName(const QString &, const QString &, const QString &) { return nextFile(); }
-QString ScriptedUser::getSaveFileName(const QString &, const QString &, const QString &) { return nextFile(); }
+QString ScriptedUser::getSaveFileName(const QString &, const QString &dir, const QString &)
+{
+    offeredSaveNames << dir;
+    return nextFile();
+}
 QString ScriptedUser::getExistingDirectory(const QString &, const QString &) { return nextFile(); }
 int ScriptedUser::chooseItem(const QString &, const QString &label, const QStringList &, int)
 {

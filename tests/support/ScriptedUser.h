@@ -25,6 +25,7 @@ public:
     std::deque<Answer> yesNoCancelAnswers;   // default Cancel
     std::deque<QString> textAnswers;         // getText; empty deque = cancelled
     std::deque<QString> fileAnswers;         // open/save/folder dialogs; empty = cancelled
+    QStringList offeredSaveNames;            // what each save dialog offered
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::deque<int> choiceAnswers;           // chooseItem; empty deque = cancelled
 

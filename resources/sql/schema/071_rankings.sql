@@ -450,7 +450,10 @@ BEGIN
                             LEFT JOIN MANNSCHAFTEN M ON (M.MANNSCHAFT_ID = COALESCE(E.HEIM_MANNSCHAFT_ID,
                                                                                     E.GAST_MANNSCHAFT_ID))
                             WHERE H.SAISON_ID = :SAISONID
-                              AND EXTRACT(YEAR FROM P.GEBURTSDATUM) BETWEEN :JAHRGANGVON AND :JAHRGANGBIS
+                              -- A pass without birth date has no year; the full range of years
+                              -- (0 to 3000, every shooter) takes it all the same.
+                              AND (EXTRACT(YEAR FROM P.GEBURTSDATUM) BETWEEN :JAHRGANGVON AND :JAHRGANGBIS
+                                   OR (P.GEBURTSDATUM IS NULL AND :JAHRGANGVON <= 0 AND :JAHRGANGBIS >= 3000))
                               AND ((:AGESCHLECHT IS DISTINCT FROM 'M' AND :AGESCHLECHT IS DISTINCT FROM 'W')
                                    OR P.GESCHLECHT = :AGESCHLECHT)
                             GROUP BY 1, 2, 3, 4) B

@@ -1,0 +1,56 @@
+#include "TemplateSample.h"
+
+#include "PrinterDefinition.h"
+#include "Report.h"
+#include "ReportCatalogue.h"
+#include "ReportFormular.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value, int rows,
+                                    const QMarginsF &definitionMargins)
+{
+    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
+    Report run;
+    if (!run.load(path)) {
+        ADD_FAILURE() << run.errorText().toStdString();
+        return {};
+    }
+    TPrinterDefinition definition;
+    definition.left = definitionMargins.left();
+    definition.top = definitionMargins.top();
+    definition.right = definitionMargins.right();
+    definition.bottom = definitionMargins.bottom();
+    ApplyPrinterDefinition(definition, run.reportTemplate());
+    std::vector<std::unique_ptr<MemoryDataset>> datasets;
+    for (const QString &name : ReportDatasetsOf(report)) {
+        const QStringList fields = FindReportDataset(name)->offeredFields();
+        auto ds = std::make_unique<MemoryDataset>(fields);
+        for (int row = 0; row < rows; ++row) {
+            QVariantList values;
+            for (const QString &field : fields)
+                values << value(name, field, row);
+            ds->addRow(values);
+        }
+        run.addDataset(name, ds.get());
+        datasets.push_back(std::move(ds));
+    }
+    run.setVariableProvider([report](const QString &name, QVariant &variable) {
+        if (!ReportVariablesOf(report).contains(name, Qt::CaseInsensitive))
+            return false;
+        variable = name.contains(QLatin1String("tag"), Qt::CaseInsensitive) ? QVariant(QDate(2025, 10, 3)) : QVariant(1);
+        return true;
+    });
+    const QString list = ReportCatalogue(report).crossTab.isEmpty() ? kAktiveSaisonDataset : ReportCatalogue(report).crossTab;
+    std::vector<ReportTableColumn> table;
+    for (const QString &c : FindReportDataset(list)->offeredFields().mid(0, 4))
+        table.push_back({c, 30, c, Qt::AlignLeft});
+    run.setTableColumns(QString(), table);
+    return run.prepare();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "PreparedReport.h"
+
+#include <QMarginsF>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// The value of a field of a sample row: dataset, field, row number from 0.
+using SampleValueFunction = std::function<QVariant(const QString &dataset, const QString &field, int row)>;
+
+// A template of FRReports laid out with `rows` sample rows in every dataset its report is given,
+// each of its variables answered, the calling list's first four columns as the list's table,
+// and a printer definition with the given margins on top of the template's own.
+PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value, int rows = 4,
+                                    const QMarginsF &definitionMargins = {});
