@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "BaseChild.h"
 #include "Benutzer.h"
 #include "ListBase.h"
 #include "DbControls.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWindow>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -260,37 +264,60 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
     }
 }
 
-TEST(MainWindow, SigtermDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero)
+namespace {
+// The districts window of `main`, its row 12 "Süd" changed in the detail view by keys and not posted.
+TfrListBase *OpenDistrictsWithUnpostedEdit(TfrMain1 &main)
 {
-    AppFixture app;
-    app.connect();
-    Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
-    RegisterWindowOpeners();
-    TfrMain1 main;
-    main.show();
-    main.installQuitSignals();
     main.action(QStringLiteral("acGaue"))->trigger();
-    auto *w = qobject_cast<TfrListBase *>(main.mdiArea->subWindowList().value(0)->widget());
-    ASSERT_NE(w, nullptr);
-    w->acBearbeiten->trigger();
-    auto *field = w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
-    ASSERT_NE(field, nullptr);
+    TfrListBase *districts = nullptr;
+    for (QMdiSubWindow *sub : main.mdiArea->subWindowList())
+        if (auto *w = qobject_cast<TfrListBase *>(sub->widget()); w && w->objectName() == QStringLiteral("frGaue"))
+            districts = w;
+    if (!districts)
+        return nullptr;
+    districts->acBearbeiten->trigger();
+    auto *field = districts->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
+    if (!field)
+        return nullptr;
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("-West"));
-    ASSERT_TRUE(w->qr1->isEditing());
+    return districts->qr1->isEditing() ? districts : nullptr;
+}
 
-    testing::internal::CaptureStderr();
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    // A guard in case the signal is not handled: the loop would otherwise run forever.
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
-    const int code = QCoreApplication::exec();
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(stderrText.find("Nicht gespeicherte Änderung verworfen"), std::string::npos) << stderrText;
-    EXPECT_NE(stderrText.find("(GAUE)"), std::string::npos) << stderrText;
-    EXPECT_FALSE(w->qr1->isEditing());
-    EXPECT_FALSE(dmH->coTNLX.isOpen());
+QString StoredDistrictName()
+{
+    return Query(dmH->coTNLX, QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = 1")).scalar().toString();
+}
+} // namespace
 
-    app.connect();
-    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = 1")).scalar().toString(), QStringLiteral("Süd"));
+TEST(MainWindow, SignalDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero)
+{
+    struct Case { int signal; const char *name; };
+    for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        app.connect();
+        Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+        RegisterWindowOpeners();
+        TfrMain1 main;
+        main.show();
+        main.installQuitSignals();
+        TfrListBase *w = OpenDistrictsWithUnpostedEdit(main);
+        ASSERT_NE(w, nullptr);
+
+        testing::internal::CaptureStderr();
+        QTimer::singleShot(0, [&c] { ::raise(c.signal); });
+        // A guard in case the signal is not handled: the loop would otherwise run forever.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+        const int code = QCoreApplication::exec();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(stderrText.find("Nicht gespeicherte Änderung verworfen: Gaue (GAUE)"), std::string::npos) << stderrText;
+        EXPECT_FALSE(w->qr1->isEditing());
+        EXPECT_FALSE(dmH->coTNLX.isOpen());
+        EXPECT_TRUE(TfrMain1::quitRequested());
+
+        app.connect();
+        EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
+    }
 }
