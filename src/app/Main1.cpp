@@ -12,6 +12,7 @@
 #include "Wexllib.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -620,6 +621,17 @@ void TfrMain1::CheckVisibility()
 }
 
 // ---------------------------------------------------------------- the program's end
+
+void TfrMain1::closeEvent(QCloseEvent *event)
+{
+    // Every child is asked as closing it alone would; one that keeps its edits keeps the
+    // program running.
+    if (!CloseAllChildren()) {
+        event->ignore();
+        return;
+    }
+    TfrBase::closeEvent(event);
+}
 
 namespace {
 // The handler may only write a byte; the event loop reads it and does the work.

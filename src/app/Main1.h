@@ -75,6 +75,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // "Beenden" and the window's close button: every child is asked first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addAction(const QString &name, const QString &caption, const QString &hint = QString(),

@@ -321,3 +321,59 @@ TEST(MainWindow, SignalDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero
         EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
     }
 }
+
+// "Beenden" in the menu and the window system's close request (Alt+F4, the close button) ask
+// each child as closing it alone would; No keeps the program and the edit, Yes ends it.
+TEST(MainWindow, ClosingTheMainWindowAsksEveryChildFirst)
+{
+    struct Case { const char *name; bool byMenu; bool discard; };
+    const Case cases[] = {
+        {"Beenden, keep the edit", true, false},
+        {"Beenden, discard the edit", true, true},
+        {"close request, keep the edit", false, false},
+        {"close request, discard the edit", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        app.connect();
+        Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+        RegisterWindowOpeners();
+        TfrMain1 main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // A window without edits beside the one with an edit.
+        main.action(QStringLiteral("acBenutzer"))->trigger();
+        QPointer<TfrListBase> districts = OpenDistrictsWithUnpostedEdit(main);
+        ASSERT_FALSE(districts.isNull());
+
+        app.user.questionAnswers = {c.discard};
+        if (c.byMenu) {
+            QAction *beenden = nullptr;
+            for (QAction *entry : main.menuBar()->actions())
+                if (entry->text() == QStringLiteral("Geschäftsbereiche"))
+                    for (QAction *a : entry->menu()->actions())
+                        if (a->text() == QStringLiteral("Beenden"))
+                            beenden = a;
+            ASSERT_NE(beenden, nullptr);
+            beenden->trigger();
+        } else {
+            main.windowHandle()->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion})
+            << "only the window with the edit asks, once";
+        if (c.discard) {
+            EXPECT_FALSE(main.isVisible());
+            EXPECT_TRUE(districts.isNull());
+            EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
+        } else {
+            EXPECT_TRUE(main.isVisible()) << "the program stays";
+            ASSERT_FALSE(districts.isNull());
+            EXPECT_TRUE(districts->qr1->isEditing());
+            EXPECT_EQ(districts->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"))->text(), QStringLiteral("Süd-West"));
+        }
+        EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
+    }
+}
