@@ -17,11 +17,12 @@ QAtomicInt g_connectionCounter;
 
 const QString kDefaultMessage = QStringLiteral("Fehler beim Zugriff auf die Datenbank:");
 
-// Every open connection, so that the program's end can close them all.
+// Every open connection, so that the program's end can close them all. Never destroyed: a
+// connection may still close while the process's statics go.
 std::set<Connection *> &OpenConnections()
 {
-    static std::set<Connection *> connections;
-    return connections;
+    static auto *connections = new std::set<Connection *>;
+    return *connections;
 }
 
 // The client library (3.0.11) opens its shared lock and monitor files in a loop that repeats
