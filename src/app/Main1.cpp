@@ -1,5 +1,6 @@
 #include "Main1.h"
 
+#include "Connection.h"
 #include "DM0.h"
 #include "EditableQuery.h"
 #include "Errors.h"
@@ -11,6 +12,7 @@
 #include "Wexllib.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -24,8 +26,10 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -616,16 +620,30 @@ void TfrMain1::CheckVisibility()
     action(QStringLiteral("acLigen"))->setEnabled(HasActionOpener(QStringLiteral("acLigen")) && hasActiveSeason());
 }
 
-// ---------------------------------------------------------------- SIGTERM and SIGINT
+// ---------------------------------------------------------------- the program's end
+
+void TfrMain1::closeEvent(QCloseEvent *event)
+{
+    // Every child is asked as closing it alone would; one that keeps its edits keeps the
+    // program running.
+    if (!CloseAllChildren()) {
+        event->ignore();
+        return;
+    }
+    TfrBase::closeEvent(event);
+}
 
 namespace {
 // The handler may only write a byte; the event loop reads it and does the work.
 int g_signalSockets[2] = {-1, -1};
+bool g_quitRequested = false;
 
 void SignalToSocket(int)
 {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+    errno = savedErrno;
 }
 
 // The title of the window an edit belongs to, with the table it writes.
@@ -640,6 +658,38 @@ QString EditName(const EditableQuery &query)
         }
     }
     return title.isEmpty() ? query.baseTable() : title + QStringLiteral(" (") + query.baseTable() + QLatin1Char(')');
+}
+
+// The queries with an unposted edit: those of every window, the modal ones too, and the data module's.
+QList<EditableQuery *> EditingQueries()
+{
+    QList<EditableQuery *> queries;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        queries += window->findChildren<EditableQuery *>();
+    if (dmH)
+        queries += dmH->findChildren<EditableQuery *>();
+    QList<EditableQuery *> editing;
+    for (EditableQuery *query : queries)
+        if (query->isEditing() && !editing.contains(query))
+            editing.append(query);
+    return editing;
+}
+
+void NameDiscarded(const QString &name)
+{
+    std::fprintf(stderr, "%s\n",
+                 QStringLiteral("Nicht gespeicherte Änderung verworfen: %1").arg(name).toLocal8Bit().constData());
+}
+
+// exit() without the event loop's end (Qt calls it when the display is lost): the edits are
+// only named, the windows and models are left alone, and the connections closed before the
+// client library's own shutdown runs.
+void NameUnpostedEditsAtExit()
+{
+    for (EditableQuery *query : EditingQueries())
+        NameDiscarded(EditName(*query));
+    std::fflush(stderr);
+    Connection::closeAll();
 }
 } // namespace
 
@@ -657,28 +707,34 @@ void TfrMain1::installQuitSignals()
     action.sa_handler = SignalToSocket;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void TfrMain1::installExitHandler()
+{
+    static const bool installed = std::atexit(NameUnpostedEditsAtExit) == 0;
+    Q_UNUSED(installed)
+}
+
+bool TfrMain1::quitRequested()
+{
+    return g_quitRequested;
 }
 
 QStringList TfrMain1::quitOnSignal()
 {
-    QList<EditableQuery *> queries = findChildren<EditableQuery *>();
-    if (dmH)
-        queries += dmH->findChildren<EditableQuery *>();
     QStringList discarded;
-    for (EditableQuery *query : queries) {
-        if (!query->isEditing())
-            continue;
+    for (EditableQuery *query : EditingQueries()) {
         const QString name = EditName(*query);
         query->cancel();
         discarded.append(name);
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("Nicht gespeicherte Änderung verworfen: %1").arg(name).toLocal8Bit().constData());
+        NameDiscarded(name);
     }
     std::fflush(stderr);
-    if (dmH)
-        dmH->coTNLX.close();
+    Connection::closeAll();
+    g_quitRequested = true;
+    // Every event loop ends, a modal one too; main does not start its loop after the login.
     QCoreApplication::exit(0);
     return discarded;
 }

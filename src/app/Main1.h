@@ -31,11 +31,18 @@ public:
     // Creation: login, navigator, settings row and active season. False when the program is
     // to end (login cancelled or refused).
     bool Startup();
-    // SIGTERM and SIGINT end the program cleanly from then on (see quitOnSignal).
+    // SIGTERM, SIGINT and SIGHUP end the program cleanly from then on (see quitOnSignal);
+    // installed before the login, so that a signal during it ends the program too.
     void installQuitSignals();
     // Discards every unposted edit (as Escape would) and names each on stderr, closes the
-    // connection and ends the event loop with 0. Returns the names of the discarded edits.
+    // connections and ends the event loops with 0. Returns the names of the discarded edits.
     QStringList quitOnSignal();
+    // True once a signal asked the program to end.
+    static bool quitRequested();
+    // A program ended by exit() without its event loop's end (Qt ends it so when the display
+    // is lost) names its unposted edits on stderr and closes its connections first. Installed
+    // after the login, so that it runs before the globals made until then are gone.
+    static void installExitHandler();
 
     QMdiArea *mdiArea = nullptr;
     QLabel *lbSaison = nullptr;
@@ -68,6 +75,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // "Beenden" and the window's close button: every child is asked first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addAction(const QString &name, const QString &caption, const QString &hint = QString(),

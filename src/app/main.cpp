@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CheckModule.h"
+#include "Connection.h"
 #include "DM0.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -13,15 +14,17 @@ int main(int argc, char *argv[])
     if (ExitIfAlreadyRunning())
         return 0;
     RegisterWindowOpeners();
+    Connection::leaveSignalsToTheProgram();
 
     TdmH dataModule;
     dmH = &dataModule;
     const auto checkModule = CreateCheckModule(dataModule);
     TfrMain1 mainWindow;
-    // A cancelled login ends the program before the message loop runs.
-    if (!mainWindow.Startup())
-        return 0;
     mainWindow.installQuitSignals();
+    // A cancelled login, or a signal during it, ends the program before the message loop runs.
+    if (!mainWindow.Startup() || TfrMain1::quitRequested())
+        return 0;
+    TfrMain1::installExitHandler();
     mainWindow.showMaximized();
     return app.exec();
 }

@@ -5,6 +5,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
 #include "DbMessages.h"
 #include "FirebirdStatus.h"
 
@@ -12,6 +16,40 @@ namespace {
 QAtomicInt g_connectionCounter;
 
 const QString kDefaultMessage = QStringLiteral("Fehler beim Zugriff auf die Datenbank:");
+
+// Every open connection, so that the program's end can close them all. Never destroyed: a
+// connection may still close while the process's statics go.
+std::set<Connection *> &OpenConnections()
+{
+    static auto *connections = new std::set<Connection *>;
+    return *connections;
+}
+
+// The client library (3.0.11) opens its shared lock and monitor files in a loop that repeats
+// fstat for as long as errno reads EINTR, even after fstat succeeded. A signal that
+// interrupted an earlier system call of this thread leaves exactly that behind, and attaching
+// or detaching would then spin forever holding the engine's lock files. Called right before
+// each call into the library that may open those files.
+void ForgetInterruptedCall()
+{
+    errno = 0;
+}
+
+// Runs at exit() before the client library's own shutdown (registered after the library was
+// loaded): a program that ends without closing its connections, as Qt ends it when the
+// display is lost, must not leave the detach to that shutdown with a stale errno.
+void CloseConnectionsAtExit()
+{
+    Connection::closeAll();
+    ForgetInterruptedCall();
+}
+
+// The program ends itself on signals; the library's own shutdown would race it from a thread.
+// A callback's answer other than 0 cancels the shutdown it is asked to confirm.
+int RefuseShutdownOnSignal(const int reason, const int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
 
 // Generator names come from the program's own code, never from typed text.
 bool IsPlainIdentifier(const QString &name)
@@ -75,18 +113,38 @@ void Connection::open(const ConnectionParams &params)
     // The client speaks UTF-8; the server turns it into the database's ISO8859_1 and refuses
     // characters that set cannot hold instead of storing something else.
     m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    ForgetInterruptedCall();
     if (!m_db.open())
         ThrowDbError(m_db.lastError(), QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen:"));
+    OpenConnections().insert(this);
+    // The Qt SQL globals exist now, so this handler runs before they and the library go.
+    static const bool closedAtExit = std::atexit(CloseConnectionsAtExit) == 0;
+    Q_UNUSED(closedAtExit)
 }
 
 void Connection::close()
 {
+    OpenConnections().erase(this);
     if (m_db.isValid() && m_db.isOpen()) {
+        ForgetInterruptedCall();
         if (m_inTransaction)
             m_db.rollback();
         m_db.close();
     }
     m_inTransaction = false;
+}
+
+void Connection::closeAll()
+{
+    const std::set<Connection *> open = OpenConnections();
+    for (Connection *connection : open)
+        connection->close();
+}
+
+void Connection::leaveSignalsToTheProgram()
+{
+    ISC_STATUS_ARRAY status = {};
+    fb_shutdown_callback(status, RefuseShutdownOnSignal, fb_shut_confirmation, nullptr);
 }
 
 bool Connection::isOpen() const
@@ -155,7 +213,9 @@ void Connection::createDatabase(const ConnectionParams &params)
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
+    ForgetInterruptedCall();
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), SQL_DIALECT_V6, nullptr))
         throw DbError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:"), FirebirdStatusText(status));
+    ForgetInterruptedCall();
     isc_detach_database(status, &db);
 }

@@ -64,6 +64,15 @@ public:
     // Creates a new empty database file (dialect 3, ISO8859_1, page size 8192). Throws DbError.
     static void createDatabase(const ConnectionParams &params);
 
+    // Closes every open connection of the process (the program's end on a signal or a lost
+    // display); each one's transaction is rolled back.
+    static void closeAll();
+
+    // The client library shuts its engine down by itself on SIGINT and SIGTERM, from a thread
+    // of its own and behind the program's back. From this call on it leaves that to the
+    // program, which closes its connections itself. Call before the first connection opens.
+    static void leaveSignalsToTheProgram();
+
 private:
     QString m_name;
     QSqlDatabase m_db;

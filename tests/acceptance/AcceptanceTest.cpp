@@ -944,3 +944,32 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
                                             MldImport::SeasonFolderName(kSeason, 2026)));
 }
+
+// The official types into a district and ends the program before posting: "Beenden" asks as
+// closing the window would; No keeps the program and what was typed, Yes ends without storing it.
+TEST_F(Acceptance, EndingTheProgramAsksBeforeAnUnpostedEditIsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_NO_FATAL_FAILURE(createDistrict(QStringLiteral("3"), QStringLiteral("12"), QStringLiteral("Schwaben")));
+    auto *w = open<TfrGaue>("acGaue");
+    ASSERT_NE(w, nullptr);
+    Click(w->acBearbeiten);
+    Click(w->acAnsichtWechseln);
+    Type(w, QStringLiteral("GAU"), QStringLiteral("Oberschwaben"));
+
+    app.user.clear();
+    app.user.questionAnswers = {false};
+    Click(main->action(QStringLiteral("acBeenden")));
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(main->mdiArea->activeSubWindow()->widget(), w);
+    EXPECT_TRUE(w->qr1->isEditing());
+
+    app.user.clear();
+    app.user.questionAnswers = {true};
+    Click(main->action(QStringLiteral("acBeenden")));
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(data.value(QStringLiteral("SELECT GAU FROM GAUE WHERE GAUNR = 12")).toString(), QStringLiteral("Schwaben"));
+}

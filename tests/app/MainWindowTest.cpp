@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "BaseChild.h"
 #include "Benutzer.h"
 #include "ListBase.h"
 #include "DbControls.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWindow>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -260,37 +264,116 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
     }
 }
 
-TEST(MainWindow, SigtermDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero)
+namespace {
+// The districts window of `main`, its row 12 "Süd" changed in the detail view by keys and not posted.
+TfrListBase *OpenDistrictsWithUnpostedEdit(TfrMain1 &main)
 {
-    AppFixture app;
-    app.connect();
-    Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
-    RegisterWindowOpeners();
-    TfrMain1 main;
-    main.show();
-    main.installQuitSignals();
     main.action(QStringLiteral("acGaue"))->trigger();
-    auto *w = qobject_cast<TfrListBase *>(main.mdiArea->subWindowList().value(0)->widget());
-    ASSERT_NE(w, nullptr);
-    w->acBearbeiten->trigger();
-    auto *field = w->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
-    ASSERT_NE(field, nullptr);
+    TfrListBase *districts = nullptr;
+    for (QMdiSubWindow *sub : main.mdiArea->subWindowList())
+        if (auto *w = qobject_cast<TfrListBase *>(sub->widget()); w && w->objectName() == QStringLiteral("frGaue"))
+            districts = w;
+    if (!districts)
+        return nullptr;
+    districts->acBearbeiten->trigger();
+    auto *field = districts->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"));
+    if (!field)
+        return nullptr;
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("-West"));
-    ASSERT_TRUE(w->qr1->isEditing());
+    return districts->qr1->isEditing() ? districts : nullptr;
+}
 
-    testing::internal::CaptureStderr();
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    // A guard in case the signal is not handled: the loop would otherwise run forever.
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
-    const int code = QCoreApplication::exec();
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(stderrText.find("Nicht gespeicherte Änderung verworfen"), std::string::npos) << stderrText;
-    EXPECT_NE(stderrText.find("(GAUE)"), std::string::npos) << stderrText;
-    EXPECT_FALSE(w->qr1->isEditing());
-    EXPECT_FALSE(dmH->coTNLX.isOpen());
+QString StoredDistrictName()
+{
+    return Query(dmH->coTNLX, QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = 1")).scalar().toString();
+}
+} // namespace
 
-    app.connect();
-    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = 1")).scalar().toString(), QStringLiteral("Süd"));
+TEST(MainWindow, SignalDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero)
+{
+    struct Case { int signal; const char *name; };
+    for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        app.connect();
+        Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+        RegisterWindowOpeners();
+        TfrMain1 main;
+        main.show();
+        main.installQuitSignals();
+        TfrListBase *w = OpenDistrictsWithUnpostedEdit(main);
+        ASSERT_NE(w, nullptr);
+
+        testing::internal::CaptureStderr();
+        QTimer::singleShot(0, [&c] { ::raise(c.signal); });
+        // A guard in case the signal is not handled: the loop would otherwise run forever.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+        const int code = QCoreApplication::exec();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(stderrText.find("Nicht gespeicherte Änderung verworfen: Gaue (GAUE)"), std::string::npos) << stderrText;
+        EXPECT_FALSE(w->qr1->isEditing());
+        EXPECT_FALSE(dmH->coTNLX.isOpen());
+        EXPECT_TRUE(TfrMain1::quitRequested());
+
+        app.connect();
+        EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
+    }
+}
+
+// "Beenden" in the menu and the window system's close request (Alt+F4, the close button) ask
+// each child as closing it alone would; No keeps the program and the edit, Yes ends it.
+TEST(MainWindow, ClosingTheMainWindowAsksEveryChildFirst)
+{
+    struct Case { const char *name; bool byMenu; bool discard; };
+    const Case cases[] = {
+        {"Beenden, keep the edit", true, false},
+        {"Beenden, discard the edit", true, true},
+        {"close request, keep the edit", false, false},
+        {"close request, discard the edit", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        app.connect();
+        Query(dmH->coTNLX, QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (1, 12, 'Süd')")).execute();
+        RegisterWindowOpeners();
+        TfrMain1 main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // A window without edits beside the one with an edit.
+        main.action(QStringLiteral("acBenutzer"))->trigger();
+        QPointer<TfrListBase> districts = OpenDistrictsWithUnpostedEdit(main);
+        ASSERT_FALSE(districts.isNull());
+
+        app.user.questionAnswers = {c.discard};
+        if (c.byMenu) {
+            QAction *beenden = nullptr;
+            for (QAction *entry : main.menuBar()->actions())
+                if (entry->text() == QStringLiteral("Geschäftsbereiche"))
+                    for (QAction *a : entry->menu()->actions())
+                        if (a->text() == QStringLiteral("Beenden"))
+                            beenden = a;
+            ASSERT_NE(beenden, nullptr);
+            beenden->trigger();
+        } else {
+            main.windowHandle()->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion})
+            << "only the window with the edit asks, once";
+        if (c.discard) {
+            EXPECT_FALSE(main.isVisible());
+            EXPECT_TRUE(districts.isNull());
+            EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
+        } else {
+            EXPECT_TRUE(main.isVisible()) << "the program stays";
+            ASSERT_FALSE(districts.isNull());
+            EXPECT_TRUE(districts->qr1->isEditing());
+            EXPECT_EQ(districts->gbDetail->findChild<DbEdit *>(QStringLiteral("GAU"))->text(), QStringLiteral("Süd-West"));
+        }
+        EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
+    }
 }
