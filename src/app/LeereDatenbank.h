@@ -1,8 +1,12 @@
 #pragma once
 
 #include "Base.h"
+#include "DatabaseCopy.h"
+#include "WaitCursor.h"
 
 #include <QStringList>
+
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -11,6 +15,7 @@ class QPlainTextEdit;
 
 // Makes a new database beside the open one: its structure, the sequence values of its
 // generators, and the rows of the master data or only of users, printers, settings and help.
+// The window shows the build's steps and log; DatabaseCopy does the work.
 class TfrLeereDatenbank : public TfrBase
 {
     Q_OBJECT
@@ -27,8 +32,8 @@ public:
     QAction *acDrucken = nullptr;
 
     // The file the new database is written to (fixed when the window opens).
-    QString newDatabasePath() const { return m_newPath; }
-    QString extractFile() const { return m_extractFile; }
+    QString newDatabasePath() const { return m_copy.newDatabasePath(); }
+    QString extractFile() const { return m_copy.extractFile(); }
 
     // "Neue Datenbank anlegen".
     void NeueDatenbankAnlegen();
@@ -37,9 +42,8 @@ public:
     // "Drucken": the log through the template "LeereDatenbankBericht.fr3".
     void PrintLog();
 
-    // Writes the extract: the structure, the rows of the tables and the generators; owner-only,
-    // since it holds every row, password hashes included.
-    bool exportStructure(const QStringList &tables);
+    // Writes the extract: the structure, the rows of the tables and the generators.
+    bool exportStructure(const QStringList &tables) { return m_copy.exportStructure(tables); }
 
     static const QStringList kStammdatenTabellen;
     static const QStringList kGrundTabellen;
@@ -47,11 +51,9 @@ public:
 private:
     void setStep(int step);
     void log(const QString &line);
-    void createDatabase();
-    void resetCompanionFlag(bool withSeasons);
 
-    QString m_newPath;
-    QString m_extractFile;
+    DatabaseCopy m_copy;
+    std::optional<WaitCursor> m_waitCursor;
 };
 
 void ShowLeereDatenbank();

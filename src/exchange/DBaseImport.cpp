@@ -2,7 +2,6 @@
 
 #include "Connection.h"
 #include "Errors.h"
-#include "Query.h"
 #include "Transaction.h"
 #include "Wexllib.h"
 
@@ -12,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
 #include <QtEndian>
 
@@ -21,6 +18,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 const QStringList DBaseImport::kStepNames = {
     QStringLiteral("Start"),
@@ -197,6 +195,22 @@ const QList<QStringList> &FileFields()
     return fields;
 }
 
+// What the key maps read from a row: the id in the first column, the key in the second.
+int RowId(const PreparedStatement &row)
+{
+    return row.value(0).toInt();
+}
+
+int IntKey(const PreparedStatement &row)
+{
+    return row.value(1).toInt();
+}
+
+QString TextKey(const PreparedStatement &row)
+{
+    return row.value(1).toString();
+}
+
 struct DbfCloser {
     void operator()(DBFInfo *h) const { DBFClose(h); }
 };
@@ -280,61 +294,13 @@ bool ReadDbfFile(const QString &path, const QStringList &fields, DbfData &data, 
     return true;
 }
 
-// ---------------------------------------------------------------- prepared statements
-
-// Prepared once inside the run's transaction and run per record; parameters bound by name.
-class DBaseImport::Statement
-{
-public:
-    Statement(Connection &connection, const QString &sql)
-        : m_query(connection.database())
-    {
-        m_query.setForwardOnly(true);
-        if (!m_query.prepare(ToPositionalSql(sql, m_names)))
-            ThrowDbError(m_query.lastError());
-    }
-    Statement &set(const QString &name, const QVariant &value)
-    {
-        for (int i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == name)
-                m_query.bindValue(i, value);
-        return *this;
-    }
-    void execute()
-    {
-        m_query.finish();
-        if (!m_query.exec())
-            ThrowDbError(m_query.lastError());
-    }
-    bool next()
-    {
-        if (m_query.next())
-            return true;
-        if (m_query.lastError().isValid())
-            ThrowDbError(m_query.lastError());
-        return false;
-    }
-    QVariant value(int index) const { return FieldValue(m_query, index); }
-
-private:
-    QSqlQuery m_query;
-    QStringList m_names;
-};
-
-DBaseImport::Statement &DBaseImport::statement(const QString &sql)
-{
-    std::unique_ptr<Statement> &prepared = m_prepared[sql];
-    if (!prepared)
-        prepared = std::make_unique<Statement>(m_connection, sql);
-    return *prepared;
-}
-
 // ---------------------------------------------------------------- the run
 
 DBaseImport::DBaseImport(Connection &connection, const QString &folder, const QVariant &activeGauNr)
     : m_connection(connection)
     , m_folder(folder)
     , m_activeGauNr(activeGauNr)
+    , m_statements(connection)
 {
 }
 
@@ -385,7 +351,7 @@ bool DBaseImport::Run()
             step(StepLoeschen, kStepNames[StepLoeschen]);
             line(kStepNames[StepLoeschen], kBlack);
             deleteMissing();
-            m_prepared.clear();
+            m_statements.clear();
             transaction->commit();
             done = true;
         }
@@ -394,7 +360,7 @@ bool DBaseImport::Run()
     } catch (const std::exception &e) {
         line(ExceptionText(e), kBlack);
     }
-    m_prepared.clear();
+    m_statements.clear();
     transaction.reset();
 
     step(StepEnde, kStepNames[StepEnde]);
@@ -423,7 +389,7 @@ bool DBaseImport::openFiles()
 
 void DBaseImport::beginTable(const QString &table, int n)
 {
-    statement(QStringLiteral("UPDATE ") + table + QStringLiteral("\n   SET DBASEABGLEICH='N'")).execute();
+    m_statements.get(QStringLiteral("UPDATE ") + table + QStringLiteral("\n   SET DBASEABGLEICH='N'")).execute();
     m_counts = Counts();
     if (onCounts)
         onCounts(m_counts);
@@ -450,7 +416,7 @@ void DBaseImport::endTable(int n, const QString &summary)
 
 int DBaseImport::nextKey(const QString &generator)
 {
-    Statement &gen = statement(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generator));
+    PreparedStatement &gen = m_statements.get(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generator));
     gen.execute();
     if (!gen.next())
         throw AppError(QStringLiteral("Der Generator %1 liefert keinen Wert.").arg(generator));
@@ -460,25 +426,44 @@ int DBaseImport::nextKey(const QString &generator)
 void DBaseImport::writeChecksum(const QString &table, const QString &keyColumn, int id)
 {
     const QStringList &columns = ChecksumColumns().at(table);
-    Statement &read = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(columns.join(QStringLiteral(", ")), table, keyColumn));
-    read.set(QStringLiteral("ID"), id).execute();
+    PreparedStatement &read = m_statements.get(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(columns.join(QStringLiteral(", ")), table, keyColumn));
+    read.setParam(QStringLiteral("ID"), id).execute();
     if (!read.next())
         return;
     int sum = 0;
     for (int i = 0; i < columns.size(); ++i)
         sum += ByteSum(VariantText(read.value(i)));
-    statement(QStringLiteral("UPDATE %1 SET CHECKSUM = :SUM WHERE %2 = :ID").arg(table, keyColumn))
-        .set(QStringLiteral("SUM"), sum)
-        .set(QStringLiteral("ID"), id)
+    m_statements.get(QStringLiteral("UPDATE %1 SET CHECKSUM = :SUM WHERE %2 = :ID").arg(table, keyColumn))
+        .setParam(QStringLiteral("SUM"), sum)
+        .setParam(QStringLiteral("ID"), id)
         .execute();
+}
+
+template <typename KeyOf, typename ValueOf>
+auto DBaseImport::keyMap(const QString &sql, KeyOf keyOf, ValueOf valueOf)
+{
+    QHash<std::invoke_result_t<KeyOf, const PreparedStatement &>, std::invoke_result_t<ValueOf, const PreparedStatement &>> map;
+    PreparedStatement &rows = m_statements.get(sql);
+    rows.execute();
+    while (rows.next()) {
+        const auto key = keyOf(rows);
+        if (!map.contains(key))
+            map.insert(key, valueOf(rows));
+    }
+    return map;
+}
+
+DBaseImport::Existing DBaseImport::existingRow(const PreparedStatement &row)
+{
+    return Existing{row.value(0).toInt(), row.value(2), {}};
 }
 
 int DBaseImport::storeRecord(const Target &target, Existing *existing, int checksum, const Columns &values,
                              const Columns &insertOnly)
 {
     if (existing && !existing->dbaseChecksum.isNull() && existing->dbaseChecksum.toInt() == checksum) {
-        statement(QStringLiteral("UPDATE %1 SET DBASEABGLEICH = 'J' WHERE %2 = :ID").arg(target.table, target.idColumn))
-            .set(QStringLiteral("ID"), existing->id)
+        m_statements.get(QStringLiteral("UPDATE %1 SET DBASEABGLEICH = 'J' WHERE %2 = :ID").arg(target.table, target.idColumn))
+            .setParam(QStringLiteral("ID"), existing->id)
             .execute();
         ++m_counts.unveraendert;
         return 0;
@@ -502,10 +487,10 @@ int DBaseImport::storeRecord(const Target &target, Existing *existing, int check
         sql = QStringLiteral("INSERT INTO %1 (%2, %3, DBASECHECKSUM, DBASEABGLEICH) VALUES (:ID, %4, :CS, 'J')")
                   .arg(target.table, target.idColumn, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     }
-    Statement &write = statement(sql);
-    write.set(QStringLiteral("ID"), id).set(QStringLiteral("CS"), checksum);
+    PreparedStatement &write = m_statements.get(sql);
+    write.setParam(QStringLiteral("ID"), id).setParam(QStringLiteral("CS"), checksum);
     for (int i = 0; i < written.size(); ++i)
-        write.set(places[i].mid(1), written[i].second);
+        write.setParam(places[i].mid(1), written[i].second);
     write.execute();
     if (existing) {
         existing->dbaseChecksum = checksum;
@@ -523,12 +508,8 @@ void DBaseImport::importDisziplinen()
     line(QStringLiteral("Disziplinen werden importiert"), kBlack);
     const DbfData &file = m_files.at(kFileNames[0]);
 
-    QHash<QString, Existing> rows;
-    Statement &all = statement(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR, DBASECHECKSUM FROM DISZIPLINEN"));
-    all.execute();
-    while (all.next())
-        if (!rows.contains(all.value(1).toString()))
-            rows.insert(all.value(1).toString(), Existing{all.value(0).toInt(), all.value(2), {}});
+    QHash<QString, Existing> rows = keyMap(
+        QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR, DBASECHECKSUM FROM DISZIPLINEN"), TextKey, existingRow);
 
     for (int r = 0; r < file.records.size(); ++r) {
         record(r, int(file.records.size()));
@@ -557,12 +538,8 @@ void DBaseImport::importGaue()
     line(QStringLiteral("Gaue werden importieren"), kBlack);
     const DbfData &file = m_files.at(kFileNames[1]);
 
-    QHash<int, Existing> rows;
-    Statement &all = statement(QStringLiteral("SELECT GAU_ID, GAUNR, DBASECHECKSUM FROM GAUE WHERE GAUNR IS NOT NULL"));
-    all.execute();
-    while (all.next())
-        if (!rows.contains(all.value(1).toInt()))
-            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), {}});
+    QHash<int, Existing> rows = keyMap(
+        QStringLiteral("SELECT GAU_ID, GAUNR, DBASECHECKSUM FROM GAUE WHERE GAUNR IS NOT NULL"), IntKey, existingRow);
 
     for (int r = 0; r < file.records.size(); ++r) {
         record(r, int(file.records.size()));
@@ -591,20 +568,11 @@ void DBaseImport::importVereine()
     line(QStringLiteral("Vereine werden importieren"), kBlack);
     const DbfData &file = m_files.at(kFileNames[2]);
 
-    QHash<int, int> gaue;
-    Statement &allGaue = statement(QStringLiteral("SELECT GAU_ID, GAUNR FROM GAUE WHERE GAUNR IS NOT NULL"));
-    allGaue.execute();
-    while (allGaue.next())
-        if (!gaue.contains(allGaue.value(1).toInt()))
-            gaue.insert(allGaue.value(1).toInt(), allGaue.value(0).toInt());
-
-    QHash<int, Existing> rows;
-    Statement &all = statement(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, DBASECHECKSUM, OFFLINEMELDERPASSWORT FROM VEREINE "
-                                              "WHERE VEREINSNR IS NOT NULL"));
-    all.execute();
-    while (all.next())
-        if (!rows.contains(all.value(1).toInt()))
-            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), all.value(3).toString()});
+    const QHash<int, int> gaue =
+        keyMap(QStringLiteral("SELECT GAU_ID, GAUNR FROM GAUE WHERE GAUNR IS NOT NULL"), IntKey, RowId);
+    QHash<int, Existing> rows = keyMap(
+        QStringLiteral("SELECT VEREIN_ID, VEREINSNR, DBASECHECKSUM, OFFLINEMELDERPASSWORT FROM VEREINE WHERE VEREINSNR IS NOT NULL"),
+        IntKey, [](const PreparedStatement &q) { return Existing{q.value(0).toInt(), q.value(2), q.value(3).toString()}; });
 
     const bool haveActive = !m_activeGauNr.isNull() && m_activeGauNr.isValid();
     for (int r = 0; r < file.records.size(); ++r) {
@@ -659,19 +627,10 @@ void DBaseImport::importPaesse()
     line(QStringLiteral("Pässe werden importieren"), kBlack);
     const DbfData &file = m_files.at(kFileNames[3]);
 
-    QHash<int, int> vereine;
-    Statement &allVereine = statement(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"));
-    allVereine.execute();
-    while (allVereine.next())
-        if (!vereine.contains(allVereine.value(1).toInt()))
-            vereine.insert(allVereine.value(1).toInt(), allVereine.value(0).toInt());
-
-    QHash<int, Existing> rows;
-    Statement &all = statement(QStringLiteral("SELECT PASS_ID, PASSNR, DBASECHECKSUM FROM PASS WHERE PASSNR IS NOT NULL"));
-    all.execute();
-    while (all.next())
-        if (!rows.contains(all.value(1).toInt()))
-            rows.insert(all.value(1).toInt(), Existing{all.value(0).toInt(), all.value(2), {}});
+    const QHash<int, int> vereine =
+        keyMap(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"), IntKey, RowId);
+    QHash<int, Existing> rows = keyMap(
+        QStringLiteral("SELECT PASS_ID, PASSNR, DBASECHECKSUM FROM PASS WHERE PASSNR IS NOT NULL"), IntKey, existingRow);
 
     for (int r = 0; r < file.records.size(); ++r) {
         record(r, int(file.records.size()));
@@ -721,30 +680,20 @@ void DBaseImport::importZweitvereine()
     line(QStringLiteral("Zweitvereine werden importieren"), kBlack);
     const DbfData &file = m_files.at(kFileNames[4]);
 
-    auto load = [this](const QString &sql) {
-        QHash<QString, int> map;
-        Statement &q = statement(sql);
-        q.execute();
-        while (q.next())
-            if (!map.contains(q.value(1).toString()))
-                map.insert(q.value(1).toString(), q.value(0).toInt());
-        return map;
-    };
-    const QHash<QString, int> paesse = load(QStringLiteral("SELECT PASS_ID, PASSNR FROM PASS WHERE PASSNR IS NOT NULL"));
-    const QHash<QString, int> vereine = load(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"));
-    const QHash<QString, int> disziplinen = load(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR FROM DISZIPLINEN WHERE WETTKAMPFNR IS NOT NULL"));
+    const QHash<QString, int> paesse =
+        keyMap(QStringLiteral("SELECT PASS_ID, PASSNR FROM PASS WHERE PASSNR IS NOT NULL"), TextKey, RowId);
+    const QHash<QString, int> vereine =
+        keyMap(QStringLiteral("SELECT VEREIN_ID, VEREINSNR FROM VEREINE WHERE VEREINSNR IS NOT NULL"), TextKey, RowId);
+    const QHash<QString, int> disziplinen = keyMap(
+        QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR FROM DISZIPLINEN WHERE WETTKAMPFNR IS NOT NULL"), TextKey, RowId);
 
     auto key = [](int pass, int verein, int disziplin) {
         return QStringLiteral("%1/%2/%3").arg(pass).arg(verein).arg(disziplin);
     };
-    QHash<QString, Existing> rows;
-    Statement &all = statement(QStringLiteral("SELECT ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASECHECKSUM FROM ZWEITVEREINE"));
-    all.execute();
-    while (all.next()) {
-        const QString k = key(all.value(1).toInt(), all.value(2).toInt(), all.value(3).toInt());
-        if (!rows.contains(k))
-            rows.insert(k, Existing{all.value(0).toInt(), all.value(4), {}});
-    }
+    QHash<QString, Existing> rows = keyMap(
+        QStringLiteral("SELECT ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID, DBASECHECKSUM FROM ZWEITVEREINE"),
+        [&key](const PreparedStatement &q) { return key(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()); },
+        [](const PreparedStatement &q) { return Existing{q.value(0).toInt(), q.value(4), {}}; });
 
     for (int r = 0; r < file.records.size(); ++r) {
         record(r, int(file.records.size()));
@@ -838,20 +787,20 @@ void DBaseImport::deleteMissing()
 {
     std::map<QString, int> totals;
     for (const DeletionTable &t : kDeletionTables) {
-        Statement &n = statement(QStringLiteral("SELECT COUNT(*) FROM ") + t.table);
+        PreparedStatement &n = m_statements.get(QStringLiteral("SELECT COUNT(*) FROM ") + t.table);
         n.execute();
         totals[t.table] = n.next() ? n.value(0).toInt() : 0;
     }
     // The deletions are tried under a savepoint: the question then names what the run really
     // deletes and blocks, and "No" takes back exactly that.
     const qsizetype linesBefore = m_protocol.size();
-    statement(QStringLiteral("SAVEPOINT DBASE_LOESCHEN")).execute();
+    m_statements.get(QStringLiteral("SAVEPOINT DBASE_LOESCHEN")).execute();
     const std::map<QString, Deletions> done = tryDeletions();
     if (confirmDeletions(totals, done)) {
-        statement(QStringLiteral("RELEASE SAVEPOINT DBASE_LOESCHEN ONLY")).execute();
+        m_statements.get(QStringLiteral("RELEASE SAVEPOINT DBASE_LOESCHEN ONLY")).execute();
         return;
     }
-    statement(QStringLiteral("ROLLBACK TO SAVEPOINT DBASE_LOESCHEN")).execute();
+    m_statements.get(QStringLiteral("ROLLBACK TO SAVEPOINT DBASE_LOESCHEN")).execute();
     m_protocol.resize(linesBefore);
     line(QStringLiteral("Es wurde nichts gelöscht."), kBlue);
 }
@@ -863,15 +812,15 @@ std::map<QString, DBaseImport::Deletions> DBaseImport::tryDeletions()
     // A refused deletion leaves the transaction usable: the database undoes that statement only.
     auto tryDelete = [this](const QString &sql, int id) {
         try {
-            statement(sql).set(QStringLiteral("ID"), id).execute();
+            m_statements.get(sql).setParam(QStringLiteral("ID"), id).execute();
             return true;
         } catch (const DbError &) {
             return false;
         }
     };
     auto used = [this](const QString &sql, int id) {
-        Statement &q = statement(sql);
-        q.set(QStringLiteral("ID"), id).execute();
+        PreparedStatement &q = m_statements.get(sql);
+        q.setParam(QStringLiteral("ID"), id).execute();
         return q.next();
     };
 
@@ -881,7 +830,7 @@ std::map<QString, DBaseImport::Deletions> DBaseImport::tryDeletions()
     };
     auto rowsOf = [this](const QString &sql, int columns) {
         QList<Row> rows;
-        Statement &q = statement(sql);
+        PreparedStatement &q = m_statements.get(sql);
         q.execute();
         while (q.next()) {
             Row r{q.value(0).toInt(), {}, {}, {}, {}, {}};
@@ -960,14 +909,14 @@ std::map<QString, DBaseImport::Deletions> DBaseImport::tryDeletions()
 
 bool DBaseImport::blockPass(int passNr)
 {
-    Statement &exists = statement(QStringLiteral("SELECT FIRST 1 1 FROM GESPERRTEPAESSE WHERE PASSNR = :ID"));
-    exists.set(QStringLiteral("ID"), passNr).execute();
+    PreparedStatement &exists = m_statements.get(QStringLiteral("SELECT FIRST 1 1 FROM GESPERRTEPAESSE WHERE PASSNR = :ID"));
+    exists.setParam(QStringLiteral("ID"), passNr).execute();
     if (exists.next())
         return false;
-    statement(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (:KEY, :ID, :GRUND)"))
-        .set(QStringLiteral("KEY"), nextKey(QStringLiteral("GEN_GESPERRTEPAESSE_ID")))
-        .set(QStringLiteral("ID"), passNr)
-        .set(QStringLiteral("GRUND"), QStringLiteral("PassNr nicht in DBase enthalten!"))
+    m_statements.get(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (:KEY, :ID, :GRUND)"))
+        .setParam(QStringLiteral("KEY"), nextKey(QStringLiteral("GEN_GESPERRTEPAESSE_ID")))
+        .setParam(QStringLiteral("ID"), passNr)
+        .setParam(QStringLiteral("GRUND"), QStringLiteral("PassNr nicht in DBase enthalten!"))
         .execute();
     line(QStringLiteral("Die PassNr %1 wurde geperrt, denn sie war nicht in der DBase-Datei enthalten").arg(passNr), kBlue);
     return true;

@@ -5,6 +5,7 @@
 // record's byte sum), rows the files no longer hold deleted at the end. No widgets: the import
 // dialog runs it and shows its protocol; tests drive it directly.
 
+#include "PreparedStatement.h"
 #include "RtfWriter.h"
 
 #include <QByteArray>
@@ -78,9 +79,6 @@ public:
     const QList<Counts> &tableCounts() const { return m_tableCounts; }
 
 private:
-    class Statement;
-    Statement &statement(const QString &sql);
-
     void line(const QString &text, const QColor &color);
     void step(int step, const QString &caption);
     bool openFiles();
@@ -100,6 +98,12 @@ private:
     struct Target {
         QString table, idColumn, generator;
     };
+    // Every row of `sql` under the key `keyOf` reads from it, the first row of a key winning;
+    // the files' records are matched against these.
+    template <typename KeyOf, typename ValueOf>
+    auto keyMap(const QString &sql, KeyOf keyOf, ValueOf valueOf);
+    // The row's id in the first column and its dBase checksum in the third.
+    static Existing existingRow(const PreparedStatement &row);
     // Stores one record: an unchanged row (same dBase checksum) is only marked as met, a changed
     // one is updated, a missing one (existing null) inserted with `insertOnly` too; counts it.
     // Returns the id written (0 when only marked).
@@ -131,5 +135,5 @@ private:
     QList<Counts> m_tableCounts;
     // Passes that are in the file but could not be written: never deleted as missing.
     QSet<int> m_passesMet;
-    std::map<QString, std::unique_ptr<Statement>> m_prepared;
+    PreparedStatements m_statements;
 };

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <exception>
 
@@ -30,64 +28,12 @@ void RollbackQuietly(Connection &connection)
 
 } // namespace
 
-// A statement prepared once and run many times inside the folder's transaction; parameters
-// are bound by name like Query's, never spliced.
-class MldImport::Statement
-{
-public:
-    Statement(Connection &connection, const QString &sql)
-        : m_query(connection.database())
-    {
-        m_query.setForwardOnly(true);
-        if (!m_query.prepare(ToPositionalSql(sql, m_names)))
-            ThrowDbError(m_query.lastError());
-    }
-    void setParam(const QString &name, const QVariant &value)
-    {
-        for (int i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == name)
-                m_query.bindValue(i, value);
-    }
-    void execute()
-    {
-        m_query.finish();
-        if (!m_query.exec())
-            ThrowDbError(m_query.lastError());
-    }
-    void open() { execute(); }
-    bool next()
-    {
-        if (m_query.next())
-            return true;
-        if (m_query.lastError().isValid())
-            ThrowDbError(m_query.lastError());
-        return false;
-    }
-    QVariant value(int index) const { return FieldValue(m_query, index); }
-
-private:
-    QSqlQuery m_query;
-    QStringList m_names;
-};
-
 MldImport::~MldImport() = default;
-
-MldImport::Statement &MldImport::statement(const QString &sql)
-{
-    // A prepared statement belongs to the transaction it was prepared in.
-    if (!m_connection.inTransaction()) {
-        m_scratch = std::make_unique<Statement>(m_connection, sql);
-        return *m_scratch;
-    }
-    std::unique_ptr<Statement> &prepared = m_prepared[sql];
-    if (!prepared)
-        prepared = std::make_unique<Statement>(m_connection, sql);
-    return *prepared;
-}
 
 MldImport::MldImport(Connection &connection, const QString &importRoot)
     : m_connection(connection)
     , m_importRoot(importRoot)
+    , m_statements(connection)
 {
     if (!m_importRoot.endsWith(QLatin1Char('/')))
         m_importRoot += QLatin1Char('/');
@@ -199,10 +145,10 @@ int MldImport::ImportMLDFiles(const QString &folder)
             if (ImportMLDFile(folder, names[i], durchgang) != FileResult::Rejected)
                 processed.append({folder + QLatin1Char('/') + names[i], durchgang});
         }
-        m_prepared.clear();
+        m_statements.clear();
         m_connection.commit();
     } catch (...) {
-        m_prepared.clear();
+        m_statements.clear();
         // The failing file is back at its savepoint; what the files before it wrote stays.
         try {
             m_connection.commit();
@@ -246,20 +192,20 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
     const QString savepoint = QStringLiteral("SAVEPOINT MLD_DATEI");
     const QString undo = QStringLiteral("ROLLBACK TO SAVEPOINT MLD_DATEI");
     auto rejected = [&](int lineNo) {
-        statement(undo).execute();
+        m_statements.get(undo).execute();
         WriteError(QStringLiteral("Die Datei %1 wurde wegen Zeile %2 nicht importiert und bleibt im Importordner.")
                        .arg(fileName, QString::number(lineNo)));
         return FileResult::Rejected;
     };
 
-    statement(savepoint).execute();
+    m_statements.get(savepoint).execute();
     try {
         bool olderResend = false;
         const int headerId = ImportMLDHeader(fileName, lines[0], olderResend, durchgang);
         if (headerId == 0) {
             if (!olderResend)
                 return rejected(1);
-            statement(undo).execute();
+            m_statements.get(undo).execute();
             return FileResult::OlderResend;
         }
         for (int i = 1; i < lines.size(); ++i) {
@@ -269,10 +215,10 @@ MldImport::FileResult MldImport::ImportMLDFile(const QString &folder, const QStr
             if (!ImportMLDLine(fileName, lines[i], headerId, i + 1) && !blankLast)
                 return rejected(i + 1);
         }
-        statement(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY")).execute();
+        m_statements.get(QStringLiteral("RELEASE SAVEPOINT MLD_DATEI ONLY")).execute();
     } catch (...) {
         try {
-            statement(undo).execute();
+            m_statements.get(undo).execute();
         } catch (const std::exception &) {
         }
         throw;
@@ -312,20 +258,20 @@ int MldImport::ImportMLDHeader(const QString &fileName, const QString &line, boo
             olderResend = true;
             return 0;
         }
-        Statement &del = statement(QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID "
-                                               "AND VEREINNR = :VEREINNR AND ERGEBNISTYP = :ERGEBNISTYP"));
+        PreparedStatement &del = m_statements.get(QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID "
+                                                                 "AND VEREINNR = :VEREINNR AND ERGEBNISTYP = :ERGEBNISTYP"));
         del.setParam(QStringLiteral("WETTKAMPF_ID"), header->wettkampfId);
         del.setParam(QStringLiteral("VEREINNR"), header->vereinsNr);
         del.setParam(QStringLiteral("ERGEBNISTYP"), side);
         del.execute();
     }
 
-    Statement &gen = statement(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE"));
-    gen.open();
+    PreparedStatement &gen = m_statements.get(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE"));
+    gen.execute();
     if (!gen.next())
         throw DbError(QStringLiteral("Der Generator GEN_IMPORTMLDHEADER_ID liefert keinen Wert."), QString());
     const int id = gen.value(0).toInt();
-    Statement &ins = statement(
+    PreparedStatement &ins = m_statements.get(
               QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, UNTERSCHRIFT, "
                              "DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, SENDE_ID, BEMERKUNG, "
                              "ERGEBNISTYP, DATENVERSION, PRGVERSION) VALUES (:IMPORTHEADER_ID, :WETTKAMPF_ID, :VEREINNR, "
@@ -362,9 +308,9 @@ bool MldImport::ImportMLDLine(const QString &fileName, const QString &line, int 
         WriteError(error);
         return false;
     }
-    Statement &ins = statement(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, "
-                                           "ERGEBNISTYP) VALUES (:IMPORTHEADER_ID, :PASSNR, :RINGE, :AK, :ST, :MW, :SE, "
-                                           ":ERGEBNISTYP)"));
+    PreparedStatement &ins = m_statements.get(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, "
+                                                             "ERGEBNISTYP) VALUES (:IMPORTHEADER_ID, :PASSNR, :RINGE, :AK, :ST, :MW, :SE, "
+                                                             ":ERGEBNISTYP)"));
     ins.setParam(QStringLiteral("IMPORTHEADER_ID"), headerId);
     ins.setParam(QStringLiteral("PASSNR"), l->passNr);
     ins.setParam(QStringLiteral("RINGE"), l->ringe);
@@ -414,15 +360,15 @@ QString MldImport::SenderSide(const MldHeader &header, const Pairing &pairing, c
 
 bool MldImport::ExistWettkampf(int wettkampfId, Pairing &pairing)
 {
-    Statement &q = statement(QStringLiteral("SELECT VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR, "
-                                         "W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID FROM WETTKAMPF W "
-                                         "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
-                                         "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) "
-                                         "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
-                                         "JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
-                                         "WHERE W.WETTKAMPF_ID = :WETTKAMPF_ID"));
+    PreparedStatement &q = m_statements.get(QStringLiteral("SELECT VH.VEREINSNR AS HEIM_VEREINSNR, VG.VEREINSNR AS GAST_VEREINSNR, "
+                                                           "W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID FROM WETTKAMPF W "
+                                                           "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                                                           "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) "
+                                                           "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                                                           "JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+                                                           "WHERE W.WETTKAMPF_ID = :WETTKAMPF_ID"));
     q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
-    q.open();
+    q.execute();
     if (!q.next())
         return false;
     pairing.heimVereinsNr = q.value(0);
@@ -435,13 +381,13 @@ bool MldImport::ExistWettkampf(int wettkampfId, Pairing &pairing)
 bool MldImport::ExistImportHeader(int wettkampfId, int vereinsNr, const QString &ergebnisTyp, StoredHeader &stored)
 {
     // The side belongs to the key: two teams of one club send two reports of one pairing.
-    Statement &q = statement(QStringLiteral("SELECT IMPORTHEADER_ID, SENDE_ID, BEMERKUNG FROM IMPORTMLDHEADER "
-                                         "WHERE WETTKAMPF_ID = :WETTKAMPF_ID AND VEREINNR = :VEREINNR "
-                                         "AND ERGEBNISTYP = :ERGEBNISTYP ORDER BY SENDE_ID DESC, IMPORTHEADER_ID DESC"));
+    PreparedStatement &q = m_statements.get(QStringLiteral("SELECT IMPORTHEADER_ID, SENDE_ID, BEMERKUNG FROM IMPORTMLDHEADER "
+                                                           "WHERE WETTKAMPF_ID = :WETTKAMPF_ID AND VEREINNR = :VEREINNR "
+                                                           "AND ERGEBNISTYP = :ERGEBNISTYP ORDER BY SENDE_ID DESC, IMPORTHEADER_ID DESC"));
     q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
     q.setParam(QStringLiteral("VEREINNR"), vereinsNr);
     q.setParam(QStringLiteral("ERGEBNISTYP"), ergebnisTyp);
-    q.open();
+    q.execute();
     if (!q.next())
         return false;
     stored.id = q.value(0).toInt();

@@ -5,6 +5,7 @@
 // and shows the protocol; tests drive it directly.
 
 #include "MldFormat.h"
+#include "PreparedStatement.h"
 #include "RtfWriter.h"
 
 #include <QList>
@@ -14,8 +15,6 @@
 #include <QVariant>
 
 #include <functional>
-#include <map>
-#include <memory>
 
 class Connection;
 
@@ -74,9 +73,6 @@ public:
     void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
 
 private:
-    class Statement;
-    Statement &statement(const QString &sql);
-
     // One file under its savepoint; gives back the round for the archive.
     FileResult ImportMLDFile(const QString &folder, const QString &fileName, int &durchgang);
 
@@ -103,6 +99,5 @@ private:
     std::function<void(int)> m_progress;
     QSet<int> m_passNumbers;
     bool m_passNumbersLoaded = false;
-    std::map<QString, std::unique_ptr<Statement>> m_prepared;
-    std::unique_ptr<Statement> m_scratch;
+    PreparedStatements m_statements;
 };

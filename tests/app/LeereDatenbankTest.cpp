@@ -9,10 +9,14 @@
 
 #include <QFileInfo>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
 
 namespace {
 class EmptyDatabaseBuilder : public ::testing::Test
@@ -135,4 +139,57 @@ TEST_F(EmptyDatabaseBuilder, LogIsSavedAndPrinted)
     const QString text = report.prepare().text();
     EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE X"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1"))) << text.toStdString();
+}
+
+namespace {
+// The button a user clicks for an action of the window's tool bars.
+QWidget *ToolButton(QWidget &window, QAction *action)
+{
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(action))
+            return button;
+    return nullptr;
+}
+
+// The step the list highlights.
+int ShownStep(const QListWidget &steps)
+{
+    int shown = -1;
+    for (int i = 0; i < steps.count(); ++i)
+        if (steps.item(i)->font().bold())
+            shown = shown < 0 ? i : -2;
+    return shown;
+}
+} // namespace
+
+TEST_F(EmptyDatabaseBuilder, TheToolBarBuildsOnceAndTheWindowShowsTheStepsAndTheLog)
+{
+    TfrLeereDatenbank window;
+    window.show();
+    EXPECT_EQ(ShownStep(*window.lbSchritte), 0);
+    QWidget *button = ToolButton(window, window.acNeueDatenbank);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    EXPECT_EQ(ShownStep(*window.lbSchritte), 3) << "Ende";
+    EXPECT_FALSE(window.acNeueDatenbank->isEnabled()) << "a second attempt needs a new window";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window.moLog->toPlainText().contains(QStringLiteral("CREATE TABLE PASS"))) << "the build's statements";
+    EXPECT_TRUE(QFile::exists(window.newDatabasePath()));
+    EXPECT_FALSE(QFile::exists(window.extractFile()));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+}
+
+TEST_F(EmptyDatabaseBuilder, AFileThatCannotBeCreatedStandsInTheLog)
+{
+    TfrLeereDatenbank window;
+    window.show();
+    WriteBytes(window.newDatabasePath(), "fremd");
+    QTest::mouseClick(ToolButton(window, window.acNeueDatenbank), Qt::LeftButton);
+
+    EXPECT_EQ(ShownStep(*window.lbSchritte), 3) << "the build goes on to its end";
+    const QString log = window.moLog->toPlainText();
+    EXPECT_TRUE(log.contains(QFileInfo(window.newDatabasePath()).fileName())) << log.toStdString();
+    EXPECT_EQ(ReadBytes(window.newDatabasePath()), QByteArray("fremd"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
