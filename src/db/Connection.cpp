@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "DbMessages.h"
+#include "EditableQuery.h"
 #include "FirebirdStatus.h"
 
 namespace {
@@ -77,6 +78,8 @@ void Connection::open(const ConnectionParams &params)
     m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!m_db.open())
         ThrowDbError(m_db.lastError(), QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen:"));
+    // What was learnt of the tables' columns may be of another file or an older structure.
+    ClearTableColumnCache();
 }
 
 void Connection::close()
