@@ -98,7 +98,8 @@ ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection)
                 result.skipped.append({key.table, key.constraint, orphans});
                 continue;
             }
-            connection.execute(key.statement);
+            // Another official's uncommitted rows would hold the login until he commits.
+            ExecuteDefinitionNoWait(connection, key.statement);
             result.created.append(key.constraint);
         } catch (const DbError &) {
             // Only the backstop is missing; the next opening tries again.

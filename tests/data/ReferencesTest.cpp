@@ -1,15 +1,19 @@
 // References between the tables: declared as foreign keys without cascade in a new database,
 // named by the delete check, and added to an existing database when it is opened.
 #include "DM0.h"
+#include "EmptyDatabase.h"
 #include "FreshDatabase.h"
 #include "LeagueData.h"
 #include "Query.h"
+#include "Readini.h"
 #include "SchemaIndexes.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -223,6 +227,56 @@ TEST_F(References, OpeningDeclaresWhatIsMissingAndSkipsKeysWithOrphans)
     EXPECT_EQ(next.created, (QStringList{"FK_VEREINE_GAU", "FK_ERGMELDUNG_PASS"}));
     EXPECT_TRUE(next.skipped.isEmpty());
     EXPECT_TRUE(EnsureSchemaForeignKeys(db.connection()).created.isEmpty());
+}
+
+// On a server where another official is entering results, the opening neither waits for him
+// nor fails: the key is declared now or left for a later opening.
+TEST(ReferencesOnAServer, TheOpeningDoesNotWaitForAnotherConnectionsUncommittedRows)
+{
+    const QString port = qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server (scripts/test starts one)";
+    TempHome home;
+    QTemporaryDir dir;
+    ReadWriteSecurityIni(kIniRead);
+    ConnectionParams params;
+    params.protocol = ConnectionParams::Protocol::Tcp;
+    params.server = QStringLiteral("127.0.0.1");
+    params.port = port;
+    params.path = dir.filePath(QStringLiteral("LIGA.FDB"));
+    params.password = DataBasePasswort;
+    CreateEmptyDatabase(params);
+    int header = 0, pass = 0;
+    {
+        Connection setUp;
+        setUp.open(params);
+        setUp.execute(QStringLiteral("ALTER TABLE ERGEBNISMELDUNG DROP CONSTRAINT FK_ERGMELDUNG_PASS"));
+        LeagueData data(setUp);
+        const int g = data.gruppe(data.liga(data.saison(), "Liga", 1), "A", 1);
+        const int heim = data.mannschaft(g, data.verein(7001, "Adler"), 1, 1);
+        header = data.header(data.wettkampf(g, 1, QDate(2025, 10, 1), heim, data.mannschaft(g, data.verein(7002, "Bär"), 1, 2)));
+        pass = data.pass(70001, 0);
+    }
+
+    Connection theirs;
+    theirs.open(params);
+    theirs.startTransaction();
+    LeagueData(theirs).start(header, pass, 'H', 380);
+
+    Connection mine;
+    mine.open(params);
+    QElapsedTimer clock;
+    clock.start();
+    const ForeignKeyResult whileInUse = EnsureSchemaForeignKeys(mine);
+    EXPECT_LT(clock.elapsed(), 10000) << "the opening waited for the other connection";
+    EXPECT_TRUE(whileInUse.skipped.isEmpty());
+    theirs.commit();
+    theirs.close();
+    mine.close();
+    mine.open(params);
+    const ForeignKeyResult later = EnsureSchemaForeignKeys(mine);
+    EXPECT_EQ(whileInUse.created + later.created, QStringList{QStringLiteral("FK_ERGMELDUNG_PASS")});
+    EXPECT_EQ(LeagueData(mine).value("SELECT COUNT(*) FROM ERGEBNISMELDUNG").toInt(), 1);
 }
 
 } // namespace
