@@ -10,6 +10,7 @@
 #include "ReportFormular.h"
 #include "TextFiles.h"
 #include "Wettkampfplan.h"
+#include "WidgetDriver.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 #include "WindowOpeners.h"
@@ -309,7 +310,9 @@ TEST_F(Schedule, KeysForEveryRoundGiveNoTeamASecondMatchInARound)
                                  "VALUES (:P1, :P2, :P3, :P4, :P5)"),
                   {g, k[0], k[1], k[2], k[3]});
     auto *w = open();
-    w->acCreateWettkampf->trigger();
+    area.resize(1366, 768);
+    area.show();
+    Drive::Click(w->acCreateWettkampf);
     EXPECT_EQ(matchCount(), 12);
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM (SELECT W.DURCHGANGNR, M.MANNSCHAFT_ID FROM WETTKAMPF W "
                                         "JOIN MANNSCHAFTEN M ON (M.MANNSCHAFT_ID IN (W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID)) "
