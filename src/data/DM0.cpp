@@ -10,8 +10,8 @@
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
-#include <QLocale>
 #include <QDebug>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
