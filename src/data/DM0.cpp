@@ -10,6 +10,7 @@
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
+#include <QDebug>
 #include <QLocale>
 
 #include <algorithm>
@@ -74,18 +75,46 @@ struct Reference {
     const char *label;       // the referring rows in the notice
 };
 
-// Databases made elsewhere lack the foreign keys, so the program checks itself.
+// Every reference the database declares without cascade (the key script), so that a refusal
+// names what still refers to the row before the user is asked; databases made elsewhere may
+// lack the keys themselves.
 const Reference kReferences[] = {
     {"VEREINE", "Der Verein", "MANNSCHAFTEN", "VEREIN_ID", "Mannschaften"},
     {"VEREINE", "Der Verein", "PASS", "VEREIN_ID", "Pässe"},
     {"VEREINE", "Der Verein", "ZWEITVEREINE", "VEREIN_ID", "Zweitvereine"},
     {"DISZIPLINEN", "Die Disziplin", "SAISONEN", "DISZIPLIN_ID", "Saisons"},
     {"DISZIPLINEN", "Die Disziplin", "GRUPPEN", "DISZIPLIN_ID", "Gruppengrößen"},
+    {"DISZIPLINEN", "Die Disziplin", "ZWEITVEREINE", "DISZIPLIN_ID", "Zweitvereine"},
     {"SAISONEN", "Die Saison", "LIGEN", "SAISON_ID", "Ligen"},
+    {"SAISONEN", "Die Saison", "WETTKAMPF", "SAISON_ID", "Wettkämpfe"},
+    {"SAISONEN", "Die Saison", "ERGEBNISMELDUNGHEADER", "SAISON_ID", "Ergebnismeldungen"},
     {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "HEIM_MANNSCHAFT_ID", "Wettkämpfe als Heimmannschaft"},
     {"MANNSCHAFTEN", "Die Mannschaft", "WETTKAMPF", "GAST_MANNSCHAFT_ID", "Wettkämpfe als Gastmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "ERGEBNISMELDUNGHEADER", "HEIM_MANNSCHAFT_ID", "Ergebnismeldungen als Heimmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "ERGEBNISMELDUNGHEADER", "GAST_MANNSCHAFT_ID", "Ergebnismeldungen als Gastmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "ERGEBNISMELDUNG", "HEIM_MANNSCHAFT_ID", "Ergebnisse als Heimmannschaft"},
+    {"MANNSCHAFTEN", "Die Mannschaft", "ERGEBNISMELDUNG", "GAST_MANNSCHAFT_ID", "Ergebnisse als Gastmannschaft"},
+    {"GAUE", "Der Gau", "VEREINE", "GAU_ID", "Vereine"},
+    {"GAUE", "Der Gau", "SAISONEN", "GAU_ID", "Saisons"},
+    {"PASS", "Der Pass", "ZWEITVEREINE", "PASS_ID", "Zweitvereine"},
+    {"PASS", "Der Pass", "ERGEBNISMELDUNG", "PASS_ID", "Ergebnisse"},
+    {"LIGEN", "Die Liga", "LIGENGRUPPEN", "LIGEN_ID", "Gruppen"},
+    {"LIGEN", "Die Liga", "ERGEBNISMELDUNGHEADER", "LIGEN_ID", "Ergebnismeldungen"},
+    {"LIGENGRUPPEN", "Die Gruppe", "MANNSCHAFTEN", "LIGAGRUPPE_ID", "Mannschaften"},
+    {"LIGENGRUPPEN", "Die Gruppe", "WETTKAMPF", "LIGAGRUPPE_ID", "Wettkämpfe"},
+    {"LIGENGRUPPEN", "Die Gruppe", "ERGEBNISMELDUNGHEADER", "LIGAGRUPPE_ID", "Ergebnismeldungen"},
+    {"GRUPPEN", "Die Gruppengröße", "TERMINDURCHGANG", "GRUPPEN_ID", "Termindurchgänge"},
+    {"WETTKAMPF", "Der Wettkampf", "ERGEBNISMELDUNGHEADER", "WETTKAMPF_ID", "Ergebnismeldungen"},
 };
 } // namespace
+
+QList<CheckedReference> CheckedReferences()
+{
+    QList<CheckedReference> references;
+    for (const Reference &r : kReferences)
+        references.append({QLatin1String(r.table), QLatin1String(r.referring), QLatin1String(r.column)});
+    return references;
+}
 
 QString ReferencesTo(Connection &db, const QString &table, const QVariant &key)
 {
@@ -797,9 +826,11 @@ bool TdmH::UpdateDBToActualVersion()
     }
     if (update)
         Connect(params);
-    // A database of this version made by an older installation may lack lookup indexes; and
-    // the figures the optimizer picks indexes by are those of when they were made.
+    // A database of this version made by an older installation may lack lookup indexes and
+    // references; and the figures the optimizer picks indexes by are those of when they were made.
     EnsureSchemaIndexes(coTNLX);
+    for (const SkippedForeignKey &skipped : EnsureSchemaForeignKeys(coTNLX).skipped)
+        qWarning().noquote() << SkippedForeignKeyText(skipped);
     RefreshIndexStatistics(coTNLX);
     if (qrAktiveSaison->isOpen())
         qrAktiveSaison->open();

@@ -139,6 +139,13 @@ void SetProgressDisplay(std::function<void(int)> display);
 
 // True when the user's level allows the required one; otherwise the notice and the silent abort.
 bool CheckRights(int requiredLevel);
+// A reference the delete check knows: rows of `referring` name a row of `table` in `column`.
+struct CheckedReference {
+    QString table;
+    QString referring;
+    QString column;
+};
+QList<CheckedReference> CheckedReferences();
 // What still refers to a row of the table, as "Mannschaften (2), Pässe (5)"; empty when nothing does.
 QString ReferencesTo(Connection &db, const QString &table, const QVariant &key);
 // Before a window deletes the query's current row: a row others refer to is refused with a

@@ -9,7 +9,35 @@
 
 namespace {
 const QString kIndexScript = QStringLiteral(":/sql/schema/025_indexes.sql");
+const QString kForeignKeyScript = QStringLiteral(":/sql/schema/080_foreign_keys.sql");
+
+// A foreign key of the table on the column that refers to the other table, by any name.
+bool HasForeignKey(Connection &connection, const SchemaForeignKey &key)
+{
+    Query q(connection, QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS RC "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+        "JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+        "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
+        "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND RC.RDB$RELATION_NAME = :T "
+        "AND S.RDB$FIELD_NAME = :C AND UQ.RDB$RELATION_NAME = :R"));
+    q.setParam(QStringLiteral("T"), key.table);
+    q.setParam(QStringLiteral("C"), key.column);
+    q.setParam(QStringLiteral("R"), key.referenced);
+    return q.scalar().toInt() > 0;
 }
+
+// Rows of the table whose reference names no row.
+int OrphanRows(Connection &connection, const SchemaForeignKey &key)
+{
+    // The names come from the embedded key script, never from outside.
+    return Query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 T WHERE T.%2 IS NOT NULL AND NOT EXISTS "
+                                            "(SELECT 1 FROM %3 R WHERE R.%4 = T.%2)")
+                                 .arg(key.table, key.column, key.referenced, key.key))
+        .scalar()
+        .toInt();
+}
+} // namespace
 
 QStringList EnsureSchemaIndexes(Connection &connection)
 {
@@ -36,6 +64,55 @@ QStringList EnsureSchemaIndexes(Connection &connection)
         }
     }
     return created;
+}
+
+QList<SchemaForeignKey> SchemaForeignKeys()
+{
+    QFile file(kForeignKeyScript);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression addKey(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+CONSTRAINT\s+(\w+)\s+FOREIGN\s+KEY\s*\(\s*(\w+)\s*\)\s*)"
+                       R"(REFERENCES\s+(\w+)\s*\(\s*(\w+)\s*\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<SchemaForeignKey> keys;
+    for (const ScriptStatement &statement : SplitScript(QString::fromUtf8(file.readAll()))) {
+        const QRegularExpressionMatch m = addKey.match(statement.text);
+        if (m.hasMatch())
+            keys.append({m.captured(2).toUpper(), m.captured(1).toUpper(), m.captured(3).toUpper(), m.captured(4).toUpper(),
+                         m.captured(5).toUpper(), statement.text});
+    }
+    return keys;
+}
+
+ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection)
+{
+    ForeignKeyResult result;
+    for (const SchemaForeignKey &key : SchemaForeignKeys()) {
+        try {
+            if (HasForeignKey(connection, key))
+                continue;
+            // Declaring it would fail on these rows; the database is used as it is.
+            const int orphans = OrphanRows(connection, key);
+            if (orphans > 0) {
+                result.skipped.append({key.table, key.constraint, orphans});
+                continue;
+            }
+            // Another official's uncommitted rows would hold the login until he commits.
+            ExecuteDefinitionNoWait(connection, key.statement);
+            result.created.append(key.constraint);
+        } catch (const DbError &) {
+            // Only the backstop is missing; the next opening tries again.
+        }
+    }
+    return result;
+}
+
+QString SkippedForeignKeyText(const SkippedForeignKey &skipped)
+{
+    return QStringLiteral("Tabelle %1: Fremdschlüssel %2 nicht angelegt, %3 Datensätze verweisen auf fehlende Datensätze.")
+        .arg(skipped.table, skipped.constraint)
+        .arg(skipped.orphans);
 }
 
 void RefreshIndexStatistics(Connection &connection)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QStringList>
 
 class Connection;
@@ -10,6 +12,42 @@ class Connection;
 // cannot be created (no rights, table in use by another connection) is left for the next
 // opening. Returns the names of the indexes created.
 QStringList EnsureSchemaIndexes(Connection &connection);
+
+// One reference of the schema in force, as its key script declares it.
+struct SchemaForeignKey {
+    QString constraint;
+    QString table;      // the referring table
+    QString column;     // its referring column
+    QString referenced; // the table referred to
+    QString key;        // its key column
+    QString statement;  // the ALTER TABLE that declares it
+};
+
+// The references the embedded key script declares, in its order.
+QList<SchemaForeignKey> SchemaForeignKeys();
+
+// A reference left undeclared because rows of its table refer to rows that do not exist.
+struct SkippedForeignKey {
+    QString table;
+    QString constraint;
+    int orphans = 0;
+};
+
+struct ForeignKeyResult {
+    QStringList created;
+    QList<SkippedForeignKey> skipped;
+};
+
+// The references of the schema in force that the database lacks are declared, each by the
+// statement of the embedded key script, while the structure version stays. A reference is
+// present when a foreign key of its table on its column refers to the same table, whatever its
+// name. A reference whose rows already point at missing rows is skipped and returned with
+// their number; one that cannot be declared for another reason (no rights, table in use by
+// another connection) is left for the next opening.
+ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection);
+
+// The text the login writes to its log for a skipped reference.
+QString SkippedForeignKeyText(const SkippedForeignKey &skipped);
 
 // Recomputes the selectivity of every index of the program's tables. The engine keeps the
 // figure of the moment an index was made, so indexes made in a new, empty database would look

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "DbMessages.h"
+#include "EditableQuery.h"
 #include "FirebirdStatus.h"
 
 namespace {
@@ -120,6 +121,8 @@ void Connection::open(const ConnectionParams &params)
     // The Qt SQL globals exist now, so this handler runs before they and the library go.
     static const bool closedAtExit = std::atexit(CloseConnectionsAtExit) == 0;
     Q_UNUSED(closedAtExit)
+    // What was learnt of the tables' columns may be of another file or an older structure.
+    ClearTableColumnCache();
 }
 
 void Connection::close()

@@ -12,6 +12,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <exception>
+#include <limits>
+
 namespace {
 const QStringList kPartialMatchDomains = {
     QStringLiteral("AM_1024"), QStringLiteral("AM_2048"), QStringLiteral("AM_4096"), QStringLiteral("AN_INT"),
@@ -44,6 +47,14 @@ QHash<QString, QHash<QString, TableColumn>> &MetadataCache()
     static QHash<QString, QHash<QString, TableColumn>> cache;
     return cache;
 }
+} // namespace
+
+void ClearTableColumnCache()
+{
+    MetadataCache().clear();
+}
+
+namespace {
 
 constexpr int kSqlBlob = 520;
 
@@ -432,21 +443,26 @@ bool EditableQuery::fetchBatch(int count)
     if (!m_cursor || m_cursorAtEnd)
         return false;
     std::vector<Row> batch;
+    QSqlError failure;
     while (count-- > 0) {
         if (!m_cursor->next()) {
+            // A fetch that fails is no end of the rows: it is said, and the rows read stay.
+            failure = m_cursor->lastError();
             m_cursorAtEnd = true;
             m_cursor.reset();
             break;
         }
         batch.push_back(readRow(*m_cursor));
     }
-    if (batch.empty())
-        return false;
-    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + batch.size()) - 1);
-    for (Row &r : batch)
-        m_rows.push_back(std::move(r));
-    endInsertRows();
-    return true;
+    if (!batch.empty()) {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + batch.size()) - 1);
+        for (Row &r : batch)
+            m_rows.push_back(std::move(r));
+        endInsertRows();
+    }
+    if (failure.isValid())
+        ThrowDbError(failure);
+    return !batch.empty();
 }
 
 void EditableQuery::fetchAll()
@@ -455,13 +471,13 @@ void EditableQuery::fetchAll()
     }
 }
 
-void EditableQuery::reopen(const QVariant &keyToKeep)
+void EditableQuery::reopen(const QVariant &keyToKeep, bool readNewColumns)
 {
     auto cursor = std::make_unique<QSqlQuery>(m_connection.database());
     execSelect(*cursor, {}, {}, true);
-    if (m_columns.empty())
-        readColumns(cursor->record());
     beginResetModel();
+    if (readNewColumns || m_columns.empty())
+        readColumns(cursor->record());
     m_rows.clear();
     m_cursor.reset();
     m_cursorAtEnd = true;
@@ -472,18 +488,26 @@ void EditableQuery::reopen(const QVariant &keyToKeep)
     // Views may ask for more rows while they take the reset in; the cursor joins after it.
     m_cursor = std::move(cursor);
     m_cursorAtEnd = false;
-    fetchBatch(kFetchBatch);
+    std::exception_ptr failure;
+    try {
+        fetchBatch(kFetchBatch);
+    } catch (const DbError &) {
+        failure = std::current_exception();
+    }
     setState(State::Browse);
     if (keyToKeep.isNull() || !locateKey(keyToKeep))
         m_current = m_rows.empty() ? -1 : 0;
     emitRowChanged(m_current);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void EditableQuery::open()
 {
     if (isOpen())
         close();
-    reopen(QVariant());
+    // The structure may have changed since the last opening (a structure update at login).
+    reopen(QVariant(), true);
 }
 
 void EditableQuery::close()
@@ -535,16 +559,24 @@ void EditableQuery::setCurrentRow(int row)
 {
     if (isEditing() || m_state == State::Search)
         return;
-    while (row >= int(m_rows.size()) && fetchBatch(kFetchBatch)) {
+    std::exception_ptr failure;
+    try {
+        while (row >= int(m_rows.size()) && fetchBatch(kFetchBatch)) {
+        }
+    } catch (const DbError &) {
+        // The move ends on the last row read; then the error is told.
+        failure = std::current_exception();
     }
     if (m_rows.empty())
         row = -1;
     else
         row = std::clamp(row, 0, int(m_rows.size()) - 1);
-    if (row == m_current)
-        return;
-    m_current = row;
-    emitRowChanged(row);
+    if (row != m_current) {
+        m_current = row;
+        emitRowChanged(row);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void EditableQuery::clearCurrentRow()
@@ -561,8 +593,7 @@ void EditableQuery::next() { setCurrentRow(m_current + 1); }
 
 void EditableQuery::last()
 {
-    fetchAll();
-    setCurrentRow(int(m_rows.size()) - 1);
+    setCurrentRow(std::numeric_limits<int>::max());
 }
 
 bool EditableQuery::atEnd() const
@@ -1109,6 +1140,14 @@ bool EditableQuery::canFetchMore(const QModelIndex &parent) const
 
 void EditableQuery::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid())
+    if (parent.isValid())
+        return;
+    try {
         fetchBatch(kFetchBatch);
+    } catch (const DbError &) {
+        // A view asks while it lays itself out or scrolls: the error is told once it is done.
+        const std::exception_ptr failure = std::current_exception();
+        QMetaObject::invokeMethod(
+            this, [failure] { RunGuarded([&] { std::rethrow_exception(failure); }); }, Qt::QueuedConnection);
+    }
 }

@@ -16,6 +16,11 @@
 class Connection;
 class Query;
 
+// Forgets what the queries learnt about the tables' columns (domains, lengths, computed
+// columns); a connection that opens calls it, since the database may be another one or of
+// another structure now.
+void ClearTableColumnCache();
+
 
 // A live query over one SELECT, editable on one base table: the grids and edits of every
 // list window stand on it. Joined tables' columns are read-only. States follow the usual
@@ -193,7 +198,8 @@ private:
     QString buildSql(QStringList &conditions, std::vector<QVariant> &conditionValues) const;
     void execSelect(QSqlQuery &query, const QStringList &extraConditions, const std::vector<QVariant> &extraValues,
                     bool withCriteria) const;
-    void reopen(const QVariant &keyToKeep);
+    // Re-reads the rows; the column list too when asked or not yet known.
+    void reopen(const QVariant &keyToKeep, bool readNewColumns = false);
     Row readRow(const QSqlQuery &query) const;
     bool fetchBatch(int count);
     int keyColumn() const;

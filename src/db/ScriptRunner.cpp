@@ -217,6 +217,25 @@ struct ScriptRunner::Transaction {
     }
 };
 
+void ExecuteDefinitionNoWait(Connection &connection, const QString &statement)
+{
+    isc_db_handle db = AttachmentOf(connection);
+    // Concurrency, no wait: rows another connection has not committed end the attempt at once.
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status = {};
+    isc_tr_handle transaction = 0;
+    if (isc_start_transaction(status, &transaction, 1, &db, short(sizeof tpb), tpb))
+        ThrowStatus(status);
+    const QByteArray text = statement.toUtf8();
+    if (isc_dsql_execute_immediate(status, &db, &transaction, 0, text.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_commit_transaction(status, &transaction)) {
+        const QString error = FirebirdStatusText(status);
+        ISC_STATUS_ARRAY ignored = {};
+        isc_rollback_transaction(ignored, &transaction);
+        throw DbError(kScriptMessage, error);
+    }
+}
+
 QList<ScriptStatement> SplitScript(const QString &script)
 {
     QList<ScriptStatement> statements;

@@ -21,6 +21,11 @@ struct ScriptStatement {
 // names and comments never end a statement; a rest without terminator is a last statement.
 QList<ScriptStatement> SplitScript(const QString &script);
 
+// Runs one definition (an ALTER TABLE, a CREATE INDEX) in a transaction of its own that does
+// not wait for other connections: where their uncommitted work stands in the way it fails at
+// once instead of holding the caller. Throws DbError.
+void ExecuteDefinitionNoWait(Connection &connection, const QString &statement);
+
 // Each callback may stay empty.
 struct ScriptCallbacks {
     std::function<void(const QString &statement)> beforeStatement;

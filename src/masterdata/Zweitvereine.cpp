@@ -15,6 +15,20 @@ namespace {
 constexpr int kInitialOrdering = 0;
 constexpr int kPrintOrdering = 20;
 
+// The choices a new entry lacks, as the sentence names them: "den Verein und die Disziplin".
+QString MissingChoices(const EditableQuery &q)
+{
+    QStringList missing;
+    const std::pair<const char *, const char *> choices[] = {
+        {"PASS_ID", "den Schützen"}, {"VEREIN_ID", "den Verein"}, {"DISZIPLIN_ID", "die Disziplin"}};
+    for (const auto &[column, name] : choices)
+        if (q.value(QString::fromLatin1(column)).toInt() <= 0)
+            missing.append(QString::fromUtf8(name));
+    if (missing.size() > 1)
+        return missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" und ") + missing.last();
+    return missing.join(QString());
+}
+
 const ChoiceDelegate::Choices &GeschlechtTexte()
 {
     static const ChoiceDelegate::Choices choices = {{QStringLiteral("M"), QStringLiteral("Mänlich")},
@@ -22,6 +36,9 @@ const ChoiceDelegate::Choices &GeschlechtTexte()
     return choices;
 }
 } // namespace
+
+const QString TfrZweitvereine::kEintragUnvollstaendig =
+    QStringLiteral("Der Zweitverein kann so nicht gespeichert werden: bitte wählen Sie noch %1 aus.");
 
 TfrZweitvereine::TfrZweitvereine(QWidget *parent)
     : TfrListBase(parent)
@@ -52,6 +69,17 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
     addSortChoice(QStringLiteral("Print"), QStringLiteral("P.NAMEN, P.VORNAME, P.PASSNR, D.WETTKAMPFNR"), QString(), false);
     qr1->setOrdering(kInitialOrdering);
     setPrintOrdering(kPrintOrdering);
+    // A new entry gives a pass the right for one club in one discipline: all three are needed.
+    // Older entries that lack one stay as they are and can still be corrected.
+    qr1->beforePost = [](EditableQuery &q) {
+        if (q.state() != EditableQuery::State::Insert)
+            return;
+        const QString missing = MissingChoices(q);
+        if (missing.isEmpty())
+            return;
+        InfoMessage(kEintragUnvollstaendig.arg(missing));
+        throw SilentAbort();
+    };
     setChecksumTable(QStringLiteral("ZWEITVEREINE"));
     setReport(rfZweitvereine, QStringLiteral("Liste aller Pässe"), QStringLiteral("Zweitvereine"));
     registerReportDataset(QStringLiteral("Zweitvereine2"), qr1,

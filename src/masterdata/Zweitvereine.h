@@ -22,6 +22,9 @@ public:
 
     bool printing() const { return m_printing; }
 
+    // Refusal of a new entry without pass, club or discipline; %1 names what is missing.
+    static const QString kEintragUnvollstaendig;
+
 private:
     bool m_printing = false;
 };

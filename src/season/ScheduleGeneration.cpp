@@ -6,6 +6,9 @@
 #include "Transaction.h"
 #include "WexlDateUtil.h"
 
+#include <map>
+#include <set>
+
 namespace Schedule {
 namespace {
 
@@ -34,16 +37,26 @@ int FindTeam(const GroupInput &group, int setzNr)
 void GenerateGroup(const GroupInput &group, Plan &plan, int &missing)
 {
     const GroupSize &size = *group.size;
+    std::map<int, std::set<int>> playing; // round -> teams that have a match in it
     auto append = [&](int durchgang, int heimSetzNr, int gastSetzNr) {
         const RoundRow *round = FindRound(size, durchgang);
         const int heim = FindTeam(group, heimSetzNr);
         const int gast = FindTeam(group, gastSetzNr);
+        const QString pairing = QStringLiteral("%1, Durchgang %2: %3 - %4").arg(group.name).arg(durchgang).arg(heimSetzNr).arg(gastSetzNr);
         // A match without its round row or one of its teams would take another row's values.
         if (!round || heim == 0 || gast == 0) {
-            plan.skipped << QStringLiteral("%1, Durchgang %2: %3 - %4").arg(group.name).arg(durchgang).arg(heimSetzNr).arg(gastSetzNr);
+            plan.skipped << pairing;
             missing |= (heim == 0 || gast == 0) ? 2 : 1;
             return;
         }
+        // Keys typed for the second half too would give a team two matches on one day.
+        std::set<int> &teams = playing[durchgang];
+        if (teams.count(heim) > 0 || teams.count(gast) > 0) {
+            plan.secondMatches << pairing;
+            return;
+        }
+        teams.insert(heim);
+        teams.insert(gast);
         int wochentag = round->wochentag > 0 ? round->wochentag : group.wochentag;
         // The shift moves only groups whose weekday is the one to be moved; both halves apply it.
         if (round->vonWochentag > 0 && round->nachWochentag > 0 && wochentag == round->vonWochentag)

@@ -65,14 +65,18 @@ struct Plan {
     QStringList skipped;
     // Groups that got no match at all, each with the reason: "Kreisliga A: ...".
     QStringList groupsWithoutMatches;
+    // Pairings left out because one of their teams plays in that round already (keys typed for
+    // more rounds than the first half): "Kreisliga A, Durchgang 4: 4 - 1".
+    QStringList secondMatches;
 };
 
 // The day of ISO week kw with weekday (1 Sunday .. 7 Saturday) for a week taken from a day of
 // calendar year jahr; 1900-01-01 when there is none. Throws AppError for a year that is no year.
 QDate Wettkampftag(int kw, int jahr, int wochentag);
 
-// First half in key order, then the second half with home and guest exchanged, group by group.
-// Throws AppError when a round row needed for a match has no valid year.
+// First half in key order, then the second half with home and guest exchanged, group by group;
+// no team gets a second match in one round. Throws AppError when a round row needed for a match
+// has no valid year.
 Plan Generate(const std::vector<GroupInput> &groups);
 
 // The groups of the season's leagues in database order, each with the first group size of the

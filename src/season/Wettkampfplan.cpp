@@ -209,14 +209,18 @@ void TfrWettkampfplan::CreateWettkampf()
         Ui().warning(QStringLiteral("Folgende Paarungen wurden nicht erzeugt, weil der Durchgang oder die "
                                     "Mannschaft mit der Setznummer fehlt:\r\n")
                      + plan.skipped.join(QStringLiteral("\r\n")));
-    InfoMessage(FertigText(plan.groupsWithoutMatches));
+    InfoMessage(FertigText(plan.groupsWithoutMatches, plan.secondMatches));
 }
 
-QString TfrWettkampfplan::FertigText(const QStringList &groupsWithoutMatches)
+QString TfrWettkampfplan::FertigText(const QStringList &groupsWithoutMatches, const QStringList &secondMatches)
 {
     QString text = QStringLiteral("fertig");
     if (!groupsWithoutMatches.isEmpty())
         text += QStringLiteral("\r\n\r\nOhne Wettkämpfe blieben:\r\n") + groupsWithoutMatches.join(QStringLiteral("\r\n"));
+    if (!secondMatches.isEmpty())
+        text += QStringLiteral("\r\n\r\nNicht erzeugt, weil eine der Mannschaften in diesem Durchgang schon einen "
+                               "Wettkampf hat:\r\n")
+            + secondMatches.join(QStringLiteral("\r\n"));
     return text;
 }
 

@@ -34,8 +34,9 @@ public:
     void WettkampfplanExport();
     // "Terminplan 2008_2009.txt" for sport year 2009.
     static QString ExportFileName(int sportjahr);
-    // "fertig", followed by the groups that got no match and why.
-    static QString FertigText(const QStringList &groupsWithoutMatches);
+    // "fertig", followed by the groups that got no match and why, and the pairings left out
+    // because a team of theirs plays in that round already.
+    static QString FertigText(const QStringList &groupsWithoutMatches, const QStringList &secondMatches = {});
 
     bool generating() const { return m_generating; }
 

@@ -30,6 +30,7 @@
 #include "Vereine.h"
 #include "WidgetDriver.h"
 #include "WebseiteExport.h"
+#include "Zweitvereine.h"
 #include "Wettkampfplan.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
@@ -218,6 +219,51 @@ protected:
         PickRow<TfrGaue>(QStringLiteral("GAUNR"), gauNr);
         Click(w->acGauAuswaehlen);
         confirm(w);
+        closeActive();
+    }
+
+    // "Gaue": "Löschen" on a district that clubs and a season use is refused, naming them.
+    void refuseDistrictDelete(const QString &gauNr, const QString &notice)
+    {
+        auto *w = open<TfrGaue>("acGaue");
+        ASSERT_NE(w, nullptr);
+        const int row = RowOf(w->gr1, QStringLiteral("GAUNR"), gauNr);
+        ASSERT_GE(row, 0);
+        ClickCell(w->gr1, row, QStringLiteral("GAUNR"));
+        app.user.clear();
+        Click(w->acLoeschen);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{notice});
+        EXPECT_TRUE(app.user.texts(QStringLiteral("question")).isEmpty()) << "refused before the question";
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GAUE WHERE GAUNR = :P1"), {gauNr.toInt()}).toInt(), 1);
+        closeActive();
+    }
+
+    // "Zweitvereine": a new entry with only the shooter is refused, naming what it lacks; with
+    // club and discipline chosen it is stored.
+    void createSecondClub(const Club &shooter, const Club &club, const QString &wettkampfNr)
+    {
+        auto *w = open<TfrZweitvereine>("acZweitvereine");
+        ASSERT_NE(w, nullptr);
+        Click(w->acEinfuegen);
+        PickRow<TfrPaesse>(QStringLiteral("PASSNR"), QString::fromUtf8(shooter.passNr));
+        Click(w->acSchuetzeAuswaehlen);
+        app.user.clear();
+        Click(w->acBestaetigen);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  QStringList{TfrZweitvereine::kEintragUnvollstaendig.arg(QStringLiteral("den Verein und die Disziplin"))});
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert) << "the typed entry stays";
+        PickRow<TfrVereine>(QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
+        Click(w->acVereinAuswaehlen);
+        PickRow<TfrDisziplinen>(QStringLiteral("WETTKAMPFNR"), wettkampfNr);
+        Click(w->acDisziplinAuswaehlen);
+        confirm(w);
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE Z JOIN PASS P ON (P.PASS_ID = Z.PASS_ID) "
+                                            "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) "
+                                            "JOIN DISZIPLINEN D ON (D.DISZIPLIN_ID = Z.DISZIPLIN_ID) "
+                                            "WHERE P.PASSNR = :P1 AND V.VEREINSNR = :P2 AND D.WETTKAMPFNR = :P3"),
+                             {QString::fromUtf8(shooter.passNr).toInt(), QString::fromUtf8(club.nr).toInt(), wettkampfNr})
+                      .toInt(),
+                  1);
         closeActive();
     }
 
@@ -721,6 +767,8 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
                                         "JOIN GAUE G ON (G.GAU_ID = V.GAU_ID) WHERE G.GAUNR = 12")).toInt(), 4);
     ASSERT_NO_FATAL_FAILURE(createSeason(QStringLiteral("2026"), kSeason, QStringLiteral("1.10"), QStringLiteral("12")));
     ASSERT_NO_FATAL_FAILURE(chooseActiveSeason(kSeason));
+    ASSERT_NO_FATAL_FAILURE(refuseDistrictDelete(
+        QStringLiteral("12"), QStringLiteral("Der Gau kann nicht gelöscht werden, weil noch darauf verwiesen wird: Vereine (4), Saisons (1).")));
     const QString seasons = printSeasonList();
     for (const QString &part : {QStringLiteral("Saisonen-Liste"), kSeason, QStringLiteral("Luftgewehr"), QStringLiteral("Schwaben")})
         EXPECT_TRUE(seasons.contains(part)) << part.toStdString() << "\n" << seasons.toStdString();
@@ -943,6 +991,9 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     app.user.clear();
     ASSERT_NO_FATAL_FAILURE(downloadReports(QStringLiteral("RWK-Meldung [1201,Adler,1,1.10,2026]"),
                                             MldImport::SeasonFolderName(kSeason, 2026)));
+
+    // A shooter of one club gets the right to shoot for another.
+    ASSERT_NO_FATAL_FAILURE(createSecondClub(kClubs[0], kClubs[1], QStringLiteral("1.10")));
 }
 
 // The official types into a district and ends the program before posting: "Beenden" asks as

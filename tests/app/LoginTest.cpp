@@ -6,6 +6,8 @@
 #include "Paswort.h"
 #include "Query.h"
 #include "Readini.h"
+#include "SchemaIndexes.h"
+#include "StructureVersions.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +309,105 @@ TEST(Login, UnreadableVersionStartsAtZeroAndAMissingSettingsTableEndsTheUpdate)
     const QString message = app.user.texts(QStringLiteral("information")).first();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Während der aktualisierung der Datenbankstruktur ist ein Konflikt aufgetreten.\r")));
     EXPECT_TRUE(message.contains(QStringLiteral("EINSTELLUNGEN"))) << message.toStdString();
+}
+
+namespace {
+// A database of an older installation, structure version 0, as the only file of the login's
+// folder; `rows` are written in the old structure.
+void OldDatabase(AppFixture &app, const QStringList &rows)
+{
+    ConnectionParams params;
+    params.path = app.databaseFolder() + QStringLiteral("/ALT.FDB");
+    CreateBaselineDatabase(params);
+    Connection old;
+    old.open(params);
+    for (const QString &row : rows)
+        old.execute(row);
+}
+
+// Logs in as the built-in administrator by typing, confirming the structure update.
+void TypeLogin(AppFixture &app, TfrPaswort &dialog)
+{
+    dialog.show();
+    app.user.questionAnswers = {true};
+    QTest::keyClicks(dialog.edPasswort, QStringLiteral("zuna"));
+    QTest::keyClick(dialog.edPasswort, Qt::Key_Return);
+}
+
+QStringList g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+// The active season is read with the columns of the structure the update brought, not with
+// those of the old one the data module saw when it connected.
+TEST(Login, VersionZeroDatabaseIsUpdatedAndItsSeasonReadWithTheNewColumns)
+{
+    AppFixture app(QStringList{});
+    OldDatabase(app, {QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU) VALUES (3, 4, 42, 'Gau Nord')"),
+                      QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, DISZIPLIN, VERWENDUNG) "
+                                     "VALUES (5, '1.10', 'LG', 'Luftgewehr', 'J')"),
+                      QStringLiteral("INSERT INTO SAISONEN (SAISON_ID, DISZIPLIN_ID, GAU_ID, BEZEICHNUNG, SPORTJAHR, AUSBLENDEN, "
+                                     "PROZENTREGELUNG, ERGEBNIS1ABRINGE) VALUES (7, 5, 3, 'RWK 2009', 2009, 'N', 30, 360)")});
+    TfrPaswort dialog;
+    TypeLogin(app, dialog);
+    ASSERT_TRUE(dialog.LoginOk()) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
+              QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 0 auf 51")});
+    EXPECT_EQ(dmH->CheckDBVersion(), 51);
+
+    EditableQuery &saison = *dmH->qrAktiveSaison;
+    ASSERT_TRUE(saison.locateKey(7));
+    const struct {
+        const char *column;
+        QVariant value;
+    } expected[] = {
+        {"BEZEICHNUNG", QStringLiteral("RWK 2009")}, {"SPORTJAHR", 2009},     {"GAUNR", 42},
+        {"GAU", QStringLiteral("Gau Nord")},         {"BEZIRKNR", 4},         {"WETTKAMPFNR", QStringLiteral("1.10")},
+        {"DISZIPLIN", QStringLiteral("Luftgewehr")}, {"ABKUERZUNG", QStringLiteral("LG")},
+        {"OFFLINEDBERZEUGT", QStringLiteral("N")},   {"ZENTELWERTUNG", QStringLiteral("N")},
+        {"PROZENTREGELUNG", 30},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.column);
+        EXPECT_EQ(saison.value(QString::fromLatin1(e.column)).toString(), e.value.toString());
+    }
+    EXPECT_DOUBLE_EQ(saison.value(QStringLiteral("ERGEBNIS1ABRINGE")).toDouble(), 360.0);
+    // The column kinds come from the domains of the new structure too.
+    EXPECT_EQ(saison.column(saison.columnIndex(QStringLiteral("OFFLINEDBERZEUGT"))).kind, EditableQuery::ColumnKind::Bool);
+    EXPECT_EQ(saison.columnIndex(QStringLiteral("MANNSCHAFTSSTAERKE")), -1) << "a column the update removed";
+}
+
+// References the old database lacks are declared at the login; one whose rows point at missing
+// rows is left out and named in the log, and the database opens all the same.
+TEST(Login, ReferencesAreDeclaredAtLoginAndOnesWithOrphansNamedInTheLog)
+{
+    AppFixture app(QStringList{});
+    OldDatabase(app, {QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (3, 42, 'Gau Nord')"),
+                      QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN) VALUES (1, 3, 42001, 'Adler')"),
+                      QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN) VALUES (2, 77, 77001, 'Fremd')"),
+                      QStringLiteral("INSERT INTO VEREINE (VEREIN_ID, GAU_ID, VEREINSNR, VEREIN) VALUES (3, 78, 78001, 'Fern')"),
+                      QStringLiteral("INSERT INTO PASS (PASS_ID, PASSNR, VEREIN_ID) VALUES (1, 420010, 1)")});
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    TfrPaswort dialog;
+    TypeLogin(app, dialog);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(dialog.LoginOk());
+    EXPECT_EQ(g_warnings.filter(QStringLiteral("Fremdschlüssel")),
+              QStringList{QStringLiteral("Tabelle VEREINE: Fremdschlüssel FK_VEREINE_GAU nicht angelegt, 2 Datensätze verweisen "
+                                         "auf fehlende Datensätze.")});
+    for (const SchemaForeignKey &key : SchemaForeignKeys()) {
+        const int declared = Query(dmH->coTNLX, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                                               "RDB$CONSTRAINT_NAME = '%1'").arg(key.constraint))
+                                 .scalar()
+                                 .toInt();
+        EXPECT_EQ(declared, key.constraint == QLatin1String("FK_VEREINE_GAU") ? 0 : 1) << key.constraint.toStdString();
+    }
+    EXPECT_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT COUNT(*) FROM VEREINE")).scalar().toInt(), 3) << "nothing was removed";
 }
 
 TEST(Login, UserWindowNeedsTheHighestLevel)

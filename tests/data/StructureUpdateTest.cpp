@@ -1,6 +1,7 @@
 // The update scripts bring a database of structure version 0 to the structure of a new one.
 #include "FreshDatabase.h"
 #include "Query.h"
+#include "SchemaIndexes.h"
 #include "ScriptedUser.h"
 #include "StructureVersions.h"
 #include "TempHome.h"
@@ -120,11 +121,27 @@ TEST_F(StructureUpdate, VersionZeroReachesTheStructureOfANewDatabase)
     Connection connection;
     connection.open(copyOf(QStringLiteral("UPDATED.FDB")));
     EXPECT_EQ(StoredVersion(connection), 51);
-    const QStringList upgraded = StructureSnapshot(connection);
     const QStringList fresh = freshSnapshot();
-    EXPECT_EQ(Differences(upgraded, fresh), "");
+    // The scripts leave only the references of the key script (and their indexes) to the opening.
+    const QStringList declaredAtOpening = [&] {
+        QStringList lines;
+        for (const SchemaForeignKey &key : SchemaForeignKeys())
+            lines << fresh.filter(QRegularExpression(QStringLiteral("^(reference|index) %1\\|").arg(key.constraint)));
+        return lines;
+    }();
+    EXPECT_EQ(declaredAtOpening.size(), 2 * SchemaForeignKeys().size());
+    QStringList expected = fresh;
+    for (const QString &line : declaredAtOpening)
+        expected.removeAll(line);
+    EXPECT_EQ(Differences(StructureSnapshot(connection), expected), "");
+
+    const ForeignKeyResult keys = EnsureSchemaForeignKeys(connection);
+    EXPECT_EQ(keys.created.size(), SchemaForeignKeys().size());
+    EXPECT_TRUE(keys.skipped.isEmpty());
+    EXPECT_EQ(Differences(StructureSnapshot(connection), fresh), "");
+    EXPECT_TRUE(EnsureSchemaForeignKeys(connection).created.isEmpty()) << "a second opening finds them all";
     // The comparison looks at every kind of object.
-    for (const char *kind : {"column", "generator", "procedure", "parameter", "trigger", "index"})
+    for (const char *kind : {"column", "generator", "procedure", "parameter", "trigger", "index", "reference"})
         EXPECT_TRUE(fresh.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(kind)))).size() > 0) << kind;
 }
 
@@ -193,6 +210,8 @@ TEST_F(StructureUpdate, AFailedStepKeepsItsVersionAndARunAfterTheCauseIsGoneFini
     connection.execute(QStringLiteral("DROP TRIGGER KEEP_UPDATECOUNTRINGE"));
     ASSERT_TRUE(RunScripts(connection, 43, 51));
     EXPECT_EQ(StoredVersion(connection), 51);
+    // The opening declares the references.
+    EXPECT_TRUE(EnsureSchemaForeignKeys(connection).skipped.isEmpty());
     EXPECT_EQ(Differences(StructureSnapshot(connection), freshSnapshot()), "");
 }
 

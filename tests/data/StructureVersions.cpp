@@ -54,6 +54,11 @@ void CreateBaselineDatabase(const ConnectionParams &params)
             script.text = BaselineTables();
             continue;
         }
+        // Databases of older installations declare none of these references; the opening adds them.
+        if (script.name == QLatin1String("080_foreign_keys.sql")) {
+            script.text.clear();
+            continue;
+        }
         if (script.name == QLatin1String("090_settings_row.sql")) {
             script.text.replace(QLatin1String("(DBVERSION) VALUES (51)"), QLatin1String("(DBVERSION) VALUES (0)"));
             continue;
@@ -133,6 +138,15 @@ QStringList StructureSnapshot(Connection &connection)
                            "(SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                            "FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$'"),
             QStringLiteral("index"));
+    // References with their column, the table they refer to and what a delete or update does.
+    collect(QStringLiteral("SELECT TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$RELATION_NAME), "
+                           "(SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME), "
+                           "TRIM(UQ.RDB$RELATION_NAME), TRIM(R.RDB$DELETE_RULE), TRIM(R.RDB$UPDATE_RULE) "
+                           "FROM RDB$RELATION_CONSTRAINTS RC "
+                           "JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+                           "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
+                           "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"),
+            QStringLiteral("reference"));
     lines.sort();
     return lines;
 }

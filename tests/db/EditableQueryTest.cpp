@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -260,6 +261,50 @@ TEST_F(EditableQueryTest, LargeResultsAreFetchedInSteps)
     q.last();
     EXPECT_EQ(q.fetchedRows(), 1003);
     EXPECT_TRUE(q.atEnd());
+}
+
+// Rows that fail part way (a selectable procedure that breaks off after 300 rows): the grid keeps
+// the rows read, and the database error is shown, not taken for the end of the rows.
+TEST_F(EditableQueryTest, AFetchThatFailsPartWayIsShownAndKeepsTheRowsRead)
+{
+    db.execute(QStringLiteral("CREATE EXCEPTION E_ABBRUCH 'Lesefehler nach Zeile 300'"));
+    db.execute(QStringLiteral("CREATE PROCEDURE ZEILEN RETURNS (NR INTEGER) AS BEGIN NR = 0; WHILE (NR < 300) DO BEGIN "
+                              "NR = NR + 1; SUSPEND; END EXCEPTION E_ABBRUCH; END"));
+    ScriptedUser user;
+    EditableQuery q(db);
+    q.setSql(QStringLiteral("SELECT NR, 'Zeile ' || NR AS TEXT FROM ZEILEN"));
+    q.open();
+    ASSERT_EQ(q.fetchedRows(), EditableQuery::kFetchBatch);
+    DbGrid grid;
+    grid.setQuery(&q);
+    grid.setColumns({{QStringLiteral("NR"), 60}, {QStringLiteral("TEXT"), 120}});
+    grid.resize(300, 200);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(q.index(0, q.columnIndex(QStringLiteral("NR")))).center());
+
+    // Ctrl+End to the last row: the grid reads on, and the error is told once the grid is done.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(q.rowCount(), 300) << "the rows before the failure stay";
+    EXPECT_FALSE(q.canFetchMore());
+    const QStringList errors = user.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Fehler beim Zugriff auf die Datenbank:\n"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Lesefehler nach Zeile 300"))) << errors[0].toStdString();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), 299);
+    EXPECT_EQ(q.currentRow(), 299);
+    EXPECT_EQ(user.texts(QStringLiteral("error")).size(), 1) << "told once";
+
+    // Moving to the end through the query: it stands on the last row read and raises the error.
+    q.open();
+    EXPECT_THROW(q.last(), DbError);
+    EXPECT_EQ(q.currentRow(), 299);
+    EXPECT_EQ(q.value(QStringLiteral("TEXT")).toString(), QStringLiteral("Zeile 300"));
+    EXPECT_EQ(q.state(), EditableQuery::State::Browse);
 }
 
 TEST_F(EditableQueryTest, GridLayoutIsSavedAndRestored)

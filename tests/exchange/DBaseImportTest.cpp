@@ -2,14 +2,22 @@
 #include "DBaseImport.h"
 
 #include "DBaseFixture.h"
+#include "EmptyDatabase.h"
 #include "FreshDatabase.h"
 #include "LeagueData.h"
+#include "Query.h"
+#include "Readini.h"
 #include "TempHome.h"
 #include "Wexllib.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +400,78 @@ TEST_F(DBaseImportTest, NewClubsOfTheActiveDistrictGetAnAccessCode)
     ASSERT_TRUE(importer.Run());
     LeagueData otherData(other.connection());
     EXPECT_EQ(otherData.value("SELECT COUNT(*) FROM VEREINE WHERE OFFLINEMELDERPASSWORT IS NOT NULL").toInt(), 0);
+}
+
+// Through a Firebird server, as two officials work on one database: the other official's result
+// row, inserted and not yet committed, is invisible to the import's own check, but the
+// database's reference keeps its pass from being deleted; the pass is blocked instead.
+TEST(DBaseImportServer, APassWhoseResultAnotherConnectionHasNotCommittedIsBlockedNotDeleted)
+{
+    const QString port = qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server (scripts/test starts one)";
+    TempHome home;
+    QTemporaryDir dir;
+    ReadWriteSecurityIni(kIniRead);
+    ConnectionParams params;
+    params.protocol = ConnectionParams::Protocol::Tcp;
+    params.server = QStringLiteral("127.0.0.1");
+    params.port = port;
+    params.path = dir.filePath(QStringLiteral("LIGA.FDB"));
+    params.password = DataBasePasswort;
+    CreateEmptyDatabase(params);
+
+    Connection connection;
+    connection.open(params);
+    LeagueData data(connection);
+    const QString folder = home.file(QStringLiteral("dbase"));
+    DBaseFiles files = DBaseFiles::Sample();
+    files.write(folder);
+    ASSERT_TRUE(DBaseImport(connection, folder, QVariant()).Run());
+    const int nord = data.value("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001").toInt();
+    const int sued = data.value("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 8001").toInt();
+    const int g = data.gruppe(data.liga(data.saison(), "Liga", 1), "A", 1);
+    const int heim = data.mannschaft(g, nord, 1, 1);
+    const int header = data.header(data.wettkampf(g, 1, QDate(2025, 10, 1), heim, data.mannschaft(g, sued, 1, 2)));
+    const int wolf = data.value("SELECT PASS_ID FROM PASS WHERE PASSNR = 80001").toInt();
+
+    // The other official's shooter row for pass 80001, committed only a moment after the
+    // import has begun to delete.
+    std::promise<void> inserted;
+    std::thread other([&] {
+        Connection theirs;
+        theirs.open(params);
+        theirs.startTransaction();
+        Query row(theirs, QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISHEADER_ID, PASS_ID, TEMP_PASSNR, ERGEBNISTYP, "
+                                         "HEIM_MANNSCHAFT_ID, AK, ST, MW, RINGE, GEAENDERT) VALUES (:H, :P, 80001, 'H', :M, "
+                                         "'N', 'J', 'J', 380, 'N')"));
+        row.setParam(QStringLiteral("H"), header);
+        row.setParam(QStringLiteral("P"), wolf);
+        row.setParam(QStringLiteral("M"), heim);
+        row.execute();
+        inserted.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        theirs.commit();
+    });
+    inserted.get_future().wait();
+
+    files.paesse.removeAt(2); // 80001 left the association's file
+    files.write(folder);
+    DBaseImport importer(connection, folder, QVariant());
+    importer.confirmDeletion = [](const QString &) { return true; };
+    const bool completed = importer.Run();
+    other.join();
+    ASSERT_TRUE(completed) << importer.protocolTexts().join('\n').toStdString();
+    const QStringList texts = importer.protocolTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Die PassNr 80001 wurde geperrt, denn sie war nicht in der DBase-Datei enthalten")))
+        << texts.join('\n').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Die PassNr 80001 wurde gelöst, denn sie war nicht in der DBase-Datei enthalten")));
+    EXPECT_EQ(data.value("SELECT COUNT(*) FROM PASS WHERE PASS_ID = :P1", {wolf}).toInt(), 1);
+    EXPECT_EQ(data.value("SELECT COUNT(*) FROM ERGEBNISMELDUNG E WHERE NOT EXISTS "
+                         "(SELECT 1 FROM PASS P WHERE P.PASS_ID = E.PASS_ID)").toInt(),
+              0)
+        << "no result without its pass";
+    EXPECT_EQ(data.value("SELECT COUNT(*) FROM ERGEBNISMELDUNG WHERE PASS_ID = :P1", {wolf}).toInt(), 1);
 }
 
 } // namespace

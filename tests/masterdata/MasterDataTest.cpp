@@ -349,9 +349,9 @@ TEST_F(MasterData, DeletingAReferencedRowIsRefusedNamingWhatRefersToIt)
     const int other = data.mannschaft(gruppe, withPass, 1);
     data.wettkampf(gruppe, 1, QDate(2025, 10, 3), team, other);
     EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("DISZIPLINEN"), disziplin), QStringLiteral("Saisons (1), Gruppengrößen (1)"));
-    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("SAISONEN"), saison), QStringLiteral("Ligen (1)"));
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("SAISONEN"), saison), QStringLiteral("Ligen (1), Wettkämpfe (1)"));
     EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("MANNSCHAFTEN"), other), QStringLiteral("Wettkämpfe als Gastmannschaft (1)"));
-    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("GAUE"), 1), QString());
+    EXPECT_EQ(ReferencesTo(dmH->coTNLX, QStringLiteral("GAUE"), 1), QStringLiteral("Vereine (2), Saisons (1)"));
 
     // A new database declares the keys as a backstop; their violation reads in German.
     try {

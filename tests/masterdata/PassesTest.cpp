@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "Vereine.h"
 #include "WexlDateUtil.h"
+#include "WidgetDriver.h"
 #include "Wexllib.h"
 #include "WindowOpeners.h"
 #include "Zweitvereine.h"
@@ -316,6 +317,71 @@ TEST_F(Passes, SecondClubEntryChosenThroughThePickers)
     w->acBestaetigen->trigger();
     EXPECT_EQ(w->qr1->text(QStringLiteral("VEREIN")), QStringLiteral("SV Tell"));
     EXPECT_EQ(w->sbPanel0->text(), QStringLiteral("Verändert!"));
+}
+
+// A new second-club entry needs its pass, club and discipline; the refusal names what is
+// missing and keeps the entry open. Entries stored earlier without one stay listed and editable.
+TEST_F(Passes, NewSecondClubEntryNeedsAllThreeChoicesOlderOnesStayEditable)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    verein(7003, QStringLiteral("Adlerhorst"));
+    const int lg = disziplin(QStringLiteral("1.10"), QStringLiteral("Luftgewehr"));
+    const int pass = data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    const int old = zweitverein(pass, QVariant(), QVariant()); // from an older installation: only the pass
+
+    auto *w = ShowChildForm<TfrZweitvereine>(10);
+    ASSERT_NE(w, nullptr);
+    w->runSearchAndShowGrid();
+    EXPECT_EQ(w->qr1->rowCount(), 1) << "the incomplete entry is listed";
+
+    struct Case {
+        const char *what;
+        bool pass, club, discipline;
+        const char *missing;
+    };
+    const Case cases[] = {
+        {"only the pass", true, false, false, "den Verein und die Disziplin"},
+        {"pass and club", true, true, false, "die Disziplin"},
+        {"club and discipline", false, true, true, "den Schützen"},
+        {"nothing chosen", false, false, false, "den Schützen, den Verein und die Disziplin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        app.user.clear();
+        Drive::Click(w->acEinfuegen);
+        if (c.pass) {
+            Drive::PickRow<TfrPaesse>(QStringLiteral("PASSNR"), QStringLiteral("100"));
+            Drive::Click(w->acSchuetzeAuswaehlen);
+        }
+        if (c.club) {
+            Drive::PickRow<TfrVereine>(QStringLiteral("VEREINSNR"), QStringLiteral("7003"));
+            Drive::Click(w->acVereinAuswaehlen);
+        }
+        if (c.discipline) {
+            Drive::PickRow<TfrDisziplinen>(QStringLiteral("WETTKAMPFNR"), QStringLiteral("1.10"));
+            Drive::Click(w->acDisziplinAuswaehlen);
+        }
+        Drive::Click(w->acBestaetigen);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  QStringList{TfrZweitvereine::kEintragUnvollstaendig.arg(QString::fromUtf8(c.missing))});
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert) << "the entry stays open";
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ZWEITVEREINE")).toInt(), 1);
+        Drive::Click(w->acVerwerfen);
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    }
+
+    // The older entry: chosen in the list, given its discipline, stored without a club.
+    Drive::ClickCell(w->gr1, 0, QStringLiteral("PASSNR"));
+    ASSERT_EQ(w->qr1->value(QStringLiteral("ZWEITVEREIN_ID")).toInt(), old);
+    Drive::Click(w->acBearbeiten);
+    Drive::PickRow<TfrDisziplinen>(QStringLiteral("WETTKAMPFNR"), QStringLiteral("1.10"));
+    Drive::Click(w->acDisziplinAuswaehlen);
+    app.user.clear();
+    Drive::Click(w->acBestaetigen);
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    const QVariantMap row = data.rows(QStringLiteral("SELECT * FROM ZWEITVEREINE WHERE ZWEITVEREIN_ID = :P1"), {old}).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("DISZIPLIN_ID")).toInt(), lg);
+    EXPECT_TRUE(row.value(QStringLiteral("VEREIN_ID")).isNull());
 }
 
 TEST_F(Passes, BlockedPassIsStoredWhenTheNumberFieldIsLeft)

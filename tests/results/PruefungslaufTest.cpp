@@ -104,7 +104,9 @@ TEST_F(CheckRun, NormalRunSkipsVerifiedReportsAndTheCompleteRunReChecksThem)
 TEST_F(CheckRun, RowsWithoutAPassOrTwiceInTheReportFailAndAReportWithoutRowsPasses)
 {
     // A row taken over from a club's report whose pass number is unknown, and a row whose pass
-    // was deleted later: the entry window does not even list them.
+    // was deleted later (in a database of an older installation, which lacks the reference of
+    // the rows to their pass): the entry window does not even list them.
+    d.exec(QStringLiteral("ALTER TABLE ERGEBNISMELDUNG DROP CONSTRAINT FK_ERGMELDUNG_PASS"));
     d.exec(QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, TEMP_PASSNR, "
                           "ERGEBNISTYP, AK, ST, MW, RINGE, GEAENDERT) VALUES (900, :P1, NULL, 79999, 'H', 'N', 'N', 'N', 350, 'N')"),
            {reports[0]});

@@ -393,7 +393,15 @@ TEST_F(Leagues, LockedSeasonRefusesChangesExceptLevelZeroWithCtrl)
                     const bool ran = Runs([&] { run(op); });
                     const QString label = QStringLiteral("lock %1 level %2 ctrl %3 op %4")
                                               .arg(int(lock)).arg(level).arg(ctrl).arg(int(op));
-                    if (allowed) {
+                    if (allowed && op == DeleteLiga) {
+                        // The lock lets the delete pass; the league's group (and report) keep it.
+                        EXPECT_FALSE(ran) << label.toStdString();
+                        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                                  QStringList{QStringLiteral("Die Liga kann nicht gelöscht werden, weil noch darauf verwiesen wird: "
+                                                             "Gruppen (1)%1.")
+                                                  .arg(lock == Lock::Ergebnisse ? QStringLiteral(", Ergebnismeldungen (1)") : QString())})
+                            << label.toStdString();
+                    } else if (allowed) {
                         EXPECT_TRUE(ran) << label.toStdString();
                         EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty()) << label.toStdString();
                     } else {

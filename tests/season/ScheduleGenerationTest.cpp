@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace Schedule;
 
 namespace {
@@ -57,6 +60,7 @@ TEST(ScheduleGeneration, FourTeamsFirstHalfInKeyOrderThenMirrored)
     EXPECT_EQ(plan.matches.back().wettkampftag, QDate(2008, 11, 8));
     EXPECT_TRUE(plan.skipped.isEmpty());
     EXPECT_TRUE(plan.groupsWithoutMatches.isEmpty());
+    EXPECT_TRUE(plan.secondMatches.isEmpty());
 }
 
 TEST(ScheduleGeneration, WeekdayOfRoundOrGroupAndTheShift)
@@ -118,14 +122,60 @@ TEST(ScheduleGeneration, AMissingTeamSkipsOnlyItsPairings)
     EXPECT_EQ(plan.skipped[3], QStringLiteral("Kreisliga A, Durchgang 4: 4 - 1"));
 }
 
+// However the keys are typed, no team plays twice in one round: a pairing that would give one
+// of its teams a second match is left out and named.
+TEST(ScheduleGeneration, NoTeamPlaysTwiceInOneRound)
+{
+    struct Case {
+        const char *what;
+        std::vector<PairingKey> extraKeys;
+        QStringList secondMatches;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"keys typed for all six rounds: the mirrored first half would double rounds 4 to 6",
+         {{4, 4, 1}, {4, 3, 2}, {5, 1, 3}, {5, 2, 4}, {6, 2, 1}, {6, 4, 3}},
+         {"Kreisliga A, Durchgang 4: 4 - 1", "Kreisliga A, Durchgang 4: 3 - 2", "Kreisliga A, Durchgang 5: 1 - 3",
+          "Kreisliga A, Durchgang 5: 2 - 4", "Kreisliga A, Durchgang 6: 2 - 1", "Kreisliga A, Durchgang 6: 4 - 3"},
+         6 /* rounds 7 to 9 have no round row */},
+        {"a third pairing in round 1 names seed 1 again", {{1, 1, 2}},
+         {"Kreisliga A, Durchgang 1: 1 - 2", "Kreisliga A, Durchgang 4: 2 - 1"}, 0},
+        {"the keys of one round twice", {{2, 3, 1}, {2, 4, 2}},
+         {"Kreisliga A, Durchgang 2: 3 - 1", "Kreisliga A, Durchgang 2: 4 - 2", "Kreisliga A, Durchgang 5: 1 - 3",
+          "Kreisliga A, Durchgang 5: 2 - 4"},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupInput g = GroupOfFour();
+        for (const PairingKey &key : c.extraKeys)
+            g.size->keys.push_back(key);
+        std::stable_sort(g.size->keys.begin(), g.size->keys.end(),
+                         [](const PairingKey &a, const PairingKey &b) { return a.durchgangNr < b.durchgangNr; });
+        const Plan plan = Generate({g});
+        EXPECT_EQ(plan.secondMatches, c.secondMatches);
+        EXPECT_EQ(plan.skipped.size(), c.skipped);
+        EXPECT_TRUE(plan.groupsWithoutMatches.isEmpty());
+        ASSERT_EQ(plan.matches.size(), 12u);
+        std::set<std::pair<int, int>> roundAndTeam;
+        for (const Match &m : plan.matches) {
+            EXPECT_TRUE(roundAndTeam.insert({m.durchgangNr, m.heimMannschaftId}).second) << m.durchgangNr;
+            EXPECT_TRUE(roundAndTeam.insert({m.durchgangNr, m.gastMannschaftId}).second) << m.durchgangNr;
+        }
+    }
+}
+
 TEST(ScheduleGeneration, HalfOfAnOddNumberOfRoundsDropsTheRemainder)
 {
     GroupInput g = GroupOfFour();
     g.size->rounds.pop_back(); // five rows: the second half starts at round 1 + 2
     const Plan plan = Generate({g});
-    ASSERT_EQ(plan.matches.size(), 12u);
-    EXPECT_EQ(plan.matches[6].durchgangNr, 3);
-    EXPECT_EQ(plan.matches[11].durchgangNr, 5);
+    // Round 3 of the second half falls on round 3 of the first, whose teams play already.
+    EXPECT_EQ(plan.secondMatches,
+              (QStringList{QStringLiteral("Kreisliga A, Durchgang 3: 4 - 1"), QStringLiteral("Kreisliga A, Durchgang 3: 3 - 2")}));
+    ASSERT_EQ(plan.matches.size(), 10u);
+    EXPECT_EQ(plan.matches[6].durchgangNr, 4);
+    EXPECT_EQ(plan.matches[9].durchgangNr, 5);
 }
 
 TEST(ScheduleGeneration, ARoundWithoutYearStopsTheWholeRun)

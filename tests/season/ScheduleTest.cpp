@@ -10,6 +10,7 @@
 #include "ReportFormular.h"
 #include "TextFiles.h"
 #include "Wettkampfplan.h"
+#include "WidgetDriver.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 #include "WindowOpeners.h"
@@ -294,6 +295,42 @@ TEST_F(Schedule, GroupsWithoutMatchesAreNamedBesideFertig)
               QStringList{kFertig + QStringLiteral("\r\n\r\nOhne Wettkämpfe blieben:\r\n"
                                                    "Kreisliga A: keine Gruppengröße 5 in der Disziplin\r\n"
                                                    "Bezirksliga B: keine Paarungsschlüssel für Gruppengröße 6")});
+}
+
+// Keys typed for all six rounds of a group of four (the window does not check them): every team
+// gets one match per round, the mirrored pairings that would double rounds 4 to 6 are named
+// beside "fertig", and those of rounds 7 to 9, which have no round date, in the warning.
+TEST_F(Schedule, KeysForEveryRoundGiveNoTeamASecondMatchInARound)
+{
+    standardSeason();
+    const int g = data.value(QStringLiteral("SELECT GRUPPEN_ID FROM GRUPPEN")).toInt();
+    const int keys[][4] = {{4, 1, 4, 1}, {4, 2, 3, 2}, {5, 1, 1, 3}, {5, 2, 2, 4}, {6, 1, 2, 1}, {6, 2, 4, 3}};
+    for (const auto &k : keys)
+        data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR) "
+                                 "VALUES (:P1, :P2, :P3, :P4, :P5)"),
+                  {g, k[0], k[1], k[2], k[3]});
+    auto *w = open();
+    area.resize(1366, 768);
+    area.show();
+    Drive::Click(w->acCreateWettkampf);
+    EXPECT_EQ(matchCount(), 12);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM (SELECT W.DURCHGANGNR, M.MANNSCHAFT_ID FROM WETTKAMPF W "
+                                        "JOIN MANNSCHAFTEN M ON (M.MANNSCHAFT_ID IN (W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID)) "
+                                        "GROUP BY 1, 2 HAVING COUNT(*) > 1)"))
+                  .toInt(),
+              0)
+        << "no team twice in a round";
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{kFertig + QStringLiteral("\r\n\r\nNicht erzeugt, weil eine der Mannschaften in diesem Durchgang schon "
+                                                   "einen Wettkampf hat:\r\n"
+                                                   "Kreisliga A, Durchgang 4: 4 - 1\r\nKreisliga A, Durchgang 4: 3 - 2\r\n"
+                                                   "Kreisliga A, Durchgang 5: 1 - 3\r\nKreisliga A, Durchgang 5: 2 - 4\r\n"
+                                                   "Kreisliga A, Durchgang 6: 2 - 1\r\nKreisliga A, Durchgang 6: 4 - 3")});
+    const QStringList warnings = app.user.texts(QStringLiteral("warning"));
+    ASSERT_EQ(warnings.size(), 1);
+    for (const char *pairing : {"Durchgang 7: 1 - 4", "Durchgang 9: 3 - 4"})
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(pairing))) << warnings[0].toStdString();
+    EXPECT_FALSE(warnings[0].contains(QLatin1String("Durchgang 4"))) << warnings[0].toStdString();
 }
 
 TEST_F(Schedule, AMissingTeamSkipsItsMatchesAndSaysSoOnce)
