@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FTPTransfer.h"
 #include "GuardedConnect.h"
+#include "NetError.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
 #include "Readini.h"
@@ -79,6 +80,10 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
     m_client.events().begin = [this](qint64 total, bool upload) { transferBegins(total, upload); };
     m_client.events().work = [this](qint64 done, qint64) { transferWorks(done); };
     m_client.events().end = [this] { sbStatus->setText(QStringLiteral("Übertragung beendet")); };
+    m_client.onNotice = [this](const QString &text) {
+        m_notice = text;
+        sbStatus->setText(text);
+    };
 
     SetPicture(QImage());
     EnableServerActions();
@@ -88,6 +93,7 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
 TfrNachrichten::~TfrNachrichten()
 {
     m_client.events() = TransferEvents();
+    m_client.onNotice = nullptr;
 }
 
 QWidget *TfrNachrichten::buildMessagePages()
@@ -380,8 +386,23 @@ void TfrNachrichten::acLoginExecute()
     account.user = FtpUser;
     account.password = FtpPasswort;
     WaitCursor wait;
+    m_notice.clear();
     m_session.login(account, ServerMessageFolder(DataFtpRoot));
     showServerListing();
+    // The listing's own status would hide that the session runs without encryption.
+    if (!m_notice.isEmpty())
+        sbStatus->setText(m_notice);
+}
+
+void TfrNachrichten::transfer(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        // The transfer's end said "Übertragung beendet"; the failure must not read like that.
+        sbStatus->setText(TransferOutcomeText(false, ExceptionText(e)));
+        throw;
+    }
 }
 
 void TfrNachrichten::acLogoutExecute()
@@ -394,7 +415,9 @@ void TfrNachrichten::acLogoutExecute()
 void TfrNachrichten::acDownloadFileExecute()
 {
     WaitCursor wait;
-    if (m_session.fetch(sgServer->currentRow(), LocalMessageFolder()).isEmpty())
+    QString fetched;
+    transfer([this, &fetched] { fetched = m_session.fetch(sgServer->currentRow(), LocalMessageFolder()); });
+    if (fetched.isEmpty())
         return;
     showServerListing();
     sbStatus->setText(QStringLiteral("Download beendet"));
@@ -444,8 +467,10 @@ void TfrNachrichten::acSendenExecute()
             throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
     };
     // The club part of the name is the number the field shows, never typed text.
-    m_session.send(edVereinNr->GetNumber(), folder, writeText,
-                   m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
+    transfer([&] {
+        m_session.send(edVereinNr->GetNumber(), folder, writeText,
+                       m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
+    });
     showServerListing();
 }
 

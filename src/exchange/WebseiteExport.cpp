@@ -145,9 +145,13 @@ void TfrWebseiteExport::acExportExecute()
         step(kStepEnd);
         return;
     }
-    if (!FTPConnect())
+    if (!FTPConnect()) {
+        m_upload.ShowOutcome(false);
         return;
-    if (UploadFile(script)) {
+    }
+    const bool uploaded = UploadFile(script);
+    m_upload.ShowOutcome(uploaded);
+    if (uploaded) {
         step(kStepImport);
         openLoadPage();
     } else {
@@ -165,7 +169,9 @@ void TfrWebseiteExport::acUploadExecute()
         return;
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
-    if (FTPConnect() && UploadFile(script))
+    const bool uploaded = FTPConnect() && UploadFile(script);
+    m_upload.ShowOutcome(uploaded);
+    if (uploaded)
         openLoadPage();
 }
 

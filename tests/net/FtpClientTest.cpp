@@ -174,7 +174,10 @@ TEST_P(FtpClientTest, FailuresCarryTheServersReply)
         client.changeDir(QStringLiteral("Kurzform"));
         FAIL() << "a file is no folder";
     } catch (const NetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("550"))) << e.message().toStdString();
+        EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("550"))) << e.clientText().toStdString();
+        EXPECT_EQ(e.failure(), NetFailure::FolderRefused);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der FTP-Server hat den Ordner abgelehnt. 550")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
     EXPECT_THROW(client.makeDir(QStringLiteral("Kurzform")), NetError);
@@ -196,7 +199,8 @@ TEST_P(FtpClientTest, WrongPasswordIsRefused)
         client.connect();
         FAIL() << "login must fail";
     } catch (const NetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("530"))) << e.message().toStdString();
+        EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("530"))) << e.clientText().toStdString();
+        EXPECT_EQ(e.failure(), NetFailure::LoginRefused);
     }
     EXPECT_FALSE(client.isConnected());
 }
