@@ -111,6 +111,7 @@ CURL *FtpClient::prepare(const QString &url)
         curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     // Login and transfers go encrypted when the server offers TLS; plain servers stay reachable.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(m_tls ? CURLUSESSL_TRY : CURLUSESSL_NONE));
+    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     if (!m_account.caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_account.caFile).constData());
     return curl;

@@ -314,6 +314,40 @@ TEST(ExchangeUploadTest, StoresInTheCreatedFoldersOrNowhere)
     EXPECT_FALSE(shown.contains(QStringLiteral("Übertragung abgeschlossen")));
 }
 
+// A server offering TLS with a certificate that does not verify: the upload goes plain and the
+// status names the fall-back before the transfer's end.
+TEST(ExchangeUploadTest, AFailedTlsHandshakeFallsBackAndSaysSo)
+{
+    TempHome home;
+    const QString root = home.file(QStringLiteral("ftp"));
+    QDir().mkpath(root);
+    const QString cert = home.file(QStringLiteral("cert.pem"));
+    const QString key = home.file(QStringLiteral("key.pem"));
+    ASSERT_TRUE(MakeCertificate(cert, key));
+    ServerProcess server(QStringLiteral("ftp_server.py"),
+                         {QStringLiteral("--root"), root, QStringLiteral("--user"), QStringLiteral("gau"), QStringLiteral("--password"),
+                          QStringLiteral("ftp-geheim"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    const QString file = home.file(QStringLiteral("Liga.zip"));
+    WriteBytes(file, QByteArray(5000, 'z'));
+
+    ExchangeUpload upload;
+    QStringList shown;
+    upload.showStatusIn([&](const QString &text) { shown << text; });
+    upload.account.host = QStringLiteral("127.0.0.1");
+    upload.account.port = server.port();
+    upload.account.user = QStringLiteral("gau");
+    upload.account.password = QStringLiteral("ftp-geheim");
+    upload.folders = {QStringLiteral("/daten/"), QStringLiteral("2025")};
+    ASSERT_TRUE(upload.FTPConnect()) << shown.join('|').toStdString();
+    ASSERT_TRUE(upload.Upload(file)) << shown.join('|').toStdString();
+    upload.ShowOutcome(true);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/daten/2025/Liga.zip")).size(), 5000);
+}
+
 class ExportWindow : public CompanionExport
 {
 protected:

@@ -30,10 +30,18 @@ def main():
     base = FTPHandler
     attributes = {"authorizer": authorizer, "permit_foreign_addresses": False}
     if args.cert:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class DTPHandler(TLS_DTPHandler):
+            # libcurl opens a passive data connection with its TLS handshake before it sends STOR
+            # or RETR; pyftpdlib 1.5 takes traffic on a data connection that waits for its command
+            # for a dropped connection and closes it. Let the handshake through.
+            def readable(self):
+                return True if self._ssl_accepting else super().readable()
 
         base = TLS_FTPHandler
-        attributes.update(certfile=args.cert, keyfile=args.key, tls_control_required=False, tls_data_required=False)
+        attributes.update(certfile=args.cert, keyfile=args.key, tls_control_required=False, tls_data_required=False,
+                          dtp_handler=DTPHandler)
     if args.log:
         def on_login(self, username):
             with open(args.log, "a", encoding="utf-8") as f:

@@ -99,6 +99,44 @@ TEST_F(FtpUpload, WrongPasswordSendsNothing)
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("falsch"))) << "no password in the protocol";
 }
 
+// A server that offers TLS with a certificate this computer does not trust: the upload goes plain
+// and the protocol says so before the connection line.
+TEST(FtpUploadTls, AFailedHandshakeFallsBackAndSaysSo)
+{
+    TempHome home;
+    QDir().mkpath(home.file(QStringLiteral("server/rwk")));
+    const QString cert = home.file(QStringLiteral("cert.pem"));
+    const QString key = home.file(QStringLiteral("key.pem"));
+    ASSERT_TRUE(MakeCertificate(cert, key));
+    ServerProcess server(QStringLiteral("ftp_server.py"),
+                         {QStringLiteral("--root"), home.file(QStringLiteral("server")), QStringLiteral("--user"), QStringLiteral("gau"),
+                          QStringLiteral("--password"), QStringLiteral("ftp-geheim"), QStringLiteral("--cert"), cert,
+                          QStringLiteral("--key"), key, QStringLiteral("--log"), home.file(QStringLiteral("server.log"))});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    FtpHost = QStringLiteral("127.0.0.1");
+    FtpPort = server.port();
+    FtpUser = QStringLiteral("gau");
+    FtpPasswort = QStringLiteral("ftp-geheim");
+    WriteBytes(home.file(QStringLiteral("Tabelle.pdf")), "%PDF-1.4");
+
+    TfrFTPTransfer w;
+    w.StartFolder = QStringLiteral("/rwk");
+    w.UploadFiles << home.file(QStringLiteral("Tabelle.pdf"));
+    w.show();
+    QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
+
+    const QStringList lines = w.moProtokoll->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("die Verbindung zum FTP-Server läuft unverschlüsselt weiter.")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt ")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/Tabelle.pdf"))), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server.log"))), QByteArray("LOGIN tls=no\nSTORED Tabelle.pdf tls=no\n"));
+    FtpHost.clear();
+    FtpPasswort.clear();
+}
+
 TEST(FtpUploadText, RemainingTime)
 {
     EXPECT_EQ(TfrFTPTransfer::RemainingTimeText(65), QStringLiteral("Restlaufzeit  0: 1: 5"));
