@@ -133,6 +133,8 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     sb2->setObjectName(QStringLiteral("sb2"));
     sb2->setSizeGripEnabled(false);
     sbUpload = new QLabel(sb2);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbUpload->setWordWrap(true);
     sbUpload->setObjectName(QStringLiteral("sbUpload"));
     pbUpload = new QProgressBar(sb2);
     pbUpload->setTextVisible(false);

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -48,10 +49,18 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Room for a message name, a date with its time and a size, each on one line.
+    const QFontMetrics metrics(grid->font());
     grid->setColumnWidth(0, 12);
-    grid->setColumnWidth(1, 160);
-    grid->setColumnWidth(2, 130);
+    grid->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("0000_0000000.rtf")) + 16);
+    grid->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")) + 16);
+    grid->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("888,88 KB")) + 16);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < grid->columnCount(); ++column)
+        width += grid->columnWidth(column);
+    grid->setMinimumWidth(width);
     return grid;
 }
 } // namespace
@@ -69,6 +78,8 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
     layout->addWidget(splitter);
 
     sbStatus = new QLabel(sb1);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbStatus->setWordWrap(true);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sbStatus->setFixedWidth(700);
     pbProgress = new QProgressBar(sb1);
@@ -106,6 +117,9 @@ QWidget *TfrNachrichten::buildMessagePages()
     auto *localLayout = new QVBoxLayout(tsLocal);
     auto *tbLocal = new QToolBar(tsLocal);
     tbLocal->setObjectName(QStringLiteral("tbLocal"));
+    // Three bars hold a "Löschen"; like the buttons beside it, it shows its caption.
+    tbLocal->setProperty(kKeepCaptions, true);
+    tbLocal->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acDeleteLocalFile = MakeAction(this, "acDeleteLocalFile", QStringLiteral("Löschen"), QStringLiteral("Lokale Nachricht löschen"));
     tbLocal->addAction(acDeleteLocalFile);
     sgLocal = MakeGrid(tsLocal, "sgLocal");
@@ -118,6 +132,8 @@ QWidget *TfrNachrichten::buildMessagePages()
     auto *serverLayout = new QVBoxLayout(tsServer);
     auto *tbServer = new QToolBar(tsServer);
     tbServer->setObjectName(QStringLiteral("tbServer"));
+    tbServer->setProperty(kKeepCaptions, true);
+    tbServer->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acLogin = MakeAction(this, "acLogin", QStringLiteral("Anmelden"));
     acDownloadFile = MakeAction(this, "acDownloadFile", QStringLiteral("Abrufen"), QStringLiteral("Nachricht vom Server abrufen"));
     acDeleteFile = MakeAction(this, "acDeleteFile", QStringLiteral("Löschen"), QStringLiteral("Nachricht auf dem Server löschen"));
@@ -234,6 +250,8 @@ QWidget *TfrNachrichten::buildComposePages()
     auto *pictureLayout = new QVBoxLayout(tsBildanhang);
     auto *tbBild = new QToolBar(tsBildanhang);
     tbBild->setObjectName(QStringLiteral("tbBild"));
+    tbBild->setProperty(kKeepCaptions, true);
+    tbBild->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acBildEinfuegen = MakeAction(this, "acBildEinfuegen", QStringLiteral("Bild aus Zwischenablage"));
     acBildLaden = MakeAction(this, "acBildLaden", QStringLiteral("Bild auswählen"));
     acBildLoeschen = MakeAction(this, "acBildLoeschen", QStringLiteral("Löschen"));
@@ -285,6 +303,9 @@ QWidget *TfrNachrichten::buildComposePages()
 
 void TfrNachrichten::showEvent(QShowEvent *event)
 {
+    // Opened as a window of its own: on the screen, not over the main window's menu.
+    if (isWindow() && !m_shown)
+        PlaceOnScreen(this);
     TfrBaseChild::showEvent(event);
     if (m_shown)
         return;

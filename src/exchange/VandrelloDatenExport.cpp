@@ -57,6 +57,8 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     layout->addWidget(lbSteps, 1);
 
     sbStatus = new QLabel(sb1);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbStatus->setWordWrap(true);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     auto *empty = new QLabel(sb1);
     empty->setFixedWidth(200);
