@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kIniSection = QStringLiteral("Datenimport");
@@ -65,8 +67,8 @@ TfrDatenimport::TfrDatenimport(QWidget *parent)
     lbSchritte = new QListWidget(this);
     lbSchritte->setObjectName(QStringLiteral("lbSchritte"));
     lbSchritte->addItems(DBaseImport::kStepNames);
-    lbSchritte->setMaximumWidth(330);
     lbSchritte->setSelectionMode(QAbstractItemView::NoSelection);
+    lbSchritte->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body->addWidget(lbSchritte);
     auto *right = new QVBoxLayout;
     auto *reportBar = new QToolBar(this);
@@ -108,7 +110,7 @@ TfrDatenimport::TfrDatenimport(QWidget *parent)
     GuardedConnect(acDrucken, &QAction::triggered, this, &TfrDatenimport::acDruckenExecute);
     setRunning(false);
     showStep(DBaseImport::StepStart, DBaseImport::kStepNames[DBaseImport::StepStart]);
-    resize(900, 560);
+    resize(QSize(900, 560).expandedTo(sizeHint()));
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -138,6 +140,26 @@ void TfrDatenimport::showStep(int step, const QString &caption)
     }
     if (step >= 0 && step < lbSchritte->count())
         lbSchritte->item(step)->setText(caption);
+    fitStepList();
+}
+
+void TfrDatenimport::fitStepList()
+{
+    // Every step whole, in bold as the current one is, and the longest summary a district's files
+    // give: the list never hides a step behind a scroll bar.
+    QFont bold = lbSchritte->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = metrics.horizontalAdvance(QStringLiteral("Zweitvereine Neu: 99999 Aktualisiert: 99999 Unverändert: 99999"));
+    for (int i = 0; i < lbSchritte->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(lbSchritte->item(i)->text()));
+    const int frame = 2 * lbSchritte->frameWidth();
+    lbSchritte->setMinimumWidth(std::max(lbSchritte->minimumWidth(), widest + frame + 16));
+    lbSchritte->setMaximumWidth(lbSchritte->minimumWidth());
+    int rows = 0;
+    for (int i = 0; i < lbSchritte->count(); ++i)
+        rows += std::max(lbSchritte->sizeHintForRow(i), metrics.height() + 4);
+    lbSchritte->setMinimumHeight(rows + frame + 4);
 }
 
 void TfrDatenimport::appendLines(const QList<RtfLine> &lines)

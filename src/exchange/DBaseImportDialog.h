@@ -42,6 +42,7 @@ public:
 private:
     void setRunning(bool running);
     void showStep(int step, const QString &caption);
+    void fitStepList();
     void appendLines(const QList<RtfLine> &lines);
 
     bool m_cancel = false;

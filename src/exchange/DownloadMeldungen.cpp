@@ -7,6 +7,7 @@
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,6 +58,16 @@ TfrDownloadMeldungen::TfrDownloadMeldungen(QWidget *parent)
 
     AddDownloadableItems();
     resize(QSize(520, 420).expandedTo(sizeHint()));
+}
+
+void TfrDownloadMeldungen::showEvent(QShowEvent *event)
+{
+    // Opened as a window of its own: on the screen, not over the main window's menu or below the screen.
+    if (isWindow() && !m_placed) {
+        m_placed = true;
+        PlaceOnScreen(this);
+    }
+    TfrBaseChild::showEvent(event);
 }
 
 void TfrDownloadMeldungen::closeEvent(QCloseEvent *event)

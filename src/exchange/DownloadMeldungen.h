@@ -34,9 +34,11 @@ public:
     QString caFile;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_placed = false;
     MeldungenDownload m_download;
     bool m_running = false;
 };

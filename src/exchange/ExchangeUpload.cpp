@@ -4,6 +4,7 @@
 #include "NetError.h"
 #include "WexlDateUtil.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTime>
 
@@ -13,6 +14,12 @@ void ExchangeUpload::show(const QString &text) const
         display(text);
 }
 
+void ExchangeUpload::failed(const std::exception &e)
+{
+    show(ClientErrorText(e));
+    m_failure = ExceptionText(e);
+}
+
 void ExchangeUpload::enter(const QString &folder)
 {
     if (folder.startsWith(QLatin1Char('/')))
@@ -20,7 +27,10 @@ void ExchangeUpload::enter(const QString &folder)
     for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         try {
             m_client.changeDir(name);
-        } catch (const NetError &) {
+        } catch (const NetError &e) {
+            // A lost connection is no missing folder.
+            if (e.failure() != NetFailure::FolderRefused)
+                throw;
             m_client.makeDir(name);
             m_client.changeDir(name);
         }
@@ -29,10 +39,12 @@ void ExchangeUpload::enter(const QString &folder)
 
 bool ExchangeUpload::FTPConnect()
 {
+    m_failure.clear();
     if (m_client.isConnected()) {
         if (m_client.busy())
             m_client.abort();
         m_client.disconnect();
+        m_failure = QStringLiteral("Die bestehende Verbindung zum FTP-Server wurde getrennt.");
         return false;
     }
     m_client.setAccount(account);
@@ -41,7 +53,7 @@ bool ExchangeUpload::FTPConnect()
         for (const QString &folder : folders)
             enter(folder);
     } catch (const std::exception &e) {
-        show(ExceptionText(e));
+        failed(e);
         // Stopping half way would put the file into the wrong folder.
         m_client.disconnect();
     }
@@ -52,7 +64,7 @@ bool ExchangeUpload::Upload(const QString &localPath)
 {
     try {
         if (!m_client.isConnected())
-            throw NetError(QStringLiteral("Keine Verbindung zum FTP-Server."));
+            throw NetError(NetService::Ftp, NetFailure::NoConnection, QString());
         const QFileInfo info(localPath);
         const QString name = info.fileName();
         m_client.upload(localPath, name);
@@ -60,15 +72,39 @@ bool ExchangeUpload::Upload(const QString &localPath)
         for (const FtpEntry &entry : m_client.list())
             confirmed = confirmed || (entry.isFile() && entry.name == name && entry.size == info.size());
         if (!confirmed)
-            throw NetError(QStringLiteral("Der FTP-Server zeigt die Datei %1 nicht vollständig an.").arg(name));
+            throw NetError(NetService::Ftp, NetFailure::Other,
+                           QStringLiteral("Der FTP-Server zeigt die Datei %1 nicht vollständig an.").arg(name));
         show(QStringLiteral("Übertragung abgeschlossen"));
         m_client.disconnect();
+        m_failure.clear();
         return true;
     } catch (const std::exception &e) {
-        show(ExceptionText(e));
+        failed(e);
         m_client.disconnect();
         return false;
     }
+}
+
+void ExchangeUpload::ShowOutcome(bool uploaded)
+{
+    show(TransferOutcomeText(uploaded, m_failure));
+}
+
+QString ExchangeUpload::RemoteFolder() const
+{
+    QStringList names;
+    for (const QString &folder : folders)
+        names += folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool absolute = !folders.isEmpty() && folders.first().startsWith(QLatin1Char('/'));
+    return (absolute ? QStringLiteral("/") : QString()) + names.join(QLatin1Char('/'));
+}
+
+QString ExchangeUpload::FailedUploadNotice(const QString &headline, const QString &reason, const QString &file,
+                                          const QString &retry) const
+{
+    return headline + QStringLiteral("\r\n") + reason + QStringLiteral("\r\nDie Datei bleibt auf diesem Computer: ")
+        + QDir::toNativeSeparators(file)
+        + QStringLiteral("\r\nBitte %1 oder kopieren Sie die Datei in den Ordner \"%2\" des FTP-Servers.").arg(retry, RemoteFolder());
 }
 
 void ExchangeUpload::showStatusIn(std::function<void(const QString &text)> show)
@@ -77,5 +113,9 @@ void ExchangeUpload::showStatusIn(std::function<void(const QString &text)> show)
     m_client.onDisconnected = [this] {
         if (display)
             display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
+    };
+    m_client.onNotice = [this](const QString &text) {
+        if (display)
+            display(text);
     };
 }

@@ -20,12 +20,16 @@ public:
     std::function<void(const QString &text)> display;
 
     // No status text reaches a window that is going away.
-    ~ExchangeUpload() { m_client.onDisconnected = nullptr; }
+    ~ExchangeUpload()
+    {
+        m_client.onDisconnected = nullptr;
+        m_client.onNotice = nullptr;
+    }
 
     FtpClient &client() { return m_client; }
 
-    // Sends the routine's texts and the end of the connection ("Verbindung zum FTP-Server
-    // getrennt <time>") to the window.
+    // Sends the routine's texts, the fall-back to plain FTP and the end of the connection
+    // ("Verbindung zum FTP-Server getrennt <time>") to the window.
     void showStatusIn(std::function<void(const QString &text)> show);
 
     // A connected client is logged out and the result is false. Otherwise logs in and walks the
@@ -34,12 +38,26 @@ public:
     bool FTPConnect();
     // Stores the file under its bare name in the current folder and accepts it only when the
     // server lists it with its whole size; then "Übertragung abgeschlossen" and logout.
-    // Errors are shown as status text and give false.
+    // Errors are shown as status text (the client's own words) and give false.
     bool Upload(const QString &localPath);
+
+    // Why the last login, folder walk or transfer failed, as the official reads it.
+    const QString &failure() const { return m_failure; }
+    // The last status of an upload: "Übertragung abgeschlossen" or "Übertragung fehlgeschlagen: "
+    // with the reason, so that success and failure never end alike.
+    void ShowOutcome(bool uploaded);
+    // The notice of a failed upload: the headline, the reason, the file left on this computer and
+    // what to do next, `retry` or copying the file into the server folder by hand.
+    QString FailedUploadNotice(const QString &headline, const QString &reason, const QString &file,
+                               const QString &retry) const;
+    // The folders as one path ("/daten/Datenbanken/2025").
+    QString RemoteFolder() const;
 
 private:
     void show(const QString &text) const;
     void enter(const QString &folder);
+    void failed(const std::exception &e);
 
     FtpClient m_client;
+    QString m_failure;
 };

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
+#include "NetError.h"
 #include "NumEdit.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -132,6 +133,8 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     sb2->setObjectName(QStringLiteral("sb2"));
     sb2->setSizeGripEnabled(false);
     sbUpload = new QLabel(sb2);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbUpload->setWordWrap(true);
     sbUpload->setObjectName(QStringLiteral("sbUpload"));
     pbUpload = new QProgressBar(sb2);
     pbUpload->setTextVisible(false);
@@ -316,18 +319,37 @@ bool TfrExportOfflineMelder::UploadOfflineMelderDB(const QString &databasePath)
         archive = PackCompanionDatabase(databasePath);
     } catch (const std::exception &e) {
         Display(ExceptionText(e));
+        Display(TransferOutcomeText(false, ExceptionText(e)));
+        announceFailedUpload(ExceptionText(e), databasePath);
         return false;
     }
-    if (!FTPConnect())
-        return false;
-    return m_upload.Upload(archive);
+    const bool uploaded = FTPConnect() && m_upload.Upload(archive);
+    m_upload.ShowOutcome(uploaded);
+    if (!uploaded)
+        announceFailedUpload(m_upload.failure(), archive);
+    return uploaded;
+}
+
+void TfrExportOfflineMelder::announceFailedUpload(const QString &reason, const QString &file)
+{
+    // The season is locked from now on: the official must know that the clubs cannot fetch it yet.
+    m_upload.folders = CompanionDatabaseFolders();
+    InfoMessage(m_upload.FailedUploadNotice(
+        QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen! "
+                       "Die Saison ist trotzdem als exportiert markiert."),
+        reason, file, QStringLiteral("starten Sie den Export erneut, sobald der Server wieder erreichbar ist,")));
 }
 
 bool TfrExportOfflineMelder::FTPConnect()
 {
     m_upload.account = DataFtpAccount();
-    m_upload.folders = {DataFtpRoot, QStringLiteral("Datenbanken"), QString::number(dmH->GetSportjahr())};
+    m_upload.folders = CompanionDatabaseFolders();
     return m_upload.FTPConnect();
+}
+
+QStringList TfrExportOfflineMelder::CompanionDatabaseFolders() const
+{
+    return {DataFtpRoot, QStringLiteral("Datenbanken"), QString::number(dmH->GetSportjahr())};
 }
 
 void TfrExportOfflineMelder::Display(const QString &text)

@@ -60,6 +60,8 @@ protected:
 private:
     void step(int index);
     void counted(CompanionTable table, int count);
+    QStringList CompanionDatabaseFolders() const;
+    void announceFailedUpload(const QString &reason, const QString &file);
 
     // Declared first, so it outlives the client whose transfers it shows.
     std::unique_ptr<TransferProgress> m_progress;

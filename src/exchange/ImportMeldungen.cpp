@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -449,27 +450,19 @@ QWidget *TfrImportMeldungen::buildTeamBox(Side &side, bool heim, bool left)
     pass = MakeAction(this, passName, QStringLiteral("Pass suchen"));
     GuardedConnect(pass, &QAction::triggered, this, [this, lines, &side, heim] { searchPass(lines, side, heim); });
 
-    auto *bar = new QToolBar(box);
-    bar->setObjectName(QStringLiteral("tb") + suffix);
-    bar->setIconSize(QSize(16, 16));
-    bar->addWidget(team);
-    bar->addSeparator();
-    for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
-                       actions->Verwerfen, actions->Aktualisieren})
-        bar->addAction(a);
-    bar->addAction(pass);
-    auto *spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    bar->addWidget(new QLabel(heim ? QStringLiteral("Heim-Ringe ") : QStringLiteral("Gast-Ringe "), bar));
-    QLineEdit *&ringe = heim ? side.edHeimRinge : side.edGastRinge;
-    ringe = ReadOnlyField(heim ? "edHeimRinge" : "edGastRinge", bar);
-    ringe->setMaximumWidth(60);
-    ringe->setAlignment(Qt::AlignRight);
-    bar->addWidget(ringe);
+    // The team and its rings on a row of their own: in the tool bar a long team name pushed the
+    // rings into the bar's overflow.
+    team->setWordWrap(true);
     auto *top = new QHBoxLayout;
-    top->setSpacing(2);
-    top->addWidget(bar, 1);
+    top->setSpacing(4);
+    top->addWidget(team, 1);
+    top->addWidget(new QLabel(heim ? QStringLiteral("Heim-Ringe") : QStringLiteral("Gast-Ringe"), box));
+    QLineEdit *&ringe = heim ? side.edHeimRinge : side.edGastRinge;
+    ringe = ReadOnlyField(heim ? "edHeimRinge" : "edGastRinge", box);
+    ringe->setAlignment(Qt::AlignRight);
+    // Four-digit rings with their tenth, as "1.453,0".
+    ringe->setFixedWidth(ringe->fontMetrics().horizontalAdvance(QStringLiteral("8.888,8")) + 20);
+    top->addWidget(ringe);
     if (left) {
         QLabel *&marker = heim ? imHeim : imGast;
         marker = heim ? Marker("imHeim", QStringLiteral("Unterschied in den Heim-Meldungen"), box)
@@ -478,11 +471,30 @@ QWidget *TfrImportMeldungen::buildTeamBox(Side &side, bool heim, bool left)
     }
     layout->addLayout(top);
 
+    auto *bar = new QToolBar(box);
+    bar->setObjectName(QStringLiteral("tb") + suffix);
+    bar->setIconSize(QSize(16, 16));
+    for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
+                       actions->Verwerfen, actions->Aktualisieren})
+        bar->addAction(a);
+    bar->addAction(pass);
+    layout->addWidget(bar);
+
     auto *grid = new DbGrid(box);
     grid->setObjectName(QStringLiteral("gr") + suffix);
     grid->setQuery(lines);
-    grid->setColumns({{QStringLiteral("PASSNR"), 70}, {QStringLiteral("SCHUETZE"), 170}, {QStringLiteral("RINGE"), 55},
+    // Pass numbers run to eight digits (district, "0", number).
+    const int passWidth = grid->fontMetrics().horizontalAdvance(QStringLiteral("88888888")) + 16;
+    grid->setColumns({{QStringLiteral("PASSNR"), passWidth}, {QStringLiteral("SCHUETZE"), 170}, {QStringLiteral("RINGE"), 55},
                       {QStringLiteral("AK"), 30}, {QStringLiteral("ST"), 30}, {QStringLiteral("MW"), 30}, {QStringLiteral("SE"), 30}});
+    // The shooter's name takes what the half of the window leaves, whenever the lines are read.
+    const auto stretchName = [grid] {
+        const int name = grid->columnOf(QStringLiteral("SCHUETZE"));
+        if (name >= 0 && name < grid->horizontalHeader()->count())
+            grid->horizontalHeader()->setSectionResizeMode(name, QHeaderView::Stretch);
+    };
+    GuardedConnect(lines, &QAbstractItemModel::modelReset, grid, stretchName);
+    stretchName();
     actions->setGrid(grid);
     (heim ? side.grHeim : side.grGast) = grid;
     GuardedConnect(grid, &DbGrid::rowActivated, this, [this, lines] {

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FTPTransfer.h"
 #include "GuardedConnect.h"
+#include "NetError.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
 #include "Readini.h"
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -47,10 +49,18 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Room for a message name, a date with its time and a size, each on one line.
+    const QFontMetrics metrics(grid->font());
     grid->setColumnWidth(0, 12);
-    grid->setColumnWidth(1, 160);
-    grid->setColumnWidth(2, 130);
+    grid->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("0000_0000000.rtf")) + 16);
+    grid->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")) + 16);
+    grid->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("888,88 KB")) + 16);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < grid->columnCount(); ++column)
+        width += grid->columnWidth(column);
+    grid->setMinimumWidth(width);
     return grid;
 }
 } // namespace
@@ -68,6 +78,8 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
     layout->addWidget(splitter);
 
     sbStatus = new QLabel(sb1);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbStatus->setWordWrap(true);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sbStatus->setFixedWidth(700);
     pbProgress = new QProgressBar(sb1);
@@ -79,6 +91,10 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
     m_client.events().begin = [this](qint64 total, bool upload) { transferBegins(total, upload); };
     m_client.events().work = [this](qint64 done, qint64) { transferWorks(done); };
     m_client.events().end = [this] { sbStatus->setText(QStringLiteral("Übertragung beendet")); };
+    m_client.onNotice = [this](const QString &text) {
+        m_notice = text;
+        sbStatus->setText(text);
+    };
 
     SetPicture(QImage());
     EnableServerActions();
@@ -88,6 +104,7 @@ TfrNachrichten::TfrNachrichten(QWidget *parent)
 TfrNachrichten::~TfrNachrichten()
 {
     m_client.events() = TransferEvents();
+    m_client.onNotice = nullptr;
 }
 
 QWidget *TfrNachrichten::buildMessagePages()
@@ -100,6 +117,9 @@ QWidget *TfrNachrichten::buildMessagePages()
     auto *localLayout = new QVBoxLayout(tsLocal);
     auto *tbLocal = new QToolBar(tsLocal);
     tbLocal->setObjectName(QStringLiteral("tbLocal"));
+    // Three bars hold a "Löschen"; like the buttons beside it, it shows its caption.
+    tbLocal->setProperty(kKeepCaptions, true);
+    tbLocal->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acDeleteLocalFile = MakeAction(this, "acDeleteLocalFile", QStringLiteral("Löschen"), QStringLiteral("Lokale Nachricht löschen"));
     tbLocal->addAction(acDeleteLocalFile);
     sgLocal = MakeGrid(tsLocal, "sgLocal");
@@ -112,6 +132,8 @@ QWidget *TfrNachrichten::buildMessagePages()
     auto *serverLayout = new QVBoxLayout(tsServer);
     auto *tbServer = new QToolBar(tsServer);
     tbServer->setObjectName(QStringLiteral("tbServer"));
+    tbServer->setProperty(kKeepCaptions, true);
+    tbServer->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acLogin = MakeAction(this, "acLogin", QStringLiteral("Anmelden"));
     acDownloadFile = MakeAction(this, "acDownloadFile", QStringLiteral("Abrufen"), QStringLiteral("Nachricht vom Server abrufen"));
     acDeleteFile = MakeAction(this, "acDeleteFile", QStringLiteral("Löschen"), QStringLiteral("Nachricht auf dem Server löschen"));
@@ -228,6 +250,8 @@ QWidget *TfrNachrichten::buildComposePages()
     auto *pictureLayout = new QVBoxLayout(tsBildanhang);
     auto *tbBild = new QToolBar(tsBildanhang);
     tbBild->setObjectName(QStringLiteral("tbBild"));
+    tbBild->setProperty(kKeepCaptions, true);
+    tbBild->setToolButtonStyle(Qt::ToolButtonTextOnly);
     acBildEinfuegen = MakeAction(this, "acBildEinfuegen", QStringLiteral("Bild aus Zwischenablage"));
     acBildLaden = MakeAction(this, "acBildLaden", QStringLiteral("Bild auswählen"));
     acBildLoeschen = MakeAction(this, "acBildLoeschen", QStringLiteral("Löschen"));
@@ -279,6 +303,9 @@ QWidget *TfrNachrichten::buildComposePages()
 
 void TfrNachrichten::showEvent(QShowEvent *event)
 {
+    // Opened as a window of its own: on the screen, not over the main window's menu.
+    if (isWindow() && !m_shown)
+        PlaceOnScreen(this);
     TfrBaseChild::showEvent(event);
     if (m_shown)
         return;
@@ -380,8 +407,23 @@ void TfrNachrichten::acLoginExecute()
     account.user = FtpUser;
     account.password = FtpPasswort;
     WaitCursor wait;
+    m_notice.clear();
     m_session.login(account, ServerMessageFolder(DataFtpRoot));
     showServerListing();
+    // The listing's own status would hide that the session runs without encryption.
+    if (!m_notice.isEmpty())
+        sbStatus->setText(m_notice);
+}
+
+void TfrNachrichten::transfer(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        // The transfer's end said "Übertragung beendet"; the failure must not read like that.
+        sbStatus->setText(TransferOutcomeText(false, ExceptionText(e)));
+        throw;
+    }
 }
 
 void TfrNachrichten::acLogoutExecute()
@@ -394,7 +436,9 @@ void TfrNachrichten::acLogoutExecute()
 void TfrNachrichten::acDownloadFileExecute()
 {
     WaitCursor wait;
-    if (m_session.fetch(sgServer->currentRow(), LocalMessageFolder()).isEmpty())
+    QString fetched;
+    transfer([this, &fetched] { fetched = m_session.fetch(sgServer->currentRow(), LocalMessageFolder()); });
+    if (fetched.isEmpty())
         return;
     showServerListing();
     sbStatus->setText(QStringLiteral("Download beendet"));
@@ -444,8 +488,10 @@ void TfrNachrichten::acSendenExecute()
             throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
     };
     // The club part of the name is the number the field shows, never typed text.
-    m_session.send(edVereinNr->GetNumber(), folder, writeText,
-                   m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
+    transfer([&] {
+        m_session.send(edVereinNr->GetNumber(), folder, writeText,
+                       m_picture.isNull() ? MessageBoardSession::FileWriter() : MessageBoardSession::FileWriter(writePicture));
+    });
     showServerListing();
 }
 

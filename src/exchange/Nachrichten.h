@@ -90,6 +90,8 @@ private:
     void showPicture();
     static void resetGrid(QTableWidget *grid);
     static void addGridRow(QTableWidget *grid, const QString &name, const QDateTime &when, qint64 size);
+    // Runs a fetch or a send; a failure ends the status line with "Übertragung fehlgeschlagen".
+    void transfer(const std::function<void()> &work);
     void transferBegins(qint64 total, bool upload);
     void transferWorks(qint64 done);
 
@@ -101,4 +103,6 @@ private:
     QElapsedTimer m_started;
     qint64 m_size = 0;
     bool m_upload = false;
+    // The fall-back to plain FTP of the current session, if any.
+    QString m_notice;
 };

@@ -4,6 +4,7 @@
 #include "DM0.h"
 #include "ExportOfflineMelder.h"
 #include "GuardedConnect.h"
+#include "NetError.h"
 #include "Readini.h"
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
@@ -56,6 +57,8 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     layout->addWidget(lbSteps, 1);
 
     sbStatus = new QLabel(sb1);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbStatus->setWordWrap(true);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     auto *empty = new QLabel(sb1);
     empty->setFixedWidth(200);
@@ -157,12 +160,19 @@ void TfrVandrelloDatenExport::acExportExecute()
     QString archive;
     if (!CreateUpdateFile(number, archive))
         return;
-    const auto removeArchive = qScopeGuard([archive] { QFile::remove(archive); });
     const bool connected = FTPConnect();
     step(3);
     const bool uploaded = connected && UploadUpdateFile(archive);
+    m_upload.ShowOutcome(uploaded);
+    // A failed upload leaves the archive for a later run or a copy by hand.
+    if (!uploaded) {
+        InfoMessage(m_upload.FailedUploadNotice(
+            QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"), m_upload.failure(), archive,
+            QStringLiteral("starten Sie das Daten-Update erneut, sobald der Server wieder erreichbar ist,")));
+        step(4);
+        return;
+    }
     QFile::remove(archive);
     step(4);
-    if (uploaded)
-        InfoMessage(QStringLiteral("Das Update wurde im Internet bereitgestellt"));
+    InfoMessage(QStringLiteral("Das Update wurde im Internet bereitgestellt"));
 }

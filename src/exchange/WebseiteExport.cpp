@@ -6,6 +6,7 @@
 #include "Readini.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -69,6 +70,8 @@ TfrWebseiteExport::TfrWebseiteExport(QWidget *parent)
     pbProgress->setTextVisible(false);
     pbProgress->setFixedWidth(150);
     sbStatus = new QLabel(sb1);
+    // A failure's reason can be long: it wraps instead of widening the window past the screen.
+    sbStatus->setWordWrap(true);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sb1->insertWidget(0, pbProgress);
     sb1->insertWidget(1, sbStatus, 1);
@@ -93,6 +96,16 @@ TfrWebseiteExport::TfrWebseiteExport(QWidget *parent)
     m_progress->attach(m_upload.client());
     setWindowTitle(kCaption);
     resize(QSize(560, 480).expandedTo(sizeHint()));
+}
+
+void TfrWebseiteExport::showEvent(QShowEvent *event)
+{
+    // Opened as a window of its own: on the screen, not over the main window's menu or below the screen.
+    if (isWindow() && !m_placed) {
+        m_placed = true;
+        PlaceOnScreen(this);
+    }
+    TfrBaseChild::showEvent(event);
 }
 
 void TfrWebseiteExport::closeEvent(QCloseEvent *event)
@@ -145,9 +158,13 @@ void TfrWebseiteExport::acExportExecute()
         step(kStepEnd);
         return;
     }
-    if (!FTPConnect())
+    if (!FTPConnect()) {
+        m_upload.ShowOutcome(false);
         return;
-    if (UploadFile(script)) {
+    }
+    const bool uploaded = UploadFile(script);
+    m_upload.ShowOutcome(uploaded);
+    if (uploaded) {
         step(kStepImport);
         openLoadPage();
     } else {
@@ -165,7 +182,9 @@ void TfrWebseiteExport::acUploadExecute()
         return;
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
-    if (FTPConnect() && UploadFile(script))
+    const bool uploaded = FTPConnect() && UploadFile(script);
+    m_upload.ShowOutcome(uploaded);
+    if (uploaded)
         openLoadPage();
 }
 

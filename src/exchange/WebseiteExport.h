@@ -41,9 +41,11 @@ public:
     static const QString kUploadFailed;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_placed = false;
     WebsiteSeason activeSeason() const;
     void step(int index);
     void openLoadPage();

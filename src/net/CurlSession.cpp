@@ -27,6 +27,90 @@ QString Masked(const QString &verb, const QString &line)
 {
     return line.left(verb.size()) + QStringLiteral(" ****");
 }
+
+// What a refusal of this command means; "" is the server's greeting.
+NetFailure RefusedCommandFailure(NetService service, const QString &verb)
+{
+    if (verb.isEmpty() || verb == QLatin1String("EHLO") || verb == QLatin1String("HELO"))
+        return NetFailure::NoConnection;
+    static const QStringList login = {QStringLiteral("USER"), QStringLiteral("PASS"), QStringLiteral("AUTH"),
+                                      QStringLiteral("APOP"), QStringLiteral("ACCT")};
+    if (login.contains(verb))
+        return NetFailure::LoginRefused;
+    if (service == NetService::Ftp) {
+        static const QStringList folder = {QStringLiteral("CWD"),  QStringLiteral("MKD"),  QStringLiteral("XMKD"),
+                                           QStringLiteral("RMD"),  QStringLiteral("LIST"), QStringLiteral("NLST"),
+                                           QStringLiteral("MLSD"), QStringLiteral("PWD")};
+        static const QStringList file = {QStringLiteral("STOR"), QStringLiteral("RETR"), QStringLiteral("DELE"),
+                                         QStringLiteral("APPE"), QStringLiteral("SIZE"), QStringLiteral("MDTM"),
+                                         QStringLiteral("REST"), QStringLiteral("RNFR"), QStringLiteral("RNTO")};
+        if (folder.contains(verb))
+            return NetFailure::FolderRefused;
+        if (file.contains(verb))
+            return NetFailure::FileRefused;
+        return NetFailure::Other;
+    }
+    if (service == NetService::Pop3) {
+        static const QStringList message = {QStringLiteral("RETR"), QStringLiteral("TOP"), QStringLiteral("DELE"),
+                                            QStringLiteral("LIST"), QStringLiteral("UIDL")};
+        return message.contains(verb) ? NetFailure::FileRefused : NetFailure::Other;
+    }
+    if (service == NetService::Smtp) {
+        static const QStringList message = {QStringLiteral("MAIL"), QStringLiteral("RCPT"), QStringLiteral("DATA")};
+        return message.contains(verb) ? NetFailure::FileRefused : NetFailure::Other;
+    }
+    return NetFailure::Other;
+}
+
+// What libcurl's result means when no refusal explains it.
+NetFailure CodeFailure(NetService service, CURLcode code, bool anyReply)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+        return NetFailure::NoConnection;
+    case CURLE_LOGIN_DENIED:
+        return NetFailure::LoginRefused;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return service == NetService::Ftp ? NetFailure::FolderRefused : NetFailure::FileRefused;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_HTTP_RETURNED_ERROR:
+        return NetFailure::FileRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return anyReply ? NetFailure::ConnectionLost : NetFailure::NoConnection;
+    default:
+        return NetFailure::Other;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------- SecretMasker
@@ -77,7 +161,8 @@ int ReplyCode(const QString &line)
 
 // ---------------------------------------------------------------- CurlSession
 
-CurlSession::CurlSession()
+CurlSession::CurlSession(NetService service)
+    : m_service(service)
 {
     EnsureCurlGlobal();
     createHandles();
@@ -93,7 +178,7 @@ void CurlSession::createHandles()
     m_multi = curl_multi_init();
     m_easy = curl_easy_init();
     if (!m_multi || !m_easy)
-        throw NetError(QStringLiteral("Die Netzwerkbibliothek konnte nicht gestartet werden."));
+        throw NetError(m_service, NetFailure::Other, QStringLiteral("Die Netzwerkbibliothek konnte nicht gestartet werden."));
 }
 
 void CurlSession::destroyHandles()
@@ -118,12 +203,13 @@ void CurlSession::close()
     destroyHandles();
     createHandles();
     m_masker.reset();
+    m_established = false;
 }
 
 CURL *CurlSession::prepare()
 {
     if (m_running)
-        throw NetError(QStringLiteral("Es läuft bereits eine Übertragung."));
+        throw NetError(m_service, NetFailure::Other, QStringLiteral("Es läuft bereits eine Übertragung."));
     curl_easy_reset(m_easy);
     m_sink = nullptr;
     m_source = nullptr;
@@ -202,6 +288,9 @@ CURLcode CurlSession::performRaw()
             close();
         }
     });
+    m_anyReply = false;
+    m_lastCommand.clear();
+    m_refusedCommand.clear();
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
     for (;;) {
@@ -212,8 +301,11 @@ CURLcode CurlSession::performRaw()
             return CURLE_FAILED_INIT;
         int queued = 0;
         while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+                if (message->data.result == CURLE_OK)
+                    m_established = true;
                 return message->data.result;
+            }
         }
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -224,7 +316,24 @@ void CurlSession::perform()
 {
     const CURLcode code = performRaw();
     if (code != CURLE_OK)
-        throw NetError(failureText(code), m_cancelled || code == CURLE_ABORTED_BY_CALLBACK);
+        throw failure(code);
+}
+
+NetError CurlSession::failure(CURLcode code) const
+{
+    return NetError(m_service, failureKind(code), failureText(code));
+}
+
+NetFailure CurlSession::failureKind(CURLcode code) const
+{
+    if (m_cancelled || code == CURLE_ABORTED_BY_CALLBACK)
+        return NetFailure::Cancelled;
+    NetFailure kind = m_refusal.isEmpty() ? NetFailure::Other : RefusedCommandFailure(m_service, m_refusedCommand);
+    if (kind == NetFailure::Other)
+        kind = CodeFailure(m_service, code, m_anyReply);
+    if (kind == NetFailure::NoConnection && m_established)
+        kind = NetFailure::ConnectionLost;
+    return kind;
 }
 
 void CurlSession::cancel()
@@ -246,13 +355,17 @@ QString CurlSession::failureText(CURLcode code) const
 void CurlSession::dialogueLine(bool incoming, const QString &line)
 {
     if (incoming) {
+        m_anyReply = true;
         m_lastReply = line;
-        if (IsRefusalReply(line))
+        if (IsRefusalReply(line)) {
             m_refusal = line;
+            m_refusedCommand = m_lastCommand;
+        }
         m_masker.incoming(line);
     } else if (!line.startsWith(QLatin1String("QUIT"), Qt::CaseInsensitive)) {
         // A refusal the client got past (EPSV before PASV, say) is no reason for a later failure.
         m_refusal.clear();
+        m_lastCommand = line.section(QLatin1Char(' '), 0, 0).toUpper();
     }
     if (onDialogue)
         onDialogue(incoming, line);

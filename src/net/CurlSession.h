@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NetError.h"
 #include "TransferEvents.h"
 
 #include <QByteArray>
@@ -36,7 +37,7 @@ int ReplyCode(const QString &line);
 class CurlSession
 {
 public:
-    CurlSession();
+    explicit CurlSession(NetService service);
     ~CurlSession();
     CurlSession(const CurlSession &) = delete;
     CurlSession &operator=(const CurlSession &) = delete;
@@ -52,6 +53,10 @@ public:
 
     // Runs the prepared request; throws NetError when it fails or is cancelled.
     void perform();
+    // The NetError perform() throws for libcurl's result.
+    NetError failure(CURLcode code) const;
+    // What failed, judged by the refused command or else by libcurl's result.
+    NetFailure failureKind(CURLcode code) const;
     // Like perform() but hands back libcurl's result instead of throwing.
     CURLcode performRaw();
 
@@ -68,6 +73,10 @@ public:
     const QString &lastReply() const { return m_lastReply; }
     // The refusal that answered the last command sent (QUIT aside), empty when none.
     const QString &refusal() const { return m_refusal; }
+    // A request has succeeded since the session was (re)started: a connection that cannot be
+    // made now was lost, not refused.
+    bool established() const { return m_established; }
+    NetService service() const { return m_service; }
 
     // The server dialogue with secrets masked: "> " what was sent, "< " what came back.
     std::function<void(const QString &line)> onProtocolLine;
@@ -87,6 +96,7 @@ private:
     void dialogueLine(bool incoming, const QString &line);
     void progress(qint64 total, qint64 done);
 
+    NetService m_service;
     CURLM *m_multi = nullptr;
     CURL *m_easy = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
@@ -98,7 +108,12 @@ private:
     bool m_begun = false;
     bool m_closeRequested = false;
     qint64 m_lastDone = -1;
+    bool m_established = false;
+    bool m_anyReply = false;
     QString m_lastReply;
     QString m_refusal;
+    // The verb of the last command sent and of the one the refusal answered ("" for the greeting).
+    QString m_lastCommand;
+    QString m_refusedCommand;
     SecretMasker m_masker;
 };

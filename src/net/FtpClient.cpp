@@ -21,13 +21,31 @@ QString CheckedHostUrl(const QString &scheme, const QString &host, int port)
     url.setHost(host.trimmed(), QUrl::StrictMode);
     url.setPort(port > 0 ? port : -1);
     if (host.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty())
-        throw NetError(QStringLiteral("Ungültiger Servername: %1").arg(host));
+        throw NetError(NetService::Ftp, NetFailure::NoConnection, QStringLiteral("Ungültiger Servername: %1").arg(host));
     return url.toString(QUrl::FullyEncoded);
 }
 
 QString Segment(const QString &name)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+// The handshake of TLS failed: the server offered TLS, but no encrypted connection came about.
+bool IsTlsHandshakeFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString DecodeListing(const QByteArray &bytes)
@@ -75,7 +93,7 @@ void FtpClient::checkName(const QString &name)
         || name.contains(QLatin1Char('/'))
         || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
     if (bad)
-        throw NetError(QStringLiteral("Ungültiger Name auf dem FTP-Server: %1").arg(name));
+        throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Ungültiger Name auf dem FTP-Server: %1").arg(name));
 }
 
 CURL *FtpClient::prepare(const QString &url)
@@ -91,16 +109,48 @@ CURL *FtpClient::prepare(const QString &url)
         curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
     else
         curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    // Login and transfers go encrypted when the server offers TLS; plain servers stay reachable.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(m_tls ? CURLUSESSL_TRY : CURLUSESSL_NONE));
+    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    if (!m_account.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_account.caFile).constData());
     return curl;
+}
+
+void FtpClient::run(const QString &url, const std::function<void(CURL *)> &setup)
+{
+    for (;;) {
+        CURL *curl = prepare(url);
+        if (setup)
+            setup(curl);
+        const CURLcode code = m_session.performRaw();
+        if (code == CURLE_OK)
+            return;
+        if (m_tls && !m_session.cancelled() && IsTlsHandshakeFailure(code)) {
+            fallBackToPlain(m_session.failureText(code));
+            continue;
+        }
+        throw m_session.failure(code);
+    }
+}
+
+void FtpClient::fallBackToPlain(const QString &reason)
+{
+    m_tls = false;
+    // The connection whose handshake failed is of no further use.
+    m_session.close();
+    if (onNotice)
+        onNotice(QStringLiteral("TLS-Verschlüsselung nicht möglich (%1); die Verbindung zum FTP-Server läuft "
+                                "unverschlüsselt weiter.")
+                     .arg(reason));
 }
 
 void FtpClient::connect()
 {
     m_folders.clear();
     m_absolute = false;
-    CURL *curl = prepare(folderUrl({}, false));
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    m_session.perform();
+    m_tls = true;
+    run(folderUrl({}, false), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
     m_connected = true;
 }
 
@@ -133,22 +183,20 @@ void FtpClient::changeDir(const QString &path)
             checkName(name);
         folders.append(name);
     }
-    CURL *curl = prepare(folderUrl(folders, absolute));
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    m_session.perform();
+    run(folderUrl(folders, absolute), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
     m_folders = folders;
     m_absolute = absolute;
 }
 
 void FtpClient::runCommand(const QString &command)
 {
-    CURL *curl = prepare(folderUrl(m_folders, m_absolute));
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     // After the change into the current folder, so the name is relative to it.
     curl_slist *commands = curl_slist_append(nullptr, command.toUtf8().constData());
     const auto freeCommands = qScopeGuard([commands] { curl_slist_free_all(commands); });
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
-    m_session.perform();
+    run(folderUrl(m_folders, m_absolute), [commands](CURL *curl) {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+    });
 }
 
 void FtpClient::makeDir(const QString &name)
@@ -166,9 +214,10 @@ void FtpClient::remove(const QString &remoteName)
 QList<FtpEntry> FtpClient::list()
 {
     QByteArray listing;
-    prepare(folderUrl(m_folders, m_absolute));
-    m_session.receiveInto(&listing);
-    m_session.perform();
+    run(folderUrl(m_folders, m_absolute), [this, &listing](CURL *) {
+        listing.clear();
+        m_session.receiveInto(&listing);
+    });
     return ParseFtpListing(DecodeListing(listing));
 }
 
@@ -176,31 +225,35 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
 {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw NetError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(localPath));
-    CURL *curl = prepare(fileUrl(remoteName));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    m_session.sendFrom(&file, file.size());
-    m_session.perform();
+        throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(localPath));
+    run(fileUrl(remoteName), [this, &file](CURL *curl) {
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        file.seek(0);
+        m_session.sendFrom(&file, file.size());
+    });
 }
 
 void FtpClient::download(const QString &remoteName, const QString &localPath)
 {
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
-        throw NetError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
-    CURL *curl = prepare(fileUrl(remoteName));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    m_session.receiveWith([&file](const char *data, size_t size) {
-        return file.write(data, qint64(size)) == qint64(size);
-    });
+        throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
     try {
-        m_session.perform();
+        run(fileUrl(remoteName), [this, &file](CURL *curl) {
+            curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+            // A second attempt starts the file afresh.
+            file.seek(0);
+            file.resize(0);
+            m_session.receiveWith([&file](const char *data, size_t size) {
+                return file.write(data, qint64(size)) == qint64(size);
+            });
+        });
     } catch (...) {
         file.cancelWriting();
         throw;
     }
     if (!CommitSaveFile(file))
-        throw NetError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
+        throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
 }
 
 void FtpClient::abort()

@@ -16,12 +16,17 @@ struct FtpAccount {
     QString user;
     QString password;
     bool passive = true;
+    // Certificates to trust instead of the system's (a server with a certificate of its own).
+    QString caFile;
 };
 
 // An FTP session with a current remote folder, like a logged-in client: connect, change and
 // create folders, list, send, fetch and delete files. Every call runs on the UI thread and keeps
 // the event loop running; failures throw NetError with the server's reply.
 // Remote names of files and folders are single names: no "/", no control characters.
+// The session asks for TLS (AUTH TLS) and encrypts the login and the transfers whenever the
+// server offers it. When the TLS handshake fails (a certificate that does not verify, say) the
+// session goes on as plain FTP and tells so through onNotice; servers without TLS stay plain.
 class FtpClient
 {
 public:
@@ -59,18 +64,27 @@ public:
     std::function<void(const QString &line)> &onProtocolLine() { return m_session.onProtocolLine; }
     // Called after the session was closed.
     std::function<void()> onDisconnected;
+    // What the transfer protocol should say besides the dialogue: the fall-back to plain FTP.
+    std::function<void(const QString &text)> onNotice;
+    // The session asks for TLS; false after a failed handshake until the next connect().
+    bool triesTls() const { return m_tls; }
 
 private:
     QString baseUrl() const;
     QString folderUrl(const QStringList &folders, bool absolute) const;
     QString fileUrl(const QString &name) const;
     CURL *prepare(const QString &url);
+    // Prepares a request for url, lets setup add its options and runs it; a failed TLS handshake
+    // runs it once more without TLS.
+    void run(const QString &url, const std::function<void(CURL *curl)> &setup);
+    void fallBackToPlain(const QString &reason);
     void runCommand(const QString &command);
     static void checkName(const QString &name);
 
     FtpAccount m_account;
-    CurlSession m_session;
+    CurlSession m_session{NetService::Ftp};
     bool m_connected = false;
+    bool m_tls = true;
     // Current folder: names below the root (absolute) or below the login folder.
     QStringList m_folders;
     bool m_absolute = false;

@@ -30,9 +30,9 @@ QString HttpGetText(const QString &url, const TransferEvents &events)
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw NetError(QStringLiteral("Ungültige Adresse: %1").arg(url));
+        throw NetError(NetService::Http, NetFailure::NoConnection, QStringLiteral("Ungültige Adresse: %1").arg(url));
 
-    CurlSession session;
+    CurlSession session(NetService::Http);
     session.events = events;
     CURL *curl = session.prepare();
     const QByteArray address = parsed.toEncoded();
@@ -47,7 +47,7 @@ QString HttpGetText(const QString &url, const TransferEvents &events)
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400)
-        throw NetError(QStringLiteral("HTTP-Fehler %1: %2").arg(status).arg(url));
+        throw NetError(NetService::Http, NetFailure::FileRefused, QStringLiteral("HTTP-Fehler %1: %2").arg(status).arg(url));
     const char *contentType = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     return Decode(body, CharsetOf(contentType));

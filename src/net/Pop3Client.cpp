@@ -16,14 +16,14 @@ QString Pop3Url(const QString &host, int port)
     url.setHost(host.trimmed(), QUrl::StrictMode);
     url.setPort(port > 0 ? port : -1);
     if (host.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty())
-        throw NetError(QStringLiteral("Ungültiger Servername: %1").arg(host));
+        throw NetError(NetService::Pop3, NetFailure::NoConnection, QStringLiteral("Ungültiger Servername: %1").arg(host));
     return url.toString(QUrl::FullyEncoded);
 }
 
 void CheckNumber(int n)
 {
     if (n < 1)
-        throw NetError(QStringLiteral("Ungültige Nachrichtennummer %1").arg(n));
+        throw NetError(NetService::Pop3, NetFailure::Other, QStringLiteral("Ungültige Nachrichtennummer %1").arg(n));
 }
 } // namespace
 
@@ -43,7 +43,7 @@ CURL *Pop3Client::prepare(const QString &path)
 void Pop3Client::requireConnection() const
 {
     if (!m_connected)
-        throw NetError(QStringLiteral("Keine Verbindung zum POP3-Server"));
+        throw NetError(NetService::Pop3, NetFailure::NoConnection, QStringLiteral("Keine Verbindung zum POP3-Server"));
 }
 
 void Pop3Client::connect(const QString &host, int port, const QString &user, const QString &password)
@@ -71,7 +71,8 @@ int Pop3Client::stat(qint64 *size)
     bool ok = false;
     const int count = words.size() >= 2 && words[0] == QLatin1String("+OK") ? words[1].toInt(&ok) : 0;
     if (!ok)
-        throw NetError(QStringLiteral("Unerwartete Antwort des POP3-Servers: %1").arg(m_session.lastReply()));
+        throw NetError(NetService::Pop3, NetFailure::Other,
+                       QStringLiteral("Unerwartete Antwort des POP3-Servers: %1").arg(m_session.lastReply()));
     if (size)
         *size = words.size() >= 3 ? words[2].toLongLong() : 0;
     return count;
@@ -90,7 +91,8 @@ qint64 Pop3Client::size(int n)
     bool ok = false;
     const qint64 bytes = words.size() >= 3 && words[0] == QLatin1String("+OK") ? words[2].toLongLong(&ok) : 0;
     if (!ok)
-        throw NetError(QStringLiteral("Unerwartete Antwort des POP3-Servers: %1").arg(m_session.lastReply()));
+        throw NetError(NetService::Pop3, NetFailure::Other,
+                       QStringLiteral("Unerwartete Antwort des POP3-Servers: %1").arg(m_session.lastReply()));
     return bytes;
 }
 

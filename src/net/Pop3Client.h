@@ -42,7 +42,7 @@ private:
     CURL *prepare(const QString &path);
     void requireConnection() const;
 
-    CurlSession m_session;
+    CurlSession m_session{NetService::Pop3};
     QString m_baseUrl;
     QByteArray m_user;
     QByteArray m_password;

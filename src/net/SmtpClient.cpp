@@ -32,12 +32,24 @@ QString ServerUrl(const SmtpSettings &settings)
     url.setHost(settings.host.trimmed(), QUrl::StrictMode);
     url.setPort(port);
     if (settings.host.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty())
-        throw NetError(QStringLiteral("Ungültiger Servername: %1").arg(settings.host));
+        throw NetError(NetService::Smtp, NetFailure::NoConnection, QStringLiteral("Ungültiger Servername: %1").arg(settings.host));
     // The path names this computer in EHLO.
     QString self = QSysInfo::machineHostName();
     if (self.isEmpty())
         self = QStringLiteral("localhost");
     return url.toString(QUrl::FullyEncoded) + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(self));
+}
+
+// What a refused step of the conversation means.
+NetFailure RequestFailure(const QString &request)
+{
+    if (request == QLatin1String("Connect") || request == QLatin1String("Ehlo") || request == QLatin1String("Helo"))
+        return NetFailure::NoConnection;
+    if (request == QLatin1String("Auth"))
+        return NetFailure::LoginRefused;
+    if (request == QLatin1String("MailFrom") || request == QLatin1String("RcptTo") || request == QLatin1String("Data"))
+        return NetFailure::FileRefused;
+    return NetFailure::Other;
 }
 
 QByteArray Angled(const QString &address)
@@ -68,7 +80,7 @@ void SmtpClient::configure(CURL *curl, const SmtpSettings &settings, const Built
 SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
 {
     if (mail.recipients.isEmpty())
-        throw NetError(QStringLiteral("Kein Empfänger angegeben."));
+        throw NetError(NetService::Smtp, NetFailure::Other, QStringLiteral("Kein Empfänger angegeben."));
     m_request = QStringLiteral("Connect");
     m_connectDone = false;
     m_dataAccepted = false;
@@ -97,10 +109,12 @@ SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
     if (m_firstRefusal.error != 0 && !result.cancelled) {
         result.code = m_firstRefusal.error;
         result.reply = m_firstRefusal.reply;
+        result.failure = RequestFailure(m_firstRefusal.name);
         return result;
     }
     result.code = code != CURLE_OK ? int(code) : int(CURLE_WEIRD_SERVER_REPLY);
     result.reply = m_session.failureText(code);
+    result.failure = m_session.failureKind(CURLcode(result.code));
     if (!m_connectDone && !result.cancelled && onRequestDone)
         onRequestDone({QStringLiteral("Connect"), result.code, result.reply});
     return result;

@@ -37,6 +37,8 @@ struct SmtpResult {
     int code = 0;
     // The refusal or the transport's error text.
     QString reply;
+    // What failed, for the sentence the official reads before the reply.
+    NetFailure failure = NetFailure::Other;
 };
 
 // Sends one message over SMTP: STARTTLS whenever the server offers it, implicit TLS on port 465,
@@ -58,7 +60,7 @@ private:
     void follow(bool incoming, const QString &line);
     void configure(CURL *curl, const SmtpSettings &settings, const BuiltMail &mail);
 
-    CurlSession m_session;
+    CurlSession m_session{NetService::Smtp};
     QString m_request;
     bool m_connectDone = false;
     bool m_dataAccepted = false;

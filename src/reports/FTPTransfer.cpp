@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "NetError.h"
 #include "Readini.h"
 #include "WexlDateUtil.h"
 
@@ -52,6 +53,7 @@ TfrFTPTransfer::TfrFTPTransfer(QWidget *parent)
     m_client.events().work = [this](qint64 done, qint64) { transferWorks(done); };
     m_client.events().end = [this] { transferEnds(); };
     m_client.onDisconnected = [this] { Display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + Now()); };
+    m_client.onNotice = [this](const QString &text) { Display(text); };
     setWindowTitle(kCaption);
     // Room for the protocol, the tool bar and the whole status bar with its progress.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(420, 260)));
@@ -70,6 +72,7 @@ bool TfrFTPTransfer::event(QEvent *event)
 TfrFTPTransfer::~TfrFTPTransfer()
 {
     m_client.onDisconnected = nullptr;
+    m_client.onNotice = nullptr;
     if (frFTPTransfer == this)
         frFTPTransfer = nullptr;
 }
@@ -85,6 +88,8 @@ bool TfrFTPTransfer::FTPConnect()
         if (m_client.busy())
             m_client.abort();
         m_client.disconnect();
+        m_failure = QStringLiteral("Die bestehende Verbindung zum FTP-Server wurde getrennt; "
+                                   "ein weiteres \"Senden\" verbindet neu.");
     } else {
         FtpAccount account;
         account.host = FtpHost;
@@ -107,7 +112,7 @@ bool TfrFTPTransfer::FTPConnect()
                 m_client.changeDir(folder);
             }
         } catch (const std::exception &e) {
-            Display(ExceptionText(e));
+            failed(e);
             // Without its target folder the upload would land in the wrong place: no upload.
             if (m_client.isConnected())
                 m_client.disconnect();
@@ -119,11 +124,11 @@ bool TfrFTPTransfer::FTPConnect()
     return connected;
 }
 
-void TfrFTPTransfer::StartUpload()
+bool TfrFTPTransfer::StartUpload()
 {
     try {
         if (!m_client.isConnected() && !FTPConnect())
-            return;
+            return false;
         const int n = int(UploadFiles.size());
         for (int i = 0; i < n; ++i) {
             sbCount->setText(QStringLiteral("Übertrage %1 von %2").arg(i + 1).arg(n));
@@ -133,16 +138,26 @@ void TfrFTPTransfer::StartUpload()
         }
         Display(QStringLiteral("Übertragung abgeschlossen"));
         m_client.disconnect();
+        return true;
     } catch (const std::exception &e) {
-        Display(ExceptionText(e));
+        failed(e);
+        return false;
     }
+}
+
+void TfrFTPTransfer::failed(const std::exception &e)
+{
+    Display(ClientErrorText(e));
+    m_failure = ExceptionText(e);
 }
 
 void TfrFTPTransfer::Senden()
 {
     moProtokoll->clear();
-    if (FTPConnect())
-        StartUpload();
+    m_failure.clear();
+    const bool done = FTPConnect() && StartUpload();
+    // Success and failure must not end on the same line.
+    Display(TransferOutcomeText(done, m_failure));
 }
 
 QString TfrFTPTransfer::RemainingTimeText(qint64 seconds)

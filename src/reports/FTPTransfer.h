@@ -32,8 +32,10 @@ public:
 
     void Display(const QString &text);
     bool FTPConnect();
-    void StartUpload();
-    // "Senden".
+    // True when every file went up.
+    bool StartUpload();
+    // "Senden": the protocol ends with "Übertragung abgeschlossen" or "Übertragung fehlgeschlagen: "
+    // and the reason.
     void Senden();
 
     FtpClient &client() { return m_client; }
@@ -48,12 +50,15 @@ private:
     void transferBegins(qint64 total, bool upload);
     void transferWorks(qint64 done);
     void transferEnds();
+    // The client's words into the protocol, the reason for the last line.
+    void failed(const std::exception &e);
 
     FtpClient m_client;
     QElapsedTimer m_started;
     double m_speed = 0;
     qint64 m_size = 0;
     bool m_upload = true;
+    QString m_failure;
 };
 
 // The dialog the result tables and rankings are published through.

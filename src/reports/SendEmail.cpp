@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "NetError.h"
 #include "Readini.h"
 #include "SelectImages.h"
 #include "TextFiles.h"
@@ -599,8 +600,8 @@ void TfrICSSendEmail::sessionClosed(const SmtpResult &result)
     QString text = QStringLiteral("Das Email konnte nicht versendet werden.\r\nSchauen Sie auf das Protokoll.\r"
                                   "Fehlernummer: ")
         + QString::number(result.code);
-    if (!result.reply.isEmpty())
-        text += QStringLiteral("\r\n") + result.reply;
+    // What failed in German, then the server's or the client's own words.
+    text += QStringLiteral("\r\n") + NetFailureText(NetService::Smtp, result.failure, result.reply);
     Ui().warning(text);
     pcMain->setCurrentWidget(tsSendProtokoll);
 }

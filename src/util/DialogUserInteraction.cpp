@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 QWidget *DialogParent()
 {
@@ -93,13 +95,31 @@ UserInteraction::Answer DialogUserInteraction::questionYesNoCancel(const QString
     }
 }
 
+std::unique_ptr<QInputDialog> MakeTextDialog(QWidget *parent, const QString &title, const QString &label, const QString &value)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(value);
+    dialog->setOkButtonText(QStringLiteral("OK"));
+    dialog->setCancelButtonText(QStringLiteral("Abbrechen"));
+    // The frame needs room for the title beside its buttons; the field for a long value.
+    const QFontMetrics metrics(dialog->font());
+    const int titleRoom = metrics.horizontalAdvance(title) + 160;
+    const int valueRoom = metrics.horizontalAdvance(value) + 80;
+    dialog->setMinimumWidth(std::max({360, titleRoom, valueRoom}));
+    dialog->resize(dialog->minimumWidth(), dialog->sizeHint().height());
+    return dialog;
+}
+
 bool DialogUserInteraction::getText(const QString &title, const QString &label, QString &value)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(DialogParent(), title, label, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
+    const auto dialog = MakeTextDialog(DialogParent(), title, label, value);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    value = dialog->textValue();
+    return true;
 }
 
 QString DialogUserInteraction::getOpenFileName(const QString &title, const QString &dir, const QString &filter)

@@ -2,6 +2,11 @@
 
 #include "UserInteraction.h"
 
+#include <memory>
+
+class QInputDialog;
+class QWidget;
+
 // The production implementation with real dialogs.
 class DialogUserInteraction : public UserInteraction
 {
@@ -23,6 +28,9 @@ public:
     void shellOpen(const QString &target) override;
     void setBusy(bool busy) override;
 };
+
+// The dialog of getText, wide enough that the frame shows its whole title and the field its value.
+std::unique_ptr<QInputDialog> MakeTextDialog(QWidget *parent, const QString &title, const QString &label, const QString &value);
 
 // Makes the real dialogs the default interaction of the program.
 void InstallDialogUserInteraction();

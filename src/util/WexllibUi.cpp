@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRect>
+#include <QScreen>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -44,6 +45,27 @@ void FocusIfPossible(QWidget *control)
 {
     if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
         control->setFocus();
+}
+
+void PlaceOnScreen(QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen || !window->isWindow())
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is known only once the window manager has drawn it; until then allow for a title bar.
+    QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+                   window->geometry().top() - window->frameGeometry().top(),
+                   window->frameGeometry().right() - window->geometry().right(),
+                   window->frameGeometry().bottom() - window->geometry().bottom());
+    if (frame.top() < 24)
+        frame = QMargins(4, 30, 4, 4);
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    window->resize(window->size().boundedTo(room));
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    // A top-level window's position is that of its frame.
+    window->move(outer.topLeft());
 }
 
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font)

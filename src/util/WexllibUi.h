@@ -15,6 +15,9 @@ class QWidget;
 
 bool ResizeImageFile(const QString &source, const QString &target, int boxHeight, int boxWidth);
 void FocusIfPossible(QWidget *control);
+// Centres a window of its own on the screen's free area, made small enough that it fits there
+// whole with the frame the window manager adds.
+void PlaceOnScreen(QWidget *window);
 // Gives the known actions of the window's tool bars their icon (the freedesktop theme's, else the
 // style's own) and shows the bars' captions as tooltips, so that every action fits a small screen.
 // A tool bar with the property kKeepCaptions set to true shows captions beside the pictures.

@@ -403,7 +403,9 @@ protected:
     }
 
     // "Neue Offline-Melder Datenbank erzeugen" -> "Export starten" with the FTP server of the
-    // data updates; returns the status texts of the upload.
+    // data updates, first with a wrong password as the official may have typed it: the notice
+    // names the archive left on disk and asks for another run, which then goes up; returns the
+    // status texts of the upload.
     QStringList exportCompanionDatabase(const QString &name)
     {
         const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
@@ -431,9 +433,28 @@ protected:
             status << text;
             shown(text);
         };
+        FtpPasswort = QStringLiteral("ftp-falsch");
+        app.user.clear();
         app.user.textAnswers = {name};
         Click(w->acExport);
         EXPECT_EQ(w->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+        EXPECT_TRUE(w->sbUpload->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt.")))
+            << w->sbUpload->text().toStdString();
+        const QString archive = app.home.file(QStringLiteral("Vandrello/Ziel/") + name + QStringLiteral(".zip"));
+        const QStringList notices = app.user.texts(QStringLiteral("information"));
+        EXPECT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.value(0).contains(QDir::toNativeSeparators(archive))) << notices.join('|').toStdString();
+        EXPECT_TRUE(notices.value(0).contains(QStringLiteral("starten Sie den Export erneut"))) << notices.join('|').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(archive));
+
+        FtpPasswort = QStringLiteral("ftp-geheim");
+        status.clear();
+        app.user.clear();
+        app.user.textAnswers = {name};
+        Click(w->acExport);
+        EXPECT_EQ(w->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+        EXPECT_EQ(w->sbUpload->text(), QStringLiteral("Übertragung abgeschlossen"));
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
         EXPECT_TRUE(QFileInfo::exists(ftpRoot + QStringLiteral("/daten/Datenbanken/2026/") + name + QStringLiteral(".zip")));
         closeActive();
         return status;

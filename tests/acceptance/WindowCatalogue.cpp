@@ -5,7 +5,11 @@
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
 #include "CheckModule.h"
+#include "CompanionExport.h"
+#include "DBaseImportDialog.h"
 #include "Datumauswahl.h"
+#include "DialogUserInteraction.h"
+#include "DownloadMeldungen.h"
 #include "Datensicherung.h"
 #include "Disziplinen.h"
 #include "ErgebnisMeldung.h"
@@ -18,6 +22,7 @@
 #include "LeagueData.h"
 #include "LeereDatenbank.h"
 #include "Main1.h"
+#include "MessageBoard.h"
 #include "Nachrichten.h"
 #include "Openers.h"
 #include "Paesse.h"
@@ -33,7 +38,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QInputDialog>
+#include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -82,41 +93,94 @@ WindowShot Picker(const char *name)
     return Alone<Window>(name, [](Window &w) { w.prepareSelection(); });
 }
 
-// The pool with both clubs' reports of the first pairing, differing in one home shooter's rings.
+// A window its opener shows modally, pictured on the screen while it waits for the user.
+template <typename Window>
+WindowShot Modal(const char *name, std::function<void()> open, std::function<void(Window &)> prepare = {})
+{
+    WindowShot shot{QString::fromLatin1(name), false, [open, prepare](TfrMain1 &, const Visit &visit) {
+                        AppFixture::whenModal<Window>([prepare, visit](Window *window) {
+                            if (prepare)
+                                prepare(*window);
+                            Settle();
+                            visit(window);
+                            window->close();
+                        });
+                        open();
+                        Settle();
+                    }};
+    shot.onScreen = true;
+    return shot;
+}
+
+// The first pairing of the active season with its clubs, for the pool's reports.
+QVariantMap FirstPairing(LeagueData &data)
+{
+    return data
+        .rows(QStringLiteral("SELECT FIRST 1 W.WETTKAMPF_ID, VH.VEREIN_ID AS HEIMID, VG.VEREIN_ID AS GASTID, "
+                             "VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, VH.KURZNAME AS HEIMNAME, VG.KURZNAME AS GASTNAME "
+                             "FROM WETTKAMPF W "
+                             "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                             "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+                             "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
+                             "JOIN EINSTELLUNGEN E ON (E.ACTIVESAISON_ID = W.SAISON_ID) ORDER BY W.DURCHGANGNR, W.WETTKAMPF_ID"))
+        .value(0);
+}
+
+// Both clubs' reports of the first pairing as a district's pool holds them: clubs with long
+// names, eight-digit pass numbers, four shooters a side and four-digit totals; the two reports
+// differ in one home shooter's rings. Undone by the returned routine.
+std::function<void()> FillPool(LeagueData &data)
+{
+    const QVariantMap p = FirstPairing(data);
+    if (p.isEmpty())
+        return [] {};
+    const QString heimName = QStringLiteral("Schützengesellschaft Oberweiler-Steinbach");
+    const QString gastName = QStringLiteral("Königlich priv. Feuerschützen Hubertus");
+    data.exec(QStringLiteral("UPDATE VEREINE SET KURZNAME = :P1 WHERE VEREIN_ID = :P2"), {heimName, p.value(QStringLiteral("HEIMID"))});
+    data.exec(QStringLiteral("UPDATE VEREINE SET KURZNAME = :P1 WHERE VEREIN_ID = :P2"), {gastName, p.value(QStringLiteral("GASTID"))});
+    const char *vornamen[] = {"Anna-Lena", "Maximilian", "Eva", "Jörg"};
+    QList<int> passes;
+    for (int i = 0; i < 4; ++i) {
+        data.pass(12004711 + i, p.value(QStringLiteral("HEIMID")).toInt(), QStringLiteral("Oberhausener-Schmidt"), QString::fromUtf8(vornamen[i]));
+        data.pass(12005811 + i, p.value(QStringLiteral("GASTID")).toInt(), QStringLiteral("Müller-Lüdenscheidt"), QString::fromUtf8(vornamen[3 - i]));
+    }
+    const double heimRinge[2][4] = {{389.0, 378.0, 392.0, 381.0}, {389.0, 378.0, 392.0, 380.0}};
+    const double gastRinge[4] = {366.0, 371.0, 358.0, 362.0};
+    for (int sender = 0; sender < 2; ++sender) {
+        const int id = data.value(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE")).toInt();
+        data.exec(QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, ERGEBNISTYP, "
+                                 "UNTERSCHRIFT, DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, "
+                                 "SENDE_ID, BEMERKUNG, DATENVERSION, PRGVERSION) VALUES (:P1, :P2, :P3, :P4, :P5, 1, "
+                                 "'2025-10-04 19:30:00', 'N', 'N', 1, :P6, '2025.1', '3.2.1')"),
+                  {id, p.value(QStringLiteral("WETTKAMPF_ID")),
+                   p.value(sender == 0 ? QStringLiteral("HEIM") : QStringLiteral("GAST")),
+                   sender == 0 ? QStringLiteral("H") : QStringLiteral("G"),
+                   sender == 0 ? QStringLiteral("Anna-Lena Oberhausener-Schmidt") : QStringLiteral("Jörg Müller-Lüdenscheidt"),
+                   sender == 0 ? QString() : QStringLiteral("Scheibe 3 nachgezählt")});
+        for (int i = 0; i < 4; ++i) {
+            data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
+                                     "VALUES (:P1, :P2, :P3, 'N', 'J', 'J', 'N', 'H')"),
+                      {id, 12004711 + i, heimRinge[sender][i]});
+            data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
+                                     "VALUES (:P1, :P2, :P3, 'N', 'J', 'J', 'N', 'G')"),
+                      {id, 12005811 + i, gastRinge[i]});
+        }
+    }
+    return [&data, p] {
+        data.exec(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
+        data.exec(QStringLiteral("DELETE FROM PASS WHERE PASSNR BETWEEN 12004711 AND 12005814"));
+        data.exec(QStringLiteral("UPDATE VEREINE SET KURZNAME = :P1 WHERE VEREIN_ID = :P2"),
+                  {p.value(QStringLiteral("HEIMNAME")), p.value(QStringLiteral("HEIMID"))});
+        data.exec(QStringLiteral("UPDATE VEREINE SET KURZNAME = :P1 WHERE VEREIN_ID = :P2"),
+                  {p.value(QStringLiteral("GASTNAME")), p.value(QStringLiteral("GASTID"))});
+    };
+}
+
 WindowShot Pool()
 {
     return {QStringLiteral("ImportMeldungen"), false, [](TfrMain1 &, const Visit &visit) {
                 LeagueData data(dmH->coTNLX);
-                const QList<QVariantMap> first = data.rows(QStringLiteral(
-                    "SELECT FIRST 1 W.WETTKAMPF_ID, VH.VEREINSNR AS HEIM, VG.VEREINSNR AS GAST, PH.PASSNR AS HPASS, "
-                    "PG.PASSNR AS GPASS FROM WETTKAMPF W "
-                    "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
-                    "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
-                    "JOIN VEREINE VH ON (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG ON (VG.VEREIN_ID = MG.VEREIN_ID) "
-                    "JOIN PASS PH ON (PH.VEREIN_ID = VH.VEREIN_ID) JOIN PASS PG ON (PG.VEREIN_ID = VG.VEREIN_ID) "
-                    "JOIN EINSTELLUNGEN E ON (E.ACTIVESAISON_ID = W.SAISON_ID) ORDER BY W.DURCHGANGNR, W.WETTKAMPF_ID"));
-                if (first.isEmpty())
-                    return;
-                const QVariantMap &p = first.first();
-                const double heimRinge[] = {381.0, 380.0};
-                for (int sender = 0; sender < 2; ++sender) {
-                    const int id = data.value(QStringLiteral("SELECT GEN_ID(GEN_IMPORTMLDHEADER_ID, 1) FROM RDB$DATABASE")).toInt();
-                    data.exec(QStringLiteral("INSERT INTO IMPORTMLDHEADER (IMPORTHEADER_ID, WETTKAMPF_ID, VEREINNR, ERGEBNISTYP, "
-                                             "UNTERSCHRIFT, DURCHGANG, WETTKAMPFTAG, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, "
-                                             "SENDE_ID, BEMERKUNG, DATENVERSION, PRGVERSION) VALUES (:P1, :P2, :P3, :P4, :P5, 1, "
-                                             "'2025-10-04 19:30:00', 'N', 'N', 1, :P6, '2025.1', '3.2.1')"),
-                              {id, p.value(QStringLiteral("WETTKAMPF_ID")),
-                               p.value(sender == 0 ? QStringLiteral("HEIM") : QStringLiteral("GAST")),
-                               sender == 0 ? QStringLiteral("H") : QStringLiteral("G"),
-                               sender == 0 ? QStringLiteral("Eva Heim") : QStringLiteral("Eva Gast"),
-                               sender == 0 ? QString() : QStringLiteral("Scheibe 3 nachgezählt")});
-                    data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
-                                             "VALUES (:P1, :P2, :P3, 'N', 'J', 'J', 'N', 'H')"),
-                              {id, p.value(QStringLiteral("HPASS")), heimRinge[sender]});
-                    data.exec(QStringLiteral("INSERT INTO IMPORTMELDUNG (IMPORTHEADER_ID, PASSNR, RINGE, AK, ST, MW, SE, ERGEBNISTYP) "
-                                             "VALUES (:P1, :P2, 377, 'N', 'J', 'J', 'N', 'G')"),
-                              {id, p.value(QStringLiteral("GPASS"))});
-                }
+                const auto undo = FillPool(data);
                 {
                     TfrImportMeldungen pool;
                     pool.show();
@@ -124,7 +188,7 @@ WindowShot Pool()
                     visit(&pool);
                     pool.hide();
                 }
-                data.exec(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
+                undo();
             }};
 }
 
@@ -154,6 +218,96 @@ WindowShot CheckResult()
                 delete entryFrame;
                 Settle();
             }};
+}
+
+// The mailbox download as the pool opens it: modal, over the pool window.
+WindowShot DownloadFromPool()
+{
+    WindowShot shot{QStringLiteral("DownloadMeldungen_Pool"), false, [](TfrMain1 &, const Visit &visit) {
+                        LeagueData data(dmH->coTNLX);
+                        const auto undo = FillPool(data);
+                        {
+                            TfrImportMeldungen pool;
+                            pool.show();
+                            Settle();
+                            AppFixture::whenModal<TfrDownloadMeldungen>([visit](TfrDownloadMeldungen *download) {
+                                Settle();
+                                visit(download);
+                                download->close();
+                            });
+                            pool.acOfflineMeldungenImportieren->trigger();
+                            Settle();
+                            pool.hide();
+                        }
+                        undo();
+                    }};
+    shot.onScreen = true;
+    return shot;
+}
+
+// The name dialog of the season export with the name it proposes for the active season.
+WindowShot CompanionNameDialog()
+{
+    WindowShot shot{QStringLiteral("ExportOfflineMelder_Name"), false, [](TfrMain1 &main, const Visit &visit) {
+                        const QString name = ProposeCompanionDbName(
+                            dmH->qrAktiveSaison->value(QStringLiteral("BEZEICHNUNG")).toString(), dmH->GetSportjahr());
+                        const auto dialog = MakeTextDialog(&main, QStringLiteral("Datenbankname setzen"),
+                                                           QStringLiteral("Datenbankname bearbeiten"), name);
+                        dialog->show();
+                        Settle();
+                        visit(dialog.get());
+                        dialog->hide();
+                    }};
+    shot.onScreen = true;
+    return shot;
+}
+
+// Messages kept in the program folder, as the board lists them.
+void WriteLocalMessages()
+{
+    const QString folder = LocalMessageFolder();
+    for (const char *name : {"0012_1201.rtf", "0013_1203.rtf", "0014_1202.rtf"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("{\\rtf1\\ansi Training am Samstag f\\'e4llt aus.\\par}");
+    }
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(0x66, 0x99, 0xcc));
+    picture.save(folder + QStringLiteral("/0012_1201.png"));
+}
+
+// The dBase import after a district's run: every table's counts, the deletions, the protocol.
+void ShowFinishedImport(TfrDatenimport &d)
+{
+    const QStringList captions = {
+        QStringLiteral("Start"),
+        QStringLiteral("DBase-Datenbank öffnen"),
+        QStringLiteral("Disziplinen Neu: 0 Aktualisiert: 2 Unverändert: 41"),
+        QStringLiteral("Gaue Neu: 0 Aktualisiert: 1 Unverändert: 86"),
+        QStringLiteral("Vereine Neu: 3 Aktualisiert: 27 Unverändert: 1412"),
+        QStringLiteral("Pässe Neu: 412 Aktualisiert: 1804 Unverändert: 28377"),
+        QStringLiteral("Zweitvereine Neu: 12 Aktualisiert: 3 Unverändert: 2960"),
+        QStringLiteral("Lösche alle Datensätze die in DBase nicht enthalten sind"),
+        QStringLiteral("Ende"),
+    };
+    for (int i = 0; i < captions.size() && i < d.lbSchritte->count(); ++i) {
+        QListWidgetItem *item = d.lbSchritte->item(i);
+        item->setText(captions[i]);
+        QFont font = item->font();
+        font.setBold(i == captions.size() - 1);
+        item->setFont(font);
+        item->setBackground(i == captions.size() - 1 ? QColor(0xAA, 0xCC, 0xFF) : QColor(Qt::transparent));
+    }
+    d.lbNeu->setText(QStringLiteral("12"));
+    d.lbAktualisiert->setText(QStringLiteral("3"));
+    d.lbUnveraendert->setText(QStringLiteral("2960"));
+    d.pbFortschritt->setValue(100);
+    for (const QString &line : {QStringLiteral("Import gestartet am: 04.10.2025 19:30:00"), QStringLiteral("beim öffnen der DBase Datenbank"),
+                                QStringLiteral("DBase Datenbank geöffnet"), QStringLiteral("Pässe Neu: 412 Aktualisiert: 1804 Unverändert: 28377"),
+                                QStringLiteral("VereinNr 1299 ist nicht angelegt! Der Pass 12004799 kann nicht angelegt-/aktualisiert werden"),
+                                QStringLiteral("Die PassNr 12003307 wurde gelöst, denn sie war nicht in der DBase-Datei enthalten"),
+                                QStringLiteral("Import beendet am: 04.10.2025 19:34:12"), QStringLiteral("Dauer: 00:04:12")})
+        d.reProtokoll->append(line);
 }
 
 // The report preview, opened as the user does: "Vorschau" of the district list.
@@ -217,11 +371,27 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrDatensicherung>("Datensicherung"),
         Alone<TfrInfo>("Info"),
         Alone<TfrHilfeEdit>("HilfeEdit"),
-        Alone<TfrNachrichten>("Nachrichten"),
-        Alone<TfrWebseiteExport>("WebseiteExport"),
+        Modal<TfrNachrichten>(
+            "Nachrichten", [] {
+                WriteLocalMessages();
+                ShowModalForm<TfrNachrichten>(kRechtJeder);
+            }),
+        Modal<TfrNachrichten>(
+            "Nachrichten_Server", [] { ShowModalForm<TfrNachrichten>(kRechtJeder); },
+            [](TfrNachrichten &w) { w.pcMessages->setCurrentWidget(w.tsServer); }),
+        Modal<TfrWebseiteExport>(
+            "WebseiteExport", [] { ShowModalForm<TfrWebseiteExport>(kRechtJeder); },
+            [](TfrWebseiteExport &w) {
+                w.lbSteps->setCurrentRow(10);
+                w.Display(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. "
+                                         "530 Login incorrect."));
+            }),
+        CompanionNameDialog(),
         Pool(),
         CheckResult(),
         Alone<TfrDatumauswahl>("Datumauswahl"),
+        DownloadFromPool(),
+        Modal<TfrDatenimport>("Datenimport", [] { ShowDatenimport(); }, ShowFinishedImport),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),

@@ -18,7 +18,13 @@ struct WindowShot {
     bool child = false;
     // Opens the window, calls `visit` with it while it is open, then closes it.
     std::function<void(TfrMain1 &main, const std::function<void(QWidget *)> &visit)> show;
+    // A window of its own pictured on the whole screen at its place, with a title bar, over the
+    // main window and the windows it was opened from.
+    bool onScreen = false;
 };
+
+// The height a window manager's title bar takes above a window.
+constexpr int kTitleBarHeight = 26;
 
 const std::vector<WindowShot> &WindowCatalogue();
 

@@ -26,6 +26,15 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
             const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
             EXPECT_LE(least.width(), room.width()) << shot.name.toStdString();
             EXPECT_LE(least.height(), room.height()) << shot.name.toStdString();
+            if (shot.onScreen) {
+                // The whole window with the title bar a window manager adds lies on the screen,
+                // and the bar has room for the whole title beside its buttons.
+                const QRect outer(window->frameGeometry().topLeft(), window->size() + QSize(0, kTitleBarHeight));
+                EXPECT_TRUE(QRect(0, 0, kScreenWidth, kScreenHeight).contains(outer))
+                    << shot.name.toStdString() << " at " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+                EXPECT_GE(window->width(), window->fontMetrics().horizontalAdvance(window->windowTitle()) + 96)
+                    << shot.name.toStdString();
+            }
         });
     }
     EXPECT_EQ(visited, int(WindowCatalogue().size())) << "every window opened";

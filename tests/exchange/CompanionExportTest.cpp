@@ -8,6 +8,7 @@
 #include "NumEdit.h"
 #include "Readini.h"
 #include "ServerProcess.h"
+#include "UploadFailures.h"
 #include "Wettkampfplan.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
@@ -313,6 +314,40 @@ TEST(ExchangeUploadTest, StoresInTheCreatedFoldersOrNowhere)
     EXPECT_FALSE(shown.contains(QStringLiteral("Übertragung abgeschlossen")));
 }
 
+// A server offering TLS with a certificate that does not verify: the upload goes plain and the
+// status names the fall-back before the transfer's end.
+TEST(ExchangeUploadTest, AFailedTlsHandshakeFallsBackAndSaysSo)
+{
+    TempHome home;
+    const QString root = home.file(QStringLiteral("ftp"));
+    QDir().mkpath(root);
+    const QString cert = home.file(QStringLiteral("cert.pem"));
+    const QString key = home.file(QStringLiteral("key.pem"));
+    ASSERT_TRUE(MakeCertificate(cert, key));
+    ServerProcess server(QStringLiteral("ftp_server.py"),
+                         {QStringLiteral("--root"), root, QStringLiteral("--user"), QStringLiteral("gau"), QStringLiteral("--password"),
+                          QStringLiteral("ftp-geheim"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    const QString file = home.file(QStringLiteral("Liga.zip"));
+    WriteBytes(file, QByteArray(5000, 'z'));
+
+    ExchangeUpload upload;
+    QStringList shown;
+    upload.showStatusIn([&](const QString &text) { shown << text; });
+    upload.account.host = QStringLiteral("127.0.0.1");
+    upload.account.port = server.port();
+    upload.account.user = QStringLiteral("gau");
+    upload.account.password = QStringLiteral("ftp-geheim");
+    upload.folders = {QStringLiteral("/daten/"), QStringLiteral("2025")};
+    ASSERT_TRUE(upload.FTPConnect()) << shown.join('|').toStdString();
+    ASSERT_TRUE(upload.Upload(file)) << shown.join('|').toStdString();
+    upload.ShowOutcome(true);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/daten/2025/Liga.zip")).size(), 5000);
+}
+
 class ExportWindow : public CompanionExport
 {
 protected:
@@ -422,8 +457,9 @@ TEST_F(ExportWindow, RefusalsAndAFailedUploadLeaveTheirTraces)
               QStringLiteral("Datenbankvorlage für den Vandrello nicht gefunden\r") + templatePath());
     QFile::rename(templatePath() + QStringLiteral(".weg"), templatePath());
 
-    // A refused server folder: the season is marked, the files stay, the status tells why.
+    // A refused server folder: the season is marked, the files stay, the status and a notice tell why.
     WriteBytes(server.root + QStringLiteral("/daten/Datenbanken"), "kein Ordner");
+    app.user.clear();
     app.user.textAnswers = {QStringLiteral("Liga")};
     clickExport();
     EXPECT_EQ(marked(), QStringLiteral("J"));
@@ -433,6 +469,8 @@ TEST_F(ExportWindow, RefusalsAndAFailedUploadLeaveTheirTraces)
     EXPECT_EQ(server.files(), QStringList({"daten/Datenbanken"}));
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    ASSERT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information"))[0].contains(QDir::toNativeSeparators(target(QStringLiteral("Liga.zip")))));
 
     // No schedule: the notice and the silent abort, no name asked.
     data.exec(QStringLiteral("DELETE FROM WETTKAMPF"));
@@ -440,4 +478,52 @@ TEST_F(ExportWindow, RefusalsAndAFailedUploadLeaveTheirTraces)
     clickExport();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({"Es existiert noch kein Wettkampfplan. Aktion nicht möglich!"}));
 }
+
+// However the server fails the upload, the season stays marked and the archive on disk, the last
+// status says why, and a notice names the file and what to do next.
+class ExportWindowFailures : public ExportWindow, public ::testing::WithParamInterface<UploadFailure>
+{
+};
+
+TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
+{
+    const UploadFailure &c = GetParam();
+    switch (c.failure) {
+    case ServerFailure::RefusedConnection:
+        FtpPort = ClosedPort();
+        break;
+    case ServerFailure::WrongPassword:
+        FtpPasswort = QStringLiteral("falsch");
+        break;
+    case ServerFailure::RefusedFolder:
+        WriteBytes(server.root + QStringLiteral("/daten/Datenbanken"), "kein Ordner");
+        break;
+    case ServerFailure::GoneMidTransfer:
+        EndServerDuringUpload(window->upload().client(), *server.process);
+        break;
+    }
+    app.user.textAnswers = {QStringLiteral("Liga")};
+    clickExport();
+
+    EXPECT_EQ(marked(), QStringLiteral("J"));
+    const QString archive = target(QStringLiteral("Liga.zip"));
+    EXPECT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+    const QString last = window->sbUpload->text();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    ASSERT_EQ(notices.size(), 1);
+    const QString notice = notices.first();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen!")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.reason))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(archive))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Export erneut"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\"/daten/Datenbanken/2025\""))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("ftp-geheim")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ExportWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
 } // namespace

@@ -5,6 +5,7 @@
 #include "NetError.h"
 #include "Readini.h"
 #include "ServerProcess.h"
+#include "UploadFailures.h"
 #include "VandrelloDatenExport.h"
 #include "WindowOpeners.h"
 
@@ -266,38 +267,97 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     clickExport();
     ASSERT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(app.user.texts(QStringLiteral("error")).first().contains(QStringLiteral("500")));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Der Web-Server hat die Anfrage abgelehnt. ")))
+        << app.user.texts(QStringLiteral("error")).first().toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     EXPECT_EQ(window->lbSteps->currentRow(), 1);
     EXPECT_EQ(servers.files(), QStringList({"daten/getalldat.status"}));
     EXPECT_EQ(localFiles(), QStringList());
     QFile::remove(servers.root + QStringLiteral("/daten/getalldat.status"));
 
-    // The year folder is refused (a file has its name): nothing lands in the discipline folder.
+    // The year folder is refused (a file has its name): nothing lands in the discipline folder,
+    // the archive stays for a copy by hand.
     servers.publish(QStringLiteral("1.10/2025"));
     clickExport();
-    EXPECT_EQ(app.user.texts(), QStringList());
-    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")))
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_TRUE(status.filter(QStringLiteral("550")).size() >= 1) << status.join('|').toStdString();
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550")))
         << window->sbStatus->text().toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen")));
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025"}));
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
-    EXPECT_EQ(localFiles(), QStringList());
+    EXPECT_EQ(localFiles(), QStringList({"DAT.0.zip"}));
 
-    // A wrong password: no connection, no notice.
+    // A wrong password: no connection; the next run writes the same number again.
     QFile::remove(servers.root + QStringLiteral("/daten/1.10/2025"));
     FtpPasswort = QStringLiteral("falsch");
     clickExport();
-    EXPECT_EQ(app.user.texts(), QStringList());
-    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")));
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
+        << window->sbStatus->text().toStdString();
     EXPECT_EQ(servers.files(), QStringList());
+    EXPECT_EQ(localFiles(), QStringList({"DAT.0.zip"}));
+
+    // With the server back the same number goes up and the archive goes.
+    FtpPasswort = QStringLiteral("ftp-geheim");
+    clickExport();
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({"Das Update wurde im Internet bereitgestellt"}));
+    EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
     EXPECT_EQ(localFiles(), QStringList());
+    EXPECT_EQ(window->sbStatus->text(), QStringLiteral("Übertragung abgeschlossen"));
 
     // No web server at all.
-    FtpPasswort = QStringLiteral("ftp-geheim");
     DataHttpRoot = QStringLiteral("http://127.0.0.1:1/rwk/");
     clickExport();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
+    ASSERT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Die Verbindung zum Web-Server kam nicht zustande. ")))
+        << app.user.texts(QStringLiteral("error")).first().toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
-    EXPECT_EQ(servers.files(), QStringList());
+    EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
 }
+
+// However the server fails the upload, the last status says why and a notice names the archive
+// left in the program folder and what to do next.
+class UpdateWindowFailures : public UpdateWindow, public ::testing::WithParamInterface<UploadFailure>
+{
+};
+
+TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
+{
+    const UploadFailure &c = GetParam();
+    switch (c.failure) {
+    case ServerFailure::RefusedConnection:
+        FtpPort = ClosedPort();
+        break;
+    case ServerFailure::WrongPassword:
+        FtpPasswort = QStringLiteral("falsch");
+        break;
+    case ServerFailure::RefusedFolder:
+        servers.publish(QStringLiteral("1.10/2025"));
+        break;
+    case ServerFailure::GoneMidTransfer:
+        EndServerDuringUpload(window->upload().client(), *servers.ftp);
+        break;
+    }
+    clickExport();
+
+    EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+    const QString last = window->sbStatus->text();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    const QString archive = app.home.file(QStringLiteral("DAT.0.zip"));
+    EXPECT_TRUE(QFile::exists(archive));
+    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    ASSERT_EQ(notices.size(), 1);
+    const QString notice = notices.first();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.reason))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(archive))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Daten-Update erneut"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\"/daten/1.10/2025\""))) << notice.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
 } // namespace

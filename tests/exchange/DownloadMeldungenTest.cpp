@@ -480,6 +480,9 @@ TEST_F(DownloadWindow, EmptyMailboxNoSeasonAndWrongPassword)
     ASSERT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(app.user.texts(QStringLiteral("error"))[0].contains(QStringLiteral("-ERR")))
         << app.user.texts(QStringLiteral("error"))[0].toStdString();
+    // What failed in German before the server's words.
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error"))[0].startsWith(QStringLiteral("Der POP3-Server hat die Anmeldung abgelehnt. -ERR")))
+        << app.user.texts(QStringLiteral("error"))[0].toStdString();
     EXPECT_FALSE(window->download().client().isConnected());
 }
 

@@ -5,6 +5,7 @@
 #include "RtfReader.h"
 #include "ScriptedUser.h"
 #include "ServerProcess.h"
+#include "UploadFailures.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -322,3 +323,47 @@ TEST_F(MessageBoardWindow, LoginErrorsReachTheErrorDisplay)
     EXPECT_TRUE(window->acLogin->isEnabled());
     EXPECT_FALSE(user.texts("error").join('|').contains("falsch"));
 }
+
+// Every failure of the server reaches the error display with what failed in German before the
+// server's words; a failed transfer also ends the status line with its reason.
+class MessageBoardFailures : public MessageBoardWindow, public ::testing::WithParamInterface<UploadFailure>
+{
+};
+
+TEST_P(MessageBoardFailures, TheMessageNamesWhatFailed)
+{
+    const UploadFailure &c = GetParam();
+    const QString reason = QString::fromUtf8(c.reason);
+    switch (c.failure) {
+    case ServerFailure::RefusedConnection:
+        FtpPort = ClosedPort();
+        break;
+    case ServerFailure::WrongPassword:
+        FtpPasswort = "falsch";
+        break;
+    case ServerFailure::RefusedFolder:
+        DataFtpRoot = "/web/fehlt/";
+        break;
+    case ServerFailure::GoneMidTransfer:
+        break;
+    }
+    if (c.failure == ServerFailure::GoneMidTransfer) {
+        login();
+        EndServerDuringUpload(window->client(), *server);
+        window->reNachricht->setFocus();
+        QTest::keyClicks(window->reNachricht, "Training faellt aus");
+        Click(window->acSenden);
+        EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + reason))
+            << window->sbStatus->text().toStdString();
+    } else {
+        ClickTab(window->pcMessages, window->tsServer);
+        Click(window->acLogin);
+        // A refused folder leaves the session standing, as the login left it.
+        EXPECT_EQ(window->client().isConnected(), c.failure == ServerFailure::RefusedFolder);
+    }
+    ASSERT_EQ(user.texts("error").size(), 1);
+    EXPECT_TRUE(user.texts("error").first().startsWith(reason)) << user.texts("error").first().toStdString();
+    EXPECT_FALSE(user.texts("error").first().contains("ftp-geheim"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MessageBoardFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);

@@ -6,6 +6,7 @@
 #include "Query.h"
 #include "Readini.h"
 #include "ServerProcess.h"
+#include "UploadFailures.h"
 #include "WebseiteExport.h"
 #include "WebsiteExport.h"
 #include "Wexllib.h"
@@ -485,7 +486,7 @@ TEST_F(WebsiteWindow, FailedConnectionTransferAndAddressLeaveTheirTraces)
     // A refused login: the status tells why, no message, the run stops before the transfer.
     FtpVisPasswort = QStringLiteral("falsch");
     click(window->acExport);
-    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")))
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
         << window->sbStatus->text().toStdString();
     EXPECT_EQ(currentStep(), QStringLiteral("auf Webseite übertragen"));
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
@@ -497,6 +498,8 @@ TEST_F(WebsiteWindow, FailedConnectionTransferAndAddressLeaveTheirTraces)
     QDir().mkpath(uploaded());
     click(window->acExport);
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({TfrWebseiteExport::kUploadFailed}));
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Datei abgelehnt. 550")))
+        << window->sbStatus->text().toStdString();
     EXPECT_EQ(currentStep(), QStringLiteral("Ende"));
     EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList());
 
@@ -536,4 +539,46 @@ TEST_F(WebsiteWindow, DatabaseErrorEndsTheRunWithoutFiles)
     EXPECT_EQ(currentStep(), QStringLiteral("exportiere Paarungsschützen"));
     EXPECT_TRUE(window->acExport->isEnabled());
 }
+
+// However the server fails the upload, the last status says why; a failed transfer also brings
+// the notice that asks for "Upload", a failed login or folder only the status.
+class WebsiteWindowFailures : public WebsiteWindow, public ::testing::WithParamInterface<UploadFailure>
+{
+};
+
+TEST_P(WebsiteWindowFailures, TheLastStatusSaysWhatFailed)
+{
+    const UploadFailure &c = GetParam();
+    switch (c.failure) {
+    case ServerFailure::RefusedConnection:
+        FtpVisPort = ClosedPort();
+        break;
+    case ServerFailure::WrongPassword:
+        FtpVisPasswort = QStringLiteral("falsch");
+        break;
+    case ServerFailure::RefusedFolder:
+        WriteBytes(server.root + QStringLiteral("/rwk/daten"), "kein Ordner");
+        break;
+    case ServerFailure::GoneMidTransfer:
+        EndServerDuringUpload(window->upload().client(), *server.process);
+        break;
+    }
+    click(window->acExport);
+
+    const QString last = window->sbStatus->text();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList());
+    EXPECT_TRUE(QFile::exists(app.home.file(QStringLiteral("RWKWebseiteExport.sql"))));
+    if (c.failure == ServerFailure::GoneMidTransfer) {
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList({TfrWebseiteExport::kUploadFailed}));
+        EXPECT_EQ(currentStep(), QStringLiteral("Ende"));
+    } else {
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+        EXPECT_EQ(currentStep(), QStringLiteral("auf Webseite übertragen"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WebsiteWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
 } // namespace

@@ -174,7 +174,10 @@ TEST_P(FtpClientTest, FailuresCarryTheServersReply)
         client.changeDir(QStringLiteral("Kurzform"));
         FAIL() << "a file is no folder";
     } catch (const NetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("550"))) << e.message().toStdString();
+        EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("550"))) << e.clientText().toStdString();
+        EXPECT_EQ(e.failure(), NetFailure::FolderRefused);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der FTP-Server hat den Ordner abgelehnt. 550")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
     EXPECT_THROW(client.makeDir(QStringLiteral("Kurzform")), NetError);
@@ -196,7 +199,8 @@ TEST_P(FtpClientTest, WrongPasswordIsRefused)
         client.connect();
         FAIL() << "login must fail";
     } catch (const NetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("530"))) << e.message().toStdString();
+        EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("530"))) << e.clientText().toStdString();
+        EXPECT_EQ(e.failure(), NetFailure::LoginRefused);
     }
     EXPECT_FALSE(client.isConnected());
 }
@@ -205,4 +209,94 @@ INSTANTIATE_TEST_SUITE_P(Modes, FtpClientTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "Passive" : "Active");
                          });
+} // namespace
+
+namespace {
+// The login and the data go encrypted when the server offers TLS and its certificate verifies; a
+// handshake that fails falls back to plain FTP and says so; a server without TLS stays plain.
+struct TlsCase {
+    const char *title;
+    // The server offers TLS.
+    bool offersTls;
+    // The client trusts the server's certificate.
+    bool trusted;
+    bool encrypted;
+    bool notice;
+};
+
+void PrintTo(const TlsCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+class FtpTls : public ::testing::TestWithParam<TlsCase>
+{
+protected:
+    TempHome home;
+};
+
+TEST_P(FtpTls, EncryptsWhenItCanAndSaysWhenItCannot)
+{
+    const TlsCase &c = GetParam();
+    const QString root = home.file(QStringLiteral("server"));
+    const QString log = home.file(QStringLiteral("server.log"));
+    const QString cert = home.file(QStringLiteral("cert.pem"));
+    const QString key = home.file(QStringLiteral("key.pem"));
+    QDir().mkpath(root + QStringLiteral("/rwk"));
+    QStringList arguments{QStringLiteral("--root"), root, QStringLiteral("--user"), QStringLiteral("gau"),
+                          QStringLiteral("--password"), QStringLiteral("ftp-geheim"), QStringLiteral("--log"), log};
+    if (c.offersTls) {
+        ASSERT_TRUE(MakeCertificate(cert, key));
+        arguments << QStringLiteral("--cert") << cert << QStringLiteral("--key") << key;
+    }
+    ServerProcess server(QStringLiteral("ftp_server.py"), arguments);
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+
+    FtpClient client;
+    FtpAccount account;
+    account.host = QStringLiteral("127.0.0.1");
+    account.port = server.port();
+    account.user = QStringLiteral("gau");
+    account.password = QStringLiteral("ftp-geheim");
+    if (c.trusted)
+        account.caFile = cert;
+    client.setAccount(account);
+    QStringList protocol, notices;
+    client.onProtocolLine() = [&](const QString &line) { protocol << line; };
+    client.onNotice = [&](const QString &text) { notices << text; };
+
+    WriteBytes(home.file(QStringLiteral("Tabelle.pdf")), QByteArray(100000, 't'));
+    client.connect();
+    client.changeDir(QStringLiteral("rwk"));
+    client.upload(home.file(QStringLiteral("Tabelle.pdf")), QStringLiteral("Tabelle.pdf"));
+    client.download(QStringLiteral("Tabelle.pdf"), home.file(QStringLiteral("zurueck.pdf")));
+    client.disconnect();
+
+    EXPECT_EQ(ReadBytes(root + QStringLiteral("/rwk/Tabelle.pdf")), QByteArray(100000, 't'));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("zurueck.pdf"))), QByteArray(100000, 't'));
+    // Every attempt asks for TLS first.
+    EXPECT_TRUE(protocol.contains(QStringLiteral("> AUTH TLS"))) << protocol.join('\n').toStdString();
+    // The server's own account of the session.
+    const QString seen = QString::fromUtf8(ReadBytes(log));
+    const QString yesNo = c.encrypted ? QStringLiteral("yes") : QStringLiteral("no");
+    EXPECT_TRUE(seen.contains(QStringLiteral("LOGIN tls=") + yesNo)) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral("LOGIN tls=") + (c.encrypted ? QStringLiteral("no") : QStringLiteral("yes"))))
+        << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("STORED Tabelle.pdf tls=") + yesNo)) << seen.toStdString();
+    if (c.notice) {
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].endsWith(QStringLiteral("die Verbindung zum FTP-Server läuft unverschlüsselt weiter.")));
+        EXPECT_FALSE(client.triesTls());
+    } else {
+        EXPECT_EQ(notices, QStringList());
+    }
+    EXPECT_FALSE(protocol.join('\n').contains(QStringLiteral("ftp-geheim")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpTls,
+                         ::testing::Values(TlsCase{"TrustedCertificate", true, true, true, false},
+                                           TlsCase{"UntrustedCertificate", true, false, false, true},
+                                           TlsCase{"PlainServer", false, false, false, false}),
+                         [](const ::testing::TestParamInfo<TlsCase> &info) { return std::string(info.param.title); });
 } // namespace

@@ -76,7 +76,9 @@ TEST_F(Pop3ClientTest, RefusalsCarryTheServersReply)
         client.connect(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("rwk"), QStringLiteral("falsch"));
         FAIL() << "login must fail";
     } catch (const NetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("-ERR"))) << e.message().toStdString();
+        EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("-ERR"))) << e.clientText().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der POP3-Server hat die Anmeldung abgelehnt. -ERR")))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(client.isConnected());
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 ServerProcess::ServerProcess(const QString &script, const QStringList &arguments)
 {
@@ -29,6 +30,21 @@ ServerProcess::~ServerProcess()
 {
     m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+void ServerProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+int ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 QString ServerProcess::errors()

@@ -17,12 +17,16 @@ public:
     int port() const { return m_port; }
     // What the script wrote to stderr, for failure messages.
     QString errors();
+    // Ends the server at once, as a crash or a pulled cable would: open connections break off.
+    void kill();
 
 private:
     QProcess m_process;
     int m_port = 0;
 };
 
+// A port of 127.0.0.1 that nothing listens on: a connection there is refused.
+int ClosedPort();
 // Path of a script in this folder.
 QString TestScript(const QString &name);
 // Runs a python script to its end; returns its standard output (empty on failure).

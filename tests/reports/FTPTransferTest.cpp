@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolBar>
 
 namespace {
 class FtpUpload : public ::testing::Test
@@ -54,11 +57,13 @@ TEST_F(FtpUpload, EntersOrCreatesTheFoldersAndSendsEveryFile)
     w.acSenden->trigger();
 
     const QStringList lines = protocol(w);
-    ASSERT_GE(lines.size(), 6);
+    ASSERT_GE(lines.size(), 7);
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt "))) << lines.join('|').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("Sende: ")).size(), 3);
-    EXPECT_TRUE(lines.contains(QStringLiteral("Übertragung abgeschlossen")));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Verbindung zum FTP-Server getrennt ")));
+    EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Verbindung zum FTP-Server getrennt ")));
+    // The last line says how the transfer ended.
+    EXPECT_EQ(lines.last(), QStringLiteral("Übertragung abgeschlossen"));
     EXPECT_EQ(w.sbCount->text(), QStringLiteral("Übertrage 3 von 3"));
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/2025/LG/Kurzform/Tabelle%1.pdf").arg(i))),
@@ -86,9 +91,50 @@ TEST_F(FtpUpload, WrongPasswordSendsNothing)
     w.UploadFiles << home.file(QStringLiteral("out/Tabelle1.pdf"));
     w.Senden();
     const QStringList lines = protocol(w);
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))) << lines.join('|').toStdString();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
+        << lines.join('|').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("Sende")).isEmpty());
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("falsch"))) << "no password in the protocol";
+}
+
+// A server that offers TLS with a certificate this computer does not trust: the upload goes plain
+// and the protocol says so before the connection line.
+TEST(FtpUploadTls, AFailedHandshakeFallsBackAndSaysSo)
+{
+    TempHome home;
+    QDir().mkpath(home.file(QStringLiteral("server/rwk")));
+    const QString cert = home.file(QStringLiteral("cert.pem"));
+    const QString key = home.file(QStringLiteral("key.pem"));
+    ASSERT_TRUE(MakeCertificate(cert, key));
+    ServerProcess server(QStringLiteral("ftp_server.py"),
+                         {QStringLiteral("--root"), home.file(QStringLiteral("server")), QStringLiteral("--user"), QStringLiteral("gau"),
+                          QStringLiteral("--password"), QStringLiteral("ftp-geheim"), QStringLiteral("--cert"), cert,
+                          QStringLiteral("--key"), key, QStringLiteral("--log"), home.file(QStringLiteral("server.log"))});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    FtpHost = QStringLiteral("127.0.0.1");
+    FtpPort = server.port();
+    FtpUser = QStringLiteral("gau");
+    FtpPasswort = QStringLiteral("ftp-geheim");
+    WriteBytes(home.file(QStringLiteral("Tabelle.pdf")), "%PDF-1.4");
+
+    TfrFTPTransfer w;
+    w.StartFolder = QStringLiteral("/rwk");
+    w.UploadFiles << home.file(QStringLiteral("Tabelle.pdf"));
+    w.show();
+    QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
+
+    const QStringList lines = w.moProtokoll->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("die Verbindung zum FTP-Server läuft unverschlüsselt weiter.")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt ")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/Tabelle.pdf"))), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server.log"))), QByteArray("LOGIN tls=no\nSTORED Tabelle.pdf tls=no\n"));
+    FtpHost.clear();
+    FtpPasswort.clear();
 }
 
 TEST(FtpUploadText, RemainingTime)
@@ -96,3 +142,81 @@ TEST(FtpUploadText, RemainingTime)
     EXPECT_EQ(TfrFTPTransfer::RemainingTimeText(65), QStringLiteral("Restlaufzeit  0: 1: 5"));
     EXPECT_EQ(TfrFTPTransfer::RemainingTimeText(3600 + 600 + 12), QStringLiteral("Restlaufzeit  1:10:12"));
 }
+
+namespace {
+// How an upload through the dialog ends when the server fails it: the Part's lines stay, the last
+// line says "Übertragung fehlgeschlagen" with what failed in German and the client's words.
+struct DialogFailure {
+    const char *title;
+    // A line the Part writes before the last one begins with this.
+    const char *partLine;
+    // The last line begins with this.
+    const char *lastLine;
+};
+
+const DialogFailure kDialogFailures[] = {
+    {"RefusedConnection", "Verbindung zur FTP-Server war nicht möglich ",
+     "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. "},
+    {"WrongPassword", "Verbindung zur FTP-Server war nicht möglich ",
+     "Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530"},
+    {"RefusedFolder", "Verbindung zur FTP-Server war nicht möglich ",
+     "Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550"},
+    {"ServerGoneMidTransfer", "Sende: Gross.pdf",
+     "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server ist abgebrochen. "},
+};
+
+void PrintTo(const DialogFailure &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+class FtpUploadFailures : public FtpUpload, public ::testing::WithParamInterface<DialogFailure>
+{
+};
+
+TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
+{
+    const DialogFailure &c = GetParam();
+    const QString title = QString::fromLatin1(c.title);
+    WriteBytes(home.file(QStringLiteral("out/Gross.pdf")), QByteArray(16 * 1024 * 1024, 'p'));
+    if (title == QLatin1String("RefusedConnection"))
+        FtpPort = ClosedPort();
+    if (title == QLatin1String("WrongPassword"))
+        FtpPasswort = QStringLiteral("falsch");
+    if (title == QLatin1String("RefusedFolder"))
+        WriteBytes(home.file(QStringLiteral("server/rwk/2025/LG")), "kein Ordner");
+
+    TfrFTPTransfer w;
+    w.StartFolder = QStringLiteral("/rwk");
+    w.RemoteFolders = {QStringLiteral("2025"), QStringLiteral("LG")};
+    w.UploadFiles << home.file(QStringLiteral("out/Gross.pdf"));
+    bool killed = false;
+    if (title == QLatin1String("ServerGoneMidTransfer")) {
+        const auto work = w.client().events().work;
+        w.client().events().work = [&](qint64 done, qint64 total) {
+            work(done, total);
+            // Past the folder listings: the file itself is on its way.
+            if (done > 1024 * 1024 && !killed) {
+                killed = true;
+                server->kill();
+            }
+        };
+    }
+    w.show();
+    QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
+
+    const QStringList lines = protocol(w);
+    ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+    const QStringList before = lines.mid(0, lines.size() - 1);
+    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.partLine)))).isEmpty())
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLine))) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(FtpPasswort));
+    EXPECT_FALSE(QFileInfo(home.file(QStringLiteral("server/rwk/2025/LG/Gross.pdf"))).size() == 16 * 1024 * 1024);
+    w.client().events() = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpUploadFailures, ::testing::ValuesIn(kDialogFailures),
+                         [](const ::testing::TestParamInfo<DialogFailure> &info) { return std::string(info.param.title); });
+} // namespace

@@ -275,6 +275,9 @@ TEST_F(SendEmailDialog, RefusedRecipientFailsAndASecondSendKeepsOneNotice)
     EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Das Email konnte nicht versendet werden.\r\n"
                                                       "Schauen Sie auf das Protokoll.\rFehlernummer: 550")));
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("Empfaenger unbekannt")));
+    // What failed in German, before the server's words.
+    EXPECT_TRUE(warnings[0].endsWith(QStringLiteral("\r\nDer SMTP-Server hat die Nachricht abgelehnt. 550 5.1.1 Empfaenger unbekannt")))
+        << warnings[0].toStdString();
     EXPECT_EQ(dialog.pcMain->currentWidget(), dialog.tsSendProtokoll);
 
     dialog.edTo->setText(QStringLiteral("a@verein.de"));
@@ -331,6 +334,8 @@ TEST_F(SendEmailDialog, RefusedLoginIsLoggedWithoutThePassword)
     EXPECT_FALSE(log().contains(QString::fromLatin1(QByteArray("Geheim-falsch").toBase64())));
     ASSERT_EQ(user.texts(QStringLiteral("warning")).size(), 1);
     EXPECT_TRUE(user.texts(QStringLiteral("warning"))[0].contains(QStringLiteral("Fehlernummer: 535")));
+    EXPECT_TRUE(user.texts(QStringLiteral("warning"))[0].contains(QStringLiteral("\r\nDer SMTP-Server hat die Anmeldung abgelehnt. 535")))
+        << user.texts(QStringLiteral("warning"))[0].toStdString();
 }
 
 TEST_F(SendEmailDialog, AbortEndsAHangingSendAndTheWindowStaysOpenMeanwhile)

@@ -1,0 +1,59 @@
+#pragma once
+
+// The ways a server fails an upload of the exchange windows, as a table of cases.
+
+#include "FtpClient.h"
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+enum class ServerFailure { RefusedConnection, WrongPassword, RefusedFolder, GoneMidTransfer };
+
+struct UploadFailure {
+    const char *title;
+    ServerFailure failure;
+    // The last status is "Übertragung fehlgeschlagen: " followed by a text that begins with this.
+    const char *reason;
+};
+
+inline void PrintTo(const UploadFailure &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+inline const UploadFailure kUploadFailures[] = {
+    {"RefusedConnection", ServerFailure::RefusedConnection, "Die Verbindung zum FTP-Server kam nicht zustande. "},
+    {"WrongPassword", ServerFailure::WrongPassword, "Der FTP-Server hat die Anmeldung abgelehnt. 530"},
+    {"RefusedFolder", ServerFailure::RefusedFolder, "Der FTP-Server hat den Ordner abgelehnt. 550"},
+    {"GoneMidTransfer", ServerFailure::GoneMidTransfer, "Die Verbindung zum FTP-Server ist abgebrochen. "},
+};
+
+inline std::string UploadFailureName(const ::testing::TestParamInfo<UploadFailure> &info)
+{
+    return info.param.title;
+}
+
+// Ends the server once the client sends the bytes of a file (not while it reads a listing).
+inline void EndServerDuringUpload(FtpClient &client, ServerProcess &server)
+{
+    const auto begin = client.events().begin;
+    const auto work = client.events().work;
+    const auto sending = std::make_shared<bool>(false);
+    const auto ended = std::make_shared<bool>(false);
+    client.events().begin = [begin, sending](qint64 total, bool upload) {
+        *sending = upload;
+        if (begin)
+            begin(total, upload);
+    };
+    client.events().work = [work, sending, ended, &server](qint64 done, qint64 total) {
+        if (work)
+            work(done, total);
+        if (*sending && done > 0 && !*ended) {
+            *ended = true;
+            server.kill();
+        }
+    };
+}
