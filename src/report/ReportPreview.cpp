@@ -3,6 +3,7 @@
 #include "GuardedConnect.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
+#include "ReportPrint.h"
 #include "UserInteraction.h"
 
 #include <QAction>

@@ -1,7 +1,15 @@
-// Test main: a real QApplication, headless, German formats as the program sets them.
+// Test main: a real QApplication (a QGuiApplication for tests without widgets), headless, German
+// formats as the program sets them.
 #include <gtest/gtest.h>
 
+#ifdef TNX_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLocale>
@@ -24,9 +32,9 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
         }
     }
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Velkarin"));
-    QApplication::setApplicationName(QStringLiteral("Tornalbex"));
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("Velkarin"));
+    TestApplication::setApplicationName(QStringLiteral("Tornalbex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
