@@ -1,10 +1,14 @@
 // Test main: a real QApplication, headless, German formats as the program sets them.
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLocale>
+
+#include <iostream>
 
 int main(int argc, char **argv)
 {
@@ -29,5 +33,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tornalbex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
+    // A case known by its index alone cannot be asked for by what it tests (`ctest -R`), and its
+    // number moves with the table: such a binary lists its tests but runs none until named.
+    if (!GTEST_FLAG_GET(list_tests)) {
+        const std::vector<std::string> unnamed = ParameterisedTestsWithoutNames(*::testing::UnitTest::GetInstance());
+        for (const std::string &test : unnamed)
+            std::cerr << test << ": the parameterised suite needs a name generator (see TestNames.h)\n";
+        if (!unnamed.empty())
+            return 1;
+    }
     return RUN_ALL_TESTS();
 }
