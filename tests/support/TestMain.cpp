@@ -1,5 +1,7 @@
 // Test main: a real QApplication (a QGuiApplication for tests without widgets), headless, German
 // formats as the program sets them.
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #ifdef TNX_TEST_WITHOUT_WIDGETS
@@ -13,6 +15,8 @@ using TestApplication = QApplication;
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLocale>
+
+#include <iostream>
 
 int main(int argc, char **argv)
 {
@@ -37,5 +41,14 @@ int main(int argc, char **argv)
     TestApplication::setApplicationName(QStringLiteral("Tornalbex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
+    // A case known by its index alone cannot be asked for by what it tests (`ctest -R`), and its
+    // number moves with the table: such a binary lists its tests but runs none until named.
+    if (!GTEST_FLAG_GET(list_tests)) {
+        const std::vector<std::string> unnamed = ParameterisedTestsWithoutNames(*::testing::UnitTest::GetInstance());
+        for (const std::string &test : unnamed)
+            std::cerr << test << ": the parameterised suite needs a name generator (see TestNames.h)\n";
+        if (!unnamed.empty())
+            return 1;
+    }
     return RUN_ALL_TESTS();
 }
