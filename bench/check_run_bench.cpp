@@ -11,6 +11,11 @@
 // marks of the reference file check_run_reference.txt beside this source; a difference is
 // printed and makes the exit status 1. `--write-reference FILE` writes the file anew from what
 // the runs give.
+//
+//   bench_check_run [--write-reference FILE] [--db FILE]
+//
+// --db starts from a copy of a database that bench_rankings --keep wrote, instead of
+// generating the season (for profilers, which would take long over the generation).
 #include "Check.h"
 #include "Connection.h"
 #include "LargeSeason.h"
@@ -175,11 +180,22 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     ConnectionParams params;
     params.path = dir.filePath(QStringLiteral("large.fdb"));
-    const LargeSeason season = CreateLargeSeasonDatabase(params);
-    std::printf("season: %d teams, %d reports, %d shooter rows (both seasons)\n", season.teams, season.reports,
-                season.shooterRows);
+    LargeSeason season;
+    if (const qsizetype kept = args.indexOf(QStringLiteral("--db")); kept > 0 && kept + 1 < args.size()) {
+        if (!QFile::copy(args[kept + 1], params.path)) {
+            std::printf("cannot copy %s\n", qPrintable(args[kept + 1]));
+            return 2;
+        }
+        QFile::setPermissions(params.path, QFile::ReadOwner | QFile::WriteOwner);
+    } else {
+        season = CreateLargeSeasonDatabase(params);
+        std::printf("season: %d teams, %d reports, %d shooter rows (both seasons)\n", season.teams, season.reports,
+                    season.shooterRows);
+    }
     Connection db;
     db.open(params);
+    if (season.saisonId == 0)
+        season.saisonId = Query(db, QStringLiteral("SELECT ACTIVESAISON_ID FROM EINSTELLUNGEN")).scalar().toInt();
 
     FixedCheckEnvironment env;
     env.saisonId = season.saisonId;
