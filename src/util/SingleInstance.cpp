@@ -1,4 +1,4 @@
-// Only one instance of the program runs at a time: a lock file tells a second start that
+// Only one instance of the program runs at a time: a lock on a file tells a second start that
 // another instance is running, and a local socket lets it ask that instance to come forward.
 #include "Wexllib.h"
 
@@ -7,17 +7,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
-#include <memory>
+#include <cerrno>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 bool g_startedTwice = false;
-std::unique_ptr<QLockFile> g_lock;
+int g_lockFile = -1;
 QLocalServer *g_server = nullptr;
 std::function<void()> g_activationHandler;
 
@@ -60,19 +62,23 @@ QString InstanceName()
 
 bool AlreadyRunning()
 {
+    // The lock belongs to the process for as long as it lives: nothing is written (a written
+    // lock file waits for the disk before the login can appear), and a killed instance
+    // leaves no lock behind.
     const QString lockPath = QDir::tempPath() + QLatin1Char('/') + ServerName() + QStringLiteral(".lock");
-    g_lock = std::make_unique<QLockFile>(lockPath);
-    g_lock->setStaleLockTime(0);
-    if (g_lock->tryLock(0)) {
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        g_lockFile = fd;
         if (QCoreApplication::instance())
             StartServer();
         g_startedTwice = false;
         return false;
     }
-    // Only a lock held by a live process counts; one that cannot be taken for another
+    // Only a lock held by a live process counts; a lock that cannot be taken for another
     // reason (no temporary folder) counts as no other instance.
-    g_startedTwice = g_lock->error() == QLockFile::LockFailedError;
-    g_lock.reset();
+    g_startedTwice = fd >= 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        ::close(fd);
     return g_startedTwice;
 }
 
