@@ -553,7 +553,12 @@ TfrMain1::LoginOutcome TfrMain1::acAnmeldenExecute()
     // A child that keeps its unposted edits stops the new login.
     if (!CloseAllChildren())
         return LoginOutcome::ChildRefused;
-    if (!ShowLogin()) {
+    return LoginDone(ShowLogin());
+}
+
+TfrMain1::LoginOutcome TfrMain1::LoginDone(bool loggedIn)
+{
+    if (!loggedIn) {
         dmH->Disconnect();
         return LoginOutcome::Terminate;
     }
@@ -568,6 +573,14 @@ TfrMain1::LoginOutcome TfrMain1::acAnmeldenExecute()
 bool TfrMain1::Startup()
 {
     if (acAnmeldenExecute() != LoginOutcome::LoggedIn)
+        return false;
+    BuildNavigator();
+    return true;
+}
+
+bool TfrMain1::StartupAfterLogin(bool loggedIn)
+{
+    if (LoginDone(loggedIn) != LoginOutcome::LoggedIn)
         return false;
     BuildNavigator();
     return true;

@@ -31,6 +31,8 @@ public:
     // Creation: login, navigator, settings row and active season. False when the program is
     // to end (login cancelled or refused).
     bool Startup();
+    // The same after a login that ran before the window was built (the program's start).
+    bool StartupAfterLogin(bool loggedIn);
     // SIGTERM and SIGINT end the program cleanly from then on (see quitOnSignal).
     void installQuitSignals();
     // Discards every unposted edit (as Escape would) and names each on stderr, closes the
@@ -55,6 +57,8 @@ public:
     enum class LoginOutcome { LoggedIn, ChildRefused, Terminate };
     // "Anmelden": closes the children, logs in, shows user, database and season.
     LoginOutcome acAnmeldenExecute();
+    // What follows the login dialog: user, database and season shown, or the program ends.
+    LoginOutcome LoginDone(bool loggedIn);
     // Asks every child to close; false when one refused.
     bool CloseAllChildren();
     void OpenAktiveSaison();

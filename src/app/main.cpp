@@ -1,9 +1,10 @@
 #include "Application.h"
-#include "CheckModule.h"
 #include "DM0.h"
-#include "Main1.h"
-#include "Openers.h"
+#include "Paswort.h"
+#include "ProgramModule.h"
 #include "Wexllib.h"
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -12,16 +13,21 @@ int main(int argc, char *argv[])
     // A second instance brings the first one forward and ends without a window or login.
     if (ExitIfAlreadyRunning())
         return 0;
-    RegisterWindowOpeners();
 
     TdmH dataModule;
     dmH = &dataModule;
-    const auto checkModule = CreateCheckModule(dataModule);
-    TfrMain1 mainWindow;
-    // A cancelled login ends the program before the message loop runs.
-    if (!mainWindow.Startup())
-        return 0;
-    mainWindow.installQuitSignals();
-    mainWindow.showMaximized();
-    return app.exec();
+    // The login dialog comes first. The rest of the program is loaded, and its main window
+    // built, while the dialog waits for the password; the backup window it opens comes with it.
+    std::unique_ptr<ProgramModule> program;
+    bool loaded = false;
+    auto load = [&program, &loaded] {
+        if (!std::exchange(loaded, true))
+            program = LoadProgramModule();
+    };
+    TfrPaswort::setBackupOpener([] {});
+    const bool loggedIn = ShowLogin(load);
+    load();
+    if (!program)
+        return 1;
+    return program->Run(loggedIn);
 }
