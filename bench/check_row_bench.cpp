@@ -10,6 +10,7 @@
 #include "PreparedInsert.h"
 #include "EmptyDatabase.h"
 #include "Query.h"
+#include "SchemaIndexes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -151,6 +152,8 @@ int main(int argc, char **argv)
     QElapsedTimer generation;
     generation.start();
     const Season season = Generate(db);
+    // As the program does when it opens a database: the indexes' figures of the filled tables.
+    RefreshIndexStatistics(db);
     std::printf("generated in %.1f s\n", double(generation.elapsed()) / 1000.0);
 
     FixedCheckEnvironment env;
