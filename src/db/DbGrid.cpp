@@ -325,6 +325,15 @@ void DbGrid::commitEdit()
     }
 }
 
+void DbGrid::discardEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!editor->isHidden())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 bool DbGrid::moveToNextColumn(bool back)
 {
     const QHeaderView *header = horizontalHeader();

@@ -85,6 +85,8 @@ public:
     // Writes a cell editor still open into the query and closes it: a click on a tool button
     // takes no focus, so "Bestätigen" would otherwise post without the value just typed.
     void commitEdit();
+    // Closes a cell editor still open without writing what it holds.
+    void discardEdit();
 
     // The colour the query's state asks for.
     static QColor stateColour(EditableQuery::State state);

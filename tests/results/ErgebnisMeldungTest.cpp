@@ -11,6 +11,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMap>
 #include <QCalendarWidget>
 #include <QProcess>
 #include <QTest>
@@ -79,6 +82,68 @@ protected:
         grid->edit(grid->currentIndex());
         TypeCell(grid, ringe, false);
         Click(actions->Bestaetigen);
+    }
+
+    // A key pressed where the focus is, as the user presses it.
+    static void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no focus for key " << k;
+        QTest::keyClick(focus, Qt::Key(k), modifiers);
+        Settle();
+    }
+    static void typeKeys(const QString &text)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no focus for " << text.toStdString();
+        QTest::keyClicks(focus, text);
+        Settle();
+    }
+    // The text field that has the focus (a cell editor may wrap it, as a spin box does).
+    static QLineEdit *focusedEdit()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return nullptr;
+        if (auto *edit = qobject_cast<QLineEdit *>(focus))
+            return edit;
+        return focus->findChild<QLineEdit *>();
+    }
+    // The rows of a side as stored: pass number -> rings.
+    QMap<int, double> stored(char side)
+    {
+        QMap<int, double> rings;
+        for (const auto &r : d->rows(QStringLiteral("SELECT TEMP_PASSNR, RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISTYP = :P1"),
+                                     {QString(QChar::fromLatin1(side))}))
+            rings.insert(r[QStringLiteral("TEMP_PASSNR")].toInt(), r[QStringLiteral("RINGE")].toDouble());
+        return rings;
+    }
+    // The key of the row the grid's cursor stands on, -1 for a row not stored yet.
+    static int keyAt(DbGrid *grid)
+    {
+        EditableQuery *q = grid->query();
+        return q->currentRow() < 0 ? 0 : q->valueAt(q->currentRow(), q->columnIndex(QStringLiteral("ERGEBNISMELDUNG_ID"))).toInt();
+    }
+    static QString columnAt(DbGrid *grid)
+    {
+        const int c = grid->currentIndex().column();
+        return c < 0 ? QString() : grid->query()->column(c).name;
+    }
+    static QStringList visibleColumns(DbGrid *grid)
+    {
+        QStringList names;
+        for (int visual = 0; visual < grid->horizontalHeader()->count(); ++visual) {
+            const int logical = grid->horizontalHeader()->logicalIndex(visual);
+            if (!grid->isColumnHidden(logical))
+                names << grid->query()->column(logical).name;
+        }
+        return names;
+    }
+    void placeCursor(DbGrid *grid, int row, const QString &column)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, grid->columnOf(column)));
+        Settle();
     }
 
     AppFixture app;
@@ -325,6 +390,125 @@ TEST_F(ErgebnisMeldungWindow, MissingReportsUpToTheDayChosenInTheCalendar)
     EXPECT_TRUE(text.contains(QStringLiteral("04.10.2025"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("11.10.2025"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Adler"))) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The keys of a row grid in every column, on a middle and on the last row, with the row stored
+// or refused: Enter steps through the columns, Down and Insert store the row before they move
+// or open the next one, Escape discards; a refused row keeps the cursor.
+TEST_F(ErgebnisMeldungWindow, GridKeysInEveryColumn)
+{
+    const int h1 = d->header(w1);
+    const QList<int> ids = {d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N")),
+                            d->start(h1, passA[1], 'H', 370, QStringLiteral("N"), QStringLiteral("N")),
+                            d->start(h1, passA[2], 'H', 360, QStringLiteral("N"), QStringLiteral("N"))};
+    const double rings[] = {380, 370, 360};
+    Click(w->headerActions->Aktualisieren);
+    DbGrid *grid = w->grH;
+    EditableQuery *q = w->qrHErgebnisMeldung;
+    ASSERT_EQ(q->rowCount(), 3);
+    const QStringList columns = visibleColumns(grid);
+    ASSERT_EQ(columns, (QStringList{QStringLiteral("TEMP_PASSNR"), QStringLiteral("SCHUETZE"), QStringLiteral("RINGE"),
+                                    QStringLiteral("AK"), QStringLiteral("ST"), QStringLiteral("MW"),
+                                    QStringLiteral("ANZAHLDURCHGAENGE"), QStringLiteral("GEAENDERT"),
+                                    QStringLiteral("AENDERUNGSGRUND")}));
+    const struct {
+        int key;
+        const char *name;
+    } keys[] = {{Qt::Key_Return, "Enter"}, {Qt::Key_Down, "Down"}, {Qt::Key_Insert, "Insert"}, {Qt::Key_Escape, "Escape"}};
+
+    for (const QString &column : columns)
+        for (const auto &k : keys)
+            for (const int row : {1, 2})
+                for (const bool refused : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 in %2, %3 row%4")
+                                     .arg(QString::fromLatin1(k.name), column, row == 1 ? QStringLiteral("middle") : QStringLiteral("last"),
+                                          refused ? QStringLiteral(", refused") : QString())
+                                     .toStdString());
+                    // Back to the stored rows.
+                    if (q->isEditing()) {
+                        grid->discardEdit();
+                        q->cancel();
+                    }
+                    for (int i = 0; i < 3; ++i)
+                        d->exec(QStringLiteral("UPDATE ERGEBNISMELDUNG SET RINGE = :P1 WHERE ERGEBNISMELDUNG_ID = :P2"), {rings[i], ids[i]});
+                    d->exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+                    q->refresh();
+                    app.user.clear();
+
+                    // The row is opened with F2 in the rings, which get 355; then the cursor goes
+                    // to the column, whose editor F2 opens where it has one.
+                    placeCursor(grid, row, QStringLiteral("RINGE"));
+                    key(Qt::Key_F2);
+                    ASSERT_TRUE(q->isEditing());
+                    TypeCell(grid, QStringLiteral("355"), false);
+                    grid->setCurrentIndex(q->index(row, q->columnIndex(column)));
+                    Settle();
+                    if (q->flags(grid->currentIndex()) & Qt::ItemIsEditable)
+                        key(Qt::Key_F2);
+                    if (refused)
+                        d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, :P1, 'Sperre')"),
+                                {70101 + row});
+                    key(k.key);
+
+                    const double storedRings = d->value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"),
+                                                        {ids[row]}).toDouble();
+                    const QStringList notices = app.user.texts(QStringLiteral("information"));
+                    const QString blocked = QStringLiteral("Der Schütze %1-Adler%2, Max ist gesperrt!").arg(70101 + row).arg(row + 1);
+                    const bool posts = k.key == Qt::Key_Down || k.key == Qt::Key_Insert ||
+                                       (k.key == Qt::Key_Return && column == QLatin1String("TEMP_PASSNR"));
+                    if (posts && refused) {
+                        ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
+                        EXPECT_TRUE(notices.front().startsWith(blocked)) << notices.front().toStdString();
+                    } else {
+                        EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+                    }
+                    EXPECT_EQ(storedRings, posts && !refused ? 355.0 : rings[row]);
+
+                    switch (k.key) {
+                    case Qt::Key_Return: {
+                        // On to the next column, in the same row; the pass number's next stop is the rings.
+                        EXPECT_TRUE(q->isEditing());
+                        EXPECT_EQ(keyAt(grid), ids[row]);
+                        const int at = int(columns.indexOf(column));
+                        const QString next = column == QLatin1String("TEMP_PASSNR") ? QStringLiteral("RINGE")
+                                                                                     : columns.value(at + 1, column);
+                        EXPECT_EQ(columnAt(grid), next);
+                        break;
+                    }
+                    case Qt::Key_Down:
+                    case Qt::Key_Insert:
+                        if (refused) {
+                            EXPECT_TRUE(q->isEditing());
+                            EXPECT_EQ(keyAt(grid), ids[row]);
+                            EXPECT_EQ(columnAt(grid), column);
+                        } else if (k.key == Qt::Key_Down && row == 1) {
+                            EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+                            EXPECT_EQ(keyAt(grid), ids[row + 1]);
+                            EXPECT_EQ(columnAt(grid), column);
+                        } else {
+                            // The next row opens below the last, its pass number begun.
+                            EXPECT_EQ(q->state(), EditableQuery::State::Insert);
+                            EXPECT_EQ(q->currentRow(), 3);
+                            EXPECT_EQ(columnAt(grid), QStringLiteral("TEMP_PASSNR"));
+                            QLineEdit *editor = focusedEdit();
+                            ASSERT_NE(editor, nullptr);
+                            EXPECT_EQ(editor->text(), QStringLiteral("70"));
+                            EXPECT_EQ(editor->cursorPosition(), 2);
+                            EXPECT_FALSE(editor->hasSelectedText());
+                        }
+                        break;
+                    case Qt::Key_Escape:
+                        EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+                        EXPECT_EQ(keyAt(grid), ids[row]);
+                        EXPECT_EQ(columnAt(grid), column);
+                        EXPECT_EQ(q->value(QStringLiteral("RINGE")).toDouble(), rings[row]);
+                        break;
+                    }
+                }
 }
 
 } // namespace
