@@ -59,6 +59,7 @@ const char *const kHeaderSelect =
     "JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) "
     "WHERE E.SAISON_ID = :SAISON_ID";
 
+// "J" sorts before "N": the regular shooters on top.
 QString RowsSql(char side, bool withCount)
 {
     const QString count = withCount ? QStringLiteral("(SELECT ANZAHLKAEMPFE FROM GETANZAHLKAEMPFE(:ISAISON_ID, "
@@ -69,7 +70,7 @@ QString RowsSql(char side, bool withCount)
                           "E.GAST_MANNSCHAFT_ID, E.GEAENDERT, E.AENDERUNGSGRUND, %1 AS ANZAHLDURCHGAENGE "
                           "FROM ERGEBNISMELDUNG E JOIN PASS P on (P.PASS_ID=E.PASS_ID) "
                           "WHERE E.ERGEBNISTYP = '%2' AND E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
-                          "ORDER BY E.ST DESC, %3")
+                          "ORDER BY E.ST, %3")
         .arg(count, QChar::fromLatin1(side), side == 'H' ? QStringLiteral("P.PASSNR") : QStringLiteral("P.SCHUETZE"));
 }
 
@@ -277,8 +278,8 @@ void TfrErgebnisMeldung::createQueries()
         q->setColumnHint(QStringLiteral("ANZAHLDURCHGAENGE"), QStringLiteral("Anzahl Durchgänge bis hierher"));
         q->setColumnHint(QStringLiteral("AENDERUNGSGRUND"), QStringLiteral("Grund der Datensatzänderung durch das System"));
         // A click on the title of the name or the rings column orders the side by it.
-        q->addOrdering(QStringLiteral("ST und Name"), QStringLiteral("E.ST DESC, P.SCHUETZE"));
-        q->addOrdering(QStringLiteral("ST und Ringe"), QStringLiteral("E.ST DESC, E.RINGE"));
+        q->addOrdering(QStringLiteral("ST und Name"), QStringLiteral("E.ST, P.SCHUETZE"));
+        q->addOrdering(QStringLiteral("ST und Ringe"), QStringLiteral("E.ST, E.RINGE"));
         q->onNewRecord = [this, heim](EditableQuery &r) { rowNewRecord(r, heim); };
         q->beforeEdit = [this](EditableQuery &r) { rowBeforeEdit(r); };
         q->beforePost = [this, heim](EditableQuery &r) { rowBeforePost(r, heim); };
@@ -508,10 +509,11 @@ void TfrErgebnisMeldung::pageChanged(int index)
 {
     if (index == m_page)
         return;
-    // A row that cannot be stored keeps its page.
+    // A row that cannot be stored keeps its page, and the cursor stays in it.
     if (!postPending()) {
         QSignalBlocker block(pc1);
         pc1->setCurrentIndex(m_page);
+        FocusIfPossible(m_page == 0 ? grH : grG);
         return;
     }
     m_page = index;
@@ -977,11 +979,15 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         actions->Loeschen->trigger();
         return true;
     }
-    // "Auto Edit": typing into a browsed row starts editing it.
+    // "Auto Edit": typing into a browsed row starts editing it. Without it the browsed row takes
+    // nothing, and the typing does not move the cursor to a row whose cell begins alike either.
     const QString text = key->text();
-    if (acAutoEdit->isChecked() && !editing && row >= 0 && !mods.testFlag(Qt::ControlModifier) &&
-        !mods.testFlag(Qt::AltModifier) && !text.isEmpty() && text.at(0).isPrint())
+    if (!editing && !mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) && !text.isEmpty() &&
+        text.at(0).isPrint()) {
+        if (!acAutoEdit->isChecked() || row < 0)
+            return true;
         actions->Bearbeiten->trigger();
+    }
     return false;
 }
 
@@ -1426,9 +1432,15 @@ void TfrErgebnisMeldung::rowAfterPost(EditableQuery &q, bool heim)
     if (m_intermediatePost)
         return;
     // The stored row takes its place in the list's order; the cursor stays on it.
-    DbGrid *grid = heim ? grH : grG;
+    Q_UNUSED(q)
+    reReadRows(heim ? grH : grG, [](EditableQuery &rows) { rows.refresh(); });
+}
+
+void TfrErgebnisMeldung::reReadRows(DbGrid *grid, const std::function<void(EditableQuery &)> &reRead)
+{
+    EditableQuery &q = *grid->query();
     const int column = grid->currentIndex().column();
-    q.refresh();
+    reRead(q);
     if (q.currentRow() >= 0 && column >= 0)
         grid->setCurrentIndex(q.index(q.currentRow(), column));
 }
@@ -1489,10 +1501,10 @@ void TfrErgebnisMeldung::AutoEditUmschalten()
 {
     if (!postPending())
         return;
-    for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
-        q->refresh();
-        if (q->currentRow() >= 0)
-            applyProtection(*q, false);
+    for (DbGrid *grid : {grH, grG}) {
+        reReadRows(grid, [](EditableQuery &rows) { rows.refresh(); });
+        if (grid->query()->currentRow() >= 0)
+            applyProtection(*grid->query(), false);
     }
 }
 
@@ -1536,9 +1548,8 @@ void TfrErgebnisMeldung::reReadReport()
     if (!qrErgebnisHeader->isEditing())
         qrErgebnisHeader->refresh();
     fillWettkampf();
-    for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung})
-        if (!q->isEditing())
-            q->refresh();
+    for (DbGrid *grid : {grH, grG})
+        reReadRows(grid, [](EditableQuery &rows) { rows.refresh(); });
 }
 
 void TfrErgebnisMeldung::sortRows(DbGrid *grid, int logicalColumn)
@@ -1548,7 +1559,7 @@ void TfrErgebnisMeldung::sortRows(DbGrid *grid, int logicalColumn)
     const int ordering = name == QLatin1String("SCHUETZE") ? 0 : name == QLatin1String("RINGE") ? 1 : -1;
     if (ordering < 0 || !postRow(grid))
         return;
-    q.setOrdering(ordering);
+    reReadRows(grid, [ordering](EditableQuery &rows) { rows.setOrdering(ordering); });
 }
 
 bool TfrErgebnisMeldung::postPending()

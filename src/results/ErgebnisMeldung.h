@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 class QKeyEvent;
@@ -141,6 +142,8 @@ private:
     void pageChanged(int index);
     void sortRows(DbGrid *grid, int logicalColumn);
     void reReadReport();
+    // Re-reads a side's rows (refresh, another order) and keeps the cursor's column.
+    void reReadRows(DbGrid *grid, const std::function<void(EditableQuery &)> &reRead);
     // Keys and clicks of the window before its controls see them; true when taken.
     bool ownsWidget(const QWidget *widget) const;
     DbGrid *rowGridOf(QWidget *widget) const;

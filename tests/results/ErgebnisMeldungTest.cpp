@@ -1,10 +1,13 @@
 // The result-report entry window driven through its widgets: match choice, "Einfügen",
 // shooter rows typed by keyboard, the checks before post and the protection of regular shooters.
 #include "AppFixture.h"
+#include "AuswertungSchuetze.h"
+#include "CheckDialogs.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
 #include "ErgebnisMeldungRules.h"
 #include "LeagueData.h"
+#include "Paesse.h"
 #include "Readini.h"
 #include "ReportPreview.h"
 #include "WidgetDriver.h"
@@ -15,8 +18,10 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -92,11 +97,14 @@ protected:
         QTest::keyClick(focus, Qt::Key(k), modifiers);
         Settle();
     }
+    // Typed key by key where the focus is at each key (the first may open a cell editor).
     static void typeKeys(const QString &text)
     {
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no focus for " << text.toStdString();
-        QTest::keyClicks(focus, text);
+        for (const QChar c : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "no focus for " << text.toStdString();
+            QTest::keyClicks(focus, QString(c));
+        }
         Settle();
     }
     // The text field that has the focus (a cell editor may wrap it, as a spin box does).
@@ -109,12 +117,15 @@ protected:
             return edit;
         return focus->findChild<QLineEdit *>();
     }
-    // The rows of a side as stored: pass number -> rings.
-    QMap<int, double> stored(char side)
+    // The rows of a side of a match's report as stored (by default the round-2 match):
+    // pass number -> rings.
+    QMap<int, double> stored(char side, int wettkampf = 0)
     {
         QMap<int, double> rings;
-        for (const auto &r : d->rows(QStringLiteral("SELECT TEMP_PASSNR, RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISTYP = :P1"),
-                                     {QString(QChar::fromLatin1(side))}))
+        for (const auto &r : d->rows(QStringLiteral("SELECT E.TEMP_PASSNR, E.RINGE FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H "
+                                                    "ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) WHERE E.ERGEBNISTYP = :P1 "
+                                                    "AND H.WETTKAMPF_ID = :P2"),
+                                     {QString(QChar::fromLatin1(side)), wettkampf ? wettkampf : w2}))
             rings.insert(r[QStringLiteral("TEMP_PASSNR")].toInt(), r[QStringLiteral("RINGE")].toDouble());
         return rings;
     }
@@ -509,6 +520,306 @@ TEST_F(ErgebnisMeldungWindow, GridKeysInEveryColumn)
                         break;
                     }
                 }
+}
+
+} // namespace
+
+namespace {
+
+// Round 1 reported with regular shooters; round 2 (Biber at home) pre-filled from it.
+class PrefilledRoundTwo : public ErgebnisMeldungWindow
+{
+protected:
+    void SetUp() override
+    {
+        ErgebnisMeldungWindow::SetUp();
+        const int h1 = d->header(w1);
+        for (int i = 0; i < 2; ++i) {
+            d->start(h1, passA[i], 'H', 380 - i);
+            d->start(h1, passB[i], 'G', 370 - i);
+        }
+        key(Qt::Key_F7);
+        ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+        Click(w->headerActions->Einfuegen);
+        ASSERT_EQ(stored('H'), (QMap<int, double>{{70201, 0.0}, {70202, 0.0}}));
+        ASSERT_EQ(QApplication::focusWidget(), w->grH);
+        ASSERT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+    }
+};
+
+// In the pre-filled report: "Bearbeiten", 371, Enter, Down, Left, 366. The first row keeps its
+// 371, the cursor stands on the second, and what is typed there goes into the second or nowhere.
+TEST_F(PrefilledRoundTwo, RingsTypedAfterTheArrowKeysGoIntoTheRowTheCursorShows)
+{
+    Click(w->heimActions->Bearbeiten);
+    typeKeys(QStringLiteral("371"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    key(Qt::Key_Left);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 1);
+    EXPECT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+    EXPECT_EQ(stored('H'), (QMap<int, double>{{70201, 371.0}, {70202, 0.0}})) << "Down stored the row it left";
+    // Not opened for editing, the row takes nothing.
+    typeKeys(QStringLiteral("366"));
+    EXPECT_EQ(w->qrHErgebnisMeldung->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(stored('H'), (QMap<int, double>{{70201, 371.0}, {70202, 0.0}}));
+    // With "Auto Edit" typing opens the row under the cursor; Up stores it on the way back.
+    Click(w->acAutoEdit);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 1);
+    EXPECT_EQ(w->grH->currentIndex().row(), 1);
+    typeKeys(QStringLiteral("366"));
+    EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing());
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored('H'), (QMap<int, double>{{70201, 371.0}, {70202, 366.0}}));
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 0);
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("heimRinge"))->text().toDouble(), 737.0);
+
+    // A click on another row stores the row first; a refused row keeps the cursor.
+    typeKeys(QStringLiteral("372"));
+    ClickCell(w->grH, 1, QStringLiteral("RINGE"));
+    EXPECT_EQ(stored('H').value(70201), 372.0);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 1);
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70202, 'Sperre')"));
+    typeKeys(QStringLiteral("367"));
+    ClickCell(w->grH, 0, QStringLiteral("RINGE"));
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 1);
+    EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing());
+    EXPECT_EQ(stored('H').value(70202), 366.0);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+}
+
+// F2 opens a browsed row and its cell: a pre-filled report is typed with the keys alone, the
+// pages change with Ctrl+PgDown and Ctrl+PgUp, each change storing the row first.
+TEST_F(PrefilledRoundTwo, PreFilledRowsTypedWithKeysAcrossBothPages)
+{
+    for (const char *rings : {"371", "366"}) {
+        key(Qt::Key_F2);
+        typeKeys(QString::fromLatin1(rings));
+        if (QByteArray(rings) == "371")
+            key(Qt::Key_Down);
+    }
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->pc1->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->grG);
+    EXPECT_EQ(columnAt(w->grG), QStringLiteral("RINGE"));
+    EXPECT_EQ(stored('H'), (QMap<int, double>{{70201, 371.0}, {70202, 366.0}}));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("375"));
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->pc1->currentIndex(), 0);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->pc1->currentIndex(), 1);
+    EXPECT_EQ(stored('G').value(70101), 375.0);
+    // A refused row keeps its page.
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70101, 'Sperre')"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("376"));
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->pc1->currentIndex(), 1);
+    EXPECT_TRUE(w->qrGErgebnisMeldung->isEditing());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(w->qrGErgebnisMeldung->value(QStringLiteral("RINGE")).toDouble(), 375.0);
+}
+
+} // namespace
+
+namespace {
+
+// The row bar of each page: "Auto Edit" one toggle for both, "PassNr suchen" only while a row
+// is typed (the side's club preset in the picker), "Auswertung Schütze" for the row's pass.
+TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
+{
+    for (const char *bar : {"tbHeim", "tbGast"}) {
+        auto *toolBar = w->findChild<QToolBar *>(QString::fromLatin1(bar));
+        ASSERT_NE(toolBar, nullptr) << bar;
+        QStringList captions;
+        for (QAction *a : toolBar->actions())
+            captions << a->text();
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Bearbeiten"), QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
+                                         QStringLiteral("Bestätigen"), QStringLiteral("Verwerfen"), QStringLiteral("Aktualisieren"),
+                                         QStringLiteral("Auto Edit"), QStringLiteral("PassNr suchen"),
+                                         QStringLiteral("Auswertung Schütze")}))
+            << bar;
+        EXPECT_TRUE(toolBar->actions().contains(w->acAutoEdit)) << "one toggle for both pages";
+    }
+    EXPECT_EQ(w->acAutoEdit->toolTip(), QStringLiteral("Felder gehen automatisch auf Edit"));
+
+    Click(w->headerActions->Einfuegen);
+    EXPECT_FALSE(w->acHPassNrSuchen->isEnabled()) << "no row is typed";
+    EXPECT_FALSE(w->acAuswertungSchuetze->isEnabled()) << "no row";
+    key(Qt::Key_Insert);
+    ASSERT_EQ(w->qrHErgebnisMeldung->state(), EditableQuery::State::Insert);
+    EXPECT_TRUE(w->acHPassNrSuchen->isEnabled());
+    EXPECT_FALSE(w->acGPassNrSuchen->isEnabled());
+    // F3 in the grid: the picker lists Adler's passes (the home club, 7001); Enter searches,
+    // Down and Enter take the second.
+    QString preset;
+    AppFixture::whenModal<TfrPaesse>([&preset](TfrPaesse *picker) {
+        QApplication::setActiveWindow(picker);
+        Settle();
+        preset = picker->qr1->criterion(QStringLiteral("VEREINSNR"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(picker->qr1->rowCount(), 3);
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        if (picker->isVisible()) {
+            ADD_FAILURE() << "the picker stayed open";
+            picker->close();
+        }
+    });
+    key(Qt::Key_F3);
+    // The window the picker was shown over is the active one again.
+    QApplication::setActiveWindow(w);
+    Settle();
+    EXPECT_EQ(preset, QStringLiteral("7001"));
+    EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("TEMP_PASSNR")).toInt(), 70102);
+    EXPECT_EQ(w->qrHErgebnisMeldung->text(QStringLiteral("SCHUETZE")), QStringLiteral("Adler2, Max"));
+    EXPECT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+    typeKeys(QStringLiteral("377"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(stored('H', w1), (QMap<int, double>{{70102, 377.0}}));
+
+    // F4: the evaluation of the row's pass, shown over the window; Escape leaves it.
+    ASSERT_TRUE(w->acAuswertungSchuetze->isEnabled());
+    QString comment;
+    AppFixture::whenModal<TfrAuswertungSchutzen>([&comment](TfrAuswertungSchutzen *evaluation) {
+        QApplication::setActiveWindow(evaluation);
+        Settle();
+        comment = evaluation->lbKommentar->text();
+        key(Qt::Key_Escape);
+        if (evaluation->isVisible()) {
+            ADD_FAILURE() << "Escape left the evaluation open";
+            evaluation->close();
+        }
+    });
+    key(Qt::Key_F4);
+    QApplication::setActiveWindow(w);
+    Settle();
+    EXPECT_EQ(comment, QStringLiteral("Schütze 70102-Adler2, Max     Startberechtigt für 7001-Adler"));
+    EXPECT_EQ(QApplication::focusWidget(), w->grH);
+
+    // "Auto Edit" on either page: typing opens the browsed row under the cursor.
+    EXPECT_EQ(w->qrHErgebnisMeldung->state(), EditableQuery::State::Browse);
+    typeKeys(QStringLiteral("3"));
+    EXPECT_EQ(w->qrHErgebnisMeldung->state(), EditableQuery::State::Browse) << "without Auto Edit";
+    Click(w->acAutoEdit);
+    EXPECT_TRUE(w->acAutoEdit->isChecked());
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    typeKeys(QStringLiteral("378"));
+    EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing());
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(stored('H', w1), (QMap<int, double>{{70102, 378.0}}));
+}
+
+// The column titles explain the flags; a click on the name or rings title orders the side by
+// regular shooters first and then that column.
+TEST_F(ErgebnisMeldungWindow, ColumnTitleHintsAndOrderByNameOrRings)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 350, QStringLiteral("N"), QStringLiteral("N"));
+    d->start(h1, passA[1], 'H', 390, QStringLiteral("N"), QStringLiteral("J"));
+    d->start(h1, passA[2], 'H', 370, QStringLiteral("N"), QStringLiteral("N"));
+    d->exec(QStringLiteral("UPDATE PASS SET NAMEN = 'Zander' WHERE PASSNR = 70101"));
+    Click(w->headerActions->Aktualisieren);
+    auto hint = [&](const char *column) {
+        return w->grH->model()->headerData(w->grH->columnOf(QString::fromLatin1(column)), Qt::Horizontal, Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(hint("AK"), QStringLiteral("Ausser Konkurrenz"));
+    EXPECT_EQ(hint("ST"), QStringLiteral("Stamm-Schütze"));
+    EXPECT_EQ(hint("MW"), QStringLiteral("Mannschaftswertung"));
+    EXPECT_EQ(hint("GEAENDERT"), QStringLiteral("Datensatz vom System verändert z.B.: Analyse"));
+    EXPECT_EQ(hint("ANZAHLDURCHGAENGE"), QStringLiteral("Anzahl Durchgänge bis hierher"));
+    EXPECT_EQ(hint("AENDERUNGSGRUND"), QStringLiteral("Grund der Datensatzänderung durch das System"));
+
+    auto passNumbers = [&] {
+        QList<int> nrs;
+        for (int r = 0; r < w->qrHErgebnisMeldung->rowCount(); ++r)
+            nrs << w->qrHErgebnisMeldung->valueAt(r, w->qrHErgebnisMeldung->columnIndex(QStringLiteral("TEMP_PASSNR"))).toInt();
+        return nrs;
+    };
+    EXPECT_EQ(passNumbers(), (QList<int>{70102, 70101, 70103})) << "regular shooters first, then the pass number";
+    auto clickTitle = [&](const char *column) {
+        QHeaderView *header = w->grH->horizontalHeader();
+        const int logical = w->grH->columnOf(QString::fromLatin1(column));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2));
+        Settle();
+    };
+    clickTitle("SCHUETZE");
+    EXPECT_EQ(passNumbers(), (QList<int>{70102, 70103, 70101})) << "then the name: Adler3 before Zander";
+    clickTitle("RINGE");
+    EXPECT_EQ(passNumbers(), (QList<int>{70102, 70101, 70103})) << "then the rings: 350 before 370";
+}
+
+// After a deleted row the header, the page and the match list show the report's new totals.
+TEST_F(ErgebnisMeldungWindow, DeletedRowLeavesTheNewTotalsAtOnce)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    d->start(h1, passA[1], 'H', 370, QStringLiteral("N"), QStringLiteral("N"));
+    d->start(h1, passB[0], 'G', 360, QStringLiteral("N"), QStringLiteral("N"));
+    Click(w->headerActions->Aktualisieren);
+    ASSERT_EQ(w->findChild<DbEdit *>(QStringLiteral("heimRinge"))->text().toDouble(), 750.0);
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    app.user.questionAnswers = {true};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{QStringLiteral("Wollen Sie wirklich den Datensatz löschen?")});
+    EXPECT_EQ(stored('H', w1), (QMap<int, double>{{70102, 370.0}}));
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("heimRinge"))->text().toDouble(), 370.0);
+    EXPECT_EQ(w->findChild<DbEdit *>(QStringLiteral("heimPunkte"))->text().toInt(), 2);
+    EXPECT_EQ(w->grWettkampf->item(0, 1)->text().toDouble(), 370.0);
+    EXPECT_EQ(w->grWettkampf->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->qrHErgebnisMeldung->rowCount(), 1);
+}
+
+// A new row follows the last; stored, it takes its place in the order and keeps the cursor.
+// The store when the pass-number cell is left keeps the row where it is.
+TEST_F(ErgebnisMeldungWindow, NewRowsTakeTheirPlaceOnceStored)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[1], 'H', 370, QStringLiteral("N"), QStringLiteral("N"));
+    d->start(h1, passA[2], 'H', 360, QStringLiteral("N"), QStringLiteral("N"));
+    Click(w->headerActions->Aktualisieren);
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    key(Qt::Key_Insert);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 2) << "below the last row";
+    typeKeys(QStringLiteral("101"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 2);
+    EXPECT_EQ(w->qrHErgebnisMeldung->text(QStringLiteral("SCHUETZE")), QStringLiteral("Adler1, Max")) << "the pass's name shows";
+    EXPECT_EQ(stored('H', w1).value(70101, -1.0), 0.0) << "stored once with its pass";
+    typeKeys(QStringLiteral("380"));
+    Click(w->heimActions->Bestaetigen);
+    EXPECT_EQ(w->qrHErgebnisMeldung->currentRow(), 0) << "70101 comes first";
+    EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("TEMP_PASSNR")).toInt(), 70101);
+    EXPECT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+    EXPECT_EQ(stored('H', w1).value(70101), 380.0);
+}
+
+// The checks' refusals name the shooter of the pass number typed in a new row.
+TEST_F(ErgebnisMeldungWindow, BlockedAndDuplicatePassMessagesNameTheShooter)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
+    d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
+            QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
+    Click(w->headerActions->Aktualisieren);
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    for (const auto &[passNr, text] :
+         {std::pair{QStringLiteral("101"), QStringLiteral("Der Schütze 70101-Adler1, Max ist bereits in der aktuellen Ergebnismeldung vorhanden")},
+          std::pair{QStringLiteral("106"), QStringLiteral("Der Schütze 70106-Gesperrt, Gerd ist gesperrt!\r\nDoppelpass\r\nPrüfung:CheckPassGesperrt")}}) {
+        SCOPED_TRACE(passNr.toStdString());
+        app.user.clear();
+        key(Qt::Key_Insert);
+        typeKeys(passNr);
+        key(Qt::Key_Return);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{text});
+        EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing()) << "the row stays open";
+        key(Qt::Key_Escape);
+    }
 }
 
 } // namespace
