@@ -43,6 +43,7 @@ QWidget *ViolationHeader(QWidget *parent, const QString &text, QLabel *&caption,
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->addWidget(caption);
     headerLayout->addWidget(textLabel);
+    headerLayout->addStretch(1);
     return header;
 }
 

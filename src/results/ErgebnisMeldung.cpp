@@ -1084,8 +1084,9 @@ void TfrErgebnisMeldung::ErgebnisHeaderEinfuegen()
         FocusIfPossible(grH);
         return;
     }
-    if (addActiveSchuetzen(true))
-        addActiveSchuetzen(false);
+    // A refused row ends the pre-fill; it keeps the cursor for its correction.
+    if (!addActiveSchuetzen(true) || !addActiveSchuetzen(false))
+        return;
     FocusIfPossible(grH);
     for (DbGrid *g : {grH, grG}) {
         const int col = g->columnOf(QStringLiteral("RINGE"));
@@ -1120,8 +1121,15 @@ bool TfrErgebnisMeldung::addActiveSchuetzen(bool heim)
         try {
             rows->post();
         } catch (const SilentAbort &) {
-            // The refused row stays open for correction; the rest is not taken over.
-            pc1->setCurrentIndex(heim ? 0 : 1);
+            // The refused row stays open for correction; the rest is not taken over. Its page
+            // shows it without the page change's store, which would only refuse it again.
+            {
+                QSignalBlocker block(pc1);
+                pc1->setCurrentIndex(heim ? 0 : 1);
+            }
+            m_page = pc1->currentIndex();
+            rowActionsChanged();
+            FocusIfPossible(heim ? grH : grG);
             InfoMessage(QStringLiteral("Die Übernahme endet bei PassNr %1: %2").arg(s.passNr).arg(m_lastRefusal));
             return false;
         }

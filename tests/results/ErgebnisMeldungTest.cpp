@@ -20,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -820,6 +821,69 @@ TEST_F(ErgebnisMeldungWindow, BlockedAndDuplicatePassMessagesNameTheShooter)
         EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing()) << "the row stays open";
         key(Qt::Key_Escape);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A regular shooter of Adler shot round 1 in both groups of the league: the lower-start
+// procedure cannot judge him and fails. His round-2 row is shown as a violation the official
+// may take over; cancelled, it stays open, as a refused row does.
+TEST_F(ErgebnisMeldungWindow, FailingProcedureCheckIsAViolationToTakeOverAnyway)
+{
+    const int gruppeB = d->gruppe(liga, QStringLiteral("Gruppe B"), 2);
+    const int adler2 = d->mannschaft(gruppeB, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(), 2);
+    const int cobra = d->mannschaft(gruppeB, d->verein(7003, QStringLiteral("Cobra")), 1);
+    d->start(d->header(d->wettkampf(gruppeB, 1, QDate(2025, 10, 4), adler2, cobra)), passA[0], 'H', 375);
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380);
+    d->start(h1, passB[0], 'G', 370);
+    // The settings row as the main window opens it: the default switches, lower start by rule 1.
+    app.dm->qrEinstellungen->open();
+    ASSERT_EQ(app.dm->qrEinstellungen->text(QStringLiteral("CHECKSTARTTIEFER_V2")).trimmed(), QStringLiteral("N"));
+    key(Qt::Key_F7);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+
+    auto answer = [](bool accept, QString *text) {
+        AppFixture::whenModal<TfrPruefungNichtMoeglich>([accept, text](TfrPruefungNichtMoeglich *dialog) {
+            QApplication::setActiveWindow(dialog);
+            Settle();
+            *text = dialog->lbText->text();
+            // The choice not to post has the focus; the other is one Tab away.
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(dialog->btAbbrechen));
+            if (accept)
+                key(Qt::Key_Tab, Qt::ShiftModifier);
+            key(Qt::Key_Space);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->close();
+            }
+        });
+    };
+    // The pre-fill of Adler's regular shooter (guest) stops at him: the row stays open.
+    QString shown;
+    answer(false, &shown);
+    Click(w->headerActions->Einfuegen);
+    QApplication::setActiveWindow(w);
+    Settle();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Prüfung nicht möglich\nSchütze: 70101-Adler1, Max\nFehler: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Prüfung:CheckTieferGestartet"))) << shown.toStdString();
+    EXPECT_EQ(w->pc1->currentIndex(), 1);
+    EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Insert);
+    EXPECT_EQ(stored('G'), (QMap<int, double>{}));
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error")).isEmpty()) << app.user.texts(QStringLiteral("error")).join(QLatin1Char('|')).toStdString();
+
+    // Taken over anyway: stored; the check run still lists what it could not check.
+    answer(true, &shown);
+    EXPECT_EQ(QApplication::focusWidget(), w->grG);
+    key(Qt::Key_Insert);
+    QApplication::setActiveWindow(w);
+    Settle();
+    EXPECT_EQ(stored('G'), (QMap<int, double>{{70101, 0.0}}));
+    EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Insert) << "the next row is open";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Browse);
 }
 
 } // namespace
