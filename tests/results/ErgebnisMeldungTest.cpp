@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QAbstractButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -884,6 +886,64 @@ TEST_F(ErgebnisMeldungWindow, FailingProcedureCheckIsAViolationToTakeOverAnyway)
     EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Insert) << "the next row is open";
     key(Qt::Key_Escape);
     EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Browse);
+}
+
+} // namespace
+namespace {
+
+// F5, F6 and F7 step league, group and round wherever the focus is and put it into that
+// drop-down; Tab leads from there to the match list, the header's "Einfügen" and the pages.
+TEST_F(ErgebnisMeldungWindow, StepKeysMoveTheFocusAndTabReachesEveryStepOfAReport)
+{
+    const int gruppeB = d->gruppe(liga, QStringLiteral("Gruppe B"), 2);
+    const int c = d->mannschaft(gruppeB, d->verein(7003, QStringLiteral("Cobra")), 1);
+    const int e = d->mannschaft(gruppeB, d->verein(7004, QStringLiteral("Elch")), 1);
+    d->wettkampf(gruppeB, 1, QDate(2025, 10, 4), c, e);
+    d->wettkampf(gruppeB, 2, QDate(2025, 10, 11), e, c);
+    delete w;
+    w = new TfrErgebnisMeldung;
+    w->resize(1366, 768);
+    w->show();
+    QApplication::setActiveWindow(w);
+    Settle();
+
+    w->grH->setFocus();
+    key(Qt::Key_F7);
+    EXPECT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(QApplication::focusWidget(), w->cbDurchgang);
+    key(Qt::Key_F6);
+    EXPECT_EQ(w->cbGruppe->currentText(), QStringLiteral("Gruppe B"));
+    EXPECT_EQ(QApplication::focusWidget(), w->cbGruppe);
+    EXPECT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2")) << "the round is kept";
+    key(Qt::Key_F5);
+    EXPECT_EQ(QApplication::focusWidget(), w->cbLiga);
+    // In the drop-down the arrows choose too; Tab goes on to the next step.
+    key(Qt::Key_F6);
+    EXPECT_EQ(w->cbGruppe->currentText(), QStringLiteral("Gruppe A"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(w->cbGruppe->currentText(), QStringLiteral("Gruppe B"));
+    key(Qt::Key_Up);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->cbDurchgang);
+    key(Qt::Key_Home);
+    EXPECT_EQ(w->cbDurchgang->currentText(), QStringLiteral("1"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->grWettkampf);
+    EXPECT_EQ(w->ChosenMatch(), 0);
+    key(Qt::Key_Tab);
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Einfügen"));
+    key(Qt::Key_Space);
+    EXPECT_GT(header(QStringLiteral("ERGEBNISHEADER_ID"), w1).toInt(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), w->grH) << "round 1: the home grid, ready for the first row";
+    // Back in the header bar, Tab reaches the pages' tabs; the arrows change the page.
+    button->setFocus();
+    for (int i = 0; i < 10 && !qobject_cast<QTabBar *>(QApplication::focusWidget()); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_NE(qobject_cast<QTabBar *>(QApplication::focusWidget()), nullptr);
+    key(Qt::Key_Right);
+    EXPECT_EQ(w->pc1->currentIndex(), 1);
 }
 
 } // namespace
