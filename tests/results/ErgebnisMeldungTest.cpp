@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
@@ -610,6 +611,7 @@ TEST_F(PrefilledRoundTwo, PreFilledRowsTypedWithKeysAcrossBothPages)
     typeKeys(QStringLiteral("375"));
     key(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(w->pc1->currentIndex(), 0);
+    w->grab().save(QDir(qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("ErgebnisMeldungZeilen.png")));
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(w->pc1->currentIndex(), 1);
     EXPECT_EQ(stored('G').value(70101), 375.0);
