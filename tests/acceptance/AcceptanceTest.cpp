@@ -844,7 +844,8 @@ protected:
                     EXPECT_EQ(q->rowCount(), 3);
                     EXPECT_DOUBLE_EQ(w->findChild<DbEdit *>(QStringLiteral("gastRinge"))->text().toDouble(), sums[1]);
                     EXPECT_DOUBLE_EQ(w->grWettkampf->item(2 * match + 1, 1)->text().toDouble(), sums[1]);
-                    press(Qt::Key_PageUp, Qt::ControlModifier);
+                    // Ctrl+Tab changes the page as Ctrl+PgUp does, also inside the main window.
+                    press(Qt::Key_Tab, Qt::ControlModifier);
                     break;
                 }
                 press(Qt::Key_F2);
