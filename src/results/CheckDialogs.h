@@ -80,7 +80,7 @@ int ShowStartFestQuer(EditableQuery &rows);
 int ShowAnalyseStartOberharb(EditableQuery &rows);
 int ShowPruefungNichtMoeglich(const QString &text);
 
-// The three dialogs as the check module asks them.
+// The violation dialogs as the check module asks them.
 class TCheckViolationDialogs : public CheckDialogs
 {
 public:

@@ -283,7 +283,7 @@ void TfrErgebnisMeldung::createQueries()
         q->onNewRecord = [this, heim](EditableQuery &r) { rowNewRecord(r, heim); };
         q->beforeEdit = [this](EditableQuery &r) { rowBeforeEdit(r); };
         q->beforePost = [this, heim](EditableQuery &r) { rowBeforePost(r, heim); };
-        q->afterPost = [this, heim](EditableQuery &r) { rowAfterPost(r, heim); };
+        q->afterPost = [this, heim](EditableQuery &) { rowAfterPost(heim); };
         (heim ? qrHErgebnisMeldung : qrGErgebnisMeldung) = q;
         watchQuery(q);
     }
@@ -1425,11 +1425,11 @@ void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
     }
 }
 
-void TfrErgebnisMeldung::rowAfterPost(EditableQuery &q, bool heim)
+void TfrErgebnisMeldung::rowAfterPost(bool heim)
 {
-    for (EditableQuery *rows : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
-        rows->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
-        rows->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
+    for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
+        q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
+        q->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
     }
     if (m_prefilling)
         return;
@@ -1440,7 +1440,6 @@ void TfrErgebnisMeldung::rowAfterPost(EditableQuery &q, bool heim)
     if (m_intermediatePost)
         return;
     // The stored row takes its place in the list's order; the cursor stays on it.
-    Q_UNUSED(q)
     reReadRows(heim ? grH : grG, [](EditableQuery &rows) { rows.refresh(); });
 }
 

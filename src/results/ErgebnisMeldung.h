@@ -134,7 +134,7 @@ private:
     void rowNewRecord(EditableQuery &q, bool heim);
     void rowBeforeEdit(EditableQuery &q);
     void rowBeforePost(EditableQuery &q, bool heim);
-    void rowAfterPost(EditableQuery &q, bool heim);
+    void rowAfterPost(bool heim);
     void rowDelete(EditableQuery &q);
     void rowInsert(EditableQuery &q, DbGrid *grid);
     void showPass(EditableQuery &q);
