@@ -130,7 +130,7 @@ BusyWindow::Private::~Private()
     if (m_closeRequested && m_window) {
         // After the handler that did the work has returned: the close runs its usual course then.
         QTimer::singleShot(0, m_window, [window = m_window.data()] {
-            if (window->isVisible())
+            if (!window->isHidden())
                 window->close();
         });
     }
