@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace {
 std::function<void()> g_helpEditorOpener;
@@ -91,7 +93,25 @@ void TfrBase::showEvent(QShowEvent *event)
     if (!m_iconsApplied) {
         m_iconsApplied = true;
         ApplyToolBarIcons(this);
+        fitToolBars();
     }
+}
+
+void TfrBase::fitToolBars()
+{
+    // A window of its own (a picker, a dialog) is as wide as its tool bar row, so that no action
+    // ("Übernehmen" among them) hides behind a bar's overflow button; a child window takes the
+    // size its frame gives it.
+    if (!isWindow())
+        return;
+    int row = 0;
+    for (const QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar->isHidden() && toolBarArea(const_cast<QToolBar *>(bar)) == Qt::TopToolBarArea)
+            row += bar->sizeHint().width();
+    if (const QScreen *screen = this->screen())
+        row = std::min(row + 16, screen->availableGeometry().width());
+    if (row > width())
+        resize(row, height());
 }
 
 bool TfrBase::eventFilter(QObject *watched, QEvent *event)

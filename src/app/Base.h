@@ -39,6 +39,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitToolBars();
     QEventLoop *m_loop = nullptr;
     int m_modalResult = mrNone;
     bool m_iconsApplied = false;

@@ -8,6 +8,7 @@
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -366,6 +367,12 @@ bool TfrListBase::handleEnterKey(QKeyEvent *event)
     Q_UNUSED(event)
     if (qr1->state() == EditableQuery::State::Search) {
         runSearchAndShowGrid();
+        return true;
+    }
+    // In a picker Enter on a row found takes it, as the double-click does.
+    if (isShownModally() && QApplication::focusWidget() == gr1 && qr1->state() == EditableQuery::State::Browse &&
+        qr1->currentRow() >= 0) {
+        takeOver();
         return true;
     }
     return TfrBaseChild::handleEnterKey(event);

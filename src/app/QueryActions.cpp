@@ -66,6 +66,12 @@ void QueryActions::setDeleteHandler(std::function<void()> handler)
     m_delete = std::move(handler);
 }
 
+void QueryActions::setInsertWhileEditing(bool on)
+{
+    m_insertWhileEditing = on;
+    updateActions();
+}
+
 void QueryActions::addPrintActions(std::function<void(PrintMode)> print, std::function<bool()> available, bool browseToPrint)
 {
     m_printAvailable = std::move(available);
@@ -90,7 +96,7 @@ void QueryActions::updateActions()
     const bool hasRow = m_query->currentRow() >= 0;
     for (QAction *a : {Erster, Vorheriger, Naechster, Letzter, Bearbeiten, Loeschen})
         a->setEnabled(browse && hasRow);
-    Einfuegen->setEnabled(browse);
+    Einfuegen->setEnabled(browse || (editing && m_insertWhileEditing));
     Aktualisieren->setEnabled(browse);
     Bestaetigen->setEnabled(editing);
     Verwerfen->setEnabled(editing || state == EditableQuery::State::Search);

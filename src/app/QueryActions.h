@@ -36,6 +36,8 @@ public:
     void setDeleteHandler(std::function<void()> handler);
     // The grid the rows are typed into: "Bestätigen" first writes a cell editor still open there.
     void setGrid(DbGrid *grid) { m_grid = grid; }
+    // "Einfügen" stays open while a row is edited: its handler stores that row first.
+    void setInsertWhileEditing(bool on);
 
     // "Vorschau", "Drucken" and "Email" in a menu "Drucken..."; enabled while print() may run
     // (available) and, when browseToPrint, while the query browses.
@@ -56,4 +58,5 @@ private:
     std::function<void()> m_delete;
     std::function<bool()> m_printAvailable;
     bool m_browseToPrint = true;
+    bool m_insertWhileEditing = false;
 };

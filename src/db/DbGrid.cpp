@@ -450,6 +450,15 @@ void DbGrid::returnToRefusedCell()
     m_refusedEditor->setFocus();
 }
 
+void DbGrid::discardEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!editor->isHidden())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 bool DbGrid::moveToNextColumn(bool back)
 {
     const QHeaderView *header = horizontalHeader();

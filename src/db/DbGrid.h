@@ -100,6 +100,8 @@ public:
     // takes no focus, so "Bestätigen" would otherwise post without the value just typed. A value
     // the cell refuses ends the caller silently (the refusal has been shown).
     void commitEdit();
+    // Closes a cell editor still open without writing what it holds.
+    void discardEdit();
 
     // The colour the query's state asks for.
     static QColor stateColour(EditableQuery::State state);

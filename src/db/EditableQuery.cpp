@@ -167,6 +167,14 @@ void EditableQuery::setDisplayLabel(const QString &column, const QString &label)
     }
 }
 
+void EditableQuery::setColumnHint(const QString &column, const QString &hint)
+{
+    m_hints.insert(column.toUpper(), hint);
+    const int i = columnIndex(column);
+    if (i >= 0)
+        emit headerDataChanged(Qt::Horizontal, i, i);
+}
+
 void EditableQuery::setColumnHidden(const QString &column, bool hidden)
 {
     m_hidden.insert(column.toUpper(), hidden);
@@ -753,6 +761,20 @@ void EditableQuery::insert()
     if (isEditing())
         return;
     requireBrowse("Einfügen");
+    insertAt(std::max(0, m_current));
+}
+
+void EditableQuery::append()
+{
+    if (isEditing())
+        return;
+    requireBrowse("Einfügen");
+    fetchAll();
+    insertAt(int(m_rows.size()));
+}
+
+void EditableQuery::insertAt(int at)
+{
     Row row(m_columns.size());
     for (size_t i = 0; i < m_columns.size(); ++i)
         row[i] = m_columns[i].defaultValue;
@@ -760,7 +782,6 @@ void EditableQuery::insert()
     const int k = keyColumn();
     if (k >= 0 && !m_generator.isEmpty())
         row[size_t(k)] = m_connection.genId(m_generator);
-    const int at = std::max(0, m_current);
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(m_rows.begin() + at, row);
     endInsertRows();
@@ -1127,6 +1148,10 @@ Qt::ItemFlags EditableQuery::flags(const QModelIndex &index) const
 
 QVariant EditableQuery::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < int(m_columns.size())) {
+        const QString hint = m_hints.value(m_columns[size_t(section)].name);
+        return hint.isEmpty() ? QVariant() : QVariant(hint);
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(m_columns.size()))
         return QAbstractTableModel::headerData(section, orientation, role);
     const Column &c = m_columns[size_t(section)];

@@ -85,6 +85,8 @@ public:
 
     // Column attributes; a column named here is matched without regard to case.
     void setDisplayLabel(const QString &column, const QString &label);
+    // The hint the column's title shows.
+    void setColumnHint(const QString &column, const QString &hint);
     void setColumnHidden(const QString &column, bool hidden);
     void setColumnReadOnly(const QString &column, bool readOnly);
     void setColumnKind(const QString &column, ColumnKind kind);
@@ -141,6 +143,8 @@ public:
     // ---- editing ----
     void edit();
     void insert();
+    // A new row after the last one.
+    void append();
     void post();
     void cancel();
     void remove();
@@ -205,6 +209,7 @@ private:
     int keyColumn() const;
     QVariant keyOf(int row) const;
     Row reReadRow(const QVariant &key);
+    void insertAt(int at);
     void requireBrowse(const char *what) const;
     void followMaster();
     void applyMasterColumnValues(Row &row) const;
@@ -233,6 +238,7 @@ private:
 
     // Attributes set before the columns are known.
     QHash<QString, QString> m_labels;
+    QHash<QString, QString> m_hints;
     QHash<QString, bool> m_hidden;
     QHash<QString, bool> m_readOnly;
     QHash<QString, ColumnKind> m_kinds;

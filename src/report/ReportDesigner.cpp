@@ -6,6 +6,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplateReader.h"
 #include "UserInteraction.h"
+#include "WexllibUi.h"
 #include "Wexllib.h"
 
 #include <QAction>
@@ -168,6 +169,7 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     buildUi();
     rebuildTree();
     updatePreview();
+    PlaceOnScreen(this);
 }
 
 ReportDesigner::~ReportDesigner() = default;

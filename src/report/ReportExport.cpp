@@ -7,11 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -25,36 +21,9 @@
 #include <map>
 
 namespace {
-
 constexpr double kMmPerInch = 25.4;
+} // namespace
 
-QPageLayout LayoutOf(const PreparedPage &page)
-{
-    return QPageLayout(page.pageSize, page.orientation, QMarginsF(0, 0, 0, 0));
-}
-
-// Paints every page onto a paged device, switching the paper where a page asks for another.
-bool PaintPages(const PreparedReport &report, QPagedPaintDevice &device)
-{
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    const double pixelsPerMm = device.logicalDpiY() / kMmPerInch;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        const PreparedPage &page = report.pages[static_cast<size_t>(i)];
-        if (i > 0) {
-            const PreparedPage &before = report.pages[static_cast<size_t>(i - 1)];
-            if (!(page.pageSize == before.pageSize) || page.orientation != before.orientation)
-                device.setPageLayout(LayoutOf(page));
-            if (!device.newPage())
-                return false;
-        }
-        PaintReportPage(painter, page, pixelsPerMm);
-    }
-    return painter.end();
-}
-
-// A free name beside the target, for writers that want a file name rather than a device.
 QString TemporaryNameBeside(const QString &path)
 {
     QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
@@ -76,62 +45,7 @@ bool RenameInto(const QString &temporary, const QString &path)
     return false;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------- printer and PDF
-
-const QString kNoPrinterNotice = QStringLiteral("Es ist kein Drucker installiert. Der Bericht kann nicht gedruckt werden.");
-
-bool PrinterInstalled()
-{
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
-}
-
-bool PrintReport(const PreparedReport &report, const PrintOptions &options, QWidget *parent)
-{
-    if (report.pages.empty() || (options.outputFile.isEmpty() && !PrinterInstalled()))
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    QString temporary;
-    if (!options.outputFile.isEmpty()) {
-        temporary = TemporaryNameBeside(options.outputFile);
-        if (temporary.isEmpty())
-            return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temporary);
-    } else if (!options.printerName.isEmpty() && !QPrinterInfo::printerInfo(options.printerName).isNull()) {
-        printer.setPrinterName(options.printerName);
-    }
-    const PreparedPage &first = report.pages.front();
-    printer.setFullPage(true);
-    printer.setPageLayout(LayoutOf(first));
-    if (first.duplex >= 0)
-        printer.setDuplex(static_cast<QPrinter::DuplexMode>(first.duplex));
-    if (first.firstPageBin >= 0)
-        printer.setPaperSource(static_cast<QPrinter::PaperSource>(first.firstPageBin));
-    printer.setCopyCount(std::max(1, options.copies));
-    printer.setDocName(options.documentName.isEmpty() ? report.title : options.documentName);
-    printer.setCreator(report.author);
-    const auto discard = [&temporary] {
-        if (!temporary.isEmpty())
-            QFile::remove(temporary);
-        return false;
-    };
-    if (options.showDialog) {
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return discard();
-    }
-    if (!printer.isValid() || !PaintPages(report, printer))
-        return discard();
-    if (temporary.isEmpty())
-        return true;
-    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName() != temporary) {
-        QFile::remove(temporary); // the dialog sent the job elsewhere
-        return true;
-    }
-    return RenameInto(temporary, options.outputFile);
-}
+// ---------------------------------------------------------------- PDF
 
 bool ExportPdf(const PreparedReport &report, const QString &path)
 {
@@ -143,8 +57,8 @@ bool ExportPdf(const PreparedReport &report, const QString &path)
         writer.setCreator(report.author);
         writer.setTitle(report.title);
         writer.setPageLayout(report.pages.empty() ? QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())
-                                                  : LayoutOf(report.pages.front()));
-        if (!PaintPages(report, writer)) {
+                                                  : ReportPageLayout(report.pages.front()));
+        if (!PaintReportPages(report, writer)) {
             file.cancelWriting();
             return false;
         }

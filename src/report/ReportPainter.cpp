@@ -3,7 +3,7 @@
 #include "ReportTextMeasure.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
+#include <QPagedPaintDevice>
 #include <QPainter>
 
 namespace {
@@ -147,4 +147,29 @@ void PaintReportPage(QPainter &painter, const PreparedPage &page, double pixelsP
         for (const PreparedItem &item : band.items)
             out.paint(item);
     painter.restore();
+}
+
+QPageLayout ReportPageLayout(const PreparedPage &page)
+{
+    return QPageLayout(page.pageSize, page.orientation, QMarginsF(0, 0, 0, 0));
+}
+
+bool PaintReportPages(const PreparedReport &report, QPagedPaintDevice &device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double pixelsPerMm = device.logicalDpiY() / kMmPerInch;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const PreparedPage &page = report.pages[static_cast<size_t>(i)];
+        if (i > 0) {
+            const PreparedPage &before = report.pages[static_cast<size_t>(i - 1)];
+            if (!(page.pageSize == before.pageSize) || page.orientation != before.orientation)
+                device.setPageLayout(ReportPageLayout(page));
+            if (!device.newPage())
+                return false;
+        }
+        PaintReportPage(painter, page, pixelsPerMm);
+    }
+    return painter.end();
 }

@@ -3,7 +3,9 @@
 #include "GuardedConnect.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
+#include "ReportPrint.h"
 #include "UserInteraction.h"
+#include "WexllibUi.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -106,6 +108,9 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     layout->addLayout(body, 1);
     buildThumbnails();
     showPage(0);
+    // Wide enough for the whole tool bar ("Schließen" last), yet on the screen.
+    resize(std::max(width(), layout->sizeHint().width()), height());
+    PlaceOnScreen(this);
 }
 
 QAction *ReportPreview::addAction(const QString &name, const QString &text, const QKeySequence &key)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PreparedReport.h"
-#include "ReportExport.h"
+#include "ReportPrint.h"
 
 #include <QDialog>
 #include <QWidget>

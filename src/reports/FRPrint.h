@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "ReportDatasets.h"
 #include "ReportExport.h"
+#include "ReportPrint.h"
 
 #include <QPointer>
 

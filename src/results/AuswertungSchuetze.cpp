@@ -321,6 +321,8 @@ void TfrAuswertungSchutzen::Print(PrintMode mode)
 int ShowAuswertungSchuetzeFenster(int passNr)
 {
     auto window = std::make_unique<TfrAuswertungSchutzen>();
+    // Opened over another window, it is left again from the keyboard as a dialog is.
+    window->acAbbrechen->setShortcut(QKeySequence(Qt::Key_Escape));
     window->edPassNr->SetNumber(passNr);
     window->acFilternExecute();
     return window->showModal();

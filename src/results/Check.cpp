@@ -101,6 +101,12 @@ QString FixedCheckEnvironment::Einstellung(const QString &column) const
     return QString();
 }
 
+bool CheckDialogs::PruefungNichtMoeglich(const QString &text)
+{
+    Ui().error(text);
+    return false;
+}
+
 TCheckRow CheckRowOf(const EditableQuery &rows)
 {
     TCheckRow row;
@@ -670,8 +676,9 @@ public:
         }
     }
 
-    // A check the database could not answer counts as failed: batch runs list it, an
-    // interactive run shows the error and the row is not posted.
+    // A check the database could not answer counts as failed: batch runs list it; an
+    // interactive run shows it as a violation the user may take the row over despite, so a
+    // row is never blocked for good by data the check cannot judge.
     void failed(quint32 bit, quint8 level, const char *check, const std::exception &e, int msgPassNr)
     {
         result |= bit;
@@ -679,8 +686,9 @@ public:
                                  .arg(Num(passNr), name, ErrorText(e), QString::fromUtf8(check));
         if (interactive) {
             release();
-            Ui().error(text);
             ended = true;
+            if (m.m_dialogs ? m.m_dialogs->PruefungNichtMoeglich(text) : (Ui().error(text), false))
+                result |= CheckBit::DennochUebernommen;
         } else {
             m.AddMsgItem(level, text, msgPassNr);
         }

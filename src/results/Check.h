@@ -110,6 +110,8 @@ public:
     virtual bool StartUnterhalb(EditableQuery &rows, const QString &text) = 0;
     virtual bool StartFestQuer(EditableQuery &rows) = 0;
     virtual bool AnalyseStartOberharb(EditableQuery &rows) = 0;
+    // A check the database could not answer (text names the check and the database's error).
+    virtual bool PruefungNichtMoeglich(const QString &text);
 };
 
 // The league order a shooter is fixed to by his starts with rings (league orders in date

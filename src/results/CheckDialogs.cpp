@@ -22,6 +22,37 @@ QPushButton *Button(const QString &caption, const QString &name, QWidget *parent
     return b;
 }
 
+// The white band on top of every violation: "Regelverstoß" and the message.
+QWidget *ViolationHeader(QWidget *parent, const QString &text, QLabel *&caption, QLabel *&textLabel)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("pnHeader"));
+    header->setAutoFillBackground(true);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    header->setPalette(palette);
+    caption = new QLabel(QStringLiteral("Regelverstoß"), header);
+    caption->setObjectName(QStringLiteral("lbCaption"));
+    QFont captionFont = caption->font();
+    captionFont.setBold(true);
+    captionFont.setPointSizeF(captionFont.pointSizeF() * 1.3);
+    caption->setFont(captionFont);
+    textLabel = new QLabel(text, header);
+    textLabel->setObjectName(QStringLiteral("lbText"));
+    textLabel->setWordWrap(true);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->addWidget(caption);
+    headerLayout->addWidget(textLabel);
+    headerLayout->addStretch(1);
+    return header;
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = QApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
 template <typename Dialog, typename... Args>
 int ShowDialog(Args &&...args)
 {
@@ -41,24 +72,7 @@ TfrRegelverstoss::TfrRegelverstoss(EditableQuery &rows, const QString &title, co
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("pnClient"));
 
-    auto *header = new QWidget(content);
-    header->setObjectName(QStringLiteral("pnHeader"));
-    header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    header->setPalette(palette);
-    lbCaption = new QLabel(QStringLiteral("Regelverstoß"), header);
-    lbCaption->setObjectName(QStringLiteral("lbCaption"));
-    QFont captionFont = lbCaption->font();
-    captionFont.setBold(true);
-    captionFont.setPointSizeF(captionFont.pointSizeF() * 1.3);
-    lbCaption->setFont(captionFont);
-    lbText = new QLabel(text, header);
-    lbText->setObjectName(QStringLiteral("lbText"));
-    lbText->setWordWrap(true);
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->addWidget(lbCaption);
-    headerLayout->addWidget(lbText);
+    QWidget *header = ViolationHeader(content, text, lbCaption, lbText);
 
     grCheck = new DbGrid(content);
     grCheck->setObjectName(QStringLiteral("grCheck"));
@@ -96,8 +110,38 @@ TfrRegelverstoss::TfrRegelverstoss(EditableQuery &rows, const QString &title, co
     layout->addLayout(buttons);
     setCentralWidget(content);
     resize(640, 360);
-    if (const QScreen *screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
+    BeepKind(4);
+}
+
+TfrPruefungNichtMoeglich::TfrPruefungNichtMoeglich(const QString &text, QWidget *parent)
+    : TfrBase(parent)
+{
+    setObjectName(QStringLiteral("frPruefungNichtMoeglich"));
+    setWindowTitle(QStringLiteral("Prüfung nicht möglich"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("pnClient"));
+    QString lines = text;
+    lines.remove(QLatin1Char('\r'));
+    QWidget *header = ViolationHeader(content, lines, lbCaption, lbText);
+    lbText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btUebernehmen = Button(QStringLiteral("Dennoch übernehmen"), QStringLiteral("btUebernehmen"), content);
+    btAbbrechen = Button(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), content);
+    GuardedConnect(btUebernehmen, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
+    GuardedConnect(btAbbrechen, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btUebernehmen);
+    buttons->addWidget(btAbbrechen);
+    auto *layout = new QVBoxLayout(content);
+    layout->addWidget(header, 1);
+    layout->addLayout(buttons);
+    setCentralWidget(content);
+    resize(560, 240);
+    CentreOnScreen(this);
+    // Nothing is taken over by a stray Enter: the choice to post despite the check is explicit.
+    btAbbrechen->setFocus();
     BeepKind(4);
 }
 
@@ -179,6 +223,11 @@ int ShowAnalyseStartOberharb(EditableQuery &rows)
     return ShowDialog<TfrAnalyseStartOberharb>(rows);
 }
 
+int ShowPruefungNichtMoeglich(const QString &text)
+{
+    return ShowDialog<TfrPruefungNichtMoeglich>(text);
+}
+
 bool TCheckViolationDialogs::StartUnterhalb(EditableQuery &rows, const QString &text)
 {
     return ShowStartUnterhalb(rows, text) == TfrBase::mrOk;
@@ -192,4 +241,9 @@ bool TCheckViolationDialogs::StartFestQuer(EditableQuery &rows)
 bool TCheckViolationDialogs::AnalyseStartOberharb(EditableQuery &rows)
 {
     return ShowAnalyseStartOberharb(rows) == TfrBase::mrOk;
+}
+
+bool TCheckViolationDialogs::PruefungNichtMoeglich(const QString &text)
+{
+    return ShowPruefungNichtMoeglich(text) == TfrBase::mrOk;
 }

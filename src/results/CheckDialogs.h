@@ -60,16 +60,32 @@ public:
     explicit TfrAnalyseStartOberharb(EditableQuery &rows, QWidget *parent = nullptr);
 };
 
+// A check the database could not answer: its text and the choice to take the row over anyway.
+class TfrPruefungNichtMoeglich : public TfrBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrPruefungNichtMoeglich(const QString &text, QWidget *parent = nullptr);
+
+    QLabel *lbCaption;
+    QLabel *lbText;
+    QPushButton *btUebernehmen;
+    QPushButton *btAbbrechen;
+};
+
 // Each shows its dialog modally, releases it and returns the modal result.
 int ShowStartUnterhalb(EditableQuery &rows, const QString &text);
 int ShowStartFestQuer(EditableQuery &rows);
 int ShowAnalyseStartOberharb(EditableQuery &rows);
+int ShowPruefungNichtMoeglich(const QString &text);
 
-// The three dialogs as the check module asks them.
+// The violation dialogs as the check module asks them.
 class TCheckViolationDialogs : public CheckDialogs
 {
 public:
     bool StartUnterhalb(EditableQuery &rows, const QString &text) override;
     bool StartFestQuer(EditableQuery &rows) override;
     bool AnalyseStartOberharb(EditableQuery &rows) override;
+    bool PruefungNichtMoeglich(const QString &text) override;
 };

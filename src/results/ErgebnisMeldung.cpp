@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
+#include "Paesse.h"
 #include "Pruefungsergebnis.h"
 #include "Pruefungslauf.h"
 #include "ReleaseGuard.h"
@@ -26,6 +27,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyle>
@@ -57,6 +59,7 @@ const char *const kHeaderSelect =
     "JOIN VEREINE VH on (VH.VEREIN_ID = MH.VEREIN_ID) JOIN VEREINE VG on (VG.VEREIN_ID = MG.VEREIN_ID) "
     "WHERE E.SAISON_ID = :SAISON_ID";
 
+// "J" sorts before "N": the regular shooters on top.
 QString RowsSql(char side, bool withCount)
 {
     const QString count = withCount ? QStringLiteral("(SELECT ANZAHLKAEMPFE FROM GETANZAHLKAEMPFE(:ISAISON_ID, "
@@ -67,7 +70,7 @@ QString RowsSql(char side, bool withCount)
                           "E.GAST_MANNSCHAFT_ID, E.GEAENDERT, E.AENDERUNGSGRUND, %1 AS ANZAHLDURCHGAENGE "
                           "FROM ERGEBNISMELDUNG E JOIN PASS P on (P.PASS_ID=E.PASS_ID) "
                           "WHERE E.ERGEBNISTYP = '%2' AND E.ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
-                          "ORDER BY E.ST DESC, %3")
+                          "ORDER BY E.ST, %3")
         .arg(count, QChar::fromLatin1(side), side == 'H' ? QStringLiteral("P.PASSNR") : QStringLiteral("P.SCHUETZE"));
 }
 
@@ -268,10 +271,19 @@ void TfrErgebnisMeldung::createQueries()
         q->setDisplayLabel(QStringLiteral("RINGE"), QStringLiteral("Ringe"));
         q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
         q->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
+        q->setColumnHint(QStringLiteral("AK"), QStringLiteral("Ausser Konkurrenz"));
+        q->setColumnHint(QStringLiteral("ST"), QStringLiteral("Stamm-Schütze"));
+        q->setColumnHint(QStringLiteral("MW"), QStringLiteral("Mannschaftswertung"));
+        q->setColumnHint(QStringLiteral("GEAENDERT"), QStringLiteral("Datensatz vom System verändert z.B.: Analyse"));
+        q->setColumnHint(QStringLiteral("ANZAHLDURCHGAENGE"), QStringLiteral("Anzahl Durchgänge bis hierher"));
+        q->setColumnHint(QStringLiteral("AENDERUNGSGRUND"), QStringLiteral("Grund der Datensatzänderung durch das System"));
+        // A click on the title of the name or the rings column orders the side by it.
+        q->addOrdering(QStringLiteral("ST und Name"), QStringLiteral("E.ST, P.SCHUETZE"));
+        q->addOrdering(QStringLiteral("ST und Ringe"), QStringLiteral("E.ST, E.RINGE"));
         q->onNewRecord = [this, heim](EditableQuery &r) { rowNewRecord(r, heim); };
         q->beforeEdit = [this](EditableQuery &r) { rowBeforeEdit(r); };
         q->beforePost = [this, heim](EditableQuery &r) { rowBeforePost(r, heim); };
-        q->afterPost = [this](EditableQuery &) { rowAfterPost(); };
+        q->afterPost = [this, heim](EditableQuery &) { rowAfterPost(heim); };
         (heim ? qrHErgebnisMeldung : qrGErgebnisMeldung) = q;
         watchQuery(q);
     }
@@ -327,23 +339,35 @@ QWidget *TfrErgebnisMeldung::createSelection()
     grWettkampf->setColumnWidth(1, 55);
     grWettkampf->setColumnWidth(2, 160);
     grWettkampf->setColumnWidth(3, 52);
+    // Tab leaves the list for the header's "Einfügen"; the arrows choose the match.
+    grWettkampf->setTabKeyNavigation(false);
     l->addWidget(grWettkampf);
     layout->addWidget(gb, 1);
 
-    GuardedConnect(cbLiga, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_filling || i < 0)
+    // Another league, group, round or match shows another report: a row being typed is
+    // stored first, and a row that cannot be stored keeps the choice where it was.
+    auto keepChoice = [this](QComboBox *combo, EditableQuery *q) {
+        if (postPending())
+            return false;
+        ReleaseGuard done([this] { m_filling = false; });
+        m_filling = true;
+        combo->setCurrentIndex(q->currentRow());
+        return true;
+    };
+    GuardedConnect(cbLiga, &QComboBox::currentIndexChanged, this, [this, keepChoice](int i) {
+        if (m_filling || i < 0 || keepChoice(cbLiga, qrLiga))
             return;
         qrLiga->setCurrentRow(i);
         fillGruppen();
     });
-    GuardedConnect(cbGruppe, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_filling || i < 0)
+    GuardedConnect(cbGruppe, &QComboBox::currentIndexChanged, this, [this, keepChoice](int i) {
+        if (m_filling || i < 0 || keepChoice(cbGruppe, qrGruppe))
             return;
         qrGruppe->setCurrentRow(i);
         fillDurchgaenge();
     });
-    GuardedConnect(cbDurchgang, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_filling || i < 0)
+    GuardedConnect(cbDurchgang, &QComboBox::currentIndexChanged, this, [this, keepChoice](int i) {
+        if (m_filling || i < 0 || keepChoice(cbDurchgang, qrDurchgaenge))
             return;
         qrDurchgaenge->setCurrentRow(i);
         fillWettkampf();
@@ -352,9 +376,15 @@ QWidget *TfrErgebnisMeldung::createSelection()
         if (i >= 0)
             m_durchgangNr = qrDurchgaenge->valueAt(i, qrDurchgaenge->columnIndex(QStringLiteral("DURCHGANGNR"))).toInt();
     });
-    GuardedConnect(grWettkampf, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+    GuardedConnect(grWettkampf, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int column) {
         if (m_filling || row < 0 || row / 2 == previous / 2)
             return;
+        if (!postPending()) {
+            ReleaseGuard done([this] { m_filling = false; });
+            m_filling = true;
+            grWettkampf->setCurrentCell(previous, column);
+            return;
+        }
         SelectMatch(row / 2);
     });
     GuardedConnect(grWettkampf, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -453,33 +483,46 @@ QWidget *TfrErgebnisMeldung::createReport()
     fields->addWidget(imGeprueft);
     layout->addLayout(fields);
 
-    pc1 = new QTabWidget(box);
-    pc1->setObjectName(QStringLiteral("pc1"));
-    pc1->addTab(createPage(true), QStringLiteral("Heimmannschaft"));
-    pc1->addTab(createPage(false), QStringLiteral("Gastmannschaft"));
-    GuardedConnect(pc1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == m_page)
-            return;
-        // A row that cannot be stored keeps its page.
-        if (!postPending()) {
-            QSignalBlocker block(pc1);
-            pc1->setCurrentIndex(m_page);
-            return;
-        }
-        m_page = index;
-        DbGrid *grid = index == 0 ? grH : grG;
-        FocusIfPossible(grid);
-        const int col = grid->columnOf(QStringLiteral("RINGE"));
-        if (col >= 0)
-            grid->setCurrentIndex(grid->model()->index(std::max(0, grid->currentIndex().row()), col));
-    });
-    layout->addWidget(pc1, 1);
-
+    // One toggle for both pages; the evaluation acts on the visible page's row.
     acAutoEdit = new QAction(QStringLiteral("Auto Edit"), this);
     acAutoEdit->setObjectName(QStringLiteral("acAutoEdit"));
     acAutoEdit->setCheckable(true);
     acAutoEdit->setToolTip(QStringLiteral("Felder gehen automatisch auf Edit"));
+    GuardedConnect(acAutoEdit, &QAction::triggered, this, &TfrErgebnisMeldung::AutoEditUmschalten);
+    acAuswertungSchuetze = new QAction(QStringLiteral("Auswertung Schütze"), this);
+    acAuswertungSchuetze->setObjectName(QStringLiteral("acAuswertungSchuetze"));
+    GuardedConnect(acAuswertungSchuetze, &QAction::triggered, this, &TfrErgebnisMeldung::AuswertungSchuetze);
+
+    pc1 = new QTabWidget(box);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    pc1->addTab(createPage(true), QStringLiteral("Heimmannschaft"));
+    pc1->addTab(createPage(false), QStringLiteral("Gastmannschaft"));
+    GuardedConnect(pc1, &QTabWidget::currentChanged, this, &TfrErgebnisMeldung::pageChanged);
+    layout->addWidget(pc1, 1);
+    // The header's "Einfügen" is a stop of Tab after the match list.
+    if (QWidget *button = bar->widgetForAction(headerActions->Einfuegen))
+        button->setFocusPolicy(Qt::TabFocus);
     return box;
+}
+
+void TfrErgebnisMeldung::pageChanged(int index)
+{
+    if (index == m_page)
+        return;
+    // A row that cannot be stored keeps its page, and the cursor stays in it.
+    if (!postPending()) {
+        QSignalBlocker block(pc1);
+        pc1->setCurrentIndex(m_page);
+        FocusIfPossible(m_page == 0 ? grH : grG);
+        return;
+    }
+    m_page = index;
+    rowActionsChanged();
+    DbGrid *grid = index == 0 ? grH : grG;
+    FocusIfPossible(grid);
+    const int col = grid->columnOf(QStringLiteral("RINGE"));
+    if (col >= 0)
+        grid->setCurrentIndex(grid->model()->index(std::max(0, grid->currentIndex().row()), col));
 }
 
 QWidget *TfrErgebnisMeldung::createPage(bool heim)
@@ -507,11 +550,21 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     actions->setGrid(grid);
     actions->setInsertHandler([this, rows, grid] { rowInsert(*rows, grid); });
     actions->setDeleteHandler([this, rows] { rowDelete(*rows); });
+    // "Einfügen" stores the row being typed and opens the next one.
+    actions->setInsertWhileEditing(true);
+    auto *passNrSuchen = new QAction(QStringLiteral("PassNr suchen"), this);
+    passNrSuchen->setObjectName(heim ? QStringLiteral("acHPassNrSuchen") : QStringLiteral("acGPassNrSuchen"));
+    passNrSuchen->setEnabled(false);
+    GuardedConnect(passNrSuchen, &QAction::triggered, this, [this, heim] { PassNrSuchen(heim); });
+    (heim ? acHPassNrSuchen : acGPassNrSuchen) = passNrSuchen;
     auto *bar = new QToolBar(page);
+    bar->setObjectName(heim ? QStringLiteral("tbHeim") : QStringLiteral("tbGast"));
     for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
-                       actions->Verwerfen, actions->Aktualisieren})
+                       actions->Verwerfen, actions->Aktualisieren, acAutoEdit, passNrSuchen, acAuswertungSchuetze})
         bar->addAction(a);
     layout->addWidget(bar);
+    GuardedConnect(rows, &EditableQuery::stateChanged, this, [this] { rowActionsChanged(); });
+    GuardedConnect(rows, &EditableQuery::currentRowChanged, this, [this] { rowActionsChanged(); });
     grid->setQuery(rows);
     grid->setColumns({{QStringLiteral("TEMP_PASSNR"), 95}, {QStringLiteral("SCHUETZE"), 203},
                       {QStringLiteral("RINGE"), 66}, {QStringLiteral("AK"), 33}, {QStringLiteral("ST"), 33},
@@ -519,6 +572,8 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
                       {QStringLiteral("GEAENDERT"), 50}, {QStringLiteral("AENDERUNGSGRUND"), 328}});
     grid->setColumnDelegate(QStringLiteral("ANZAHLDURCHGAENGE"), new AnzahlDelegate(this, rows, grid));
     grid->setColumnDelegate(QStringLiteral("RINGE"), new NumberDelegate(1, grid));
+    GuardedConnect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   [this, grid](int logical) { sortRows(grid, logical); });
     GuardedConnect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this, rows, grid](const QModelIndex &current, const QModelIndex &previous) {
                        passNrCellLeft(*rows, grid, previous, current);
@@ -788,30 +843,190 @@ void TfrErgebnisMeldung::StepDurchgang()
 
 bool TfrErgebnisMeldung::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+        !PruefungLaeuft()) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this && isActiveWindow() && !PruefungLaeuft()) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_F5 || key == Qt::Key_F6 || key == Qt::Key_F7) {
-                RunGuarded([&] {
-                    if (key == Qt::Key_F5)
-                        StepLiga();
-                    else if (key == Qt::Key_F6)
-                        StepGruppe();
-                    else
-                        StepDurchgang();
-                });
+        if (widget && ownsWidget(widget)) {
+            bool taken = false;
+            RunGuarded([&] {
+                if (type == QEvent::KeyPress) {
+                    taken = windowKey(widget, static_cast<QKeyEvent *>(event));
+                } else if (DbGrid *grid = rowGridOf(widget); grid && widget == grid->viewport()) {
+                    taken = rowGridClick(grid, static_cast<QMouseEvent *>(event));
+                }
+            });
+            if (taken)
                 return true;
-            }
-            // "Auto Edit": typing into a browsed row starts editing it.
-            auto *grid = qobject_cast<DbGrid *>(widget);
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (grid && acAutoEdit->isChecked() && !text.isEmpty() && text.at(0).isPrint() &&
-                grid->query()->state() == EditableQuery::State::Browse && grid->query()->currentRow() >= 0)
-                RunGuarded([&] { grid->query()->edit(); });
         }
     }
     return TfrBaseChild::eventFilter(watched, event);
+}
+
+// A control of this window, not of a dialog or window opened over it.
+bool TfrErgebnisMeldung::ownsWidget(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
+}
+
+// The row grid a widget belongs to: the grid, its viewport or a cell editor in it.
+DbGrid *TfrErgebnisMeldung::rowGridOf(QWidget *widget) const
+{
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget())
+        if (w == grH || w == grG)
+            return static_cast<DbGrid *>(w);
+    return nullptr;
+}
+
+bool TfrErgebnisMeldung::windowKey(QWidget *widget, QKeyEvent *key)
+{
+    const int k = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if ((k == Qt::Key_F5 || k == Qt::Key_F6 || k == Qt::Key_F7) && mods == Qt::NoModifier) {
+        // The labels' keys: the next league, group or round, and the focus in its drop-down.
+        if (!postPending())
+            return true;
+        QComboBox *combo = k == Qt::Key_F5 ? cbLiga : k == Qt::Key_F6 ? cbGruppe : cbDurchgang;
+        if (k == Qt::Key_F5)
+            StepLiga();
+        else if (k == Qt::Key_F6)
+            StepGruppe();
+        else
+            StepDurchgang();
+        combo->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) &&
+        (k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Tab || k == Qt::Key_Backtab)) {
+        // The other page; its change stores a row being typed first.
+        pc1->setCurrentIndex(pc1->currentIndex() == 0 ? 1 : 0);
+        return true;
+    }
+    if (DbGrid *grid = rowGridOf(widget))
+        return rowGridKey(grid, key);
+    return false;
+}
+
+bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
+{
+    EditableQuery &q = *grid->query();
+    QueryActions *actions = grid == grH ? heimActions : gastActions;
+    const int k = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool editing = q.isEditing();
+    const int row = q.currentRow();
+    const int column = grid->currentIndex().column();
+    const bool lastRow = row < 0 || (row == q.rowCount() - 1 && q.atEnd());
+    if (mods == Qt::NoModifier) {
+        switch (k) {
+        case Qt::Key_Insert:
+            actions->Einfuegen->trigger();
+            return true;
+        case Qt::Key_Down:
+            // Below the last row of a report the next one begins.
+            if (lastRow) {
+                if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) > 0)
+                    actions->Einfuegen->trigger();
+                return true;
+            }
+            if (!editing)
+                return false;
+            postAndMoveTo(grid, row + 1, column);
+            return true;
+        case Qt::Key_Up:
+            if (!editing)
+                return false;
+            postAndMoveTo(grid, std::max(0, row - 1), column);
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            // The grid moves once the row is stored; a refused row keeps the cursor.
+            return editing && !postRow(grid);
+        case Qt::Key_Escape:
+            if (!editing)
+                return false;
+            grid->discardEdit();
+            actions->Verwerfen->trigger();
+            return true;
+        case Qt::Key_F2:
+            // The keyboard's "Bearbeiten": the row opens and so does the cell.
+            if (editing || row < 0)
+                return false;
+            actions->Bearbeiten->trigger();
+            if (q.isEditing() && grid->currentIndex().isValid() &&
+                (q.flags(grid->currentIndex()) & Qt::ItemIsEditable))
+                grid->edit(grid->currentIndex());
+            return true;
+        case Qt::Key_F3:
+            (grid == grH ? acHPassNrSuchen : acGPassNrSuchen)->trigger();
+            return true;
+        case Qt::Key_F4:
+            acAuswertungSchuetze->trigger();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        if (editing)
+            return false;
+        actions->Loeschen->trigger();
+        return true;
+    }
+    // "Auto Edit": typing into a browsed row starts editing it. Without it the browsed row takes
+    // nothing, and the typing does not move the cursor to a row whose cell begins alike either.
+    const QString text = key->text();
+    if (!editing && !mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) && !text.isEmpty() &&
+        text.at(0).isPrint()) {
+        if (!acAutoEdit->isChecked() || row < 0)
+            return true;
+        actions->Bearbeiten->trigger();
+    }
+    return false;
+}
+
+bool TfrErgebnisMeldung::rowGridClick(DbGrid *grid, QMouseEvent *click)
+{
+    EditableQuery &q = *grid->query();
+    const QModelIndex at = grid->indexAt(click->position().toPoint());
+    if (!q.isEditing() || !at.isValid() || at.row() == q.currentRow())
+        return false;
+    // The row being typed is stored before the cursor goes to another one.
+    postAndMoveTo(grid, at.row(), at.column());
+    return true;
+}
+
+bool TfrErgebnisMeldung::postRow(DbGrid *grid)
+{
+    EditableQuery &q = *grid->query();
+    if (!q.isEditing())
+        return true;
+    bool stored = false;
+    RunGuarded([&] {
+        grid->commitEdit();
+        q.post();
+        stored = true;
+    });
+    return stored;
+}
+
+void TfrErgebnisMeldung::postAndMoveTo(DbGrid *grid, int row, int column)
+{
+    EditableQuery &q = *grid->query();
+    // Stored, the row may take another place in the list: the target is the row shown there now.
+    const QVariant target = q.valueAt(row, q.columnIndex(QStringLiteral("ERGEBNISMELDUNG_ID")));
+    if (!postRow(grid))
+        return;
+    if (!target.isNull())
+        q.locateKey(target);
+    if (q.currentRow() >= 0 && column >= 0)
+        grid->setCurrentIndex(q.index(q.currentRow(), column));
 }
 
 void TfrErgebnisMeldung::keyPressEvent(QKeyEvent *event)
@@ -869,8 +1084,9 @@ void TfrErgebnisMeldung::ErgebnisHeaderEinfuegen()
         FocusIfPossible(grH);
         return;
     }
-    if (addActiveSchuetzen(true))
-        addActiveSchuetzen(false);
+    // A refused row ends the pre-fill; it keeps the cursor for its correction.
+    if (!addActiveSchuetzen(true) || !addActiveSchuetzen(false))
+        return;
     FocusIfPossible(grH);
     for (DbGrid *g : {grH, grG}) {
         const int col = g->columnOf(QStringLiteral("RINGE"));
@@ -905,8 +1121,15 @@ bool TfrErgebnisMeldung::addActiveSchuetzen(bool heim)
         try {
             rows->post();
         } catch (const SilentAbort &) {
-            // The refused row stays open for correction; the rest is not taken over.
-            pc1->setCurrentIndex(heim ? 0 : 1);
+            // The refused row stays open for correction; the rest is not taken over. Its page
+            // shows it without the page change's store, which would only refuse it again.
+            {
+                QSignalBlocker block(pc1);
+                pc1->setCurrentIndex(heim ? 0 : 1);
+            }
+            m_page = pc1->currentIndex();
+            rowActionsChanged();
+            FocusIfPossible(heim ? grH : grG);
             InfoMessage(QStringLiteral("Die Übernahme endet bei PassNr %1: %2").arg(s.passNr).arg(m_lastRefusal));
             return false;
         }
@@ -1164,11 +1387,12 @@ void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
         throw SilentAbort();
     };
     // The pass follows the pass number typed, also when the row is stored without leaving the cell.
-    const int passNr = q.value(QStringLiteral("TEMP_PASSNR")).toInt();
-    const int passId = dmCheck ? dmCheck->ExistPassNr(passNr) : 0;
-    if (passId <= 0)
+    const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
+    if (pass.passId <= 0)
         refuse(kPassNrFehlt);
-    q.setValue(QStringLiteral("PASS_ID"), passId);
+    q.setValue(QStringLiteral("PASS_ID"), pass.passId);
+    // The checks' messages name the shooter.
+    q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
     const RowTeams teams = RowPostValues(q.text(QStringLiteral("ERGEBNISTYP")).trimmed(), q.text(QStringLiteral("AK")).trimmed(),
                                          q.text(QStringLiteral("MW")).trimmed(), headerInt(QStringLiteral("HEIM_MANNSCHAFT_ID")),
                                          headerInt(QStringLiteral("GAST_MANNSCHAFT_ID")));
@@ -1201,7 +1425,7 @@ void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
     }
 }
 
-void TfrErgebnisMeldung::rowAfterPost()
+void TfrErgebnisMeldung::rowAfterPost(bool heim)
 {
     for (EditableQuery *q : {qrHErgebnisMeldung, qrGErgebnisMeldung}) {
         q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
@@ -1213,15 +1437,33 @@ void TfrErgebnisMeldung::rowAfterPost()
     if (!qrErgebnisHeader->isEditing())
         qrErgebnisHeader->refresh();
     fillWettkampf();
+    if (m_intermediatePost)
+        return;
+    // The stored row takes its place in the list's order; the cursor stays on it.
+    reReadRows(heim ? grH : grG, [](EditableQuery &rows) { rows.refresh(); });
+}
+
+void TfrErgebnisMeldung::reReadRows(DbGrid *grid, const std::function<void(EditableQuery &)> &reRead)
+{
+    EditableQuery &q = *grid->query();
+    const int column = grid->currentIndex().column();
+    reRead(q);
+    if (q.currentRow() >= 0 && column >= 0)
+        grid->setCurrentIndex(q.index(q.currentRow(), column));
 }
 
 void TfrErgebnisMeldung::rowInsert(EditableQuery &q, DbGrid *grid)
 {
+    if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) <= 0) {
+        InfoMessage(QStringLiteral("Bitte zuerst die Ergebnismeldung anlegen"));
+        throw SilentAbort();
+    }
     if (q.isEditing()) {
         grid->commitEdit();
         q.post();
     }
-    q.insert();
+    // The new row follows the last one, as the list will order it after its post.
+    q.append();
 }
 
 void TfrErgebnisMeldung::rowDelete(EditableQuery &q)
@@ -1237,6 +1479,94 @@ void TfrErgebnisMeldung::rowDelete(EditableQuery &q)
     if (!Ui().question(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?")))
         return;
     q.remove();
+    // The database recomputed the report without the row: the header and the list show it.
+    if (!qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->refresh();
+    fillWettkampf();
+}
+
+void TfrErgebnisMeldung::showPass(EditableQuery &q)
+{
+    const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
+    if (pass.passId <= 0)
+        return;
+    q.setValue(QStringLiteral("PASS_ID"), pass.passId);
+    q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
+}
+
+void TfrErgebnisMeldung::rowActionsChanged()
+{
+    if (!acHPassNrSuchen || !acGPassNrSuchen || !acAuswertungSchuetze || !pc1)
+        return;
+    acHPassNrSuchen->setEnabled(qrHErgebnisMeldung->isEditing());
+    acGPassNrSuchen->setEnabled(qrGErgebnisMeldung->isEditing());
+    const EditableQuery *visible = pc1->currentIndex() == 0 ? qrHErgebnisMeldung : qrGErgebnisMeldung;
+    acAuswertungSchuetze->setEnabled(visible->currentRow() >= 0);
+}
+
+void TfrErgebnisMeldung::AutoEditUmschalten()
+{
+    if (!postPending())
+        return;
+    for (DbGrid *grid : {grH, grG}) {
+        reReadRows(grid, [](EditableQuery &rows) { rows.refresh(); });
+        if (grid->query()->currentRow() >= 0)
+            applyProtection(*grid->query(), false);
+    }
+}
+
+void TfrErgebnisMeldung::PassNrSuchen(bool heim)
+{
+    EditableQuery &q = heim ? *qrHErgebnisMeldung : *qrGErgebnisMeldung;
+    DbGrid *grid = heim ? grH : grG;
+    const int column = q.columnIndex(QStringLiteral("TEMP_PASSNR"));
+    if (!q.isEditing() || column < 0 || q.column(column).readOnly)
+        return;
+    grid->commitEdit();
+    const int passNr = SelectPassNr(kRechtJeder, headerInt(heim ? QStringLiteral("HEIM_VEREINSNR") : QStringLiteral("GAST_VEREINSNR")));
+    if (passNr <= 0 || !q.isEditing())
+        return;
+    q.setValue(QStringLiteral("TEMP_PASSNR"), passNr);
+    showPass(q);
+    FocusIfPossible(grid);
+    // On to the rings, as after typing the number.
+    const int ringe = q.columnIndex(QStringLiteral("RINGE"));
+    if (ringe >= 0)
+        grid->setCurrentIndex(q.index(q.currentRow(), ringe));
+}
+
+void TfrErgebnisMeldung::AuswertungSchuetze()
+{
+    DbGrid *grid = pc1->currentIndex() == 0 ? grH : grG;
+    EditableQuery &q = *grid->query();
+    if (q.currentRow() < 0)
+        return;
+    const int passNr = q.value(QStringLiteral("TEMP_PASSNR")).toInt();
+    // The evaluation shows and voids stored rows: the row being typed is stored first.
+    if (!postRow(grid))
+        return;
+    ShowAuswertungSchuetze(passNr);
+    reReadReport();
+    FocusIfPossible(grid);
+}
+
+void TfrErgebnisMeldung::reReadReport()
+{
+    if (!qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->refresh();
+    fillWettkampf();
+    for (DbGrid *grid : {grH, grG})
+        reReadRows(grid, [](EditableQuery &rows) { rows.refresh(); });
+}
+
+void TfrErgebnisMeldung::sortRows(DbGrid *grid, int logicalColumn)
+{
+    EditableQuery &q = *grid->query();
+    const QString name = logicalColumn >= 0 && logicalColumn < q.columnCountTotal() ? q.column(logicalColumn).name : QString();
+    const int ordering = name == QLatin1String("SCHUETZE") ? 0 : name == QLatin1String("RINGE") ? 1 : -1;
+    if (ordering < 0 || !postRow(grid))
+        return;
+    reReadRows(grid, [ordering](EditableQuery &rows) { rows.setOrdering(ordering); });
 }
 
 bool TfrErgebnisMeldung::postPending()
@@ -1263,15 +1593,18 @@ void TfrErgebnisMeldung::passNrCellLeft(EditableQuery &q, DbGrid *grid, const QM
     if (!q.isEditing() || !previous.isValid() || previous.column() != col || current.column() == col ||
         previous.row() != current.row())
         return;
-    const int passId = dmCheck ? dmCheck->ExistPassNr(q.value(QStringLiteral("TEMP_PASSNR")).toInt()) : 0;
-    if (passId <= 0) {
+    const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
+    if (pass.passId <= 0) {
         QTimer::singleShot(0, grid, [grid, previous] { grid->setCurrentIndex(previous); });
         InfoMessage(kPassNrFehlt);
         return;
     }
-    q.setValue(QStringLiteral("PASS_ID"), passId);
+    q.setValue(QStringLiteral("PASS_ID"), pass.passId);
+    q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
     const int ringeCol = grid->columnOf(QStringLiteral("RINGE"));
     RunGuarded([&] {
+        ReleaseGuard done([this] { m_intermediatePost = false; });
+        m_intermediatePost = true;
         q.post();
         q.edit();
     });

@@ -16,7 +16,11 @@
 #include <QTableWidget>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
+
+class QKeyEvent;
+class QMouseEvent;
 
 
 // The result-report entry: league, group, round and match are chosen step by step, the
@@ -47,6 +51,8 @@ public:
     QueryActions *headerActions = nullptr, *heimActions = nullptr, *gastActions = nullptr;
     QAction *acAlleErgebnismeldungen = nullptr, *acGepruefteAusblenden = nullptr, *acFehlendeErgebnismeldungen = nullptr;
     QAction *acAutoEdit = nullptr, *acGeprueftSetzen = nullptr, *acGeprueftLoeschen = nullptr;
+    // The row bars' "PassNr suchen" of each side and "Auswertung Schütze" of the visible page.
+    QAction *acHPassNrSuchen = nullptr, *acGPassNrSuchen = nullptr, *acAuswertungSchuetze = nullptr;
     // The check run; the check mark of acPruefung is its running flag.
     QAction *acPruefung = nullptr, *acKomplettPruefung = nullptr;
     QAction *acHeimDurchschnittCalc = nullptr, *acGastDurchschnittCalc = nullptr;
@@ -63,6 +69,10 @@ public:
     void StepGruppe();
     void StepDurchgang();
     void AlleErbegnismeldungenAnzeigen(bool alle);
+    // "Auto Edit" after its check mark flipped.
+    void AutoEditUmschalten();
+    void PassNrSuchen(bool heim);
+    void AuswertungSchuetze();
     void ErgebnisHeaderEinfuegen();
     void PrintFehlendeErgebnismeldungen();
     // The date dialog: its modal result; the chosen date or 1900-01-01.
@@ -125,9 +135,26 @@ private:
     void rowNewRecord(EditableQuery &q, bool heim);
     void rowBeforeEdit(EditableQuery &q);
     void rowBeforePost(EditableQuery &q, bool heim);
-    void rowAfterPost();
+    void rowAfterPost(bool heim);
     void rowDelete(EditableQuery &q);
     void rowInsert(EditableQuery &q, DbGrid *grid);
+    void showPass(EditableQuery &q);
+    void rowActionsChanged();
+    void pageChanged(int index);
+    void sortRows(DbGrid *grid, int logicalColumn);
+    void reReadReport();
+    // Re-reads a side's rows (refresh, another order) and keeps the cursor's column.
+    void reReadRows(DbGrid *grid, const std::function<void(EditableQuery &)> &reRead);
+    // Keys and clicks of the window before its controls see them; true when taken.
+    bool ownsWidget(const QWidget *widget) const;
+    DbGrid *rowGridOf(QWidget *widget) const;
+    bool windowKey(QWidget *widget, QKeyEvent *key);
+    bool rowGridKey(DbGrid *grid, QKeyEvent *key);
+    bool rowGridClick(DbGrid *grid, QMouseEvent *click);
+    // Stores the grid's edited row (what its cell editor holds first); false when refused.
+    bool postRow(DbGrid *grid);
+    // Stores the edited row, then stands on the row that had this position before.
+    void postAndMoveTo(DbGrid *grid, int row, int column);
     void applyProtection(EditableQuery &q, bool newRow);
     void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
     bool addActiveSchuetzen(bool heim);
@@ -145,6 +172,8 @@ private:
     bool m_alle = false;
     bool m_filling = false;
     bool m_prefilling = false;
+    // The post when the pass-number cell is left keeps the row open and the list as it is.
+    bool m_intermediatePost = false;
     int m_page = 0;
     QVariantMap m_headerRead;
     QVariantMap m_rowRead;

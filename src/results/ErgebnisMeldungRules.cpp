@@ -65,6 +65,19 @@ bool RowChanged(const QVariantMap &read, const QVariantMap &now)
     return AnyChanged(RowColumns(), read, now);
 }
 
+PassOfNr FindPass(Connection &connection, int passNr)
+{
+    Query q(connection, QStringLiteral("SELECT PASS_ID, SCHUETZE FROM PASS WHERE PASSNR = :PASSNR"));
+    q.setParam(QStringLiteral("PASSNR"), passNr);
+    q.open();
+    PassOfNr pass;
+    if (q.next()) {
+        pass.passId = q.value(0).toInt();
+        pass.schuetze = q.value(1).toString();
+    }
+    return pass;
+}
+
 int ExistingReport(Connection &connection, int saisonId, int wettkampfId)
 {
     Query q(connection, QStringLiteral("SELECT ERGEBNISHEADER_ID FROM ERGEBNISMELDUNGHEADER "

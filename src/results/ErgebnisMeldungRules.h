@@ -27,6 +27,13 @@ bool HeaderResultChanged(const QVariantMap &read, const QVariantMap &now);
 const QStringList &RowColumns();
 bool RowChanged(const QVariantMap &read, const QVariantMap &now);
 
+// The pass of a pass number: its key (0 when there is none) and its shooter's name.
+struct PassOfNr {
+    int passId = 0;
+    QString schuetze;
+};
+PassOfNr FindPass(Connection &connection, int passNr);
+
 // The key of the report of a match of a season, 0 when it has none. Decided in the
 // database by the match key, whatever a window happens to show.
 int ExistingReport(Connection &connection, int saisonId, int wettkampfId);

@@ -6,6 +6,7 @@
 #include "AuswertungSchuetze.h"
 #include "CheckModule.h"
 #include "CompanionExport.h"
+#include "DbControls.h"
 #include "Disziplinen.h"
 #include "DovecotServer.h"
 #include "DownloadMeldungen.h"
@@ -41,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -79,6 +83,24 @@ const Club kClubs[] = {
     {"1203", "Dachs", "SV Dachs Dorf", "12003", "Decker"},
     {"1204", "Falke", "SG Falke Feld", "12004", "Fink"},
 };
+
+// The four shooters of each club (in kClubs' order); the first is the club's own pass above.
+struct Shooter {
+    const char *passNr;
+    const char *name;
+};
+const Shooter kShooters[4][4] = {
+    {{"12001", "Amann"}, {"12011", "Albers"}, {"12021", "Arndt"}, {"12031", "Auer"}},
+    {{"12002", "Berger"}, {"12012", "Brandt"}, {"12022", "Busch"}, {"12032", "Bauer"}},
+    {{"12003", "Decker"}, {"12013", "Dietz"}, {"12023", "Dorn"}, {"12033", "Dreher"}},
+    {{"12004", "Fink"}, {"12014", "Frank"}, {"12024", "Fuchs"}, {"12034", "Funk"}},
+};
+
+// The rings a shooter (club c, shooter i) shot in a round.
+int Rings(int round, int club, int i)
+{
+    return 360 + (club * 7 + i * 5 + round * 3) % 37;
+}
 
 // The keys of a group of four: every seed once per round.
 struct PairingKey {
@@ -195,15 +217,15 @@ protected:
         closeActive();
     }
 
-    void createPass(const Club &club)
+    void createPass(const Club &club, const char *passNr = nullptr, const char *shooter = nullptr)
     {
         auto *w = open<TfrPaesse>("acPaesse");
         ASSERT_NE(w, nullptr);
         Click(w->acEinfuegen);
         PickRow<TfrVereine>(QStringLiteral("VEREINSNR"), QString::fromUtf8(club.nr));
         Click(w->acVereinAuswaehlen);
-        Type(w, QStringLiteral("PASSNR"), QString::fromUtf8(club.passNr));
-        Type(w, QStringLiteral("NAMEN"), QString::fromUtf8(club.shooter));
+        Type(w, QStringLiteral("PASSNR"), QString::fromUtf8(passNr ? passNr : club.passNr));
+        Type(w, QStringLiteral("NAMEN"), QString::fromUtf8(shooter ? shooter : club.shooter));
         Type(w, QStringLiteral("VORNAME"), QStringLiteral("Eva"));
         confirm(w);
         closeActive();
@@ -646,15 +668,18 @@ protected:
     {
         // Adler's row of round 1, as the result entry stored it above.
         const QVariantMap entered = data.rows(QStringLiteral(
-            "SELECT E.ERGEBNISMELDUNG_ID, E.ERGEBNISHEADER_ID, E.ERGEBNISTYP FROM ERGEBNISMELDUNG E "
+            "SELECT E.ERGEBNISMELDUNG_ID, E.ERGEBNISHEADER_ID, E.ERGEBNISTYP, E.RINGE FROM ERGEBNISMELDUNG E "
             "JOIN PASS P ON (P.PASS_ID = E.PASS_ID) JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
-            "WHERE P.PASSNR = 12001 AND H.SAISON_ID = :P1"), {saison}).value(0);
+            "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE P.PASSNR = 12001 AND H.SAISON_ID = :P1 "
+            "AND W.DURCHGANGNR = 1"), {saison}).value(0);
         ASSERT_FALSE(entered.isEmpty());
         const int row = entered.value(QStringLiteral("ERGEBNISMELDUNG_ID")).toInt();
         const int report = entered.value(QStringLiteral("ERGEBNISHEADER_ID")).toInt();
         const QString ringsColumn = entered.value(QStringLiteral("ERGEBNISTYP")).toString() == QLatin1String("H")
             ? QStringLiteral("HEIM_RINGE")
             : QStringLiteral("GAST_RINGE");
+        const double sideBefore =
+            data.value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1").arg(ringsColumn), {report}).toDouble();
 
         auto *w = open<TfrAuswertungSchutzen>("acAuswertungSchuetzen");
         ASSERT_NE(w, nullptr);
@@ -664,7 +689,8 @@ protected:
         QTest::keyClick(w->edPassNr, Qt::Key_Return);
         Settle();
         EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 12001-Amann, Eva     Startberechtigt für 1201-Adler"));
-        ASSERT_EQ(w->qr1->rowCount(), 1);
+        ASSERT_EQ(w->qr1->rowCount(), 2) << "rounds 1 and 2";
+        ASSERT_EQ(w->qr1->currentRow(), 0);
         ClickCell(w->gr2, 0, QStringLiteral("SCHUETZE"));
         app.user.textAnswers.push_back(QStringLiteral("Falscher Stand"));
         ASSERT_TRUE(w->gr2->actions().contains(w->acRingeLoeschen)) << "the team-mates grid's context menu";
@@ -673,11 +699,11 @@ protected:
         EXPECT_EQ(data.value(QStringLiteral("SELECT AENDERUNGSGRUND FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {row}).toString(),
                   QStringLiteral("Falscher Stand"));
         EXPECT_EQ(data.value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1").arg(ringsColumn), {report}).toDouble(),
-                  0.0);
+                  sideBefore - entered.value(QStringLiteral("RINGE")).toDouble());
         closeActive();
     }
 
-    // Both clubs of a round-2 match send their reports as files; the pool imports them, finds
+    // Both clubs of a round-3 match send their reports as files; the pool imports them, finds
     // them agreeing and transfers the match into the results. The guest club's file ends in a
     // blank line. A round-1 match typed in by hand arrives as files too: the protocol says it
     // was not taken over, and it stays in the pool.
@@ -709,7 +735,7 @@ protected:
             }
             return wettkampf;
         };
-        const int wettkampf = send(QStringLiteral("W.DURCHGANGNR = 2"), QString(), true);
+        const int wettkampf = send(QStringLiteral("W.DURCHGANGNR = 3"), QString(), true);
         const int typed = send(QStringLiteral("W.DURCHGANGNR = 1 AND EXISTS (SELECT 1 FROM ERGEBNISMELDUNGHEADER E "
                                               "WHERE E.WETTKAMPF_ID = W.WETTKAMPF_ID)"),
                                QStringLiteral("1"), false);
@@ -750,54 +776,266 @@ protected:
         EXPECT_EQ(report.value(QStringLiteral("ERFASSUNGSMETHODE")).toInt(), 2);
     }
 
-    // The pass number of the club whose team a line of the match list names ("Adler, 1").
-    static QString PassOfTeam(const QString &team)
+    // ---- the result entry at the keyboard: every key event goes where the focus is and counts ----
+
+    int keystrokes = 0;
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        for (const Club &club : kClubs)
-            if (team.startsWith(QString::fromUtf8(club.kurzname)))
-                return QString::fromUtf8(club.passNr);
-        return QString();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no focus for key " << key;
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        ++keystrokes;
+        Settle();
     }
 
-    // One shooter row of a side typed by keyboard: "Einfügen" opens the pass number with the
-    // district's "120" in it, the user types the rest, Tab, the rings, "Bestätigen".
-    void typeShooter(TfrErgebnisMeldung *w, bool heim, const QString &passNr, const QString &rings)
+    void typeKeys(const QString &text)
     {
-        DbGrid *grid = heim ? w->grH : w->grG;
-        QueryActions *actions = heim ? w->heimActions : w->gastActions;
-        Click(actions->Einfuegen);
-        QWidget *editor = QApplication::focusWidget();
-        ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(passNr.startsWith(QStringLiteral("120")));
-        QTest::keyClicks(editor, passNr.mid(3));
-        QTest::keyClick(editor, Qt::Key_Tab);
+        for (const QChar c : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "no focus for " << text.toStdString();
+            QTest::keyClicks(focus, QString(c));
+            ++keystrokes;
+        }
         Settle();
-        ASSERT_EQ(grid->currentIndex().column(), grid->columnOf(QStringLiteral("RINGE")));
-        QTest::keyClick(grid, Qt::Key_F2);
-        TypeCell(grid, rings, false);
-        Click(actions->Bestaetigen);
     }
 
-    // The report of a match of the chosen round: the match is clicked in the list, "Einfügen"
-    // creates the header, each side gets its shooter.
-    void enterReport(TfrErgebnisMeldung *w, int match, const QString &homeRings, const QString &guestRings)
+    // A modal window the keys go to (offscreen nothing activates it), and the main window again after.
+    void activate(QWidget *window)
     {
-        w->grWettkampf->setFocus();
-        const QRect cell = w->grWettkampf->visualItemRect(w->grWettkampf->item(2 * match, 2));
-        QTest::mouseClick(w->grWettkampf->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::setActiveWindow(window);
         Settle();
+    }
+
+    void reportKeystrokes(int rows)
+    {
+        std::printf("keystrokes per report: %d\n", keystrokes);
+        std::fflush(stdout);
+        if (rows == 8) {
+            EXPECT_LE(keystrokes, 70) << "an 8-row report";
+        }
+    }
+
+    // The club whose team a line of the match list names ("Adler, 1").
+    static int ClubOf(const QString &team)
+    {
+        for (int c = 0; c < 4; ++c)
+            if (team.startsWith(QString::fromUtf8(kClubs[c].kurzname)))
+                return c;
+        return -1;
+    }
+
+    // F7 puts the focus into the rounds (one on), Home and Down choose the round, Tab goes to
+    // the match list, Down twice a match.
+    void chooseMatch(TfrErgebnisMeldung *w, int round, int match)
+    {
+        press(Qt::Key_F7);
+        ASSERT_EQ(QApplication::focusWidget(), w->cbDurchgang);
+        press(Qt::Key_Home);
+        for (int r = 1; r < round; ++r)
+            press(Qt::Key_Down);
+        ASSERT_EQ(w->cbDurchgang->currentText(), QString::number(round));
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w->grWettkampf);
+        for (int m = 0; m < match; ++m) {
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);
+        }
         ASSERT_EQ(w->ChosenMatch(), match);
-        const QString home = PassOfTeam(w->grWettkampf->item(2 * match, 2)->text());
-        const QString guest = PassOfTeam(w->grWettkampf->item(2 * match + 1, 2)->text());
-        Click(w->headerActions->Einfuegen);
-        ASSERT_NO_FATAL_FAILURE(typeShooter(w, true, home, homeRings));
-        QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(1).center());
-        Settle();
-        ASSERT_EQ(w->pc1->currentIndex(), 1) << app.user.texts().join(QStringLiteral(" | ")).toStdString();
-        ASSERT_NO_FATAL_FAILURE(typeShooter(w, false, guest, guestRings));
-        QTest::mouseClick(w->pc1->tabBar(), Qt::LeftButton, {}, w->pc1->tabBar()->tabRect(0).center());
-        Settle();
     }
+
+    // Tab to the header's "Einfügen".
+    void tabToEinfuegen()
+    {
+        press(Qt::Key_Tab);
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->text(), QStringLiteral("Einfügen"));
+    }
+
+    // The rings the report's sides were typed with, and what the database made of them.
+    void expectReport(TfrErgebnisMeldung *w, int match, double home, double guest)
+    {
+        const QVariantMap report = data.rows(QStringLiteral(
+            "SELECT H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_PUNKTE, H.GAST_PUNKTE FROM ERGEBNISMELDUNGHEADER H "
+            "WHERE H.ERGEBNISHEADER_ID = :P1"), {w->qrErgebnisHeader->value(QStringLiteral("ERGEBNISHEADER_ID"))}).value(0);
+        ASSERT_FALSE(report.isEmpty());
+        EXPECT_DOUBLE_EQ(report.value(QStringLiteral("HEIM_RINGE")).toDouble(), home);
+        EXPECT_DOUBLE_EQ(report.value(QStringLiteral("GAST_RINGE")).toDouble(), guest);
+        EXPECT_EQ(report.value(QStringLiteral("HEIM_PUNKTE")).toInt(), home > guest ? 2 : home == guest ? 1 : 0);
+        EXPECT_EQ(report.value(QStringLiteral("GAST_PUNKTE")).toInt(), guest > home ? 2 : home == guest ? 1 : 0);
+        // The window shows what the database computed.
+        EXPECT_DOUBLE_EQ(w->findChild<DbEdit *>(QStringLiteral("heimRinge"))->text().toDouble(), home);
+        EXPECT_DOUBLE_EQ(w->findChild<DbEdit *>(QStringLiteral("gastRinge"))->text().toDouble(), guest);
+        EXPECT_DOUBLE_EQ(w->grWettkampf->item(2 * match, 1)->text().toDouble(), home);
+        EXPECT_DOUBLE_EQ(w->grWettkampf->item(2 * match + 1, 1)->text().toDouble(), guest);
+    }
+
+    // "PassNr suchen" (F3): the picker lists the side's club; Enter searches, the arrows go to
+    // the shooter, Enter takes him.
+    void searchPass(const QString &passNr)
+    {
+        AppFixture::whenModal<TfrPaesse>([this, passNr](TfrPaesse *picker) {
+            activate(picker);
+            press(Qt::Key_Return);
+            const int row = RowOf(picker->gr1, QStringLiteral("PASSNR"), passNr);
+            if (row < 0) {
+                ADD_FAILURE() << "pass " << passNr.toStdString() << " not offered";
+                picker->close();
+                return;
+            }
+            for (int r = 0; r < row; ++r)
+                press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            if (picker->isVisible()) {
+                ADD_FAILURE() << "the picker stayed open";
+                picker->close();
+            }
+        });
+        press(Qt::Key_F3);
+        activate(main.get());
+    }
+
+    // A round-1 report: the match chosen, the header created, then each side's four shooters:
+    // the rest of the pass number after the district's "120" (or "PassNr suchen"), Enter, the
+    // rings; Insert opens the next row, Ctrl+PgDown and Ctrl+PgUp store the last and change the page.
+    // With a typo, one guest's rings get a letter: the cell refuses them naming the field and
+    // keeps the cursor, the rings typed again replace the selected text.
+    void typeRoundOneReport(TfrErgebnisMeldung *w, int match, bool withPassSearch, bool withTypo = false)
+    {
+        keystrokes = 0;
+        ASSERT_NO_FATAL_FAILURE(chooseMatch(w, 1, match));
+        const int clubs[2] = {ClubOf(w->grWettkampf->item(2 * match, 2)->text()), ClubOf(w->grWettkampf->item(2 * match + 1, 2)->text())};
+        ASSERT_GE(clubs[0], 0);
+        ASSERT_GE(clubs[1], 0);
+        ASSERT_NO_FATAL_FAILURE(tabToEinfuegen());
+        press(Qt::Key_Space);
+        ASSERT_EQ(QApplication::focusWidget(), w->grH);
+        double sums[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            DbGrid *grid = side == 0 ? w->grH : w->grG;
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+            press(Qt::Key_Insert);
+            for (int i = 0; i < 4; ++i) {
+                const QString passNr = QString::fromUtf8(kShooters[clubs[side]][i].passNr);
+                if (withPassSearch && side == 0 && i == 1) {
+                    ASSERT_NO_FATAL_FAILURE(searchPass(passNr));
+                } else {
+                    ASSERT_TRUE(passNr.startsWith(QStringLiteral("120")));
+                    typeKeys(passNr.mid(3));
+                    press(Qt::Key_Return);
+                }
+                ASSERT_EQ(grid->query()->value(QStringLiteral("TEMP_PASSNR")).toString(), passNr);
+                ASSERT_EQ(grid->query()->column(grid->currentIndex().column()).name, QStringLiteral("RINGE"));
+                const int rings = Rings(1, clubs[side], i);
+                if (withTypo && side == 1 && i == 2) {
+                    const QString typed = QString::number(rings).insert(1, QLatin1Char('a'));
+                    const int before = grid->query()->currentRow();
+                    app.user.clear();
+                    typeKeys(typed);
+                    press(Qt::Key_Insert);
+                    EXPECT_EQ(app.user.texts(QStringLiteral("error")),
+                              QStringList{QStringLiteral("„%1“ ist keine gültige Zahl für das Feld „Ringe“.").arg(typed)});
+                    ASSERT_EQ(grid->query()->currentRow(), before) << "the refused row keeps the cursor";
+                    ASSERT_EQ(grid->query()->column(grid->currentIndex().column()).name, QStringLiteral("RINGE"));
+                    app.user.clear();
+                }
+                typeKeys(QString::number(rings));
+                sums[side] += rings;
+                if (i < 3)
+                    press(Qt::Key_Insert);
+                else
+                    press(side == 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+            }
+        }
+        reportKeystrokes(8);
+        EXPECT_EQ(w->pc1->currentIndex(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectReport(w, match, sums[0], sums[1]));
+        roundOne[match][0] = sums[0];
+        roundOne[match][1] = sums[1];
+    }
+
+    // A round-2 report: "Einfügen" pre-fills each side with its team's shooters of round 1
+    // ("nur Stamm. Übernehmen" is unticked once); F2 opens a row in its rings, Down stores it and
+    // goes on. F4 shows a shooter's evaluation; Ctrl+Delete removes a shooter who did not start.
+    void typeRoundTwoReport(TfrErgebnisMeldung *w, int match, bool untickNurStamm, bool withEvaluation, bool deleteLastGuest)
+    {
+        keystrokes = 0;
+        ASSERT_NO_FATAL_FAILURE(chooseMatch(w, 2, match));
+        const int clubs[2] = {ClubOf(w->grWettkampf->item(2 * match, 2)->text()), ClubOf(w->grWettkampf->item(2 * match + 1, 2)->text())};
+        ASSERT_NO_FATAL_FAILURE(tabToEinfuegen());
+        if (untickNurStamm) {
+            press(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), w->cbNurStamm);
+            press(Qt::Key_Space);
+            EXPECT_FALSE(w->cbNurStamm->isChecked());
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        }
+        press(Qt::Key_Space);
+        ASSERT_EQ(QApplication::focusWidget(), w->grH);
+        double sums[2] = {0, 0};
+        int rows = 0;
+        for (int side = 0; side < 2; ++side) {
+            DbGrid *grid = side == 0 ? w->grH : w->grG;
+            EditableQuery *q = grid->query();
+            ASSERT_EQ(q->rowCount(), 4) << "the pre-fill: the team's four shooters";
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+            ASSERT_EQ(q->column(grid->currentIndex().column()).name, QStringLiteral("RINGE"));
+            for (int r = 0; r < 4; ++r) {
+                ASSERT_EQ(q->currentRow(), r);
+                const QString passNr = q->value(QStringLiteral("TEMP_PASSNR")).toString();
+                int i = 0;
+                while (i < 4 && passNr != QString::fromUtf8(kShooters[clubs[side]][i].passNr))
+                    ++i;
+                ASSERT_LT(i, 4) << passNr.toStdString();
+                if (withEvaluation && side == 0 && r == 0) {
+                    QString comment;
+                    AppFixture::whenModal<TfrAuswertungSchutzen>([this, &comment](TfrAuswertungSchutzen *evaluation) {
+                        activate(evaluation);
+                        comment = evaluation->lbKommentar->text();
+                        press(Qt::Key_Escape);
+                        if (evaluation->isVisible()) {
+                            ADD_FAILURE() << "Escape left the evaluation open";
+                            evaluation->close();
+                        }
+                    });
+                    press(Qt::Key_F4);
+                    activate(main.get());
+                    EXPECT_EQ(comment, QStringLiteral("Schütze %1-%2, Eva     Startberechtigt für %3-%4")
+                                           .arg(passNr, QString::fromUtf8(kShooters[clubs[side]][i].name),
+                                                QString::fromUtf8(kClubs[clubs[side]].nr), QString::fromUtf8(kClubs[clubs[side]].kurzname)));
+                }
+                const bool last = r == 3;
+                if (last && side == 1 && deleteLastGuest) {
+                    // He did not start: Ctrl+Delete, the question answered, the totals follow at once.
+                    app.user.questionAnswers = {true};
+                    press(Qt::Key_Delete, Qt::ControlModifier);
+                    EXPECT_EQ(app.user.texts(QStringLiteral("question")).value(0), QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"));
+                    app.user.clear();
+                    EXPECT_EQ(q->rowCount(), 3);
+                    EXPECT_DOUBLE_EQ(w->findChild<DbEdit *>(QStringLiteral("gastRinge"))->text().toDouble(), sums[1]);
+                    EXPECT_DOUBLE_EQ(w->grWettkampf->item(2 * match + 1, 1)->text().toDouble(), sums[1]);
+                    // Ctrl+Tab changes the page as Ctrl+PgUp does, also inside the main window.
+                    press(Qt::Key_Tab, Qt::ControlModifier);
+                    break;
+                }
+                press(Qt::Key_F2);
+                const int rings = Rings(2, clubs[side], i);
+                typeKeys(QString::number(rings));
+                sums[side] += rings;
+                ++rows;
+                if (!last)
+                    press(Qt::Key_Down);
+                else
+                    press(side == 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+            }
+        }
+        reportKeystrokes(rows);
+        EXPECT_EQ(w->pc1->currentIndex(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectReport(w, match, sums[0], sums[1]));
+    }
+
+    double roundOne[2][2] = {};
 
     AppFixture app;
     std::unique_ptr<TfrMain1> main;
@@ -815,8 +1053,12 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         ASSERT_NO_FATAL_FAILURE(createClub(club, QStringLiteral("12")));
     for (const Club &club : kClubs)
         ASSERT_NO_FATAL_FAILURE(createPass(club));
+    // Four shooters a club, a team's report of eight rows.
+    for (int c = 0; c < 4; ++c)
+        for (int i = 1; i < 4; ++i)
+            ASSERT_NO_FATAL_FAILURE(createPass(kClubs[c], kShooters[c][i].passNr, kShooters[c][i].name));
     ASSERT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM PASS P JOIN VEREINE V ON (V.VEREIN_ID = P.VEREIN_ID) "
-                                        "JOIN GAUE G ON (G.GAU_ID = V.GAU_ID) WHERE G.GAUNR = 12")).toInt(), 4);
+                                        "JOIN GAUE G ON (G.GAU_ID = V.GAU_ID) WHERE G.GAUNR = 12")).toInt(), 16);
     ASSERT_NO_FATAL_FAILURE(createSeason(QStringLiteral("2026"), kSeason, QStringLiteral("1.10"), QStringLiteral("12")));
     ASSERT_NO_FATAL_FAILURE(chooseActiveSeason(kSeason));
     ASSERT_NO_FATAL_FAILURE(refuseDistrictDelete(
@@ -885,7 +1127,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         companion.open(params);
         LeagueData rows(companion);
         EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM WETTKAEMPFE")).toInt(), 12);
-        EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM PAESSE")).toInt(), 4);
+        EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM PAESSE")).toInt(), 16);
         EXPECT_EQ(rows.value(QStringLiteral("SELECT COUNT(*) FROM ZUGANG")).toInt(), 4);
         EXPECT_EQ(rows.value(QStringLiteral("SELECT GAUNR FROM SAISON")).toInt(), 12);
     }
@@ -897,8 +1139,9 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
               QStringList{QStringLiteral("Vandrello Datenbank ist erzeugt. Vorgang nicht möglich!")});
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
 
-    // The results of round 1 are typed in through the result-report entry. The program creates
-    // the check module at start-up; its club text also fills the shooter evaluation's comment.
+    // Rounds 1 and 2 are typed in through the result-report entry, once it is open with the keys
+    // alone. The program creates the check module at start-up; its club text also fills the
+    // shooter evaluation's comment.
     const auto checkModule = CreateCheckModule(*dmH);
     // The league was created without its maximum rings; the rule checks need them.
     data.exec(QStringLiteral("UPDATE LIGEN SET MAXRINGE = 400"));
@@ -910,34 +1153,38 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     ASSERT_EQ(entry->cbDurchgang->currentText(), QStringLiteral("1"));
     ASSERT_EQ(entry->grWettkampf->rowCount(), 4);
     app.user.clear();
-    ASSERT_NO_FATAL_FAILURE(enterReport(entry, 0, QStringLiteral("381"), QStringLiteral("376")));
-    ASSERT_NO_FATAL_FAILURE(enterReport(entry, 1, QStringLiteral("370"), QStringLiteral("379")));
+    ASSERT_NO_FATAL_FAILURE(typeRoundOneReport(entry, 0, false, true));
+    ASSERT_NO_FATAL_FAILURE(typeRoundOneReport(entry, 1, true));
+    EXPECT_EQ(app.user.texts(), QStringList());
+    ASSERT_NO_FATAL_FAILURE(typeRoundTwoReport(entry, 0, true, true, false));
+    ASSERT_NO_FATAL_FAILURE(typeRoundTwoReport(entry, 1, false, false, true));
     EXPECT_EQ(app.user.texts(), QStringList());
     const auto reports = data.rows(QStringLiteral(
-        "SELECT H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_PUNKTE, H.GAST_PUNKTE, H.GEPRUEFT FROM ERGEBNISMELDUNGHEADER H "
-        "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.SAISON_ID = :P1 AND W.DURCHGANGNR = 1 "
-        "ORDER BY W.WETTKAMPF_ID"), {saison});
-    ASSERT_EQ(reports.size(), 2);
-    const double rings[2][2] = {{381, 376}, {370, 379}};
-    const int points[2][2] = {{2, 0}, {0, 2}};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_DOUBLE_EQ(reports[i][QStringLiteral("HEIM_RINGE")].toDouble(), rings[i][0]) << i;
-        EXPECT_DOUBLE_EQ(reports[i][QStringLiteral("GAST_RINGE")].toDouble(), rings[i][1]) << i;
-        EXPECT_EQ(reports[i][QStringLiteral("HEIM_PUNKTE")].toInt(), points[i][0]) << i;
-        EXPECT_EQ(reports[i][QStringLiteral("GAST_PUNKTE")].toInt(), points[i][1]) << i;
+        "SELECT W.DURCHGANGNR, H.GEPRUEFT, H.ERFASSUNGSMETHODE, (SELECT COUNT(*) FROM ERGEBNISMELDUNG E "
+        "WHERE E.ERGEBNISHEADER_ID = H.ERGEBNISHEADER_ID) AS ZEILEN FROM ERGEBNISMELDUNGHEADER H "
+        "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.SAISON_ID = :P1 ORDER BY W.DURCHGANGNR, W.WETTKAMPF_ID"), {saison});
+    ASSERT_EQ(reports.size(), 4);
+    const int rowsOfReport[4] = {8, 8, 8, 7};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reports[i][QStringLiteral("DURCHGANGNR")].toInt(), 1 + i / 2) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("ZEILEN")].toInt(), rowsOfReport[i]) << i;
         EXPECT_EQ(reports[i][QStringLiteral("GEPRUEFT")].toString(), QStringLiteral("N")) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("ERFASSUNGSMETHODE")].toInt(), 1) << i;
     }
-    // The match list shows what the database computed.
-    EXPECT_EQ(entry->grWettkampf->item(2, 1)->text().toDouble(), 370.0);
-    EXPECT_EQ(entry->grWettkampf->item(3, 3)->text(), QStringLiteral("2"));
+    // Back to round 1 for its result table: F7 and Home in the rounds.
+    press(Qt::Key_F7);
+    press(Qt::Key_Home);
+    ASSERT_EQ(entry->cbDurchgang->currentText(), QStringLiteral("1"));
 
     // The week's short-form result table: "Drucken..." -> "Vorschau", the preview's "PDF".
     {
         const QString table = previewToPdf(entry->acTabelleVorschau, QStringLiteral("Ergebnistabelle"));
         EXPECT_TRUE(table.contains(QStringLiteral("1. Durchgang vom 04.10.2025"))) << table.toStdString();
         EXPECT_TRUE(table.contains(QStringLiteral("Kreisliga A"))) << table.toStdString();
-        EXPECT_TRUE(table.contains(QStringLiteral("381 : 376"))) << table.toStdString();
-        EXPECT_TRUE(table.contains(QStringLiteral("370 : 379"))) << table.toStdString();
+        for (const auto &sides : roundOne) {
+            const QString result = QStringLiteral("%1 : %2").arg(sides[0]).arg(sides[1]);
+            EXPECT_TRUE(table.contains(result)) << result.toStdString() << "\n" << table.toStdString();
+        }
         for (int row = 0; row < 4; ++row) {
             const QString team = entry->grWettkampf->item(row, 2)->text().replace(QStringLiteral(", "), QStringLiteral(" "));
             EXPECT_TRUE(table.contains(team)) << team.toStdString() << "\n" << table.toStdString();
@@ -948,7 +1195,8 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     }
 
     // The check run from the lower bar. Round 1 needs four regular shooters a team (the league's
-    // team strength): the reports stay unverified and the check-result list names each team.
+    // team strength): its reports stay unverified and the check-result list names each team;
+    // the reports of round 2 pass.
     // The official works with the entry window maximised (a double-click on its title bar): the
     // list opens framed on top of it, within the free area, and the entry stays maximised.
     QMdiSubWindow *entryFrame = main->mdiArea->activeSubWindow();
@@ -984,22 +1232,24 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     entryFrame->showNormal();
     Click(entry->acGeprueftSetzen);
     EXPECT_TRUE(entry->imGeprueft->isVisible());
-    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'J'")).toInt(), 1);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER H JOIN WETTKAMPF W ON "
+                                        "(W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE H.GEPRUEFT = 'J' AND W.DURCHGANGNR = 1")).toInt(), 1);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'J'")).toInt(), 3);
 
-    // The reports still missing up to the day of round 2: the day typed on the date dialog's
+    // The reports still missing up to the day of round 3: the day typed on the date dialog's
     // calendar, Enter takes it.
     AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
         auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
         ASSERT_NE(days, nullptr);
         QApplication::setActiveWindow(dialog);
         days->setFocus();
-        QTest::keyClicks(days, kRoundDays[1].toString(QStringLiteral("ddMMyyyy")));
+        QTest::keyClicks(days, kRoundDays[2].toString(QStringLiteral("ddMMyyyy")));
         QTest::keyClick(days, Qt::Key_Return);
     });
     const QString missing = previewToPdf(entry->acFehlendeErgebnismeldungen, QStringLiteral("WelcheErgebnismeldungFehlt"));
-    EXPECT_EQ(missing.count(kRoundDays[1].toString(QStringLiteral("dd.MM.yyyy"))), 2) << missing.toStdString();
+    EXPECT_EQ(missing.count(kRoundDays[2].toString(QStringLiteral("dd.MM.yyyy"))), 2) << missing.toStdString();
     EXPECT_FALSE(missing.contains(kRoundDays[0].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
-    EXPECT_FALSE(missing.contains(kRoundDays[2].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(kRoundDays[1].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
     closeActive();
 
     ASSERT_NO_FATAL_FAILURE(evaluateAndVoid(saison));
@@ -1015,9 +1265,9 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
 
     // The clubs' companion program gets the current passes and the regular shooters of round 1.
     const QStringList update = publishDataUpdate();
-    ASSERT_EQ(update.value(4), QStringLiteral("[Stammschuetzen]")) << update.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(update.value(16), QStringLiteral("[Stammschuetzen]")) << update.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(update.first().startsWith(QStringLiteral("12001;Amann"))) << update.first().toStdString();
-    EXPECT_EQ(update.size() - 5, data.value(QStringLiteral(
+    EXPECT_EQ(update.size() - 17, data.value(QStringLiteral(
         "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());
 
@@ -1027,7 +1277,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
     EXPECT_TRUE(script.startsWith(QStringLiteral("DELETE FROM rwk_saisonen WHERE SAISONID = '2026-1.10-%1';\r\n").arg(saison).toUtf8()))
         << script.left(200).toStdString();
-    EXPECT_EQ(script.count("INSERT INTO rwk_paarungen "), 2);
+    EXPECT_EQ(script.count("INSERT INTO rwk_paarungen "), 4);
     EXPECT_EQ(script.count("INSERT INTO rwk_terminplan "), 12);
     for (const QVariantMap &report : data.rows(QStringLiteral("SELECT HEIM_RINGE, GAST_RINGE FROM ERGEBNISMELDUNGHEADER "
                                                              "WHERE SAISON_ID = :P1"), {saison})) {
@@ -1036,7 +1286,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         EXPECT_TRUE(script.contains(rings.toUtf8())) << rings.toStdString() << "\n" << script.toStdString();
     }
 
-    // Both clubs of a round-2 match send their files; the pool imports them.
+    // Both clubs of a round-3 match send their files; the pool imports them.
     ASSERT_NO_FATAL_FAILURE(importReportFiles(saison));
 
     // The clubs' companion program mails its reports; they are fetched for the pool's import.

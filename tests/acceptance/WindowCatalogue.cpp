@@ -313,7 +313,7 @@ void ShowFinishedImport(TfrDatenimport &d)
 // The report preview, opened as the user does: "Vorschau" of the district list.
 WindowShot Preview()
 {
-    return {QStringLiteral("ReportPreview"), false, [](TfrMain1 &main, const Visit &visit) {
+    WindowShot shot{QStringLiteral("ReportPreview"), false, [](TfrMain1 &main, const Visit &visit) {
                 main.action(QStringLiteral("acGaue"))->trigger();
                 Settle();
                 QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
@@ -329,6 +329,8 @@ WindowShot Preview()
                 sub->close();
                 Settle();
             }};
+    shot.onScreen = true;
+    return shot;
 }
 } // namespace
 

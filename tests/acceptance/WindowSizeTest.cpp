@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 // Every window and dialog can be made small enough for a 1366x768 screen: a child window fits
 // the main window's MDI area at that size, a dialog fits the screen.
@@ -26,6 +27,13 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
             const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
             EXPECT_LE(least.width(), room.width()) << shot.name.toStdString();
             EXPECT_LE(least.height(), room.height()) << shot.name.toStdString();
+            // Every action of a tool bar is in sight, none behind the bar's overflow button.
+            for (const QToolBar *bar : window->findChildren<QToolBar *>()) {
+                const QWidget *more = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+                if (bar->isVisible() && more) {
+                    EXPECT_FALSE(more->isVisible()) << shot.name.toStdString() << ": " << bar->objectName().toStdString();
+                }
+            }
             if (shot.onScreen) {
                 // The whole window with the title bar a window manager adds lies on the screen,
                 // and the bar has room for the whole title beside its buttons.

@@ -1,10 +1,6 @@
 // Averages and rankings of a season, read through the statements the data module uses.
-#include "FreshDatabase.h"
-#include "LeagueData.h"
 #include "QtPrinters.h"
-#include "Query.h"
-
-#include <QSqlError>
+#include "SeasonQueryTest.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +30,7 @@ const QString kRegularStarts = QStringLiteral(
 // A season with the "Bezirksliga" (order 1, 400 rings, at least 3 starts) of the groups
 // "Gruppe A" and "Gruppe B" and the "Kreisliga" (order 2, 300 rings) of "Gruppe K"; the clubs
 // "SV Nord" and "SV Süd" have one team in each group.
-class RankingsTest : public ::testing::Test
+class RankingsTest : public SeasonQueryTest
 {
 protected:
     struct Group {
@@ -61,14 +57,6 @@ protected:
         gast = shooter(80001, suedVerein, "Gast", "Gustav", "M", 1960);
     }
 
-    int club(int nr, const QString &name)
-    {
-        const int id = data.verein(nr, name);
-        data.exec("UPDATE VEREINE SET VEREIN = :P1, KURZNAME = :P2 WHERE VEREIN_ID = :P3",
-                  {"Schützenverein " + name, "SV " + name, id});
-        return id;
-    }
-
     Group group(int ligenId, const QString &name, const QString &kurzname, int reihenfolge, int mannschaftsNr)
     {
         Group g;
@@ -87,8 +75,6 @@ protected:
                   {geschlecht, QDate(jahrgang, 5, 1), id});
         return id;
     }
-
-    static QDate dayOf(int durchgang) { return QDate(2025, 10, 3).addDays(7 * (durchgang - 1)); }
 
     // A match of round `durchgang` in group g with one shooter row of the pass for SV Nord
     // (Süd when `forSued`), at home (side 'H') or away ('G'). Returns the report's key.
@@ -113,24 +99,6 @@ protected:
                   {heimRinge, gastRinge, header});
     }
 
-    QList<QVariantMap> select(const QString &sql, const QVariantMap &params)
-    {
-        Query query(db.connection(), sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            query.setParam(it.key(), it.value());
-        query.open();
-        QList<QVariantMap> result;
-        while (query.next()) {
-            QVariantMap row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.insert(query.record().fieldName(i), query.value(i));
-            result.append(row);
-        }
-        if (query.raw().lastError().isValid())
-            ThrowDbError(query.raw().lastError());
-        return result;
-    }
-
     QList<QVariantMap> groupRanking(int minimum)
     {
         return select(kGroupRanking, {{"saisonid", saison}, {"mindurchgaenge", minimum}});
@@ -147,20 +115,10 @@ protected:
                       {{"saisonid", saison}, {"ageschlecht", geschlecht}, {"JahrgangVon", von}, {"JahrgangBis", bis}});
     }
 
-    FreshDatabase db;
-    LeagueData data{db.connection()};
     int saison = 0, bezirksliga = 0, kreisliga = 0, nordVerein = 0, suedVerein = 0;
     int huber = 0, meier = 0, gast = 0;
     Group a, b, k;
 };
-
-QStringList Column(const QList<QVariantMap> &rows, const QString &name)
-{
-    QStringList values;
-    for (const QVariantMap &row : rows)
-        values << row.value(name).toString();
-    return values;
-}
 
 // --- Individual rankings by group and by league -----------------------------------------------
 

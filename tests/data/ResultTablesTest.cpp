@@ -1,10 +1,6 @@
 // Result tables of a season, read through the statements the data module uses.
-#include "FreshDatabase.h"
-#include "LeagueData.h"
 #include "QtPrinters.h"
-#include "Query.h"
-
-#include <QSqlError>
+#include "SeasonQueryTest.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +34,7 @@ const QString kGroupShooters = QStringLiteral(
 // A season with the league "Bezirksliga" (order 2) and its group "Gruppe A" (short name "A",
 // order 3) of four teams, and a league "Kreisklasse" of the 300-ring class with one group.
 // Clubs carry different full, short and second names so that each text shows which it is.
-class ResultTablesTest : public ::testing::Test
+class ResultTablesTest : public SeasonQueryTest
 {
 protected:
     void SetUp() override
@@ -65,17 +61,6 @@ protected:
         gast = data.pass(80001, suedVerein, "Gast", "Gustav");
     }
 
-    // Full name "Schützenverein <name>", short name "SV <name>", second name "<name>".
-    int club(int nr, const QString &name)
-    {
-        const int id = data.verein(nr, name);
-        data.exec("UPDATE VEREINE SET VEREIN = :P1, KURZNAME = :P2 WHERE VEREIN_ID = :P3",
-                  {"Schützenverein " + name, "SV " + name, id});
-        return id;
-    }
-
-    static QDate dayOf(int durchgang) { return QDate(2025, 10, 3).addDays(7 * (durchgang - 1)); }
-
     int match(int durchgang, int heim, int gastMannschaft, int ligaGruppe = 0, const QDate &tag = QDate())
     {
         return data.wettkampf(ligaGruppe ? ligaGruppe : gruppe, durchgang, tag.isValid() ? tag : dayOf(durchgang),
@@ -91,24 +76,6 @@ protected:
                   "HEIM_PUNKTE = :P3, GAST_PUNKTE = :P4 WHERE ERGEBNISHEADER_ID = :P5",
                   {heimRinge, gastRinge, heimPunkte, gastPunkte, header});
         return header;
-    }
-
-    QList<QVariantMap> select(const QString &sql, const QVariantMap &params)
-    {
-        Query query(db.connection(), sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            query.setParam(it.key(), it.value());
-        query.open();
-        QList<QVariantMap> result;
-        while (query.next()) {
-            QVariantMap row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.insert(query.record().fieldName(i), query.value(i));
-            result.append(row);
-        }
-        if (query.raw().lastError().isValid())
-            ThrowDbError(query.raw().lastError());
-        return result;
     }
 
     QVariantMap range() const
@@ -152,28 +119,10 @@ protected:
         return select(kGroupShooters, p);
     }
 
-    FreshDatabase db;
-    LeagueData data{db.connection()};
     int saison = 0, bezirksliga = 0, gruppe = 0, kreisklasse = 0, kleineGruppe = 0;
     int nordVerein = 0, suedVerein = 0, nord = 0, sued = 0, west = 0, ost = 0, nord2 = 0, sued2 = 0;
     int huber = 0, meier = 0, gast = 0;
 };
-
-QStringList Column(const QList<QVariantMap> &rows, const QString &name)
-{
-    QStringList values;
-    for (const QVariantMap &row : rows)
-        values << row.value(name).toString();
-    return values;
-}
-
-QList<int> IntColumn(const QList<QVariantMap> &rows, const QString &name)
-{
-    QList<int> values;
-    for (const QVariantMap &row : rows)
-        values << row.value(name).toInt();
-    return values;
-}
 
 // --- Match list -------------------------------------------------------------------------------
 

@@ -2,7 +2,9 @@
 #include "CompanionExport.h"
 #include "Errors.h"
 #include "ExchangeUpload.h"
+#include "ExchangeWindowTest.h"
 #include "ExportOfflineMelder.h"
+#include "FtpTestServer.h"
 #include "LeagueData.h"
 #include "LeagueRules.h"
 #include "NumEdit.h"
@@ -17,17 +19,14 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -229,47 +228,11 @@ TEST_F(CompanionExport, AFailedFillLeavesNoFileAndAnUnmarkedSeason)
     EXPECT_EQ(marked(), QStringLiteral("N"));
 }
 
-// The loopback FTP server below a temporary folder.
-class FtpServer
-{
-public:
-    explicit FtpServer(const QString &root)
-        : root(root)
-    {
-        QDir().mkpath(root);
-        process = std::make_unique<ServerProcess>(QStringLiteral("ftp_server.py"),
-                                                  QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"),
-                                                              QStringLiteral("gau"), QStringLiteral("--password"),
-                                                              QStringLiteral("ftp-geheim")});
-    }
-    FtpAccount account() const
-    {
-        FtpAccount a;
-        a.host = QStringLiteral("127.0.0.1");
-        a.port = process->port();
-        a.user = QStringLiteral("gau");
-        a.password = QStringLiteral("ftp-geheim");
-        return a;
-    }
-    // Every file below the root, relative.
-    QStringList files() const
-    {
-        QStringList list;
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            list << QDir(root).relativeFilePath(it.next());
-        list.sort();
-        return list;
-    }
-    QString root;
-    std::unique_ptr<ServerProcess> process;
-};
-
 TEST(ExchangeUploadTest, StoresInTheCreatedFoldersOrNowhere)
 {
     TempHome home;
-    FtpServer server(home.file(QStringLiteral("ftp")));
-    ASSERT_TRUE(server.process->started()) << server.process->errors().toStdString();
+    FtpTestServer server(home.file(QStringLiteral("ftp")));
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
     const QString file = home.file(QStringLiteral("Liga.zip"));
     WriteBytes(file, QByteArray(70000, 'x'));
     WriteBytes(server.root + QStringLiteral("/daten/Datenbanken/2025/Liga.zip"), "old");
@@ -350,44 +313,16 @@ TEST(ExchangeUploadTest, AFailedTlsHandshakeFallsBackAndSaysSo)
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/daten/2025/Liga.zip")).size(), 5000);
 }
 
-class ExportWindow : public CompanionExport
+class ExportWindow : public ExchangeWindowTest<CompanionExport, TfrExportOfflineMelder>
 {
 protected:
     void SetUp() override
     {
         CompanionExport::SetUp();
-        ASSERT_TRUE(server.process->started()) << server.process->errors().toStdString();
-        FtpHost = QStringLiteral("127.0.0.1");
-        FtpPort = server.process->port();
-        FtpUser = QStringLiteral("gau");
-        FtpPasswort = QStringLiteral("ftp-geheim");
-        FtpPassiveMode = QStringLiteral("1");
-        DataFtpRoot = QStringLiteral("/daten/");
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
-        window = ShowChildForm<TfrExportOfflineMelder>(kRechtJeder);
-        ASSERT_NE(window, nullptr);
-        auto inner = window->upload().display;
-        window->upload().display = [this, inner](const QString &text) {
-            status << text;
-            inner(text);
-        };
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
-    }
-    void clickExport()
-    {
-        QTest::mouseClick(window->tbBeenden->widgetForAction(window->acExport), Qt::LeftButton);
+        openWindow(server);
     }
 
-    FtpServer server{app.home.file(QStringLiteral("ftp"))};
-    QMdiArea area;
-    TfrExportOfflineMelder *window = nullptr;
-    QStringList status;
+    FtpTestServer server{app.home.file(QStringLiteral("ftp"))};
 };
 
 TEST_F(ExportWindow, ExportsMarksAndUploadsTheSeason)
@@ -501,7 +436,7 @@ TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
         WriteBytes(server.root + QStringLiteral("/daten/Datenbanken"), "kein Ordner");
         break;
     case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), *server.process);
+        EndServerDuringUpload(window->upload().client(), server);
         break;
     }
     app.user.textAnswers = {QStringLiteral("Liga")};

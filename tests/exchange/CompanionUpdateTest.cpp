@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "CompanionUpdate.h"
 #include "ExchangeUpload.h"
+#include "ExchangeWindowTest.h"
+#include "FtpTestServer.h"
 #include "LeagueData.h"
 #include "NetError.h"
 #include "Readini.h"
@@ -12,13 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTest>
-#include <QToolBar>
 
 namespace {
 const QString kGolden = QStringLiteral(TNX_EXCHANGE_GOLDEN "/DAT.upd");
@@ -60,33 +57,22 @@ class UpdateServers
 public:
     explicit UpdateServers(const QString &root)
         : root(root)
+        , ftp(root)
     {
         QDir().mkpath(root + QStringLiteral("/daten"));
-        ftp = std::make_unique<ServerProcess>(QStringLiteral("ftp_server.py"),
-                                              QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"),
-                                                          QStringLiteral("gau"), QStringLiteral("--password"),
-                                                          QStringLiteral("ftp-geheim")});
         web = std::make_unique<ServerProcess>(QStringLiteral("update_list_server.py"),
                                               QStringList{QStringLiteral("--root"), root + QStringLiteral("/daten")});
     }
-    bool started() const { return ftp->started() && web->started(); }
-    QString errors() { return ftp->errors() + web->errors(); }
+    bool started() const { return ftp.started() && web->started(); }
+    QString errors() { return ftp.errors() + web->errors(); }
     QString httpRoot() const { return QStringLiteral("http://127.0.0.1:%1/rwk/").arg(web->port()); }
     void failWith(int status) { WriteBytes(root + QStringLiteral("/daten/getalldat.status"), QByteArray::number(status)); }
     void publish(const QString &relative) { WriteBytes(root + QStringLiteral("/daten/") + relative, "alt"); }
     // Every file below the FTP root, relative.
-    QStringList files() const
-    {
-        QStringList list;
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            list << QDir(root).relativeFilePath(it.next());
-        list.sort();
-        return list;
-    }
+    QStringList files() const { return ftp.files(); }
 
     QString root;
-    std::unique_ptr<ServerProcess> ftp;
+    FtpTestServer ftp;
     std::unique_ptr<ServerProcess> web;
 };
 
@@ -188,49 +174,27 @@ TEST_F(CompanionUpdate, WritesTheGoldenFilePackedAlone)
     EXPECT_EQ(bytes, ReadBytes(kGolden)) << bytes.toStdString();
 }
 
-class UpdateWindow : public CompanionUpdate
+class UpdateWindow : public ExchangeWindowTest<CompanionUpdate, TfrVandrelloDatenExport>
 {
 protected:
     void SetUp() override
     {
         CompanionUpdate::SetUp();
         ASSERT_TRUE(servers.started()) << servers.errors().toStdString();
-        FtpHost = QStringLiteral("127.0.0.1");
-        FtpPort = servers.ftp->port();
-        FtpUser = QStringLiteral("gau");
-        FtpPasswort = QStringLiteral("ftp-geheim");
-        FtpPassiveMode = QStringLiteral("1");
-        DataFtpRoot = QStringLiteral("/daten/");
         DataHttpRoot = servers.httpRoot();
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
-        window = ShowChildForm<TfrVandrelloDatenExport>(kRechtJeder);
-        ASSERT_NE(window, nullptr);
-        auto inner = window->upload().display;
-        window->upload().display = [this, inner](const QString &text) {
-            status << text;
-            inner(text);
-        };
+        openWindow(servers.ftp);
     }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
-    }
+    // Each export is judged by its own notices and status lines.
     void clickExport()
     {
         status.clear();
         app.user.clear();
-        QTest::mouseClick(window->tbBeenden->widgetForAction(window->acExport), Qt::LeftButton);
+        ExchangeWindowTest::clickExport();
     }
     // Update files left in the program folder.
     QStringList localFiles() const { return QDir(app.home.path()).entryList({QStringLiteral("DAT.*")}, QDir::Files); }
 
     UpdateServers servers{app.home.file(QStringLiteral("ftp"))};
-    QMdiArea area;
-    TfrVandrelloDatenExport *window = nullptr;
-    QStringList status;
 };
 
 TEST_F(UpdateWindow, PublishesTheNextNumberInTheYearFolder)
@@ -337,7 +301,7 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
         servers.publish(QStringLiteral("1.10/2025"));
         break;
     case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), *servers.ftp);
+        EndServerDuringUpload(window->upload().client(), servers.ftp);
         break;
     }
     clickExport();

@@ -1,5 +1,6 @@
 // The result-report file's lines as the import reads them, one table per kind of line.
 #include "MldFormat.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"GuestNoShowOther", "RWK;7001;S;1;03.10.2025;42;;;N;X;1;",
                    "\"Gast nicht Angetretten\" ist wäder \"J\" noch \"N\" in bericht.mld"},
         HeaderCase{"SendeIdDecimal", "RWK;7001;S;1;03.10.2025;42;;;N;N;1.5;",
-                   "Die SendeID in bericht.mld ist keine gültige Zahl"}));
+                   "Die SendeID in bericht.mld ist keine gültige Zahl"}),
+    CaseName);
 
 // ---------------------------------------------------------------- shooter lines
 
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"StOther", "H;70001;Name;9.5;N;X;J", "In der Ergebniszeile 4 in bericht.mld ist bei ST wäder J noch N"},
         LineCase{"MwEmpty", "H;70001;9.5;N;J;", "In der Ergebniszeile 4 in bericht.mld ist bei MW wäder J noch N"},
         LineCase{"SeLowerCase", "G;70001;Name;9.5;N;J;J;n",
-                 "In der Ergebniszeile 4 in bericht.mld ist bei SE wäder J noch N"}));
+                 "In der Ergebniszeile 4 in bericht.mld ist bei SE wäder J noch N"}),
+    CaseName);
 
 // ---------------------------------------------------------------- numbers and lines
 

@@ -37,7 +37,8 @@ inline std::string UploadFailureName(const ::testing::TestParamInfo<UploadFailur
 }
 
 // Ends the server once the client sends the bytes of a file (not while it reads a listing).
-inline void EndServerDuringUpload(FtpClient &client, ServerProcess &server)
+template <class Server> // a ServerProcess or an FtpTestServer
+void EndServerDuringUpload(FtpClient &client, Server &server)
 {
     const auto begin = client.events().begin;
     const auto work = client.events().work;

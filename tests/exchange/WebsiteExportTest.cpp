@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "Errors.h"
 #include "FreshDatabase.h"
+#include "FtpTestServer.h"
 #include "LeagueData.h"
 #include "MariaDbServer.h"
 #include "Query.h"
@@ -15,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
 #include <QLocale>
@@ -83,32 +83,6 @@ struct FixtureSeason {
         season.sportjahr = 2024;
         season.wettkampfNr = QStringLiteral("1.10");
     }
-};
-
-// The loopback FTP server below a folder.
-class FtpServer
-{
-public:
-    explicit FtpServer(const QString &root)
-        : root(root)
-    {
-        QDir().mkpath(root);
-        process = std::make_unique<ServerProcess>(QStringLiteral("ftp_server.py"),
-                                                  QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"),
-                                                              QStringLiteral("web"), QStringLiteral("--password"),
-                                                              QStringLiteral("web-geheim")});
-    }
-    QStringList files() const
-    {
-        QStringList list;
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            list << QDir(root).relativeFilePath(it.next());
-        list.sort();
-        return list;
-    }
-    QString root;
-    std::unique_ptr<ServerProcess> process;
 };
 
 // Canonical text of a value for comparing the main database's rows with the loaded ones: the
@@ -284,11 +258,11 @@ protected:
         fixture = std::make_unique<FixtureSeason>(data);
         dmH->qrAktiveSaison->refresh();
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(fixture->season.saisonId));
-        ASSERT_TRUE(server.process->started()) << server.process->errors().toStdString();
+        ASSERT_TRUE(server.started()) << server.errors().toStdString();
         FtpVisHost = QStringLiteral("127.0.0.1");
-        FtpVisPort = server.process->port();
-        FtpVisUser = QStringLiteral("web");
-        FtpVisPasswort = QStringLiteral("web-geheim");
+        FtpVisPort = server.port();
+        FtpVisUser = server.user;
+        FtpVisPasswort = server.password;
         FtpVisRoot = QStringLiteral("/rwk/daten/");
         HTTPVisRoot = QStringLiteral("https://rwk.example.org/");
         window = std::make_unique<TfrWebseiteExport>();
@@ -323,7 +297,7 @@ protected:
     AppFixture app;
     LeagueData data{dmH->coTNLX};
     std::unique_ptr<FixtureSeason> fixture;
-    FtpServer server{app.home.file(QStringLiteral("ftp"))};
+    FtpTestServer server{app.home.file(QStringLiteral("ftp")), QStringLiteral("web"), QStringLiteral("web-geheim")};
     std::unique_ptr<TfrWebseiteExport> window;
     QStringList status;
 };
@@ -560,7 +534,7 @@ TEST_P(WebsiteWindowFailures, TheLastStatusSaysWhatFailed)
         WriteBytes(server.root + QStringLiteral("/rwk/daten"), "kein Ordner");
         break;
     case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), *server.process);
+        EndServerDuringUpload(window->upload().client(), server);
         break;
     }
     click(window->acExport);

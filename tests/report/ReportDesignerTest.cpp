@@ -3,6 +3,7 @@
 #include "ReportTemplateReader.h"
 #include "ReportTestData.h"
 #include "ScriptedUser.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,7 @@ TEST_F(ReportDesignerWindow, AddsAndDeletesObjects)
 }
 
 struct CloseCase {
+    const char *name;
     UserInteraction::Answer answer;
     bool closes;
     const char *savedTitle;
@@ -177,9 +179,11 @@ TEST_P(DesignerClose, AsksBeforeDroppingChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, DesignerClose,
-                         ::testing::Values(CloseCase{UserInteraction::Answer::Yes, true, "Geändert"},
-                                           CloseCase{UserInteraction::Answer::No, true, "Vereinsliste"},
-                                           CloseCase{UserInteraction::Answer::Cancel, false, "Vereinsliste"}));
+                         ::testing::Values(CloseCase{"YesSavesAndCloses", UserInteraction::Answer::Yes, true, "Geändert"},
+                                           CloseCase{"NoDropsAndCloses", UserInteraction::Answer::No, true, "Vereinsliste"},
+                                           CloseCase{"CancelKeepsTheWindowOpen", UserInteraction::Answer::Cancel, false,
+                                                     "Vereinsliste"}),
+                         CaseName);
 
 TEST_F(ReportDesignerWindow, UnchangedTemplateClosesWithoutQuestion)
 {

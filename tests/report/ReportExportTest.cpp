@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QWidget>
 
 namespace {
 
@@ -21,31 +18,6 @@ QString Python()
 {
     // Debian's interpreter carries python3-openpyxl; another one earlier in PATH may not.
     return QFile::exists("/usr/bin/python3") ? QString("/usr/bin/python3") : QString("python3");
-}
-
-QString RunTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-PreparedReport GroupReport()
-{
-    static auto table = LeagueTable();
-    table->first();
-    Report report;
-    report.setTemplate(ParseReportTemplate(GroupTemplateXml().toUtf8(), "rfTest.fr3"));
-    report.addDataset("Tab", table.get());
-    report.setAuthor("Tornalbex");
-    return report.prepare();
-}
-
-QStringList FilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 TEST(ReportExport, PdfKeepsTheTextAndThePaper)
@@ -223,30 +195,22 @@ TEST(ReportExport, FailedWritesLeaveNothingBehind)
     EXPECT_FALSE(QDir(home.file("fehlt")).exists());
 }
 
-TEST(ReportExport, PrintingIntoAFile)
+// Every output is made in a process that has no widgets at all: no QApplication, and neither
+// the widget nor the print-support library loaded.
+TEST(ReportExport, NeedsNoWidgets)
 {
     TempHome home;
-    PrintOptions options;
-    options.outputFile = home.file("druck.pdf");
-    options.copies = 1;
-    ASSERT_TRUE(PrintReport(GroupReport(), options));
-    EXPECT_EQ(FilesIn(home.path()), QStringList{"druck.pdf"});
-    const QString text = RunTool("pdftotext", {"-layout", options.outputFile, "-"});
-    EXPECT_TRUE(text.contains("Seite 2 von 2")) << text.toStdString();
-}
-
-TEST(ReportExport, CancelledPrinterDialogPrintsNothing)
-{
-    TempHome home;
-    PrintOptions options;
-    options.outputFile = home.file("druck.pdf");
-    options.showDialog = true;
-    QTimer::singleShot(0, [] {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            dialog->close();
-    });
-    EXPECT_FALSE(PrintReport(GroupReport(), options));
-    EXPECT_TRUE(FilesIn(home.path()).isEmpty()) << FilesIn(home.path()).join(' ').toStdString();
+    const PreparedReport report = GroupReport();
+    ASSERT_TRUE(ExportPdf(report, home.file("a.pdf")));
+    ASSERT_TRUE(ExportHtml(report, home.file("a.htm")));
+    ASSERT_TRUE(ExportXlsx(report, home.file("a.xlsx")));
+    EXPECT_FALSE(QCoreApplication::instance()->inherits("QApplication"));
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray loaded = maps.readAll();
+    ASSERT_TRUE(loaded.contains("libQt6Gui")) << "the list of loaded libraries was not read";
+    EXPECT_FALSE(loaded.contains("libQt6Widgets"));
+    EXPECT_FALSE(loaded.contains("libQt6PrintSupport"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ReportExpression.h"
 #include "ReportFormat.h"
 #include "ReportTestData.h" // one QString printer for every file of the binary
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ public:
 };
 
 struct ExprCase {
+    const char *name;
     const char *expression;
     QVariant expected; // compared by its text; an invalid variant means Null
 };
@@ -58,22 +60,47 @@ TEST_P(ExpressionValues, Evaluate)
 INSTANTIATE_TEST_SUITE_P(
     Report, ExpressionValues,
     ::testing::Values(
-        ExprCase{"1 + 2 * 3", 7.0}, ExprCase{"(1 + 2) * 3", 9.0}, ExprCase{"10 / 4", 2.5}, ExprCase{"10 / 0", QVariant()},
-        ExprCase{"-Tab.\"RINGE\" + 50", -1400.0}, ExprCase{"'Liga ' + Tab.\"LIGA\"", "Liga A"},
-        ExprCase{"'Ringe: ' + Tab.\"RINGE\"", "Ringe: 1450"}, ExprCase{"Tab.\"RINGE\" >= 1400", true},
-        ExprCase{"Tab.\"LIGA\" = 'A' and not (Tab.\"RINGE\" < 100)", true}, ExprCase{"Tab.\"LIGA\" <> 'A' or Typ = 3", true},
-        ExprCase{"IIF(Typ = 2, 'Fehler', 'Warnung')", "Warnung"}, ExprCase{"FORMAT('#,##0.00', 1234.5)", "1.234,50"},
-        ExprCase{"FORMAT('0.0', Tab.\"SCHNITT\")", "95,5"}, ExprCase{"Unbekannt = ''", true}, ExprCase{"Unbekannt = 0", false},
-        ExprCase{"Unbekannt", QVariant()}, ExprCase{"Leer = Unbekannt", true}, ExprCase{"Tab.\"DATUM\" < Stichtag", true},
-        ExprCase{"Gespärte Pässe.\"PASSNR\"", "20815"}, ExprCase{"'O''Neill'", "O'Neill"}, ExprCase{"'10' = 10", true},
-        ExprCase{"'b' > 'a'", true}, ExprCase{"'10' + 5", 15.0}, ExprCase{"'a' + 'b'", "ab"}, ExprCase{"SUM(Tab.\"RINGE\") + 1", 43.0}, ExprCase{"COUNT()", 42},
-        ExprCase{"GREATEST(387, Unbekannt, 380.5)", 387.0}, ExprCase{"GREATEST(Unbekannt)", QVariant()},
-        ExprCase{"GREATEST(Tab.\"SCHNITT\", 95)", 95.5}, ExprCase{"POS('/', '32768/1/0')", 6.0},
-        ExprCase{"POS('x', '32768/1/0')", 0.0}, ExprCase{"COPY('32768/1/0', 1, POS('/', '32768/1/0') - 1)", "32768"},
-        ExprCase{"COPY('32768/1/0', POS('/', '32768/1/0') + 1)", "1/0"}, ExprCase{"COPY('', 1, -1)", ""},
-        ExprCase{"COPY('abc', 9)", ""}, ExprCase{"UPPER('Frei')", "FREI"}, ExprCase{"UPPER(Unbekannt) = 'FREI'", false}));
+        ExprCase{"TimesBeforePlus", "1 + 2 * 3", 7.0},
+        ExprCase{"ParenthesesFirst", "(1 + 2) * 3", 9.0},
+        ExprCase{"DivisionGivesAFraction", "10 / 4", 2.5},
+        ExprCase{"DivisionByZeroIsNull", "10 / 0", QVariant()},
+        ExprCase{"NegatedField", "-Tab.\"RINGE\" + 50", -1400.0},
+        ExprCase{"TextPlusFieldText", "'Liga ' + Tab.\"LIGA\"", "Liga A"},
+        ExprCase{"TextPlusNumberField", "'Ringe: ' + Tab.\"RINGE\"", "Ringe: 1450"},
+        ExprCase{"FieldAtLeast", "Tab.\"RINGE\" >= 1400", true},
+        ExprCase{"AndNot", "Tab.\"LIGA\" = 'A' and not (Tab.\"RINGE\" < 100)", true},
+        ExprCase{"OrWithAName", "Tab.\"LIGA\" <> 'A' or Typ = 3", true},
+        ExprCase{"IifTakesTheElseBranch", "IIF(Typ = 2, 'Fehler', 'Warnung')", "Warnung"},
+        ExprCase{"FormatWithThousands", "FORMAT('#,##0.00', 1234.5)", "1.234,50"},
+        ExprCase{"FormatOfAField", "FORMAT('0.0', Tab.\"SCHNITT\")", "95,5"},
+        ExprCase{"UnknownNameEqualsEmptyText", "Unbekannt = ''", true},
+        ExprCase{"UnknownNameIsNotZero", "Unbekannt = 0", false},
+        ExprCase{"UnknownNameIsNull", "Unbekannt", QVariant()},
+        ExprCase{"EmptyNameEqualsUnknownName", "Leer = Unbekannt", true},
+        ExprCase{"DatesCompare", "Tab.\"DATUM\" < Stichtag", true},
+        ExprCase{"DatasetNameWithUmlautsAndSpace", "Gespärte Pässe.\"PASSNR\"", "20815"},
+        ExprCase{"DoubledQuoteInText", "'O''Neill'", "O'Neill"},
+        ExprCase{"TextEqualsNumber", "'10' = 10", true},
+        ExprCase{"TextsCompare", "'b' > 'a'", true},
+        ExprCase{"NumericTextPlusNumberAdds", "'10' + 5", 15.0},
+        ExprCase{"TextsConcatenate", "'a' + 'b'", "ab"},
+        ExprCase{"AggregateInArithmetic", "SUM(Tab.\"RINGE\") + 1", 43.0},
+        ExprCase{"CountWithoutBand", "COUNT()", 42},
+        ExprCase{"GreatestSkipsNull", "GREATEST(387, Unbekannt, 380.5)", 387.0},
+        ExprCase{"GreatestOfNullOnlyIsNull", "GREATEST(Unbekannt)", QVariant()},
+        ExprCase{"GreatestOfFieldAndNumber", "GREATEST(Tab.\"SCHNITT\", 95)", 95.5},
+        ExprCase{"PosFindsTheFirst", "POS('/', '32768/1/0')", 6.0},
+        ExprCase{"PosNotFoundIsZero", "POS('x', '32768/1/0')", 0.0},
+        ExprCase{"CopyUpToTheSlash", "COPY('32768/1/0', 1, POS('/', '32768/1/0') - 1)", "32768"},
+        ExprCase{"CopyToTheEnd", "COPY('32768/1/0', POS('/', '32768/1/0') + 1)", "1/0"},
+        ExprCase{"CopyOfNegativeLengthIsEmpty", "COPY('', 1, -1)", ""},
+        ExprCase{"CopyBeyondTheEndIsEmpty", "COPY('abc', 9)", ""},
+        ExprCase{"Upper", "UPPER('Frei')", "FREI"},
+        ExprCase{"UpperOfNullIsNoText", "UPPER(Unbekannt) = 'FREI'", false}),
+    CaseName);
 
 struct ErrorCase {
+    const char *name;
     const char *expression;
     const char *message;
 };
@@ -94,14 +121,19 @@ TEST_P(ExpressionErrors, NameTheProblem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, ExpressionErrors,
-                         ::testing::Values(ErrorCase{"1 +", "unerwartetes Ende"}, ErrorCase{"FOO(1)", "unbekannte Funktion FOO"},
-                                           ErrorCase{"'offen", "Anführungszeichen nicht geschlossen"},
-                                           ErrorCase{"Tab.LIGA", "unerwartetes Zeichen '.'"},
-                                           ErrorCase{"SUM(1, 2)", "Name eines Datenbands erwartet"},
-                                           ErrorCase{"IIF(1, 2)", "falsche Zahl von Argumenten für IIF"},
-                                           ErrorCase{"\"LIGA\"", "einfachen Anführungszeichen"},
-                                           ErrorCase{"(1 + 2", "')' erwartet"}, ErrorCase{"1 2", "unerwartetes Zeichen '2'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Report, ExpressionErrors,
+    ::testing::Values(
+        ErrorCase{"UnexpectedEnd", "1 +", "unerwartetes Ende"},
+        ErrorCase{"UnknownFunction", "FOO(1)", "unbekannte Funktion FOO"},
+        ErrorCase{"UnclosedQuote", "'offen", "Anführungszeichen nicht geschlossen"},
+        ErrorCase{"UnquotedField", "Tab.LIGA", "unerwartetes Zeichen '.'"},
+        ErrorCase{"AggregateBandNotAName", "SUM(1, 2)", "Name eines Datenbands erwartet"},
+        ErrorCase{"WrongArgumentCount", "IIF(1, 2)", "falsche Zahl von Argumenten für IIF"},
+        ErrorCase{"DoubleQuotedText", "\"LIGA\"", "einfachen Anführungszeichen"},
+        ErrorCase{"MissingClosingParenthesis", "(1 + 2", "')' erwartet"},
+        ErrorCase{"TwoValuesInARow", "1 2", "unerwartetes Zeichen '2'"}),
+    CaseName);
 
 TEST(ReportExpression, AggregatesKnowTheirBand)
 {
@@ -132,6 +164,7 @@ TEST(ReportText, PlaceholdersLiteralsAndDisplayTexts)
 }
 
 struct FormatCase {
+    const char *name;
     QVariant value;
     const char *format;
     const char *expected;
@@ -150,15 +183,30 @@ TEST_P(Formats, GermanWhateverTheLocale)
 
 INSTANTIATE_TEST_SUITE_P(
     Report, Formats,
-    ::testing::Values(FormatCase{1234.5, "#,##0.00", "1.234,50"}, FormatCase{0.5, "0.00", "0,50"}, FormatCase{2.5, "0", "3"},
-                      FormatCase{-2.5, "0", "-3"}, FormatCase{1234567, "#,##0", "1.234.567"}, FormatCase{95.333333, "0.0#", "95,33"},
-                      FormatCase{95.3, "0.0#", "95,3"}, FormatCase{-0.001, "0.00", "0,00"}, FormatCase{7, "0.00 %", "7,00 %"},
-                      FormatCase{0.25, "#.##", ",25"}, FormatCase{"12,5", "0.00", "12,50"}, FormatCase{"abc", "0.00", "abc"},
-                      FormatCase{QVariant(), "0.00", ""}, FormatCase{12.5, "", "12,5"}, FormatCase{3.0, "", "3"},
-                      FormatCase{QDate(2024, 3, 9), "dd.mm.yyyy", "09.03.2024"}, FormatCase{QDate(2024, 3, 9), "", "09.03.2024"},
-                      FormatCase{QDateTime(QDate(2024, 3, 9), QTime(14, 5)), "hh:mm", "14:05"},
-                      FormatCase{QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)), "dd.mm.yy hh:nn:ss", "09.03.24 14:05:07"},
-                      FormatCase{"09.03.2024", "dd.mm.yyyy", "09.03.2024"}, FormatCase{true, "", "Ja"}));
+    ::testing::Values(
+        FormatCase{"ThousandsAndTwoDecimals", 1234.5, "#,##0.00", "1.234,50"},
+        FormatCase{"TwoDecimals", 0.5, "0.00", "0,50"},
+        FormatCase{"HalfRoundsUp", 2.5, "0", "3"},
+        FormatCase{"NegativeHalfRoundsAwayFromZero", -2.5, "0", "-3"},
+        FormatCase{"ThousandsWithoutDecimals", 1234567, "#,##0", "1.234.567"},
+        FormatCase{"OptionalDecimalUsed", 95.333333, "0.0#", "95,33"},
+        FormatCase{"OptionalDecimalLeftOut", 95.3, "0.0#", "95,3"},
+        FormatCase{"TinyNegativeLosesItsSign", -0.001, "0.00", "0,00"},
+        FormatCase{"PercentSignIsText", 7, "0.00 %", "7,00 %"},
+        FormatCase{"NoLeadingZero", 0.25, "#.##", ",25"},
+        FormatCase{"GermanNumberText", "12,5", "0.00", "12,50"},
+        FormatCase{"NonNumberTextUnchanged", "abc", "0.00", "abc"},
+        FormatCase{"NullIsEmpty", QVariant(), "0.00", ""},
+        FormatCase{"NoFormatNumber", 12.5, "", "12,5"},
+        FormatCase{"NoFormatWholeNumber", 3.0, "", "3"},
+        FormatCase{"DateFormat", QDate(2024, 3, 9), "dd.mm.yyyy", "09.03.2024"},
+        FormatCase{"DateWithoutFormat", QDate(2024, 3, 9), "", "09.03.2024"},
+        FormatCase{"TimeFormat", QDateTime(QDate(2024, 3, 9), QTime(14, 5)), "hh:mm", "14:05"},
+        FormatCase{"DateTimeWithMinutesAsNn", QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)), "dd.mm.yy hh:nn:ss",
+                   "09.03.24 14:05:07"},
+        FormatCase{"DateTextUnchanged", "09.03.2024", "dd.mm.yyyy", "09.03.2024"},
+        FormatCase{"TrueIsJa", true, "", "Ja"}),
+    CaseName);
 
 } // namespace
 

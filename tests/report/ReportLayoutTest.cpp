@@ -2,6 +2,7 @@
 #include "Report.h"
 #include "ReportTemplateReader.h"
 #include "ReportTestData.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,7 @@ TEST(ReportLayout, TableWithoutColumnsShowsEveryField)
 }
 
 struct AggregateCase {
+    const char *name;
     const char *text;
     const char *expected;
 };
@@ -417,12 +419,15 @@ TEST_P(GroupAggregates, CountOnlyTheGroupsRows)
     EXPECT_EQ(prepared.text().toStdString(), std::string("=== Seite 1 ===\n") + GetParam().expected + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, GroupAggregates,
-                         ::testing::Values(AggregateCase{"[SUM(Tab.\"RINGE\")]", "4350\n10760"},
-                                           AggregateCase{"[COUNT()]", "3\n8"},
-                                           AggregateCase{"[MIN(Tab.\"RINGE\")]-[MAX(Tab.\"RINGE\")]", "1400-1500\n1310-1380"},
-                                           AggregateCase{"[FORMAT('#,##0.00', AVG(Tab.\"RINGE\"))]", "1.450,00\n1.345,00"},
-                                           AggregateCase{"[Tab.\"LIGA\"]: [SUM(Tab.\"RINGE\") / COUNT()]", "A: 1450\nB: 1345"}));
+INSTANTIATE_TEST_SUITE_P(
+    Report, GroupAggregates,
+    ::testing::Values(AggregateCase{"Sum", "[SUM(Tab.\"RINGE\")]", "4350\n10760"},
+                      AggregateCase{"Count", "[COUNT()]", "3\n8"},
+                      AggregateCase{"MinAndMax", "[MIN(Tab.\"RINGE\")]-[MAX(Tab.\"RINGE\")]", "1400-1500\n1310-1380"},
+                      AggregateCase{"FormattedAverage", "[FORMAT('#,##0.00', AVG(Tab.\"RINGE\"))]", "1.450,00\n1.345,00"},
+                      AggregateCase{"GroupFieldAndSumPerCount", "[Tab.\"LIGA\"]: [SUM(Tab.\"RINGE\") / COUNT()]",
+                                    "A: 1450\nB: 1345"}),
+    CaseName);
 
 TEST(ReportLayout, HiddenRowsNeitherPrintNorCount)
 {

@@ -2,6 +2,7 @@
 #include "Report.h"
 #include "ReportTemplateReader.h"
 #include "ReportTestData.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ TEST(ReportTemplateReader, ContentKeepsLineBreaksWithoutIndentation)
 }
 
 struct BrokenCase {
+    const char *name;
     const char *xml;
     const char *message;
 };
@@ -89,26 +91,40 @@ TEST_P(BrokenTemplates, GermanErrorNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Report, BrokenTemplates,
     ::testing::Values(
-        BrokenCase{"Dies ist kein XML", "ist keine Berichtsvorlage dieses Programms"},
-        BrokenCase{"\x01\x02\x03\xff binary", "ist keine Berichtsvorlage dieses Programms"},
-        BrokenCase{"<?xml version=\"1.0\"?><Bericht/>", "Wurzelelement <Bericht> statt <report>"},
-        BrokenCase{"<report><page><data height=\"5\"/></page></report>", "<data> braucht das Attribut dataset"},
-        BrokenCase{"<report><page>\n<pageheader hight=\"5\"/></page></report>", "Zeile 2: unbekanntes Attribut \"hight\" bei <pageheader>"},
-        BrokenCase{"<report><page><pageheader><text x=\"a\">x</text></pageheader></page></report>", "\"a\" ist keine Zahl"},
-        BrokenCase{"<report><page><pageheader><text>[1 +]</text></pageheader></page></report>", "Fehler im Ausdruck \"1 +\""},
-        BrokenCase{"<report><page><summary visible=\"x = \"/></page></report>", "Fehler im Ausdruck"},
-        BrokenCase{"<report><page><group condition=\"1\"><data dataset=\"a\"/><data dataset=\"b\"/></group></page></report>",
+        BrokenCase{"NotXml", "Dies ist kein XML", "ist keine Berichtsvorlage dieses Programms"},
+        BrokenCase{"Binary", "\x01\x02\x03\xff binary", "ist keine Berichtsvorlage dieses Programms"},
+        BrokenCase{"ForeignRootElement", "<?xml version=\"1.0\"?><Bericht/>", "Wurzelelement <Bericht> statt <report>"},
+        BrokenCase{"DataWithoutDataset", "<report><page><data height=\"5\"/></page></report>",
+                   "<data> braucht das Attribut dataset"},
+        BrokenCase{"UnknownAttribute", "<report><page>\n<pageheader hight=\"5\"/></page></report>",
+                   "Zeile 2: unbekanntes Attribut \"hight\" bei <pageheader>"},
+        BrokenCase{"PositionNoNumber", "<report><page><pageheader><text x=\"a\">x</text></pageheader></page></report>",
+                   "\"a\" ist keine Zahl"},
+        BrokenCase{"BrokenExpressionInText", "<report><page><pageheader><text>[1 +]</text></pageheader></page></report>",
+                   "Fehler im Ausdruck \"1 +\""},
+        BrokenCase{"BrokenVisibleCondition", "<report><page><summary visible=\"x = \"/></page></report>",
+                   "Fehler im Ausdruck"},
+        BrokenCase{"GroupWithTwoBands",
+                   "<report><page><group condition=\"1\"><data dataset=\"a\"/><data dataset=\"b\"/></group></page></report>",
                    "genau ein <data> oder <group>"},
-        BrokenCase{"<report><page><pageheader/><pageheader/></page></report>", "<pageheader> darf nur einmal je Seite stehen"},
-        BrokenCase{"<report><page><header/></page></report>", "<header> gehört nicht auf eine Seite"},
-        BrokenCase{"<report><page><summary><kreis/></summary></page></report>", "unbekanntes Element <kreis>"},
-        BrokenCase{"<report><page paper=\"B99\"/></report>", "unbekanntes Papierformat \"B99\""},
-        BrokenCase{"<report><page><summary><text grow=\"vielleicht\">x</text></summary></page></report>", "kein Wahrheitswert"},
-        BrokenCase{"<report><page><summary><line anchor=\"mitte\"/></summary></page></report>", "Verankerung \"mitte\": top oder bottom"},
-        BrokenCase{"<report></report>", "keine <page>"},
-        BrokenCase{"<report><page><summary>lose</summary></page></report>", "außerhalb von <text>"},
-        BrokenCase{"<report><page><summary><text>a</summary></page></report>", "ist keine Berichtsvorlage"},
-        BrokenCase{"<report><page><summary><text>a<b/></text></summary></page></report>", "<text> enthält nur Text"}));
+        BrokenCase{"TwoPageHeaders", "<report><page><pageheader/><pageheader/></page></report>",
+                   "<pageheader> darf nur einmal je Seite stehen"},
+        BrokenCase{"HeaderOnAPage", "<report><page><header/></page></report>", "<header> gehört nicht auf eine Seite"},
+        BrokenCase{"UnknownElement", "<report><page><summary><kreis/></summary></page></report>",
+                   "unbekanntes Element <kreis>"},
+        BrokenCase{"UnknownPaperSize", "<report><page paper=\"B99\"/></report>", "unbekanntes Papierformat \"B99\""},
+        BrokenCase{"GrowNoTruthValue",
+                   "<report><page><summary><text grow=\"vielleicht\">x</text></summary></page></report>",
+                   "kein Wahrheitswert"},
+        BrokenCase{"UnknownAnchor", "<report><page><summary><line anchor=\"mitte\"/></summary></page></report>",
+                   "Verankerung \"mitte\": top oder bottom"},
+        BrokenCase{"NoPage", "<report></report>", "keine <page>"},
+        BrokenCase{"TextOutsideText", "<report><page><summary>lose</summary></page></report>", "außerhalb von <text>"},
+        BrokenCase{"UnclosedElement", "<report><page><summary><text>a</summary></page></report>",
+                   "ist keine Berichtsvorlage"},
+        BrokenCase{"ElementInsideText", "<report><page><summary><text>a<b/></text></summary></page></report>",
+                   "<text> enthält nur Text"}),
+    CaseName);
 
 TEST(ReportTemplateReader, MissingFileFailsTheLoad)
 {

@@ -1,6 +1,12 @@
 #include "ReportTestData.h"
 
 #include "ReportTemplate.h"
+#include "ReportTemplateReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
 
 QString WriteTemplate(const TempHome &home, const QString &identifier, const QString &xml)
 {
@@ -53,4 +59,29 @@ QString GroupTemplateXml()
   </page>
 </report>
 )");
+}
+
+PreparedReport GroupReport()
+{
+    static auto table = LeagueTable();
+    table->first();
+    Report report;
+    report.setTemplate(ParseReportTemplate(GroupTemplateXml().toUtf8(), "rfTest.fr3"));
+    report.addDataset("Tab", table.get());
+    report.setAuthor("Tornalbex");
+    return report.prepare();
+}
+
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }

@@ -4,6 +4,7 @@
 #include "TempHome.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,6 +17,16 @@ std::unique_ptr<MemoryDataset> LeagueTable();
 // A template with title, page header, column header, a group with repeated header and totals,
 // a summary and "Seite x von y", on a small page.
 QString GroupTemplateXml();
+
+// That template laid out with the league table (two pages, author "Tornalbex").
+PreparedReport GroupReport();
+
+// Runs a reader of written files (pdftotext, python3) and answers what it printed; a failed run
+// fails the test.
+QString RunTool(const QString &program, const QStringList &arguments);
+
+// The files of a folder, hidden ones included (leftover temporary files show).
+QStringList FilesIn(const QString &folder);
 
 #include <ostream>
 

@@ -1,20 +1,20 @@
 #include "Auswertungen.h"
 
-#include "AppFixture.h"
 #include "AuswahlAlterVonBis.h"
 #include "AuswahlMindeststarts.h"
 #include "Errors.h"
 #include "FRPrint.h"
 #include "FTPTransfer.h"
+#include "FtpTestServer.h"
 #include "GeschlechtJahrgang.h"
-#include "LeagueData.h"
 #include "NumEdit.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "ReportFormular.h"
 #include "Readini.h"
 #include "ReportPreview.h"
+#include "ReportWindowTest.h"
 #include "RtfFiles.h"
-#include "ServerProcess.h"
 #include "Wexllib.h"
 
 #include <QAction>
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
@@ -36,35 +35,13 @@
 
 namespace {
 
-QString PdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The next preview writes its PDF and closes.
-void ExportPreview()
-{
-    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) {
-        preview->exportPdf();
-        preview->reject();
-    });
-}
-
-class Auswertungen : public ::testing::Test
+class Auswertungen : public ReportWindowTest
 {
 protected:
     void SetUp() override
     {
-        app.connect();
-        data.exec(QStringLiteral("DELETE FROM DRUCKER"));
-        data.exec(QStringLiteral("INSERT INTO DRUCKER (FORMULAR, DRUCKERNAME, FAXDRUCKER, RAND_LINKS, RAND_OBEN, "
-                                 "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
-                                 "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
+        ReportWindowTest::SetUp();
         CurrentUser.PrgKey = 10;
-        app.useReportTemplates();
         SetReportPrintFunction([](const PreparedReport &, const PrintOptions &, QWidget *) { return true; });
     }
 
@@ -94,10 +71,6 @@ protected:
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
     }
 
-    QString pdf(const QString &name) const { return LocalPath(PDFExportPath) + name + QStringLiteral(".pdf"); }
-
-    AppFixture app;
-    LeagueData data{dmH->coTNLX};
     int saison = 0, gruppeA = 0, gruppeB = 0, adlerVerein = 0, adler = 0, baer = 0, frei = 0, falke = 0;
 };
 
@@ -118,7 +91,7 @@ TEST_F(Auswertungen, RankingTakesItsParametersInTheExecutorsDialog)
 
     AVGLigaEinzelrang(nullptr);
 
-    const QString text = PdfText(file);
+    const QString text = PdfText(file, PdfLayout::Reading);
     EXPECT_TRUE(text.contains(QStringLiteral("Mindeststarts: 3"))) << text.toStdString();
     EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"))->query->param(QStringLiteral("mindurchgaenge")).toInt(), 3);
 }
@@ -162,7 +135,8 @@ TEST_F(Auswertungen, PreviewSavesAPdfUnderTheOfferedNameWithItsExtension)
         EXPECT_EQ(app.user.offeredSaveNames, QStringList{pdf(QStringLiteral("EinzelrangDurchschnittAlle"))});
         const QString written = folder + QLatin1Char('/') + QString::fromLatin1(c.written);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
-        EXPECT_TRUE(PdfText(written).contains(QStringLiteral("Huber, Anna"))) << PdfText(written).toStdString();
+        const QString text = PdfText(written, PdfLayout::Reading);
+        EXPECT_TRUE(text.contains(QStringLiteral("Huber, Anna"))) << text.toStdString();
         EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(written));
     }
 }
@@ -235,11 +209,8 @@ TEST_F(Auswertungen, LeagueRankingsNameTheGroupOnEveryLine)
         ExportPreview();
         r.run(nullptr);
 
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        tool.waitForFinished(60000);
         QStringList huber;
-        for (const QString &line : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const QString &line : PdfText(file).split(QLatin1Char('\n')))
             if (line.contains(QStringLiteral("Huber")))
                 huber << line.simplified();
         ASSERT_EQ(huber.size(), 2) << huber.join(QLatin1Char('\n')).toStdString();
@@ -274,7 +245,7 @@ TEST_F(Auswertungen, TeamsWithoutResultOfTheAskedRound)
     KeineErgebnisse(nullptr);
 
     EXPECT_EQ(app.user.texts(QStringLiteral("input")), QStringList{QStringLiteral("für welchen Durchgang")});
-    const QString text = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")));
+    const QString text = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")), PdfLayout::Reading);
     EXPECT_TRUE(text.contains(QStringLiteral("Bär 2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Falke 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Adler 1")));
@@ -285,7 +256,7 @@ TEST_F(Auswertungen, TeamsWithoutResultOfTheAskedRound)
     app.user.textAnswers = {QStringLiteral("2")};
     ExportPreview();
     KeineErgebnisse(nullptr);
-    const QString round2 = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")));
+    const QString round2 = PdfText(pdf(QStringLiteral("MannschaftenOhneErgebnis")), PdfLayout::Reading);
     EXPECT_TRUE(round2.contains(QStringLiteral("Adler 1"))) << round2.toStdString();
 }
 
@@ -324,7 +295,7 @@ TEST_F(Auswertungen, StartersByAgeAskTheRangeFirst)
 
     StarterNachAlter(nullptr);
 
-    const QString text = PdfText(pdf(QStringLiteral("ErgebnisseAlterVonBis")));
+    const QString text = PdfText(pdf(QStringLiteral("ErgebnisseAlterVonBis")), PdfLayout::Reading);
     EXPECT_TRUE(text.contains(QStringLiteral("Jung"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Lea")));
     EXPECT_FALSE(text.contains(QStringLiteral("Otto")));
@@ -356,7 +327,7 @@ TEST_F(Auswertungen, BestColumnOfTheRankingsIsTheShootersBestResult)
             d->acUebernehmen->trigger();
         });
         ASSERT_TRUE(PrintReportFormular(report, 5, nullptr, QStringLiteral("Rang")));
-        const QString text = PdfText(pdf(QStringLiteral("Rang")));
+        const QString text = PdfText(pdf(QStringLiteral("Rang")), PdfLayout::Reading);
         // Rounds 387 and 380, best 387, average 383.50; never the league's 400.
         EXPECT_EQ(text.count(QStringLiteral("387")), 2) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("383,50")) || text.contains(QStringLiteral("383.50"))) << text.toStdString();
@@ -393,7 +364,7 @@ TEST_F(Auswertungen, BestShootersOfTheRoundsWeek)
     BestschuetzenPDF(nullptr);
 
     const QString file = pdf(QStringLiteral("Bestschützen Luftgewehr DG1"));
-    const QString text = PdfText(file);
+    const QString text = PdfText(file, PdfLayout::Reading);
     EXPECT_TRUE(text.contains(QStringLiteral("Meisterin"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Schwach")));
     EXPECT_FALSE(text.contains(QStringLiteral("Spaeter")));
@@ -512,27 +483,18 @@ protected:
     {
         Auswertungen::SetUp();
         QDir().mkpath(app.home.file(QStringLiteral("server/ergebnisse")));
-        server = std::make_unique<ServerProcess>(
-            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), app.home.file(QStringLiteral("server")),
-                                                         QStringLiteral("--user"), QStringLiteral("gau"),
-                                                         QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
-        ASSERT_TRUE(server->started()) << server->errors().toStdString();
-        FtpHost = QStringLiteral("127.0.0.1");
-        FtpPort = server->port();
-        FtpUser = QStringLiteral("gau");
-        FtpPasswort = QStringLiteral("ftp-geheim");
+        ASSERT_TRUE(server.started()) << server.errors().toStdString();
+        server.useInSettings();
         ErgebnisseFtpRoot = QStringLiteral("/ergebnisse");
     }
 
     void TearDown() override
     {
-        FtpHost.clear();
-        FtpPasswort.clear();
-        ErgebnisseFtpRoot.clear();
+        ForgetFtpSettings();
         Auswertungen::TearDown();
     }
 
-    std::unique_ptr<ServerProcess> server;
+    FtpTestServer server{app.home.file(QStringLiteral("server"))};
 };
 
 TEST_F(Publishing, TeamAveragesGoToTheSeasonsFolderOnTheServer)
@@ -559,7 +521,8 @@ TEST_F(Publishing, TeamAveragesGoToTheSeasonsFolderOnTheServer)
     EXPECT_TRUE(protocol[1].contains(QStringLiteral("Übertragung abgeschlossen"))) << protocol[1].toStdString();
     const QString uploaded = app.home.file(QStringLiteral("server/ergebnisse/rwk/2024/Luftgewehr/Schnitte/") + name);
     EXPECT_EQ(ReadBytes(uploaded), ReadBytes(LocalPath(PDFExportPath) + name));
-    EXPECT_TRUE(PdfText(uploaded).contains(QStringLiteral("Adler"))) << PdfText(uploaded).toStdString();
+    const QString text = PdfText(uploaded, PdfLayout::Reading);
+    EXPECT_TRUE(text.contains(QStringLiteral("Adler"))) << text.toStdString();
     EXPECT_EQ(frFTPTransfer, nullptr);
     EXPECT_EQ(app.user.texts(QStringLiteral("input")),
               QStringList{QStringLiteral("Wollen Sie einen Zusatz angeben z.B.:(korrigiert)")});

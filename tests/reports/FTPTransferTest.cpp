@@ -1,7 +1,7 @@
 #include "FTPTransfer.h"
+#include "FtpTestServer.h"
 #include "QtPrinters.h"
 #include "Readini.h"
-#include "ServerProcess.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +20,18 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(home.file(QStringLiteral("server/rwk/2025")));
-        server = std::make_unique<ServerProcess>(
-            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), home.file(QStringLiteral("server")),
-                                                         QStringLiteral("--user"), QStringLiteral("gau"),
-                                                         QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
-        ASSERT_TRUE(server->started()) << server->errors().toStdString();
-        FtpHost = QStringLiteral("127.0.0.1");
-        FtpPort = server->port();
-        FtpUser = QStringLiteral("gau");
-        FtpPasswort = QStringLiteral("ftp-geheim");
+        ASSERT_TRUE(server.started()) << server.errors().toStdString();
+        server.useInSettings();
         for (int i = 1; i <= 3; ++i)
             WriteBytes(home.file(QStringLiteral("out/Tabelle%1.pdf").arg(i)), QByteArray(2000 * i, char('a' + i)));
     }
 
-    void TearDown() override
-    {
-        FtpHost.clear();
-        FtpPasswort.clear();
-    }
+    void TearDown() override { ForgetFtpSettings(); }
 
     QStringList protocol(const TfrFTPTransfer &w) const { return w.moProtokoll->toPlainText().split(QLatin1Char('\n')); }
 
     TempHome home;
-    std::unique_ptr<ServerProcess> server;
+    FtpTestServer server{home.file(QStringLiteral("server"))};
 };
 } // namespace
 
@@ -198,7 +187,7 @@ TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
             // Past the folder listings: the file itself is on its way.
             if (done > 1024 * 1024 && !killed) {
                 killed = true;
-                server->kill();
+                server.kill();
             }
         };
     }

@@ -8,6 +8,7 @@
 #include "ReportTemplateReader.h"
 #include "TemplateLint.h"
 #include "TemplateSample.h"
+#include "TestNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,9 +52,7 @@ TEST_P(TemplateFile, ReadsOnlyWhatTheCatalogueGivesItsReport)
 
 INSTANTIATE_TEST_SUITE_P(FRReports, TemplateFile, ::testing::ValuesIn(TemplateFiles()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name = info.param.substr(0, info.param.find('.'));
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
+                             return TestNameOf(info.param.substr(0, info.param.find('.')));
                          });
 
 TEST(TemplateFiles, CoverTheReportsThatReadNoWindowOfTheirOwn)

@@ -7,6 +7,7 @@
 #include "ReportCatalogue.h"
 #include "ReportFormular.h"
 #include "TemplateSample.h"
+#include "TestNames.h"
 
 #include <QDate>
 #include <QDir>
@@ -184,9 +185,7 @@ TEST_P(LongestTexts, AreNeitherCutNorClipped)
 
 INSTANTIATE_TEST_SUITE_P(FRReports, LongestTexts, ::testing::ValuesIn(TemplateFiles()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name = info.param.substr(0, info.param.find('.'));
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
+                             return TestNameOf(info.param.substr(0, info.param.find('.')));
                          });
 
 } // namespace

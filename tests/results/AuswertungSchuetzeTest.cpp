@@ -4,8 +4,10 @@
 #include "AuswertungSchuetze.h"
 #include "AuswertungSchuetzeData.h"
 #include "CheckModule.h"
+#include "DbControls.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
+#include "ErgebnisMeldung.h"
 #include "Errors.h"
 #include "FRPrint.h"
 #include "LeagueData.h"
@@ -264,8 +266,24 @@ TEST_F(EvaluationWindow, ModalFromTheResultEntryOrCheckListVoidsTheHistoryRow)
         }();
         w->acAbbrechen->trigger();
     });
-    ShowAuswertungSchuetze(70001);
+    // The result entry shows the round-2 report; "Auswertung Schütze" (F4 in the grid) evaluates
+    // the shooter of the row the cursor stands on.
+    TfrErgebnisMeldung entry;
+    entry.resize(1366, 768);
+    entry.show();
+    QApplication::setActiveWindow(&entry);
+    QTest::qWait(50);
+    QTest::keyClick(entry.grWettkampf, Qt::Key_F7);
+    ASSERT_EQ(entry.cbDurchgang->currentText(), QStringLiteral("2"));
+    ASSERT_EQ(entry.qrHErgebnisMeldung->rowCount(), 2);
+    entry.grH->setFocus();
+    entry.grH->setCurrentIndex(entry.grH->model()->index(0, entry.grH->columnOf(QStringLiteral("RINGE"))));
+    ASSERT_EQ(entry.qrHErgebnisMeldung->value(QStringLiteral("TEMP_PASSNR")).toInt(), 70001);
+    QTest::keyClick(entry.grH, Qt::Key_F4);
     EXPECT_TRUE(seen);
+    // Back in the result entry, the report shows its rings without the voided ones.
+    EXPECT_DOUBLE_EQ(entry.findChild<DbEdit *>(QStringLiteral("heimRinge"))->text().toDouble(), homeBefore - 282.0);
+    EXPECT_DOUBLE_EQ(entry.qrHErgebnisMeldung->value(QStringLiteral("RINGE")).toDouble(), 0.0);
     EXPECT_EQ(data.value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {rows[0]}).toDouble(), 281.0);
     EXPECT_EQ(data.value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 70002 AND ERGEBNISHEADER_ID = :P1"),
                          {reports[1]})

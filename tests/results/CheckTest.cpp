@@ -523,6 +523,39 @@ TEST_F(ViolationDialogs, FixedLeagueOtherGroup)
     EXPECT_EQ(rows, 1);
 }
 
+// Regular starts in round 1 in two groups make the lower-start procedure fail: the row is not
+// blocked for good, the user may take it over despite the check that could not run.
+TEST_F(ViolationDialogs, CheckTheDatabaseCannotAnswerIsAViolationToTakeOverAnyway)
+{
+    s.d.start(s.ka[1], s.p1, 'H', 390, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    s.d.start(s.kb[1], s.p1, 'H', 390, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    const Call call = kreisligaA(s.d.start(s.ka[2], s.p1, 'H', 380, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("J")), 2);
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        QString title, text;
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [&, timer, accept] {
+            auto *dialog = qobject_cast<TfrPruefungNichtMoeglich *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            title = dialog->windowTitle();
+            text = dialog->lbText->text();
+            dialog->grab().save(QDir(qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("PruefungNichtMoeglich.png")));
+            (accept ? dialog->btUebernehmen : dialog->btAbbrechen)->click();
+        });
+        timer->start();
+        EXPECT_EQ(run(call, true), accept ? CheckBit::TieferGestartet | CheckBit::DennochUebernommen : CheckBit::TieferGestartet);
+        EXPECT_EQ(title, QStringLiteral("Prüfung nicht möglich"));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Prüfung nicht möglich\nSchütze: 70001-Muster, Max\nFehler: "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nPrüfung:CheckTieferGestartet"))) << text.toStdString();
+        EXPECT_TRUE(user.texts(QStringLiteral("error")).isEmpty()) << "shown once, as the violation";
+        EXPECT_TRUE(check.MsgItems.empty());
+    }
+}
+
 TEST_F(ViolationDialogs, HigherStartsTakenOverLetTheRunGoOn)
 {
     for (int round = 1; round <= 3; ++round)

@@ -1,18 +1,17 @@
 // The week's result tables of the result-entry window: previews and PDF files with their titles,
 // publishing on the test FTP server, the fixed-width result list against its golden file, and
 // the team averages and start counts.
-#include "AppFixture.h"
 #include "DM0.h"
 #include "ErgebnisMeldung.h"
 #include "Errors.h"
 #include "Ergebnistabellen.h"
 #include "FRPrint.h"
 #include "FTPTransfer.h"
-#include "LeagueData.h"
+#include "FtpTestServer.h"
+#include "PdfText.h"
 #include "Readini.h"
 #include "ReportFormular.h"
-#include "ReportPreview.h"
-#include "ServerProcess.h"
+#include "ReportWindowTest.h"
 #include "WidgetDriver.h"
 #include "Wexllib.h"
 
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +28,6 @@ using namespace Drive;
 using namespace Ergebnistabellen;
 
 namespace {
-
-QString PdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The next preview writes its PDF under its preset name and closes.
-void ExportPreview()
-{
-    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) {
-        preview->exportPdf();
-        preview->reject();
-    });
-}
 
 // ---------------------------------------------------------------- names and folders
 
@@ -104,17 +85,12 @@ TEST(ErgebnistabellenNames, HeaderTemplateReplacesTheFirstPlaceholderOfEachLine)
 // Sport year 2025, FTP discipline "LG". League "Kreisliga" with groups "Gruppe A" (short "A")
 // and "Gruppe B" (short "B"). Round 3 is shot in the week of 30.12.2024 (group A on Monday,
 // group B on Saturday), round 2 the week before.
-class TabellenWindow : public ::testing::Test
+class TabellenWindow : public ReportWindowTest
 {
 protected:
     void SetUp() override
     {
-        app.connect();
-        data.exec(QStringLiteral("DELETE FROM DRUCKER"));
-        data.exec(QStringLiteral("INSERT INTO DRUCKER (FORMULAR, DRUCKERNAME, FAXDRUCKER, RAND_LINKS, RAND_OBEN, "
-                                 "RAND_RECHTS, RAND_UNTEN, DUPLIKATE, DUPLEX, AUSRICHTUNG) "
-                                 "VALUES ('rfStandartdrucker', 'Büro', 'Fax', 5, 0, 0, 0, 0, 0, 0)"));
-        app.useReportTemplates();
+        ReportWindowTest::SetUp();
 
         saison = data.saison(QStringLiteral("RWK 2024/25"), 2025);
         data.exec(QStringLiteral("UPDATE SAISONEN SET FTP_DISZIPLIN = 'LG', FTP_DISZIPLINKZ = 'LG', ERGEBNIS1ABRINGE = 370, "
@@ -170,15 +146,11 @@ protected:
         Settle();
     }
 
-    QString pdf(const QString &name) const { return LocalPath(PDFExportPath) + name + QStringLiteral(".pdf"); }
-
     QDate param(const char *query, const char *name) const
     {
         return dmH->reportQuery(QString::fromLatin1(query))->query->param(QString::fromLatin1(name)).toDate();
     }
 
-    AppFixture app;
-    LeagueData data{dmH->coTNLX};
     int saison = 0, gruppeA = 0, gruppeB = 0, adler = 0, baer = 0, cobra = 0, dachs = 0;
     int huber = 0, mueller = 0, cobraPass = 0, dachsPass = 0;
     TfrErgebnisMeldung *w = nullptr;
@@ -335,23 +307,14 @@ protected:
     {
         TabellenWindow::SetUp();
         QDir().mkpath(app.home.file(QStringLiteral("server/web")));
-        server = std::make_unique<ServerProcess>(
-            QStringLiteral("ftp_server.py"), QStringList{QStringLiteral("--root"), app.home.file(QStringLiteral("server")),
-                                                         QStringLiteral("--user"), QStringLiteral("gau"),
-                                                         QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
-        ASSERT_TRUE(server->started()) << server->errors().toStdString();
-        FtpHost = QStringLiteral("127.0.0.1");
-        FtpPort = server->port();
-        FtpUser = QStringLiteral("gau");
-        FtpPasswort = QStringLiteral("ftp-geheim");
+        ASSERT_TRUE(server.started()) << server.errors().toStdString();
+        server.useInSettings();
         ErgebnisseFtpRoot = QStringLiteral("/");
     }
 
     void TearDown() override
     {
-        FtpHost.clear();
-        FtpPasswort.clear();
-        ErgebnisseFtpRoot.clear();
+        ForgetFtpSettings();
         TabellenWindow::TearDown();
     }
 
@@ -368,7 +331,7 @@ protected:
         m_protocol = protocol;
     }
 
-    std::unique_ptr<ServerProcess> server;
+    FtpTestServer server{app.home.file(QStringLiteral("server"))};
     std::shared_ptr<QStringList> m_protocol;
 };
 

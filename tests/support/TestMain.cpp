@@ -1,10 +1,22 @@
-// Test main: a real QApplication, headless, German formats as the program sets them.
+// Test main: a real QApplication (a QGuiApplication for tests without widgets), headless, German
+// formats as the program sets them.
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
+#ifdef TNX_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLocale>
+
+#include <iostream>
 
 int main(int argc, char **argv)
 {
@@ -24,10 +36,19 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
         }
     }
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Velkarin"));
-    QApplication::setApplicationName(QStringLiteral("Tornalbex"));
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("Velkarin"));
+    TestApplication::setApplicationName(QStringLiteral("Tornalbex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ::testing::InitGoogleTest(&argc, argv);
+    // A case known by its index alone cannot be asked for by what it tests (`ctest -R`), and its
+    // number moves with the table: such a binary lists its tests but runs none until named.
+    if (!GTEST_FLAG_GET(list_tests)) {
+        const std::vector<std::string> unnamed = ParameterisedTestsWithoutNames(*::testing::UnitTest::GetInstance());
+        for (const std::string &test : unnamed)
+            std::cerr << test << ": the parameterised suite needs a name generator (see TestNames.h)\n";
+        if (!unnamed.empty())
+            return 1;
+    }
     return RUN_ALL_TESTS();
 }
