@@ -29,6 +29,9 @@ private:
 bool IsRefusalReply(const QString &line);
 // The three-digit code of a reply line, 0 when it has none.
 int ReplyCode(const QString &line);
+// The handshake of TLS failed: no encrypted connection came about (a certificate that does not
+// verify, no common cipher).
+bool IsTlsHandshakeFailure(CURLcode code);
 
 // One client session on libcurl. Requests run one at a time on the UI thread; connections
 // stay open between requests (FTP and POP3 sessions rely on that) until close().
