@@ -2,6 +2,7 @@
 
 #include "Check.h"
 #include "DM0.h"
+#include "ErgebnisDurchschnitt.h"
 #include "ErgebnisMeldungRules.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
@@ -772,8 +773,10 @@ void TfrErgebnisMeldung::headerChanged()
     imGeprueft->setVisible(IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT"))));
     // Each side's average is offered while the other side did not appear.
     const bool haveHeader = qrErgebnisHeader->currentRow() >= 0;
-    acHeimDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"))));
-    acGastDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN"))));
+    const QVariant heimFehlt = qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN"));
+    const QVariant gastFehlt = qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"));
+    acHeimDurchschnittCalc->setEnabled(haveHeader && DurchschnittAngeboten(true, heimFehlt, gastFehlt));
+    acGastDurchschnittCalc->setEnabled(haveHeader && DurchschnittAngeboten(false, heimFehlt, gastFehlt));
     lbErfassungsmethode->setText(qrErgebnisHeader->currentRow() >= 0
                                      ? ErfassungsmethodeText(qrErgebnisHeader->value(QStringLiteral("ERFASSUNGSMETHODE")).toInt())
                                      : QString());
@@ -1299,27 +1302,27 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
 
 void TfrErgebnisMeldung::DurchschnittBerechnen(bool heim)
 {
-    const QString seite = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
-    const QString gegner = heim ? QStringLiteral("GAST") : QStringLiteral("HEIM");
-    if (qrErgebnisHeader->currentRow() < 0 || !IsJ(qrErgebnisHeader->value(gegner + QStringLiteral("_NICHTANGETRETTEN"))))
+    if (qrErgebnisHeader->currentRow() < 0 ||
+        !DurchschnittAngeboten(heim, qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN")),
+                               qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"))))
         return;
-    const double durchschnitt = dmH->DuchschnittBerechnen(headerInt(seite + QStringLiteral("_MANNSCHAFT_ID")), round());
+    const QString seite = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
+    const double durchschnitt = Mannschaftsdurchschnitt(dmH->coTNLX, dmH->ActiveSaisonID(),
+                                                        headerInt(seite + QStringLiteral("_MANNSCHAFT_ID")), round());
     if (durchschnitt == 0.0) {
-        if (!heim) {
+        if (BeiNullDurchschnitt(heim) == NullDurchschnitt::Hinweis) {
             InfoMessage(kDurchschnittNullHinweis);
             return;
         }
         if (!Ui().question(kDurchschnittNullFrage))
             return;
     }
-    if (!qrErgebnisHeader->isEditing())
-        qrErgebnisHeader->edit();
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_DURCHSCHNITT"), QStringLiteral("J"));
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_RINGE"), durchschnitt);
-    qrErgebnisHeader->setValue(gegner + QStringLiteral("_RINGE"), 0);
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_PUNKTE"), 2);
-    qrErgebnisHeader->setValue(gegner + QStringLiteral("_PUNKTE"), 0);
-    qrErgebnisHeader->post();
+    // Header changes not stored yet go in first, as the header's own post would take them.
+    if (qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->post();
+    DurchschnittUebernehmen(dmH->coTNLX, headerInt(QStringLiteral("ERGEBNISHEADER_ID")), heim, durchschnitt);
+    qrErgebnisHeader->refresh();
+    fillWettkampf();
 }
 
 // ---- shooter rows ----
