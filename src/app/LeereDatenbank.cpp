@@ -1,5 +1,6 @@
 #include "LeereDatenbank.h"
 
+#include "BusyWindow.h"
 #include "FRPrint.h"
 #include "DM0.h"
 #include "GuardedConnect.h"
@@ -110,6 +111,8 @@ void TfrLeereDatenbank::NeueDatenbankAnlegen()
 {
     // A second attempt needs a new window.
     acNeueDatenbank->setEnabled(false);
+    // The step display lets the event loop run: the window waits for the build.
+    const BusyWindow busy(this);
     m_copy.Build(cbStammdaten->isChecked() ? kStammdatenTabellen : kGrundTabellen);
 }
 

@@ -834,6 +834,9 @@ bool TdmH::UpdateDBToActualVersion()
     EnsureSchemaIndexes(coTNLX);
     for (const SkippedForeignKey &skipped : EnsureSchemaForeignKeys(coTNLX).skipped)
         qWarning().noquote() << SkippedForeignKeyText(skipped);
+    // ... and the procedures of that installation, without the corrections of the program's.
+    for (const QString &name : EnsureSchemaProcedures(coTNLX).failed)
+        qWarning().noquote() << QStringLiteral("Prozedur %1 nicht erneuert; sie wird bei der nächsten Anmeldung erneuert.").arg(name);
     RefreshIndexStatistics(coTNLX);
     if (qrAktiveSaison->isOpen())
         qrAktiveSaison->open();

@@ -4,7 +4,9 @@
 #include "Query.h"
 #include "ScriptRunner.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -113,6 +115,68 @@ QString SkippedForeignKeyText(const SkippedForeignKey &skipped)
     return QStringLiteral("Tabelle %1: Fremdschlüssel %2 nicht angelegt, %3 Datensätze verweisen auf fehlende Datensätze.")
         .arg(skipped.table, skipped.constraint)
         .arg(skipped.orphans);
+}
+
+namespace {
+// Bodies compare by their words: the database keeps the text as it was sent, line ends and
+// indentation of another editor included.
+QString Words(const QString &text)
+{
+    return text.simplified();
+}
+} // namespace
+
+QList<SchemaProcedure> SchemaProcedures()
+{
+    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+ALTER\s+)?PROCEDURE\s+(\w+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression as(QStringLiteral(R"(^[ \t]*AS[ \t]*\r?\n)"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    QList<SchemaProcedure> procedures;
+    const QDir folder(QStringLiteral(":/sql/schema"));
+    for (const QString &name : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const ScriptStatement &statement : SplitScript(QString::fromUtf8(file.readAll()))) {
+            const QRegularExpressionMatch head = create.match(statement.text);
+            const QRegularExpressionMatch body = head.hasMatch() ? as.match(statement.text, head.capturedEnd()) : QRegularExpressionMatch();
+            if (!body.hasMatch())
+                continue;
+            QString text = statement.text;
+            text.replace(head.capturedStart(), head.capturedLength(), QStringLiteral("CREATE OR ALTER PROCEDURE ") + head.captured(1));
+            procedures.append({head.captured(1).toUpper(), statement.text.mid(body.capturedEnd()), text});
+        }
+    }
+    return procedures;
+}
+
+ProcedureResult EnsureSchemaProcedures(Connection &connection)
+{
+    ProcedureResult result;
+    QHash<QString, QString> stored;
+    try {
+        Query q(connection, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            stored.insert(q.value(0).toString(), Words(q.value(1).toString()));
+    } catch (const DbError &) {
+        return result;
+    }
+    for (const SchemaProcedure &procedure : SchemaProcedures()) {
+        const auto found = stored.constFind(procedure.name);
+        if (found != stored.constEnd() && *found == Words(procedure.body))
+            continue;
+        try {
+            // Another official running a report on it would otherwise hold the login.
+            ExecuteDefinitionNoWait(connection, procedure.statement);
+            result.replaced.append(procedure.name);
+        } catch (const DbError &) {
+            result.failed.append(procedure.name);
+        }
+    }
+    return result;
 }
 
 void RefreshIndexStatistics(Connection &connection)

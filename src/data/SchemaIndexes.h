@@ -49,6 +49,28 @@ ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection);
 // The text the login writes to its log for a skipped reference.
 QString SkippedForeignKeyText(const SkippedForeignKey &skipped);
 
+// A stored procedure of the schema in force, as the embedded schema scripts create it.
+struct SchemaProcedure {
+    QString name;
+    QString body;      // what follows its "AS", as the database keeps it
+    QString statement; // the CREATE OR ALTER PROCEDURE that makes it
+};
+
+// The procedures of the embedded schema scripts, in the order the scripts create them.
+QList<SchemaProcedure> SchemaProcedures();
+
+struct ProcedureResult {
+    QStringList replaced; // created or given the program's body
+    QStringList failed;   // left as they are for now (in use by another connection, dependencies)
+};
+
+// A database of this version made by an older installation keeps the procedures of that
+// installation, corrections of the program's arithmetic missing: every procedure of the schema
+// in force that the database lacks, or keeps with another body, is created or altered by the
+// embedded statement, while the structure version stays. One that cannot be replaced now is
+// tried again at the next opening.
+ProcedureResult EnsureSchemaProcedures(Connection &connection);
+
 // Recomputes the selectivity of every index of the program's tables. The engine keeps the
 // figure of the moment an index was made, so indexes made in a new, empty database would look
 // perfectly selective for good and lead the optimizer astray once the seasons fill up. Indexes

@@ -1,5 +1,6 @@
 #include "DBaseImportDialog.h"
 
+#include "BusyWindow.h"
 #include "FRPrint.h"
 #include "DBaseImport.h"
 #include "DM0.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -199,10 +201,12 @@ void TfrDatenimport::acImportierenExecute()
     import.cancelRequested = [this] { return m_cancel; };
     import.confirmDeletion = [](const QString &question) { return Ui().question(question, false); };
 
+    // After every record the event loop runs: only "Abbrechen" stays usable meanwhile.
+    const BusyWindow busy(this, {acAbbrechen});
     setRunning(true);
+    const auto idle = qScopeGuard([this] { setRunning(false); });
     import.Run();
     appendLines(import.protocol());
-    setRunning(false);
     if (!import.filesOpened()) {
         // Written back so the key can be corrected in the INI file.
         ini.writeString(kIniSection, kIniKey, folder);

@@ -1,5 +1,6 @@
 #include "DownloadMeldungen.h"
 
+#include "BusyWindow.h"
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "MldImport.h"
@@ -10,13 +11,11 @@
 #include "WexllibUi.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TfrDownloadMeldungen::TfrDownloadMeldungen(QWidget *parent)
@@ -70,16 +69,6 @@ void TfrDownloadMeldungen::showEvent(QShowEvent *event)
     TfrBaseChild::showEvent(event);
 }
 
-void TfrDownloadMeldungen::closeEvent(QCloseEvent *event)
-{
-    // The run lets the event loop turn; the window must outlive it.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    TfrBaseChild::closeEvent(event);
-}
-
 void TfrDownloadMeldungen::AddDownloadableItems()
 {
     lbDownload->clear();
@@ -110,7 +99,7 @@ void TfrDownloadMeldungen::DisplayMsg(const QString &text)
 void TfrDownloadMeldungen::acDownloadExecute()
 {
     // The step lines let the event loop run; a second click would tear the session apart.
-    if (m_running)
+    if (BusyWindow::isBusy(this))
         return;
     if (!AnySeasonChecked()) {
         InfoMessage(QStringLiteral("Bitte wählen Sie welche Ergebnismeldungen abgerufen werden sollen"));
@@ -135,8 +124,7 @@ void TfrDownloadMeldungen::acDownloadExecute()
     m_download.validSubject = GueltigerBetreff;
     m_download.validSender = GueltigerAbsenderEmail;
     m_download.deleteFetched = cbDeleteFile->isChecked();
-    m_running = true;
-    const auto done = qScopeGuard([this] { m_running = false; });
+    const BusyWindow busy(this);
     moMsg->appendPlainText(QStringLiteral("Konto %1 auf %2").arg(account.user, account.host));
     m_download.Run(account);
 }

@@ -35,12 +35,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool m_placed = false;
     MeldungenDownload m_download;
-    bool m_running = false;
 };
 
 // Opens the download window: modally (the pool window) or as an MDI child (the main window);

@@ -1,5 +1,6 @@
 #include "ExportOfflineMelder.h"
 
+#include "BusyWindow.h"
 #include "DM0.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
@@ -11,7 +12,6 @@
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -181,16 +180,6 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     resize(QSize(620, 560).expandedTo(sizeHint()));
 }
 
-void TfrExportOfflineMelder::closeEvent(QCloseEvent *event)
-{
-    // The run lets the event loop turn; the window must outlive it.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    TfrBaseChild::closeEvent(event);
-}
-
 void TfrExportOfflineMelder::step(int index)
 {
     lbSteps->setCurrentRow(index);
@@ -264,7 +253,7 @@ void TfrExportOfflineMelder::UpdateFragOfflineMelderDBErzeugt()
 
 void TfrExportOfflineMelder::acExportExecute()
 {
-    if (m_running)
+    if (BusyWindow::isBusy(this))
         return;
     if (!dmH->ExistWettkampfPlan()) {
         InfoMessage(QStringLiteral("Es existiert noch kein Wettkampfplan. Aktion nicht möglich!"));
@@ -292,12 +281,8 @@ void TfrExportOfflineMelder::acExportExecute()
     }
     QDir().mkpath(targetFolder);
 
-    m_running = true;
-    acExport->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        acExport->setEnabled(true);
-    });
+    // The fill's waits and the upload let the event loop run: the window waits for the run.
+    const BusyWindow busy(this);
     for (QLabel *counter : sbCounter)
         counter->clear();
     sbUpload->clear();

@@ -54,9 +54,6 @@ public:
 
     static const QStringList kSteps;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void step(int index);
     void counted(CompanionTable table, int count);
@@ -66,7 +63,6 @@ private:
     // Declared first, so it outlives the client whose transfers it shows.
     std::unique_ptr<TransferProgress> m_progress;
     ExchangeUpload m_upload;
-    bool m_running = false;
     QLabel *lbGroesterRing = nullptr;
     QLabel *lbPraezision = nullptr;
     QLabel *lbDuell = nullptr;

@@ -1,5 +1,6 @@
 #include "ImportMeldungen.h"
 
+#include "BusyWindow.h"
 #include "DM0.h"
 #include "DownloadMeldungen.h"
 #include "FRPrint.h"
@@ -840,6 +841,9 @@ int TfrImportMeldungen::MeldungenUebertragen()
 
 void TfrImportMeldungen::importRun()
 {
+    // The run ends with a report preview and the protocol, whose dialogs let the event loop run:
+    // the window waits for the whole run.
+    const BusyWindow busy(this);
     postAll();
     try {
         m_import->ImportRun([this] {

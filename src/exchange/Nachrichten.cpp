@@ -1,5 +1,6 @@
 #include "Nachrichten.h"
 
+#include "BusyWindow.h"
 #include "DM0.h"
 #include "Errors.h"
 #include "FTPTransfer.h"
@@ -378,6 +379,7 @@ void TfrNachrichten::ListLocalMessages()
 
 void TfrNachrichten::ListServerMessages()
 {
+    const BusyWindow busy(this);
     WaitCursor wait;
     m_session.listServer();
     showServerListing();
@@ -401,6 +403,8 @@ void TfrNachrichten::EnableServerActions()
 void TfrNachrichten::acLoginExecute()
 {
     const auto states = qScopeGuard([this] { EnableServerActions(); });
+    // Every exchange with the server lets the event loop run: the window waits for it.
+    const BusyWindow busy(this);
     FtpAccount account;
     account.host = FtpHost;
     account.port = FtpPort > 0 ? FtpPort : 21;
@@ -428,6 +432,7 @@ void TfrNachrichten::transfer(const std::function<void()> &work)
 
 void TfrNachrichten::acLogoutExecute()
 {
+    const BusyWindow busy(this);
     m_session.logout();
     resetGrid(sgServer);
     EnableServerActions();
@@ -435,6 +440,7 @@ void TfrNachrichten::acLogoutExecute()
 
 void TfrNachrichten::acDownloadFileExecute()
 {
+    const BusyWindow busy(this);
     WaitCursor wait;
     QString fetched;
     transfer([this, &fetched] { fetched = m_session.fetch(sgServer->currentRow(), LocalMessageFolder()); });
@@ -448,6 +454,7 @@ void TfrNachrichten::acDeleteFileExecute()
 {
     if (!Ui().question(QStringLiteral("Wollen Sie wirklich die Nachricht auf dem Server löschen?")))
         return;
+    const BusyWindow busy(this);
     WaitCursor wait;
     if (m_session.remove(sgServer->currentRow()))
         showServerListing();
@@ -476,6 +483,7 @@ void TfrNachrichten::acSendenExecute()
 {
     if (!m_client.isConnected())
         return;
+    const BusyWindow busy(this);
     WaitCursor wait;
     const QString folder = LocalMessageFolder();
     const auto writeText = [this](const QString &path) {

@@ -1,5 +1,6 @@
 #include "VandrelloDatenExport.h"
 
+#include "BusyWindow.h"
 #include "CompanionUpdate.h"
 #include "DM0.h"
 #include "ExportOfflineMelder.h"
@@ -10,11 +11,9 @@
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -83,16 +82,6 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     resize(QSize(560, 360).expandedTo(sizeHint()));
 }
 
-void TfrVandrelloDatenExport::closeEvent(QCloseEvent *event)
-{
-    // The run lets the event loop turn; the window must outlive it.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    TfrBaseChild::closeEvent(event);
-}
-
 void TfrVandrelloDatenExport::step(int index)
 {
     lbSteps->setCurrentRow(index);
@@ -143,14 +132,10 @@ void TfrVandrelloDatenExport::Display(const QString &text)
 
 void TfrVandrelloDatenExport::acExportExecute()
 {
-    if (m_running)
+    if (BusyWindow::isBusy(this))
         return;
-    m_running = true;
-    acExport->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        acExport->setEnabled(true);
-    });
+    // The HTTP request and the upload let the event loop run: the window waits for the run.
+    const BusyWindow busy(this);
     sbStatus->clear();
     pbUpload->setValue(0);
 

@@ -39,14 +39,10 @@ public:
 
     static const QStringList kSteps;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void step(int index);
 
     // Declared first, so it outlives the client whose transfers it shows.
     std::unique_ptr<TransferProgress> m_progress;
     ExchangeUpload m_upload;
-    bool m_running = false;
 };

@@ -1,5 +1,6 @@
 #include "WebseiteExport.h"
 
+#include "BusyWindow.h"
 #include "DM0.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
@@ -9,13 +10,11 @@
 #include "WexllibUi.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QLocale>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -108,16 +107,6 @@ void TfrWebseiteExport::showEvent(QShowEvent *event)
     TfrBaseChild::showEvent(event);
 }
 
-void TfrWebseiteExport::closeEvent(QCloseEvent *event)
-{
-    // A run lets the event loop turn while it transfers; the window must outlive it.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    TfrBaseChild::closeEvent(event);
-}
-
 void TfrWebseiteExport::step(int index)
 {
     lbSteps->setCurrentRow(index);
@@ -136,16 +125,10 @@ WebsiteSeason TfrWebseiteExport::activeSeason() const
 
 void TfrWebseiteExport::acExportExecute()
 {
-    if (m_running)
+    if (BusyWindow::isBusy(this))
         return;
-    m_running = true;
-    acExport->setEnabled(false);
-    acUpload->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        acExport->setEnabled(true);
-        acUpload->setEnabled(true);
-    });
+    // The upload lets the event loop run: the window waits for the run.
+    const BusyWindow busy(this);
     // Every run counts its steps from the start, also the second one in the same window.
     step(0);
     const WebsiteSeason season = activeSeason();
@@ -175,13 +158,12 @@ void TfrWebseiteExport::acExportExecute()
 
 void TfrWebseiteExport::acUploadExecute()
 {
-    if (m_running)
+    if (BusyWindow::isBusy(this))
         return;
     const QString script = WebsiteScriptPath();
     if (!QFile::exists(script))
         return;
-    m_running = true;
-    const auto done = qScopeGuard([this] { m_running = false; });
+    const BusyWindow busy(this);
     const bool uploaded = FTPConnect() && UploadFile(script);
     m_upload.ShowOutcome(uploaded);
     if (uploaded)

@@ -42,7 +42,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool m_placed = false;
@@ -52,5 +51,4 @@ private:
 
     ExchangeUpload m_upload;
     std::unique_ptr<TransferProgress> m_progress;
-    bool m_running = false;
 };

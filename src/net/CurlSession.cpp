@@ -65,20 +65,14 @@ NetFailure RefusedCommandFailure(NetService service, const QString &verb)
 // What libcurl's result means when no refusal explains it.
 NetFailure CodeFailure(NetService service, CURLcode code, bool anyReply)
 {
+    if (IsTlsHandshakeFailure(code))
+        return NetFailure::NoConnection;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_USE_SSL_FAILED:
         return NetFailure::NoConnection;
     case CURLE_LOGIN_DENIED:
@@ -430,4 +424,21 @@ size_t CurlSession::readCallback(char *buffer, size_t size, size_t count, void *
     if (!session->m_source)
         return 0;
     return session->m_source(buffer, size * count);
+}
+
+bool IsTlsHandshakeFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return true;
+    default:
+        return false;
+    }
 }

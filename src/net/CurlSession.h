@@ -29,11 +29,15 @@ private:
 bool IsRefusalReply(const QString &line);
 // The three-digit code of a reply line, 0 when it has none.
 int ReplyCode(const QString &line);
+// The handshake of TLS failed: no encrypted connection came about (a certificate that does not
+// verify, no common cipher).
+bool IsTlsHandshakeFailure(CURLcode code);
 
 // One client session on libcurl. Requests run one at a time on the UI thread; connections
 // stay open between requests (FTP and POP3 sessions rely on that) until close().
 // While a request runs the event loop keeps running, so the window stays responsive and
-// an event handler may cancel().
+// an event handler may cancel(). The window whose code runs the request holds itself for it
+// (BusyWindow), so that the user can neither close nor reuse it meanwhile.
 class CurlSession
 {
 public:

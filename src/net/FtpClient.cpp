@@ -30,24 +30,6 @@ QString Segment(const QString &name)
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
-// The handshake of TLS failed: the server offered TLS, but no encrypted connection came about.
-bool IsTlsHandshakeFailure(CURLcode code)
-{
-    switch (code) {
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString DecodeListing(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);

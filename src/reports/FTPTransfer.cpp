@@ -1,5 +1,6 @@
 #include "FTPTransfer.h"
 
+#include "BusyWindow.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "NetError.h"
@@ -153,6 +154,8 @@ void TfrFTPTransfer::failed(const std::exception &e)
 
 void TfrFTPTransfer::Senden()
 {
+    // The transfer lets the event loop run: the dialog waits for it.
+    const BusyWindow busy(this);
     moProtokoll->clear();
     m_failure.clear();
     const bool done = FTPConnect() && StartUpload();

@@ -1,5 +1,6 @@
 #include "SendEmail.h"
 
+#include "BusyWindow.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "NetError.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -395,27 +395,6 @@ bool TfrICSSendEmail::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------- closing
-
-bool TfrICSSendEmail::mayClose() const
-{
-    return !m_busy && !m_client.busy();
-}
-
-void TfrICSSendEmail::closeEvent(QCloseEvent *event)
-{
-    if (mayClose())
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
-}
-
-void TfrICSSendEmail::reject()
-{
-    if (mayClose())
-        QDialog::reject();
-}
-
 // ---------------------------------------------------------------- attachments
 
 void TfrICSSendEmail::insertAttachment()
@@ -528,6 +507,8 @@ MailContent TfrICSSendEmail::composeMail()
 
 void TfrICSSendEmail::send()
 {
+    // The conversation lets the event loop run: only "Übertragung abbrechen" stays usable.
+    const BusyWindow busy(this, {acAbort});
     setSending(true);
     QCoreApplication::processEvents();
     m_sent = false;

@@ -99,8 +99,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void scrollLogToEnd();
@@ -114,7 +112,6 @@ private:
     void createActions();
     void showZipFields(bool show);
     void setSending(bool sending);
-    bool mayClose() const;
 
     void send();
     void abortSend();

@@ -83,6 +83,8 @@ void BeepKind(int kind);
 bool CtrlDown();
 bool ShiftDown();
 bool AltDown();
+// Keeps the event loop running while it waits: the window whose code waits holds itself for
+// the work (BusyWindow).
 void WaitSeconds(double seconds);
 // Refuses an operation that is already running: logs it, tells the user, aborts silently.
 [[noreturn]] void DoubleClickGuard(const QString &text);

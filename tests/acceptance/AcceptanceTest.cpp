@@ -57,11 +57,13 @@
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -478,7 +480,36 @@ protected:
         EXPECT_EQ(w->sbUpload->text(), QStringLiteral("Übertragung abgeschlossen"));
         EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
         EXPECT_TRUE(QFileInfo::exists(ftpRoot + QStringLiteral("/daten/Datenbanken/2026/") + name + QStringLiteral(".zip")));
-        closeActive();
+
+        // Once more, and the official closes the window from its frame while the archive goes up:
+        // the window stays until the run has ended, the archive is on the server, then it goes.
+        const QString uploaded = ftpRoot + QStringLiteral("/daten/Datenbanken/2026/") + name + QStringLiteral(".zip");
+        QFile::remove(uploaded);
+        QPointer<TfrExportOfflineMelder> alive(w);
+        QMdiSubWindow *frame = main->mdiArea->activeSubWindow();
+        bool stayed = false;
+        FtpClient &client = w->upload().client();
+        auto closed = std::make_shared<bool>(false);
+        client.events().work = [&client, work = client.events().work, closed, frame, alive, &stayed](qint64 done, qint64 total) {
+            if (work)
+                work(done, total);
+            if (done > 0 && !*closed && client.busy()) {
+                *closed = true;
+                QTimer::singleShot(0, [frame, alive, &stayed] {
+                    frame->close();
+                    stayed = alive && alive->isVisible();
+                });
+            }
+        };
+        app.user.clear();
+        app.user.textAnswers = {name};
+        Click(w->acExport);
+        EXPECT_TRUE(stayed) << "the window stays while its run goes on";
+        EXPECT_TRUE(QFileInfo::exists(uploaded));
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(alive) << "closed once the run had ended";
         return status;
     }
 

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -192,4 +193,50 @@ TEST_F(EmptyDatabaseBuilder, AFileThatCannotBeCreatedStandsInTheLog)
     EXPECT_TRUE(log.contains(QFileInfo(window.newDatabasePath()).fileName())) << log.toStdString();
     EXPECT_EQ(ReadBytes(window.newDatabasePath()), QByteArray("fremd"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A close and the log's "Speichern" while the build shows its steps wait for the build: the new
+// database is whole, the log is the whole build's, and then the window closes.
+TEST_F(EmptyDatabaseBuilder, ACloseDuringTheBuildComesAfterIt)
+{
+    TfrLeereDatenbank window;
+    window.show();
+    bool stayed = false;
+    bool saveUsable = true;
+    int stepAtClose = -1;
+    // The first step the build shows lets the event loop run.
+    QTimer::singleShot(0, [&] {
+        stepAtClose = ShownStep(*window.lbSchritte);
+        QTest::mouseClick(ToolButton(window, window.acSpeichern), Qt::LeftButton);
+        QTest::mouseClick(ToolButton(window, window.acBeenden), Qt::LeftButton);
+        window.close();
+        stayed = window.isVisible();
+        saveUsable = ToolButton(window, window.acSpeichern)->isEnabled();
+    });
+    QTest::mouseClick(ToolButton(window, window.acNeueDatenbank), Qt::LeftButton);
+
+    EXPECT_EQ(stepAtClose, 1) << "Struktur exportieren";
+    EXPECT_TRUE(stayed) << "the window stays while it builds";
+    EXPECT_FALSE(saveUsable);
+    EXPECT_FALSE(QFile::exists(app.home.file(QStringLiteral("LeereDatenbankFehler.txt")))) << "nothing saved meanwhile";
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(ShownStep(*window.lbSchritte), 3) << "Ende";
+    const QString log = window.moLog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("CREATE TABLE PASS"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("-------   ERROR   --------"))) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(window.extractFile()));
+
+    ConnectionParams params;
+    params.path = window.newDatabasePath();
+    Connection db;
+    db.open(params);
+    EXPECT_EQ(count(db, QStringLiteral("SAISONEN")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("PASS")), 1);
+    EXPECT_EQ(Query(db, QStringLiteral("SELECT OFFLINEDBERZEUGT FROM SAISONEN")).scalar().toString(), QStringLiteral("N"));
+    db.close();
+
+    // Then the close that was asked for; a second build still needs a new window.
+    QTest::qWait(20);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.acNeueDatenbank->isEnabled());
 }

@@ -2,6 +2,7 @@
 // The server is the one scripts/test starts on loopback; it announces its port in
 // TORNALBEX_TEST_FB_PORT.
 #include "EmptyDatabase.h"
+#include "FreshDatabase.h"
 #include "LeagueData.h"
 #include "QtPrinters.h"
 #include "Query.h"
@@ -19,17 +20,10 @@ class FirebirdServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString port = qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
-        if (port.isEmpty())
-            GTEST_SKIP() << "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server "
-                            "(scripts/test starts one); the TCP connection is not tested";
+        if (TestServerPort().isEmpty())
+            GTEST_SKIP() << kNoTestServer << "; the TCP connection is not tested";
         // The administrator's password is the setting's, here its default.
-        ReadWriteSecurityIni(kIniRead);
-        params.protocol = ConnectionParams::Protocol::Tcp;
-        params.server = QStringLiteral("127.0.0.1");
-        params.port = port;
-        params.path = dir.filePath(QStringLiteral("SERVER.FDB"));
-        params.password = DataBasePasswort;
+        params = TestServerParams(dir.filePath(QStringLiteral("SERVER.FDB")));
     }
 
     TempHome home;

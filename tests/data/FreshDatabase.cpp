@@ -1,6 +1,7 @@
 #include "FreshDatabase.h"
 
 #include "EmptyDatabase.h"
+#include "Readini.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -77,4 +78,21 @@ Connection &FreshDatabase::connection()
         m_connection->open(params());
     }
     return *m_connection;
+}
+
+QString TestServerPort()
+{
+    return qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
+}
+
+ConnectionParams TestServerParams(const QString &path)
+{
+    ReadWriteSecurityIni(kIniRead);
+    ConnectionParams params;
+    params.protocol = ConnectionParams::Protocol::Tcp;
+    params.server = QStringLiteral("127.0.0.1");
+    params.port = TestServerPort();
+    params.path = path;
+    params.password = DataBasePasswort;
+    return params;
 }

@@ -33,6 +33,15 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// Where the Firebird test server listens (scripts/test starts one on loopback); empty when none
+// runs, and the test skips: "if (TestServerPort().isEmpty()) GTEST_SKIP() << kNoTestServer;".
+QString TestServerPort();
+inline constexpr const char *kNoTestServer =
+    "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server (scripts/test starts one)";
+// A database file at `path` on the test server, reached over TCP with the administrator's
+// password of the settings (read here from the ini). Not created yet.
+ConnectionParams TestServerParams(const QString &path);
+
 // The shared template's path; built on first use, rebuilt when the schema scripts change.
 // Never open it: copy it.
 QString EmptyDatabaseTemplate();

@@ -233,18 +233,11 @@ TEST_F(References, OpeningDeclaresWhatIsMissingAndSkipsKeysWithOrphans)
 // nor fails: the key is declared now or left for a later opening.
 TEST(ReferencesOnAServer, TheOpeningDoesNotWaitForAnotherConnectionsUncommittedRows)
 {
-    const QString port = qEnvironmentVariable("TORNALBEX_TEST_FB_PORT");
-    if (port.isEmpty())
-        GTEST_SKIP() << "TORNALBEX_TEST_FB_PORT is not set: no Firebird test server (scripts/test starts one)";
+    if (TestServerPort().isEmpty())
+        GTEST_SKIP() << kNoTestServer;
     TempHome home;
     QTemporaryDir dir;
-    ReadWriteSecurityIni(kIniRead);
-    ConnectionParams params;
-    params.protocol = ConnectionParams::Protocol::Tcp;
-    params.server = QStringLiteral("127.0.0.1");
-    params.port = port;
-    params.path = dir.filePath(QStringLiteral("LIGA.FDB"));
-    params.password = DataBasePasswort;
+    const ConnectionParams params = TestServerParams(dir.filePath(QStringLiteral("LIGA.FDB")));
     CreateEmptyDatabase(params);
     int header = 0, pass = 0;
     {

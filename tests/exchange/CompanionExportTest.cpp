@@ -22,8 +22,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -460,4 +463,95 @@ TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ExportWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
+
+// The window is closed while its run lets the event loop turn: in the fill, paced by the helper
+// module's wait, and while the archive goes to the server. The window stays until the run has
+// ended, the run writes and uploads everything, and then the window goes.
+struct CloseMoment {
+    const char *title;
+    bool duringUpload;
+};
+
+inline void PrintTo(const CloseMoment &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+class ExportWindowClosed : public ExportWindow, public ::testing::WithParamInterface<CloseMoment>
+{
+};
+
+TEST_P(ExportWindowClosed, TheRunCompletesAndTheWindowGoesAfterwards)
+{
+    area.show();
+    QMdiSubWindow *sub = area.subWindowList().first();
+    QPointer<TfrExportOfflineMelder> alive(window);
+    int stepAtClose = -1;
+    bool stayed = false;
+    bool exportUsable = true;
+    // As a user closes it: the window's "Abbrechen" and the frame's close button.
+    const auto closeWindow = [&] {
+        stepAtClose = window->lbSteps->currentRow();
+        QTest::mouseClick(window->tbBeenden->widgetForAction(window->acBeenden), Qt::LeftButton);
+        sub->close();
+        stayed = alive && window->isVisible() && area.subWindowList().size() == 1;
+        exportUsable = window->tbBeenden->widgetForAction(window->acExport)->isEnabled();
+    };
+    if (GetParam().duringUpload) {
+        FtpClient &client = window->upload().client();
+        const auto work = client.events().work;
+        auto closed = std::make_shared<bool>(false);
+        client.events().work = [&client, work, closed, closeWindow](qint64 done, qint64 total) {
+            if (work)
+                work(done, total);
+            // From the event loop the transfer keeps turning, as a click would arrive.
+            if (done > 0 && !*closed && client.busy()) {
+                *closed = true;
+                QTimer::singleShot(0, closeWindow);
+            }
+        };
+    } else {
+        // The first turn of the event loop of the run is the wait before the first row.
+        QTimer::singleShot(0, closeWindow);
+    }
+    app.user.textAnswers = {QStringLiteral("Liga")};
+    clickExport();
+
+    if (GetParam().duringUpload)
+        EXPECT_EQ(stepAtClose, 7) << "closed while the archive went up";
+    else
+        EXPECT_TRUE(stepAtClose >= 2 && stepAtClose <= 6) << "closed at step " << stepAtClose;
+    EXPECT_TRUE(stayed) << "the window stays while its run goes on";
+    EXPECT_FALSE(exportUsable);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+    EXPECT_EQ(window->sbCounter[1]->text(), QStringLiteral("3 Pässe"));
+    EXPECT_EQ(window->sbCounter[3]->text(), QStringLiteral("2 Vereine"));
+    EXPECT_EQ(window->sbUpload->text(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+
+    // The run's data: the season marked, the database whole, the archive on the server.
+    EXPECT_EQ(marked(), QStringLiteral("J"));
+    EXPECT_EQ(server.files(), QStringList({"daten/Datenbanken/2025/Liga.zip"}));
+    const QString database = target(QStringLiteral("Liga.FDB"));
+    EXPECT_EQ(Isql(database, QStringLiteral("SELECT COUNT(*) AS N FROM WETTKAEMPFE"))[0]["N"], QStringLiteral("2"));
+    EXPECT_EQ(Isql(database, QStringLiteral("SELECT COUNT(*) AS N FROM PAESSE"))[0]["N"], QStringLiteral("3"));
+    EXPECT_EQ(Isql(database, QStringLiteral("SELECT COUNT(*) AS N FROM ZUGANG"))[0]["N"], QStringLiteral("2"));
+    const QByteArray names = RunPython({QStringLiteral("-c"),
+                                        QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())"),
+                                        server.root + QStringLiteral("/daten/Datenbanken/2025/Liga.zip")});
+    EXPECT_EQ(names.trimmed(), QByteArray("['Liga.FDB']"));
+
+    // Then the close the user asked for.
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+const CloseMoment kCloseMoments[] = {{"InTheFill", false}, {"DuringTheUpload", true}};
+
+INSTANTIATE_TEST_SUITE_P(Moments, ExportWindowClosed, ::testing::ValuesIn(kCloseMoments),
+                         [](const ::testing::TestParamInfo<CloseMoment> &info) { return std::string(info.param.title); });
 } // namespace

@@ -148,6 +148,32 @@ TEST_F(DBaseImportDialogTest, AbbrechenDuringTheRunWritesNothing)
     EXPECT_EQ(count("DISZIPLINEN") + count("PASS"), 0);
 }
 
+// Escape and the window's close during the run wait for it: every record is written, the
+// protocol reaches its end, and then the dialog closes.
+TEST_F(DBaseImportDialogTest, ACloseDuringTheRunComesAfterIt)
+{
+    for (int i = 0; i < 300; ++i)
+        files.paesse.append({QByteArray::number(71000 + i), "1", "7001", "Name", "Vorname", "20000101", "M"});
+    files.write(folder);
+    TfrDatenimport dialog;
+    dialog.show();
+    bool stayed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        stayed = dialog.isVisible() && dialog.acAbbrechen->isEnabled();
+    });
+    click(dialog.acImportieren);
+    EXPECT_TRUE(stayed);
+    EXPECT_GE(count("PASS"), 300);
+    const QString protocol = dialog.reProtokoll->toPlainText();
+    EXPECT_FALSE(protocol.contains(QStringLiteral("abgebrochen"))) << protocol.toStdString();
+    EXPECT_EQ(dialog.lbSchritte->item(8)->font().bold(), true) << "Ende";
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::qWait(20);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(DBaseImportDialogTest, AMissingFolderIsProtocolledAndWrittenBack)
 {
     IniFile before(ProgramIni());

@@ -28,10 +28,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +411,70 @@ TEST_F(PoolWindow, ImportOfAgreeingFilesMovesThePairingIntoTheResultEntry)
     EXPECT_EQ(entry->grWettkampf->item(0, 1)->text(), QStringLiteral("765.5"));
     EXPECT_EQ(entry->grWettkampf->item(1, 1)->text(), QStringLiteral("379.5"));
     delete entry;
+}
+
+// A close that reaches the pool window while its import runs (here while the run shows its
+// missing-senders report) waits for the run: every file is read, the agreeing pairing is
+// transferred, the protocol is saved and shown whole, and then the window closes.
+TEST_F(PoolWindow, ClosingDuringTheImportWaitsForTheWholeRun)
+{
+    const QString folder = MldImport::ImportRoot() + MldImport::SeasonFolderName(QStringLiteral("RWK 2025/26"), 2026);
+    QDir().mkpath(folder);
+    auto mld = [&](const QString &name, int round, int verein) {
+        const QStringList lines = {
+            QStringLiteral("RWK;%1;Hans Müller;%2;%3 19:30;%4;;;N;N;1;")
+                .arg(verein)
+                .arg(round)
+                .arg(DateToStr(QDate(2025, 10, 3).addDays(7 * (round - 1))))
+                .arg(w[round]),
+            QStringLiteral("H;70001;Nord1;385.5;N;J;J"), QStringLiteral("H;70002;Nord2;380;N;J;J"),
+            QStringLiteral("G;70011;Süd1;379,5;N;J;J"), QStringLiteral("G;70012;Süd2;370;J;N;N")};
+        WriteBytes(folder + QLatin1Char('/') + name, ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    };
+    mld(QStringLiteral("heim1.mld"), 1, 7001);
+    mld(QStringLiteral("gast1.mld"), 1, 7002);
+    mld(QStringLiteral("heim2.mld"), 2, 7001);
+    open();
+    QPointer<TfrImportMeldungen> alive(win);
+
+    bool stayed = false;
+    bool importUsable = true;
+    QString protocol;
+    AppFixture::whenModal<ReportPreview>([&](ReportPreview *preview) {
+        QTest::mouseClick(win->tbBeenden->widgetForAction(win->acBeenden), Qt::LeftButton);
+        win->close();
+        stayed = alive && win->isVisible();
+        importUsable = win->findChild<QToolButton *>(QStringLiteral("btImportieren"))->isEnabled();
+        preview->reject();
+    });
+    AppFixture::whenModal<TfrProtokoll>([&](TfrProtokoll *dialog) {
+        protocol = dialog->reProtokoll->toPlainText();
+        dialog->accept();
+    });
+    Click(win->acImportMLDFiles);
+
+    EXPECT_TRUE(stayed) << "the window stays while its import runs";
+    EXPECT_FALSE(importUsable);
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Insgesammt wurden 3 meldungen in den Pool Importiert."))) << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Danach wurden 1 korrekte Meldungen automatisch übertragen")));
+    EXPECT_TRUE(QString::fromLatin1(ReadBytes(MldImport::ImportRoot() + QStringLiteral("Importfehler.rtf")))
+                    .contains(QStringLiteral("Insgesammt wurden 3 meldungen in den Pool Importiert.")));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "every file was read";
+    EXPECT_EQ(d->value(QStringLiteral("SELECT ERFASSUNGSMETHODE FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {w[1]}).toInt(), 2);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H "
+                                      "ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) WHERE H.WETTKAMPF_ID = :P1"),
+                       {w[1]})
+                  .toInt(),
+              4);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :P1"), {w[2]}).toInt(), 1)
+        << "the single report waits in the pool";
+
+    // Then the close that was asked for.
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    if (!alive)
+        win = nullptr;
 }
 
 // A pairing of two teams of one club goes into the pool as the home side's report and waits

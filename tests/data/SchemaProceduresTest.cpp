@@ -1,0 +1,73 @@
+// The stored procedures of a database made by an older installation are brought to the
+// program's own when the database is opened; the structure version stays.
+#include "FreshDatabase.h"
+#include "Query.h"
+#include "SchemaIndexes.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+QString StoredBody(Connection &connection, const QString &name)
+{
+    Query q(connection, QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :N"));
+    q.setParam(QStringLiteral("N"), name);
+    return q.scalar().toString();
+}
+
+SchemaProcedure Named(const QString &name)
+{
+    for (const SchemaProcedure &p : SchemaProcedures())
+        if (p.name == name)
+            return p;
+    return {};
+}
+
+} // namespace
+
+// A new database holds every procedure as the program makes it: nothing is replaced, so an
+// ordinary login changes nothing.
+TEST(SchemaProcedures, ANewDatabaseKeepsEveryProcedure)
+{
+    FreshDatabase db;
+    QSet<QString> inDatabase, known;
+    Query q(db.connection(), QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    while (q.next())
+        inDatabase.insert(q.value(0).toString());
+    for (const SchemaProcedure &p : SchemaProcedures()) {
+        known.insert(p.name);
+        EXPECT_TRUE(p.statement.startsWith(QStringLiteral("CREATE OR ALTER PROCEDURE ") + p.name)) << p.statement.left(80).toStdString();
+    }
+    EXPECT_EQ(known, inDatabase);
+
+    const ProcedureResult result = EnsureSchemaProcedures(db.connection());
+    EXPECT_EQ(result.replaced, QStringList());
+    EXPECT_EQ(result.failed, QStringList());
+}
+
+// An older installation's ranking of all shooters (with another body) and a database without
+// the missing-senders procedure: both get the program's at the opening, once.
+TEST(SchemaProcedures, AnOlderBodyOrAMissingProcedureIsReplacedOnce)
+{
+    FreshDatabase db;
+    Connection &c = db.connection();
+    const SchemaProcedure ranking = Named(QStringLiteral("AVG_SCHUETZEALL"));
+    ASSERT_FALSE(ranking.body.isEmpty());
+    QString older = ranking.statement;
+    older.replace(older.lastIndexOf(ranking.body), ranking.body.size(), QStringLiteral("BEGIN\n  EXIT;\nEND"));
+    c.execute(older);
+    ASSERT_EQ(StoredBody(c, ranking.name).simplified(), QStringLiteral("BEGIN EXIT; END"));
+    c.execute(QStringLiteral("DROP PROCEDURE WERHATNICHTGESENDET"));
+
+    const ProcedureResult result = EnsureSchemaProcedures(c);
+    EXPECT_EQ(result.replaced, (QStringList{QStringLiteral("AVG_SCHUETZEALL"), QStringLiteral("WERHATNICHTGESENDET")}));
+    EXPECT_EQ(result.failed, QStringList());
+    EXPECT_EQ(StoredBody(c, ranking.name).simplified(), ranking.body.simplified());
+    EXPECT_FALSE(StoredBody(c, QStringLiteral("WERHATNICHTGESENDET")).isEmpty());
+    EXPECT_EQ(Query(c, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 51);
+
+    EXPECT_EQ(EnsureSchemaProcedures(c).replaced, QStringList()) << "the next opening finds them as the program makes them";
+}
