@@ -1,5 +1,6 @@
 #include "ErgebnisMeldung.h"
 
+#include "BusyWindow.h"
 #include "Check.h"
 #include "DM0.h"
 #include "ErgebnisDurchschnitt.h"
@@ -1186,6 +1187,31 @@ const QString TfrErgebnisMeldung::kDurchschnittNullFrage =
 const QString TfrErgebnisMeldung::kDurchschnittNullHinweis = QStringLiteral("Die Durchschnittsberechnung ergab o Ringe!");
 
 namespace {
+// The check run works on its window's state and ends by its own cancel: a close meanwhile is
+// refused rather than carried out afterwards. Installed after the window's guard, it sees the
+// close first.
+class CloseRefusal : public QObject
+{
+public:
+    explicit CloseRefusal(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CloseRefusal() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 // How long the run works between two turns of the message loop; each turn first commits the
 // marks written, so the slice also bounds the number of disk flushes.
 constexpr int kPruefungSliceMs = 200;
@@ -1249,7 +1275,7 @@ bool TfrErgebnisMeldung::PruefungLaeuft() const
     return acPruefung && acPruefung->isChecked();
 }
 
-// While a run goes, only its cancel is open: the window neither edits nor moves nor closes.
+// While a run goes, only the run's two actions (each cancels it) are on and the pages stay detached.
 void TfrErgebnisMeldung::lockForRun(bool locked)
 {
     if (locked) {
@@ -1281,17 +1307,20 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
     if (qrErgebnisHeader->isEditing())
         qrErgebnisHeader->post();
 
-    lockForRun(true);
     bool completed = false;
     {
         ReleaseGuard restore([this] {
-            lockForRun(false);
             // One report again, with its new mark.
             acAlleErgebnismeldungen->setChecked(false);
             m_alle = false;
             setHeaderSql();
             RunGuarded([this] { openHeader(); });
         });
+        // The run lets the event loop turn: only its cancel and the menus that offer it stay open.
+        const BusyWindow busy(this, {acPruefung, acKomplettPruefung, menuBar()});
+        const CloseRefusal refusal(this);
+        lockForRun(true);
+        ReleaseGuard unlock([this] { lockForRun(false); });
         TPruefungslauf lauf(dmH->coTNLX, *dmCheck, dmH->ActiveSaisonID(), alle);
         pbPruefung->setRange(0, lauf.Anzahl());
         pbPruefung->setValue(0);
