@@ -498,7 +498,6 @@ void TdmH::Connect(const ConnectionParams &params)
     coTNLX.open(params);
     cuExistWettkampfPlan = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT WETTKAMPF_ID FROM WETTKAMPF WHERE SAISON_ID = :SAISON_ID"));
     cuExistErgebnisse = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT ERGEBNISHEADER_ID FROM ERGEBNISMELDUNGHEADER WHERE SAISON_ID = :SAISON_ID"));
-    cuCalcDurchschnitt = std::make_unique<Query>(coTNLX, QStringLiteral("select ringe from CalcDurchschnitt(:saisonID, :mannschaftID, :AktuellerDurchgang)"));
     prepareReportQueries();
     qrAktiveSaison->open();
 }
@@ -516,7 +515,6 @@ void TdmH::Disconnect()
     qrAktiveSaison->close();
     cuExistWettkampfPlan.reset();
     cuExistErgebnisse.reset();
-    cuCalcDurchschnitt.reset();
     coTNLX.close();
 }
 
@@ -600,19 +598,24 @@ void TdmH::OpenErgebnisseAlterVonBis(int alterVon, int alterBis)
 
 double TdmH::DuchschnittBerechnen(int mannschaftID, int aktuellerDurchgang)
 {
-    if (!cuCalcDurchschnitt)
+    if (!coTNLX.isOpen())
         throw AppError(QStringLiteral("Keine Verbindung zur Datenbank"));
-    cuCalcDurchschnitt->setParam(QStringLiteral("saisonID"), ActiveSaisonID());
-    cuCalcDurchschnitt->setParam(QStringLiteral("mannschaftID"), mannschaftID);
-    cuCalcDurchschnitt->setParam(QStringLiteral("AktuellerDurchgang"), aktuellerDurchgang);
-    cuCalcDurchschnitt->open();
+    return Mannschaftsdurchschnitt(coTNLX, ActiveSaisonID(), mannschaftID, aktuellerDurchgang);
+}
+
+double Mannschaftsdurchschnitt(Connection &connection, int saisonId, int mannschaftId, int durchgangNr)
+{
+    Query q(connection, QStringLiteral("select ringe from CalcDurchschnitt(:saisonID, :mannschaftID, :AktuellerDurchgang)"));
+    q.setParam(QStringLiteral("saisonID"), saisonId);
+    q.setParam(QStringLiteral("mannschaftID"), mannschaftId);
+    q.setParam(QStringLiteral("AktuellerDurchgang"), durchgangNr);
+    q.open();
     double sum = 0;
     int count = 0;
-    while (cuCalcDurchschnitt->next()) {
-        sum += cuCalcDurchschnitt->value(0).toDouble();
+    while (q.next()) {
+        sum += q.value(0).toDouble();
         ++count;
     }
-    cuCalcDurchschnitt->close();
     return count > 0 ? sum / count : 0.0;
 }
 

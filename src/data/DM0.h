@@ -125,7 +125,6 @@ private:
 
     std::unique_ptr<Query> cuExistWettkampfPlan;
     std::unique_ptr<Query> cuExistErgebnisse;
-    std::unique_ptr<Query> cuCalcDurchschnitt;
     // A query registered under that name (any case); throws AppError for an unknown name.
     EditableQuery *registeredQuery(const QString &name) const;
     std::map<QString, ReportQueryInfo> m_reportQueries;
@@ -139,6 +138,9 @@ void SetProgressDisplay(std::function<void(int)> display);
 
 // True when the user's level allows the required one; otherwise the notice and the silent abort.
 bool CheckRights(int requiredLevel);
+// The mean of the rings CALCDURCHSCHNITT gives for a team of a season before a round; 0 when
+// it gives none.
+double Mannschaftsdurchschnitt(Connection &connection, int saisonId, int mannschaftId, int durchgangNr);
 // A reference the delete check knows: rows of `referring` name a row of `table` in `column`.
 struct CheckedReference {
     QString table;

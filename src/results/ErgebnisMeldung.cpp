@@ -1,7 +1,10 @@
 #include "ErgebnisMeldung.h"
 
+#include "BusyWindow.h"
 #include "Check.h"
 #include "DM0.h"
+#include "ErgebnisDurchschnitt.h"
+#include "ErgebnisMeldungAnlage.h"
 #include "ErgebnisMeldungRules.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
@@ -772,8 +775,10 @@ void TfrErgebnisMeldung::headerChanged()
     imGeprueft->setVisible(IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT"))));
     // Each side's average is offered while the other side did not appear.
     const bool haveHeader = qrErgebnisHeader->currentRow() >= 0;
-    acHeimDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"))));
-    acGastDurchschnittCalc->setEnabled(haveHeader && IsJ(qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN"))));
+    const QVariant heimFehlt = qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN"));
+    const QVariant gastFehlt = qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"));
+    acHeimDurchschnittCalc->setEnabled(haveHeader && DurchschnittAngeboten(true, heimFehlt, gastFehlt));
+    acGastDurchschnittCalc->setEnabled(haveHeader && DurchschnittAngeboten(false, heimFehlt, gastFehlt));
     lbErfassungsmethode->setText(qrErgebnisHeader->currentRow() >= 0
                                      ? ErfassungsmethodeText(qrErgebnisHeader->value(QStringLiteral("ERFASSUNGSMETHODE")).toInt())
                                      : QString());
@@ -807,6 +812,25 @@ void TfrErgebnisMeldung::openRows()
 int TfrErgebnisMeldung::headerInt(const QString &column) const
 {
     return qrErgebnisHeader->value(column).toInt();
+}
+
+ErgebnisRules::MeldungKopf TfrErgebnisMeldung::meldungKopf() const
+{
+    MeldungKopf kopf;
+    kopf.ergebnisHeaderId = headerInt(QStringLiteral("ERGEBNISHEADER_ID"));
+    kopf.ligenId = headerInt(QStringLiteral("LIGEN_ID"));
+    kopf.ligaGruppeId = headerInt(QStringLiteral("LIGAGRUPPE_ID"));
+    kopf.durchgangNr = round();
+    kopf.maxRinge = qrErgebnisHeader->value(QStringLiteral("MAXRINGE")).toDouble();
+    kopf.maxST = headerInt(QStringLiteral("MAXST"));
+    kopf.minST = headerInt(QStringLiteral("MINST"));
+    kopf.heimVereinId = headerInt(QStringLiteral("HEIN_VEREIN_ID"));
+    kopf.gastVereinId = headerInt(QStringLiteral("GAST_VEREIN_ID"));
+    kopf.heimMannschaftId = headerInt(QStringLiteral("HEIM_MANNSCHAFT_ID"));
+    kopf.gastMannschaftId = headerInt(QStringLiteral("GAST_MANNSCHAFT_ID"));
+    kopf.heimMannschaft = qrErgebnisHeader->text(QStringLiteral("HEIM_MANNSCHAFT"));
+    kopf.gastMannschaft = qrErgebnisHeader->text(QStringLiteral("GAST_MANNSCHAFT"));
+    return kopf;
 }
 
 int TfrErgebnisMeldung::round() const
@@ -1060,33 +1084,39 @@ void TfrErgebnisMeldung::ErgebnisHeaderEinfuegen()
 {
     if (m_match < 0)
         return;
-    const int saison = qrWettkampf->value(QStringLiteral("SAISON_ID")).toInt();
-    const int wettkampf = qrWettkampf->value(QStringLiteral("WETTKAMPF_ID")).toInt();
-    // The match key decides, not what the header list shows (it may hide verified reports).
-    if (ExistingReport(dmH->coTNLX, saison, wettkampf) > 0) {
+    // What is being typed is stored first: the new report is shown in its place.
+    if (!postPending())
+        return;
+    if (qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->post();
+    NeueMeldung neu;
+    neu.saisonId = qrWettkampf->value(QStringLiteral("SAISON_ID")).toInt();
+    neu.wettkampfId = qrWettkampf->value(QStringLiteral("WETTKAMPF_ID")).toInt();
+    neu.ligenId = qrLiga->value(QStringLiteral("LIGEN_ID")).toInt();
+    neu.ligaGruppeId = qrGruppe->value(QStringLiteral("LIGAGRUPPE_ID")).toInt();
+    neu.heimMannschaftId = qrWettkampf->value(QStringLiteral("HEIM_MANNSCHAFT_ID")).toInt();
+    neu.gastMannschaftId = qrWettkampf->value(QStringLiteral("GAST_MANNSCHAFT_ID")).toInt();
+    neu.durchgangNr = qrWettkampf->value(QStringLiteral("DURCHGANGNR")).toInt();
+    neu.wettkampftag = qrWettkampf->value(QStringLiteral("WETTKAMPFTAG"));
+    const MeldungAngelegt angelegt = ErgebnismeldungAnlegen(dmH->coTNLX, dmCheck, neu, cbNurStamm->isChecked(),
+                                                            IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG"))));
+    if (angelegt.ergebnisHeaderId <= 0) {
         InfoMessage(kBereitsAngelegt);
         throw SilentAbort();
     }
-    qrErgebnisHeader->insert();
-    qrErgebnisHeader->setValue(QStringLiteral("SAISON_ID"), saison);
-    qrErgebnisHeader->setValue(QStringLiteral("WETTKAMPF_ID"), wettkampf);
-    qrErgebnisHeader->setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), qrWettkampf->value(QStringLiteral("HEIM_MANNSCHAFT_ID")));
-    qrErgebnisHeader->setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), qrWettkampf->value(QStringLiteral("GAST_MANNSCHAFT_ID")));
-    qrErgebnisHeader->setValue(QStringLiteral("WETTKAMPFTAG"), qrWettkampf->value(QStringLiteral("WETTKAMPFTAG")));
-    qrErgebnisHeader->setValue(QStringLiteral("LIGEN_ID"), qrLiga->value(QStringLiteral("LIGEN_ID")));
-    qrErgebnisHeader->setValue(QStringLiteral("LIGAGRUPPE_ID"), qrGruppe->value(QStringLiteral("LIGAGRUPPE_ID")));
-    qrErgebnisHeader->post();
-    m_headerKey = QVariant();
-    headerChanged();
+    // The match list and the header show the new report, the pages its rows.
+    fillWettkampf();
+    openHeader();
 
     pc1->setCurrentIndex(0);
-    if (qrWettkampf->value(QStringLiteral("DURCHGANGNR")).toInt() < 2) {
+    if (neu.durchgangNr < 2) {
         FocusIfPossible(grH);
         return;
     }
-    // A refused row ends the pre-fill; it keeps the cursor for its correction.
-    if (!addActiveSchuetzen(true) || !addActiveSchuetzen(false))
+    if (angelegt.stopp) {
+        vorbelegungAbgebrochen(*angelegt.stopp);
         return;
+    }
     FocusIfPossible(grH);
     for (DbGrid *g : {grH, grG}) {
         const int col = g->columnOf(QStringLiteral("RINGE"));
@@ -1095,48 +1125,37 @@ void TfrErgebnisMeldung::ErgebnisHeaderEinfuegen()
     }
 }
 
-bool TfrErgebnisMeldung::addActiveSchuetzen(bool heim)
+// The refused row stays open for correction in its side's grid; the rest is not taken over.
+void TfrErgebnisMeldung::vorbelegungAbgebrochen(const VorbelegungsStopp &stopp)
 {
-    EditableQuery *rows = heim ? qrHErgebnisMeldung : qrGErgebnisMeldung;
-    const int team = headerInt(heim ? QStringLiteral("HEIM_MANNSCHAFT_ID") : QStringLiteral("GAST_MANNSCHAFT_ID"));
-    const auto returned = GetActiveSchuetzen(dmH->coTNLX, dmH->ActiveSaisonID(), headerInt(QStringLiteral("LIGAGRUPPE_ID")), team);
-    if (returned.empty())
-        return true;
-    std::set<int> present;
-    rows->fetchAll();
-    for (int r = 0; r < rows->rowCount(); ++r)
-        present.insert(rows->valueAt(r, rows->columnIndex(QStringLiteral("PASS_ID"))).toInt());
-    ReleaseGuard done([this] { m_prefilling = false; });
-    m_prefilling = true;
-    for (const ActiveSchuetze &s : PrefillRows(returned, cbNurStamm->isChecked(), present)) {
+    EditableQuery *rows = stopp.heim ? qrHErgebnisMeldung : qrGErgebnisMeldung;
+    {
+        ReleaseGuard done([this] { m_prefilling = false; });
+        m_prefilling = true;
         rows->insert();
-        rows->setValue(QStringLiteral("PASS_ID"), s.passId);
-        rows->setValue(QStringLiteral("AK"), QStringLiteral("N"));
-        rows->setValue(QStringLiteral("ST"), s.st == QLatin1String("J") ? QStringLiteral("J") : QStringLiteral("N"));
-        rows->setValue(QStringLiteral("MW"), s.mw == QLatin1String("J") ? QStringLiteral("J") : QStringLiteral("N"));
-        rows->setValue(QStringLiteral("RINGE"), 0);
-        rows->setValue(QStringLiteral("ERGEBNISTYP"), heim ? QStringLiteral("H") : QStringLiteral("G"));
-        rows->setValue(QStringLiteral("TEMP_PASSNR"), s.passNr);
-        m_lastRefusal.clear();
-        try {
-            rows->post();
-        } catch (const SilentAbort &) {
-            // The refused row stays open for correction; the rest is not taken over. Its page
-            // shows it without the page change's store, which would only refuse it again.
-            {
-                QSignalBlocker block(pc1);
-                pc1->setCurrentIndex(heim ? 0 : 1);
-            }
-            m_page = pc1->currentIndex();
-            rowActionsChanged();
-            FocusIfPossible(heim ? grH : grG);
-            InfoMessage(QStringLiteral("Die Übernahme endet bei PassNr %1: %2").arg(s.passNr).arg(m_lastRefusal));
-            return false;
-        }
     }
-    rows->refresh();
-    rows->first();
-    return true;
+    const ErgebnisZeile &z = stopp.zeile;
+    rows->setValue(QStringLiteral("PASS_ID"), z.passId);
+    rows->setValue(QStringLiteral("SCHUETZE"), z.schuetze);
+    rows->setValue(QStringLiteral("AK"), z.ak);
+    rows->setValue(QStringLiteral("ST"), z.st);
+    rows->setValue(QStringLiteral("MW"), z.mw);
+    rows->setValue(QStringLiteral("RINGE"), z.ringe);
+    rows->setValue(QStringLiteral("ERGEBNISTYP"), z.ergebnistyp);
+    rows->setValue(QStringLiteral("TEMP_PASSNR"), z.tempPassNr);
+    rows->setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), z.heimMannschaftId);
+    rows->setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), z.gastMannschaftId);
+    // Its page shows it without the page change's store, which would only refuse it again.
+    {
+        QSignalBlocker block(pc1);
+        pc1->setCurrentIndex(stopp.heim ? 0 : 1);
+    }
+    m_page = pc1->currentIndex();
+    rowActionsChanged();
+    FocusIfPossible(stopp.heim ? grH : grG);
+    if (!stopp.entscheid.hinweis.isEmpty())
+        InfoMessage(stopp.entscheid.hinweis);
+    InfoMessage(QStringLiteral("Die Übernahme endet bei PassNr %1: %2").arg(z.tempPassNr).arg(stopp.entscheid.grund));
 }
 
 void TfrErgebnisMeldung::headerBeforePost(EditableQuery &q)
@@ -1168,6 +1187,31 @@ const QString TfrErgebnisMeldung::kDurchschnittNullFrage =
 const QString TfrErgebnisMeldung::kDurchschnittNullHinweis = QStringLiteral("Die Durchschnittsberechnung ergab o Ringe!");
 
 namespace {
+// The check run works on its window's state and ends by its own cancel: a close meanwhile is
+// refused rather than carried out afterwards. Installed after the window's guard, it sees the
+// close first.
+class CloseRefusal : public QObject
+{
+public:
+    explicit CloseRefusal(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CloseRefusal() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 // How long the run works between two turns of the message loop; each turn first commits the
 // marks written, so the slice also bounds the number of disk flushes.
 constexpr int kPruefungSliceMs = 200;
@@ -1231,7 +1275,7 @@ bool TfrErgebnisMeldung::PruefungLaeuft() const
     return acPruefung && acPruefung->isChecked();
 }
 
-// While a run goes, only its cancel is open: the window neither edits nor moves nor closes.
+// While a run goes, only the run's two actions (each cancels it) are on and the pages stay detached.
 void TfrErgebnisMeldung::lockForRun(bool locked)
 {
     if (locked) {
@@ -1263,17 +1307,20 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
     if (qrErgebnisHeader->isEditing())
         qrErgebnisHeader->post();
 
-    lockForRun(true);
     bool completed = false;
     {
         ReleaseGuard restore([this] {
-            lockForRun(false);
             // One report again, with its new mark.
             acAlleErgebnismeldungen->setChecked(false);
             m_alle = false;
             setHeaderSql();
             RunGuarded([this] { openHeader(); });
         });
+        // The run lets the event loop turn: only its cancel and the menus that offer it stay open.
+        const BusyWindow busy(this, {acPruefung, acKomplettPruefung, menuBar()});
+        const CloseRefusal refusal(this);
+        lockForRun(true);
+        ReleaseGuard unlock([this] { lockForRun(false); });
         TPruefungslauf lauf(dmH->coTNLX, *dmCheck, dmH->ActiveSaisonID(), alle);
         pbPruefung->setRange(0, lauf.Anzahl());
         pbPruefung->setValue(0);
@@ -1299,27 +1346,27 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
 
 void TfrErgebnisMeldung::DurchschnittBerechnen(bool heim)
 {
-    const QString seite = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
-    const QString gegner = heim ? QStringLiteral("GAST") : QStringLiteral("HEIM");
-    if (qrErgebnisHeader->currentRow() < 0 || !IsJ(qrErgebnisHeader->value(gegner + QStringLiteral("_NICHTANGETRETTEN"))))
+    if (qrErgebnisHeader->currentRow() < 0 ||
+        !DurchschnittAngeboten(heim, qrErgebnisHeader->value(QStringLiteral("HEIM_NICHTANGETRETTEN")),
+                               qrErgebnisHeader->value(QStringLiteral("GAST_NICHTANGETRETTEN"))))
         return;
-    const double durchschnitt = dmH->DuchschnittBerechnen(headerInt(seite + QStringLiteral("_MANNSCHAFT_ID")), round());
+    const QString seite = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
+    const double durchschnitt = Mannschaftsdurchschnitt(dmH->coTNLX, dmH->ActiveSaisonID(),
+                                                        headerInt(seite + QStringLiteral("_MANNSCHAFT_ID")), round());
     if (durchschnitt == 0.0) {
-        if (!heim) {
+        if (BeiNullDurchschnitt(heim) == NullDurchschnitt::Hinweis) {
             InfoMessage(kDurchschnittNullHinweis);
             return;
         }
         if (!Ui().question(kDurchschnittNullFrage))
             return;
     }
-    if (!qrErgebnisHeader->isEditing())
-        qrErgebnisHeader->edit();
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_DURCHSCHNITT"), QStringLiteral("J"));
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_RINGE"), durchschnitt);
-    qrErgebnisHeader->setValue(gegner + QStringLiteral("_RINGE"), 0);
-    qrErgebnisHeader->setValue(seite + QStringLiteral("_PUNKTE"), 2);
-    qrErgebnisHeader->setValue(gegner + QStringLiteral("_PUNKTE"), 0);
-    qrErgebnisHeader->post();
+    // Header changes not stored yet go in first, as the header's own post would take them.
+    if (qrErgebnisHeader->isEditing())
+        qrErgebnisHeader->post();
+    DurchschnittUebernehmen(dmH->coTNLX, headerInt(QStringLiteral("ERGEBNISHEADER_ID")), heim, durchschnitt);
+    qrErgebnisHeader->refresh();
+    fillWettkampf();
 }
 
 // ---- shooter rows ----
@@ -1381,40 +1428,38 @@ void TfrErgebnisMeldung::rowBeforeEdit(EditableQuery &q)
 
 void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
 {
-    auto refuse = [this](const QString &text) {
-        m_lastRefusal = text;
-        InfoMessage(text);
+    ErgebnisZeile zeile;
+    zeile.ergebnismeldungId = q.value(QStringLiteral("ERGEBNISMELDUNG_ID"));
+    zeile.ergebnisHeaderId = q.value(QStringLiteral("ERGEBNISHEADER_ID")).toInt();
+    zeile.passId = q.value(QStringLiteral("PASS_ID")).toInt();
+    zeile.tempPassNr = q.value(QStringLiteral("TEMP_PASSNR")).toInt();
+    zeile.schuetze = q.value(QStringLiteral("SCHUETZE")).toString();
+    zeile.ak = q.text(QStringLiteral("AK")).trimmed();
+    zeile.st = q.text(QStringLiteral("ST")).trimmed();
+    zeile.mw = q.text(QStringLiteral("MW")).trimmed();
+    zeile.ringe = q.value(QStringLiteral("RINGE")).toDouble();
+    zeile.ergebnistyp = q.text(QStringLiteral("ERGEBNISTYP")).trimmed();
+    zeile.heimMannschaftId = q.value(QStringLiteral("HEIM_MANNSCHAFT_ID"));
+    zeile.gastMannschaftId = q.value(QStringLiteral("GAST_MANNSCHAFT_ID"));
+    const ErgebnisZeile gelesen = zeile;
+    const ZeilenEntscheid entscheid =
+        ZeileVorDemSpeichern(dmH->coTNLX, dmCheck, meldungKopf(), heim,
+                             IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG"))), zeile);
+    // What the rules completed goes into the row, also into a refused one.
+    if (zeile.passId != gelesen.passId)
+        q.setValue(QStringLiteral("PASS_ID"), zeile.passId);
+    if (zeile.schuetze != gelesen.schuetze)
+        q.setValue(QStringLiteral("SCHUETZE"), zeile.schuetze);
+    if (zeile.mw != gelesen.mw)
+        q.setValue(QStringLiteral("MW"), zeile.mw);
+    if (zeile.heimMannschaftId != gelesen.heimMannschaftId)
+        q.setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), zeile.heimMannschaftId);
+    if (zeile.gastMannschaftId != gelesen.gastMannschaftId)
+        q.setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), zeile.gastMannschaftId);
+    if (!entscheid.angenommen) {
+        if (!entscheid.hinweis.isEmpty())
+            InfoMessage(entscheid.hinweis);
         throw SilentAbort();
-    };
-    // The pass follows the pass number typed, also when the row is stored without leaving the cell.
-    const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
-    if (pass.passId <= 0)
-        refuse(kPassNrFehlt);
-    q.setValue(QStringLiteral("PASS_ID"), pass.passId);
-    // The checks' messages name the shooter.
-    q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
-    const RowTeams teams = RowPostValues(q.text(QStringLiteral("ERGEBNISTYP")).trimmed(), q.text(QStringLiteral("AK")).trimmed(),
-                                         q.text(QStringLiteral("MW")).trimmed(), headerInt(QStringLiteral("HEIM_MANNSCHAFT_ID")),
-                                         headerInt(QStringLiteral("GAST_MANNSCHAFT_ID")));
-    q.setValue(QStringLiteral("MW"), teams.mw);
-    q.setValue(QStringLiteral("HEIM_MANNSCHAFT_ID"), teams.heimMannschaftId);
-    q.setValue(QStringLiteral("GAST_MANNSCHAFT_ID"), teams.gastMannschaftId);
-    const QString ringe = RingeRefusal(q.value(QStringLiteral("RINGE")).toDouble(),
-                                       IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG"))));
-    if (!ringe.isEmpty())
-        refuse(ringe);
-    if (dmCheck) {
-        const QString prefix = heim ? QStringLiteral("HEIM") : QStringLiteral("GAST");
-        const quint32 failed = dmCheck->ChecksBeforePost(
-            q, heim, true, headerInt(QStringLiteral("LIGEN_ID")), headerInt(QStringLiteral("LIGAGRUPPE_ID")),
-            qrErgebnisHeader->value(QStringLiteral("MAXRINGE")).toDouble(),
-            headerInt(heim ? QStringLiteral("HEIN_VEREIN_ID") : QStringLiteral("GAST_VEREIN_ID")),
-            headerInt(prefix + QStringLiteral("_MANNSCHAFT_ID")), qrErgebnisHeader->text(prefix + QStringLiteral("_MANNSCHAFT")),
-            round(), headerInt(QStringLiteral("MAXST")), headerInt(QStringLiteral("MINST")));
-        if (failed != 0 && !(failed & CheckBit::DennochUebernommen)) {
-            m_lastRefusal = CheckFailureText(failed);
-            throw SilentAbort();
-        }
     }
     const bool changed = q.state() == EditableQuery::State::Insert || RowChanged(m_rowRead, Snapshot(q));
     if (changed && IsJ(qrErgebnisHeader->value(QStringLiteral("GEPRUEFT")))) {

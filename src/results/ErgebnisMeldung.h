@@ -5,6 +5,7 @@
 #include "DbControls.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
+#include "ErgebnisMeldungAnlage.h"
 #include "QueryActions.h"
 
 #include <QCheckBox>
@@ -157,7 +158,9 @@ private:
     void postAndMoveTo(DbGrid *grid, int row, int column);
     void applyProtection(EditableQuery &q, bool newRow);
     void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
-    bool addActiveSchuetzen(bool heim);
+    void vorbelegungAbgebrochen(const ErgebnisRules::VorbelegungsStopp &stopp);
+    // The chosen report's header as the rules of its rows read it.
+    ErgebnisRules::MeldungKopf meldungKopf() const;
     bool postPending();
     void setGeprueft(bool geprueft);
     int round() const;
@@ -177,6 +180,5 @@ private:
     int m_page = 0;
     QVariantMap m_headerRead;
     QVariantMap m_rowRead;
-    QString m_lastRefusal;
     std::vector<QAction *> m_lockedActions;
 };

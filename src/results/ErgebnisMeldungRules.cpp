@@ -158,7 +158,7 @@ std::vector<ActiveSchuetze> GetActiveSchuetzen(Connection &connection, int saiso
                                                int mannschaftId)
 {
     Query q(connection, QStringLiteral("select PASS_ID, AK, ST, MW, TEMP_PASSNR from GETACTIVESCHUETZEN(:SAISONID, "
-                                       ":LIGENGRUPPEID, :MANNSCHAFTID) ORDER BY ST DESC, TEMP_PASSNR"));
+                                       ":LIGENGRUPPEID, :MANNSCHAFTID) ORDER BY ST, TEMP_PASSNR"));
     q.setParam(QStringLiteral("SAISONID"), saisonId);
     q.setParam(QStringLiteral("LIGENGRUPPEID"), ligaGruppeId);
     q.setParam(QStringLiteral("MANNSCHAFTID"), mannschaftId);

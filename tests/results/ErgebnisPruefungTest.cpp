@@ -1,6 +1,7 @@
 // The check run, the average result of a side whose opponent did not appear and the unlocking
 // of the header's points, all driven through the result-entry window's widgets.
 #include "AppFixture.h"
+#include "BusyWindow.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
 #include "LeagueData.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -192,6 +194,40 @@ TEST_F(ErgebnisPruefung, CancelKeepsTheMarksOfTheReportsCheckedAndTheWindowIsLoc
     EXPECT_TRUE(w->headerActions->Bearbeiten->isEnabled());
     Click(w->acGeprueftLoeschen);
     EXPECT_EQ(marks(), QStringLiteral("NJNN"));
+    EXPECT_TRUE(w->close());
+    w = nullptr;
+}
+
+TEST_F(ErgebnisPruefung, TheRunHoldsTheWindowAndACloseMeanwhileIsNotCarriedOutLater)
+{
+    reportsOfRounds(4);
+    openWindow();
+    chooseRound(1);
+    w->grWettkampf->setFocus();
+    bool busy = false, closed = true, menus = false, keyTaken = true;
+    QObject::connect(w->pbPruefung, &QProgressBar::valueChanged, w, [&](int position) {
+        if (position != 1)
+            return;
+        busy = BusyWindow::isBusy(w);
+        QTest::keyClick(w->cbDurchgang, Qt::Key_Down);
+        keyTaken = w->cbDurchgang->currentText() != QStringLiteral("1");
+        closed = w->close();
+        // The menus stay open for the run's own entries, which cancel it.
+        menus = w->menuBar()->isEnabled() && w->acKomplettPruefung->isEnabled() && !w->acAlleErgebnismeldungen->isEnabled();
+        Click(w->acKomplettPruefung);
+    });
+    Click(w->acPruefung);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(keyTaken) << "input to the window's controls is dropped";
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(menus);
+    EXPECT_EQ(marks(), QStringLiteral("JNNN")) << "the menu's entry cancelled the run after one report";
+    Settle();
+    Settle();
+    EXPECT_FALSE(BusyWindow::isBusy(w));
+    EXPECT_TRUE(w->isVisible()) << "a close refused during the run does not come afterwards";
+    EXPECT_EQ(QApplication::focusWidget(), w->grWettkampf) << "the focus is back where the run found it";
+    expectIdle();
     EXPECT_TRUE(w->close());
     w = nullptr;
 }
