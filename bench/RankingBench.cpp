@@ -558,6 +558,7 @@ int main(int argc, char **argv)
             QDir().mkpath(dump);
 
         std::printf("%-28s %6s %6s %11s %11s %6s\n", "procedure", "calls", "rows", "proc ms", "floor ms", "ratio");
+        double worst = 0;
         for (const Case &c : Cases(connection, saison)) {
             if (!only.isEmpty() && !only.contains(c.name))
                 continue;
@@ -583,6 +584,7 @@ int main(int argc, char **argv)
                         bestFloor, best / bestFloor,
                         floorRows && floorRows != rows ? qPrintable(QStringLiteral("  (floor rows %1)").arg(floorRows)) : "");
             std::fflush(stdout);
+            worst = std::max(worst, best / bestFloor);
             if (!dump.isEmpty()) {
                 std::sort(lines.begin(), lines.end());
                 QFile file(QDir(dump).filePath(c.name + QStringLiteral(".txt")));
@@ -593,6 +595,8 @@ int main(int argc, char **argv)
                 }
             }
         }
+        // The procedure furthest from its floor.
+        std::printf("ratio to floor: %.2f\n", worst);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -1,4 +1,5 @@
 // Speed goal: a 50-page table report laid out and written as PDF in well under a second.
+// Floor, beside it: the same rows drawn as lines of text straight onto the pages of a PDF.
 #include "Report.h"
 #include "ReportExport.h"
 #include "ReportTemplateReader.h"
@@ -8,6 +9,15 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +95,47 @@ void BM_GroupedReportToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_GroupedReportToPdf)->Unit(benchmark::kMillisecond);
 
+void BM_FloorTextLinesToPdf(benchmark::State &state)
+{
+    const QString file = QDir::temp().filePath("tornalbex-bench-floor.pdf");
+    MemoryDataset &passes = Passes();
+    for (auto _ : state) {
+        QPdfWriter writer(file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("Arial"), 9));
+        const int lineHeight = writer.height() / 54;
+        int y = 0;
+        passes.first();
+        for (int row = 0; row < passes.rowCount(); ++row, passes.next()) {
+            if (y + lineHeight > writer.height()) {
+                writer.newPage();
+                y = 0;
+            }
+            y += lineHeight;
+            painter.drawText(0, y, QStringLiteral("%1  %2  %3  %4  %5")
+                                       .arg(passes.value("PASSNR").toString(), passes.value("NAMEN").toString(),
+                                            passes.value("VORNAME").toString(), passes.value("VEREIN").toString(),
+                                            passes.value("GEBURTSDATUM").toString()));
+        }
+    }
+    QFile::remove(file);
+}
+BENCHMARK(BM_FloorTextLinesToPdf)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration, for the ratio to the floor.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,7 +144,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const double floor = reporter.times["BM_FloorTextLinesToPdf"];
+    const double worst = std::max(reporter.times["BM_TableReportToPdf"], reporter.times["BM_GroupedReportToPdf"]);
+    if (floor > 0 && worst > 0)
+        std::printf("ratio to floor: %.2f\n", worst / floor);
     return 0;
 }

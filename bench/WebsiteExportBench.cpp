@@ -1,5 +1,6 @@
 // The website's load script of the large season: the time of each of the nine procedures with
-// its rows, and of the whole script.
+// its rows, and of the whole script. Floor, beside it: the rows of the nine procedures read,
+// nothing written.
 //
 //   bench_website_export [--db FILE]
 //
@@ -12,8 +13,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -56,7 +59,24 @@ int main(int argc, char **argv)
     QElapsedTimer whole;
     whole.start();
     const QByteArray script = WebsiteScriptBytes(WebsiteExportLines(connection, season));
+    const qint64 wholeMs = whole.elapsed();
     std::printf("nine procedures %lld ms; whole script %lld ms, %lld bytes\n", static_cast<long long>(procedures),
-                static_cast<long long>(whole.elapsed()), static_cast<long long>(script.size()));
+                static_cast<long long>(wholeMs), static_cast<long long>(script.size()));
+
+    QElapsedTimer floor;
+    floor.start();
+    for (const WebsiteExportTable &table : WebsiteExportTables()) {
+        // The procedure's name comes from the fixed table, never from input.
+        Query rows(connection, QStringLiteral("SELECT * FROM %1(:SAISON_ID)").arg(table.procedure));
+        rows.setParam(QStringLiteral("SAISON_ID"), saisonId);
+        rows.open();
+        const int columns = rows.record().count();
+        while (rows.next())
+            for (int c = 0; c < columns; ++c)
+                rows.value(c);
+    }
+    const qint64 floorMs = std::max<qint64>(1, floor.elapsed());
+    std::printf("floor, the nine procedures' rows read: %lld ms\n", static_cast<long long>(floorMs));
+    std::printf("ratio to floor: %.2f\n", double(wholeMs) / double(floorMs));
     return 0;
 }

@@ -1,6 +1,8 @@
 // How long all rule checks of one shooter row take on a large district's season: 304 teams in
 // 38 groups of 8 over five leagues, 14 rounds, 7 shooters a side (about 30,000 shooter rows),
 // written in one transaction. Every check runs (batch mode, both optional checks switched on).
+// Floor, beside it: one statement reading the season's starts of the row's pass with their
+// reports, leagues and groups, which is what the checks look at.
 // Goal: well under 50 ms a row. Measured on the shared 8-core build machine under heavy load:
 // mean 8 ms, median 8 ms, 95th percentile 15-17 ms a row (each check on its own 0.1-1.4 ms).
 #include "Check.h"
@@ -8,6 +10,7 @@
 #include "PreparedInsert.h"
 #include "EmptyDatabase.h"
 #include "Query.h"
+#include "SchemaIndexes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -149,6 +152,8 @@ int main(int argc, char **argv)
     QElapsedTimer generation;
     generation.start();
     const Season season = Generate(db);
+    // As the program does when it opens a database: the indexes' figures of the filled tables.
+    RefreshIndexStatistics(db);
     std::printf("generated in %.1f s\n", double(generation.elapsed()) / 1000.0);
 
     FixedCheckEnvironment env;
@@ -157,6 +162,7 @@ int main(int argc, char **argv)
     env.checkFestLigaQuer = QStringLiteral("J");
     TdmCheck check(db, env);
 
+    double firstMean = 0;
     for (const char *v2 : {"N", "J"}) {
         env.checkStartTieferV2 = QString::fromLatin1(v2);
         std::vector<double> ms;
@@ -182,9 +188,36 @@ int main(int argc, char **argv)
         double sum = 0;
         for (double v : ms)
             sum += v;
+        if (firstMean == 0)
+            firstMean = sum / double(ms.size());
         std::printf("all checks of one shooter row (CHECKSTARTTIEFER_V2=%s, CHECKFESTLIGAQUER=J): mean %.2f ms, "
                     "median %.2f ms, 95th percentile %.2f ms, max %.2f ms (%d rows)\n",
                     v2, sum / double(ms.size()), Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 1.0), samples);
+    }
+    {
+        const int samples = 400;
+        const size_t step = season.rows.size() / samples;
+        Query starts(db, QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, E.ST, E.MW, E.AK, E.RINGE, L.REIHENFOLGE, G.REIHENFOLGE, "
+                                        "H.WETTKAMPFTAG FROM ERGEBNISMELDUNG E "
+                                        "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+                                        "JOIN LIGEN L ON (L.LIGEN_ID = H.LIGEN_ID) "
+                                        "JOIN LIGENGRUPPEN G ON (G.LIGAGRUPPE_ID = H.LIGAGRUPPE_ID) "
+                                        "WHERE E.PASS_ID = :P AND H.SAISON_ID = :S"));
+        double sum = 0;
+        for (int i = 0; i < samples; ++i) {
+            const Row &r = season.rows[size_t(i) * step];
+            QElapsedTimer timer;
+            timer.start();
+            starts.setParam(QStringLiteral("P"), r.passId);
+            starts.setParam(QStringLiteral("S"), season.saison);
+            starts.open();
+            while (starts.next())
+                starts.value(0);
+            starts.close();
+            sum += double(timer.nsecsElapsed()) / 1e6;
+        }
+        std::printf("floor, the starts of the row's pass read in one statement: mean %.2f ms\n", sum / samples);
+        std::printf("ratio to floor: %.1f\n", firstMean / (sum / samples));
     }
     // Where the time goes: each check on its own over the same rows.
     std::printf("each check on its own, mean per row:\n");

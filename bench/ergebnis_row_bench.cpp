@@ -5,6 +5,7 @@
 // (load average 38): the row's own work (pass look-up, every check, insert with the report's
 // recomputation, re-read of header and match line) 3 ms; with the commit, whose flush to disk
 // takes 40 ms of it on the loaded machine, mean 45 ms, median 52 ms, 95th percentile 84 ms.
+// Floor, beside it: the insert of a row and its commit alone.
 #include "Check.h"
 #include "Connection.h"
 #include "ErgebnisMeldungRules.h"
@@ -129,5 +130,28 @@ int main(int argc, char **argv)
     std::printf("  of the mean: pass look-up %.1f ms, checks %.1f ms, insert with the report's recomputation %.1f ms, "
                 "re-read %.1f ms, commit (written to disk) %.1f ms\n",
                 lookupMs / runs, checksMs / runs, insertMs / runs, readMs / runs, commitMs / runs);
+
+    double floorSum = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Report &r = all[size_t(random.bounded(int(all.size())))];
+        clubPass.setParam(QStringLiteral("V"), r.verein);
+        const int passNr = clubPass.scalar().toInt();
+        const int passId = check.ExistPassNr(passNr);
+        QElapsedTimer t;
+        t.start();
+        db.startTransaction();
+        insert.setParam(QStringLiteral("H"), r.id);
+        insert.setParam(QStringLiteral("P"), passId);
+        insert.setParam(QStringLiteral("MW"), QStringLiteral("J"));
+        insert.setParam(QStringLiteral("R"), 300 + random.bounded(90));
+        insert.setParam(QStringLiteral("NR"), passNr);
+        insert.setParam(QStringLiteral("HM"), r.heim);
+        insert.setParam(QStringLiteral("GM"), QVariant(QMetaType::fromType<int>()));
+        insert.execute();
+        db.commit();
+        floorSum += double(t.nsecsElapsed()) / 1e6;
+    }
+    std::printf("floor, the insert of a row and its commit: mean %.1f ms\n", floorSum / runs);
+    std::printf("ratio to floor: %.2f\n", sum / floorSum);
     return 0;
 }

@@ -5,6 +5,8 @@
 // Measured on the shared 8-core build machine under heavy load (load average 19): the week of
 // round 1, 19 groups with 76 pairings and 64 KB of PDF, median 140 to 200 ms (min 118 ms, max
 // 360 ms). The table reads in one transaction: a transaction per query had cost about 1 s.
+// Floor, beside it: the text of the finished PDF (read back with pdftotext) drawn line by line
+// onto as many pages of a PDF.
 #include "DM0.h"
 #include "ErgebnisMeldung.h"
 #include "FRPrint.h"
@@ -18,6 +20,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -89,6 +95,39 @@ int main(int argc, char **argv)
                 season.teams, season.reports, QFileInfo(pdf).size() / 1024.0);
     std::printf("click to PDF over %d runs: min %.0f ms, median %.0f ms, mean %.0f ms, max %.0f ms\n", runs, ms.front(),
                 ms[ms.size() / 2], sum / double(ms.size()), ms.back());
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QList<QByteArray> pages = text.readAllStandardOutput().split('\f');
+    std::vector<double> floorMs;
+    const QString floorFile = home.filePath(QStringLiteral("floor.pdf"));
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QPdfWriter writer(floorFile);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("Arial"), 8));
+        bool first = true;
+        for (const QByteArray &page : pages) {
+            if (page.trimmed().isEmpty())
+                continue;
+            if (!first)
+                writer.newPage();
+            first = false;
+            int y = 0;
+            for (const QByteArray &line : page.split('\n')) {
+                y += writer.height() / 80;
+                painter.drawText(0, y, QString::fromUtf8(line));
+            }
+        }
+        painter.end();
+        floorMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(floorMs.begin(), floorMs.end());
+    std::printf("floor, the PDF's %lld pages of text drawn: median %.0f ms\n", qlonglong(pages.size()), floorMs[floorMs.size() / 2]);
+    std::printf("ratio to floor: %.2f\n", ms[ms.size() / 2] / floorMs[floorMs.size() / 2]);
     dmH = nullptr;
     return 0;
 }

@@ -1,5 +1,6 @@
 // How long a list window's grid over 20,000 rows takes to show its first rows, and how many
-// rows it holds in memory then.
+// rows it holds in memory then. Floor, beside it: the same query opened and as many of its
+// rows read as the grid holds.
 #include "Connection.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
@@ -51,7 +52,20 @@ int main(int argc, char **argv)
         totalNs += timer.nsecsElapsed();
         held = q.fetchedRows();
     }
+    qint64 floorNs = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        Query q(db, QStringLiteral("SELECT PASS_ID, PASSNR, NAMEN, VORNAME, GEBURTSDATUM FROM PASS ORDER BY NAMEN"));
+        q.open();
+        for (int row = 0; row < held && q.next(); ++row)
+            q.value(0);
+        q.close();
+        floorNs += timer.nsecsElapsed();
+    }
     std::printf("grid over 20000 rows: first rows shown in %.1f ms (mean of %d), %d rows held\n",
                 double(totalNs) / runs / 1e6, runs, held);
+    std::printf("floor, the query's first %d rows read: %.1f ms (mean of %d)\n", held, double(floorNs) / runs / 1e6, runs);
+    std::printf("ratio to floor: %.2f\n", double(totalNs) / double(floorNs));
     return 0;
 }

@@ -1,10 +1,15 @@
 // Speed goal: a wrong password at the login, checked against 20 users' hashes, is answered in
-// well under half a second.
+// well under half a second. Floor, beside it: one check of one such hash with the library.
 #include "DM0.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sodium.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,14 @@ void BM_RightPasswordOfTheLastUser(benchmark::State &state)
 }
 BENCHMARK(BM_RightPasswordOfTheLastUser)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+void BM_FloorOneHashCheck(benchmark::State &state)
+{
+    const QByteArray hash = CurrentHashes().first().toLatin1();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crypto_pwhash_str_verify(hash.constData(), "falsch", 6));
+}
+BENCHMARK(BM_FloorOneHashCheck)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 // For comparison: one check of a hash made with the heavier parameters of earlier versions.
 void BM_OneCheckOfAnEarlierHash(benchmark::State &state)
 {
@@ -48,6 +61,30 @@ void BM_OneCheckOfAnEarlierHash(benchmark::State &state)
 }
 BENCHMARK(BM_OneCheckOfAnEarlierHash)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Keeps each benchmark's time per iteration, for the ratio to the floor.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double wrong = reporter.times["BM_WrongPasswordTwentyUsers/iterations:5/real_time"];
+    const double floor = reporter.times["BM_FloorOneHashCheck/iterations:5/real_time"];
+    if (wrong > 0 && floor > 0)
+        std::printf("ratio to floor: %.2f\n", wrong / floor);
+    return 0;
+}

@@ -1,7 +1,14 @@
 // How long the import of result-report files takes for a large district (150 clubs, 300 teams,
 // 30,000 passes): 250, 500 and 1,000 files, each pairing reported by both clubs with eight
 // shooters. The time should grow linearly with the number of files. Then the transfer of the
-// agreeing pairings into the result reports, one transaction per pairing.
+// agreeing pairings (125, 250, 500) into the result reports, one transaction per pairing.
+//
+// Floor of the transfer, measured beside it on the same pool: per pairing one transaction that
+// inserts the result report and its rows as the transfer writes them, deletes the pairing's
+// pool reports and commits, with nothing read. The transfer's cost per pairing should stay near
+// it and must not grow with the pool.
+//
+//   bench_mld_import [--files N,N,...]
 #include "Connection.h"
 #include "EmptyDatabase.h"
 #include "MldImport.h"
@@ -13,9 +20,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -116,12 +127,142 @@ QByteArray Report(const Pairing &p, int senderClub)
     return ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
+// Processor time of the whole process, the engine's threads included: it leaves out the waits
+// for the disk, which on a shared machine can outweigh everything else.
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What the transfer writes for one pairing, read from the pool beforehand.
+struct FloorPairing {
+    int wettkampfId = 0;
+    QVariantList header; // SAISON_ID .. GAST_NICHTANGETRETTEN
+    QList<QVariantList> rows; // PASS_ID, RINGE, AK, ERGEBNISTYP, ST, MW, TEMP_PASSNR, HEIM_ID, GAST_ID
+};
+
+QList<FloorPairing> FloorWork(Connection &db, int saison)
+{
+    QList<FloorPairing> work;
+    Query h(db, QStringLiteral(
+        "SELECT H.IMPORTHEADER_ID, W.WETTKAMPF_ID, W.SAISON_ID, W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID, G.LIGEN_ID, "
+        "W.LIGAGRUPPE_ID, CAST(H.WETTKAMPFTAG AS DATE), H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_NICHTANGETRETTEN, "
+        "H.GAST_NICHTANGETRETTEN FROM IMPORTMLDHEADER H JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
+        "JOIN LIGENGRUPPEN G ON (G.LIGAGRUPPE_ID = W.LIGAGRUPPE_ID) "
+        "WHERE W.SAISON_ID = :S AND H.ERGEBNISTYP = 'H' ORDER BY H.IMPORTHEADER_ID"));
+    h.setParam(QStringLiteral("S"), saison);
+    h.open();
+    QList<int> reports;
+    while (h.next()) {
+        FloorPairing p;
+        p.wettkampfId = h.value(1).toInt();
+        for (int i = 2; i < 12; ++i)
+            p.header.append(h.value(i));
+        reports.append(h.value(0).toInt());
+        work.append(p);
+    }
+    h.close();
+    Query lines(db, QStringLiteral("SELECT (SELECT MIN(P.PASS_ID) FROM PASS P WHERE P.PASSNR = M.PASSNR), M.RINGE, M.AK, "
+                                   "M.ERGEBNISTYP, M.ST, M.MW, M.PASSNR FROM IMPORTMELDUNG M WHERE M.IMPORTHEADER_ID = :ID "
+                                   "ORDER BY M.ERGEBNISTYP DESC, M.PASSNR, M.IMPORTMELDUNG_ID"));
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        lines.setParam(QStringLiteral("ID"), reports[i]);
+        lines.open();
+        while (lines.next()) {
+            const bool heim = lines.value(3).toString() == QLatin1String("H");
+            QVariantList row;
+            for (int c = 0; c < 7; ++c)
+                row.append(lines.value(c));
+            row.append(heim ? work[i].header[1] : QVariant(QMetaType::fromType<int>()));
+            row.append(heim ? QVariant(QMetaType::fromType<int>()) : work[i].header[2]);
+            work[i].rows.append(row);
+        }
+        lines.close();
+    }
+    return work;
+}
+
+void Exec(QSqlQuery &q, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        ThrowDbError(q.lastError());
+}
+
+// The writes alone: one transaction per pairing, each statement prepared once in it.
+double Floor(Connection &db, const QList<FloorPairing> &work, double &processor)
+{
+    QElapsedTimer timer;
+    timer.start();
+    processor = ProcessorSeconds();
+    for (const FloorPairing &p : work) {
+        db.startTransaction();
+        QSqlQuery header(db.database()), row(db.database()), pool(db.database());
+        header.prepare(QStringLiteral(
+            "INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, WETTKAMPF_ID, SAISON_ID, HEIM_MANNSCHAFT_ID, "
+            "GAST_MANNSCHAFT_ID, LIGEN_ID, LIGAGRUPPE_ID, WETTKAMPFTAG, HEIM_RINGE, GAST_RINGE, HEIM_NICHTANGETRETTEN, "
+            "GAST_NICHTANGETRETTEN, HEIM_PUNKTE, GAST_PUNKTE, GEPRUEFT, ERFASSUNGSMETHODE) "
+            "VALUES (GEN_ID(GEN_ERGEBNISMELDUNGHEADER_ID, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0, 'N', 2) "
+            "RETURNING ERGEBNISHEADER_ID"));
+        Exec(header, QVariantList{p.wettkampfId} + p.header);
+        header.next();
+        const QVariant headerId = header.value(0);
+        row.prepare(QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISHEADER_ID, PASS_ID, RINGE, AK, ERGEBNISTYP, ST, MW, "
+                                   "TEMP_PASSNR, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, GEAENDERT) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"));
+        for (const QVariantList &values : p.rows)
+            Exec(row, QVariantList{headerId} + values);
+        pool.prepare(QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = ?"));
+        Exec(pool, {p.wettkampfId});
+        header.finish();
+        row.finish();
+        pool.finish();
+        db.commit();
+    }
+    processor = ProcessorSeconds() - processor;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Reading every row once leaves no deleted versions for the next measurement to clear away.
+void Sweep(Connection &db)
+{
+    for (const char *table : {"IMPORTMLDHEADER", "IMPORTMELDUNG", "ERGEBNISMELDUNGHEADER", "ERGEBNISMELDUNG"})
+        Query(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).scalar();
+}
+
+int Import(Connection &db, const QString &root, const QList<Pairing> &pairings, int files)
+{
+    const QString folder = root + QStringLiteral("/RWK2026");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (int i = 0; i < files; ++i) {
+        const Pairing &p = pairings[i / 2];
+        WriteFileAtomic(folder + QStringLiteral("/m%1.mld").arg(i), Report(p, i % 2 ? p.guestClub : p.homeClub));
+    }
+    MldImport importer(db, root);
+    const int imported = importer.ImportRun();
+    if (imported != files)
+        for (const QString &line : importer.protocolTexts().mid(0, 4))
+            std::printf("  %s\n", qPrintable(line));
+    return imported;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QList<int> sizes{250, 500, 1000};
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--files")); i > 0 && i + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &n : args[i + 1].split(QLatin1Char(',')))
+            sizes.append(std::min(2 * kPairings, n.toInt()));
+    }
     QTemporaryDir dir;
     ConnectionParams params;
     params.path = dir.filePath(QStringLiteral("bench.fdb"));
@@ -129,37 +270,58 @@ int main(int argc, char **argv)
     Connection db;
     db.open(params);
     const QList<Pairing> pairings = District(db);
+    const int saison = Query(db, QStringLiteral("SELECT MIN(SAISON_ID) FROM SAISONEN")).scalar().toInt();
 
     const QString root = dir.filePath(QStringLiteral("OfflineImport"));
-    const QString folder = root + QStringLiteral("/RWK2026");
-    for (int files : {250, 500, 1000}) {
+    double worstRatio = 0, worstProcessorRatio = 0;
+    QList<double> perPairing;
+    for (int files : sizes) {
         db.execute(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        for (int i = 0; i < files; ++i) {
-            const Pairing &p = pairings[i / 2];
-            WriteFileAtomic(folder + QStringLiteral("/m%1.mld").arg(i), Report(p, i % 2 ? p.guestClub : p.homeClub));
-        }
-        MldImport importer(db, root);
+        db.execute(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
+        Sweep(db);
         QElapsedTimer timer;
         timer.start();
-        const int imported = importer.ImportRun();
+        const int imported = Import(db, root, pairings, files);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         Query q(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMELDUNG"));
         std::printf("%5d files: %6.3f s (%.2f ms per file), %d imported, %d shooter lines in the pool\n", files,
                     seconds, seconds * 1000 / files, imported, q.scalar().toInt());
-        if (imported != files)
-            for (const QString &line : importer.protocolTexts().mid(0, 4))
-                std::printf("  %s\n", qPrintable(line));
 
+        // The floor on this pool, then the same pool again for the transfer.
+        const QList<FloorPairing> work = FloorWork(db, saison);
+        Sweep(db);
+        double floorProcessor = 0;
+        const double floorSeconds = Floor(db, work, floorProcessor);
         db.execute(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
-        PoolTransfer transfer(db, Query(db, QStringLiteral("SELECT MIN(SAISON_ID) FROM SAISONEN")).scalar().toInt());
+        db.execute(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
+        Import(db, root, pairings, files);
+        Sweep(db);
+
+        PoolTransfer transfer(db, saison);
         timer.restart();
+        const double processor = ProcessorSeconds();
         const int transferred = transfer.MeldungenUebertragen();
+        const double transferProcessor = ProcessorSeconds() - processor;
         const double transferSeconds = double(timer.nsecsElapsed()) / 1e9;
-        std::printf("      transfer: %6.3f s (%.2f ms per pairing), %d pairings, %d left in the pool\n", transferSeconds,
-                    transferred ? transferSeconds * 1000 / transferred : 0.0, transferred,
-                    Query(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).scalar().toInt());
+        const double ms = transferred ? transferSeconds * 1000 / transferred : 0.0;
+        const double floorMs = work.isEmpty() ? 0.0 : floorSeconds * 1000 / double(work.size());
+        const double ratio = floorMs > 0 ? ms / floorMs : 0.0;
+        const double processorRatio = floorProcessor > 0 && transferred
+                                          ? (transferProcessor / transferred) / (floorProcessor / double(work.size()))
+                                          : 0.0;
+        std::printf("      transfer: %6.3f s (%.2f ms per pairing, processor %.2f ms), %d pairings, %d left in the pool; "
+                    "floor %.2f ms per pairing (processor %.2f ms); ratio %.2f, processor time %.2f\n",
+                    transferSeconds, ms, transferred ? transferProcessor * 1000 / transferred : 0.0, transferred,
+                    Query(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).scalar().toInt(), floorMs,
+                    work.isEmpty() ? 0.0 : floorProcessor * 1000 / double(work.size()), ratio, processorRatio);
+        worstRatio = std::max(worstRatio, ratio);
+        worstProcessorRatio = std::max(worstProcessorRatio, processorRatio);
+        perPairing.append(ms);
     }
+    if (perPairing.size() > 1 && perPairing.first() > 0)
+        std::printf("transfer per pairing at the largest pool against the smallest: %+.0f %%\n",
+                    (perPairing.last() / perPairing.first() - 1) * 100);
+    std::printf("ratio to floor, processor time: %.2f\n", worstProcessorRatio);
+    std::printf("ratio to floor: %.2f\n", worstRatio);
     return 0;
 }

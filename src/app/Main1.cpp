@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "Paswort.h"
+#include "QuitSignals.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
@@ -20,19 +21,13 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QToolBar>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 TfrMain1 *frMain1 = nullptr;
 const QString TfrMain1::kKeineSaison = QStringLiteral("Saison nicht ausgewählt!");
@@ -557,7 +552,12 @@ TfrMain1::LoginOutcome TfrMain1::acAnmeldenExecute()
     // A child that keeps its unposted edits stops the new login.
     if (!CloseAllChildren())
         return LoginOutcome::ChildRefused;
-    if (!ShowLogin()) {
+    return LoginDone(ShowLogin());
+}
+
+TfrMain1::LoginOutcome TfrMain1::LoginDone(bool loggedIn)
+{
+    if (!loggedIn) {
         dmH->Disconnect();
         return LoginOutcome::Terminate;
     }
@@ -572,6 +572,14 @@ TfrMain1::LoginOutcome TfrMain1::acAnmeldenExecute()
 bool TfrMain1::Startup()
 {
     if (acAnmeldenExecute() != LoginOutcome::LoggedIn)
+        return false;
+    BuildNavigator();
+    return true;
+}
+
+bool TfrMain1::StartupAfterLogin(bool loggedIn)
+{
+    if (LoginDone(loggedIn) != LoginOutcome::LoggedIn)
         return false;
     BuildNavigator();
     return true;
@@ -634,18 +642,6 @@ void TfrMain1::closeEvent(QCloseEvent *event)
 }
 
 namespace {
-// The handler may only write a byte; the event loop reads it and does the work.
-int g_signalSockets[2] = {-1, -1};
-bool g_quitRequested = false;
-
-void SignalToSocket(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
-    errno = savedErrno;
-}
-
 // The title of the window an edit belongs to, with the table it writes.
 QString EditName(const EditableQuery &query)
 {
@@ -695,20 +691,8 @@ void NameUnpostedEditsAtExit()
 
 void TfrMain1::installQuitSignals()
 {
-    if (g_signalSockets[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char byte;
-        [[maybe_unused]] const ssize_t read = ::read(g_signalSockets[1], &byte, 1);
-        quitOnSignal();
-    });
-    struct sigaction action = {};
-    action.sa_handler = SignalToSocket;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    InstallQuitSignals();
+    SetQuitOnSignal(this, [this] { quitOnSignal(); });
 }
 
 void TfrMain1::installExitHandler()
@@ -719,7 +703,7 @@ void TfrMain1::installExitHandler()
 
 bool TfrMain1::quitRequested()
 {
-    return g_quitRequested;
+    return QuitRequested();
 }
 
 QStringList TfrMain1::quitOnSignal()
@@ -732,9 +716,7 @@ QStringList TfrMain1::quitOnSignal()
         NameDiscarded(name);
     }
     std::fflush(stderr);
-    Connection::closeAll();
-    g_quitRequested = true;
-    // Every event loop ends, a modal one too; main does not start its loop after the login.
-    QCoreApplication::exit(0);
+    // Every event loop ends, a modal one too; the program does not start its loop after the login.
+    EndOnSignal();
     return discarded;
 }

@@ -31,8 +31,10 @@ public:
     // Creation: login, navigator, settings row and active season. False when the program is
     // to end (login cancelled or refused).
     bool Startup();
-    // SIGTERM, SIGINT and SIGHUP end the program cleanly from then on (see quitOnSignal);
-    // installed before the login, so that a signal during it ends the program too.
+    // The same after a login that ran before the window was built (the program's start).
+    bool StartupAfterLogin(bool loggedIn);
+    // From now on SIGTERM, SIGINT and SIGHUP end the program through quitOnSignal; before the
+    // window exists, the program's start has them end it (see QuitSignals.h).
     void installQuitSignals();
     // Discards every unposted edit (as Escape would) and names each on stderr, closes the
     // connections and ends the event loops with 0. Returns the names of the discarded edits.
@@ -62,6 +64,8 @@ public:
     enum class LoginOutcome { LoggedIn, ChildRefused, Terminate };
     // "Anmelden": closes the children, logs in, shows user, database and season.
     LoginOutcome acAnmeldenExecute();
+    // What follows the login dialog: user, database and season shown, or the program ends.
+    LoginOutcome LoginDone(bool loggedIn);
     // Asks every child to close; false when one refused.
     bool CloseAllChildren();
     void OpenAktiveSaison();

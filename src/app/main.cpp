@@ -1,10 +1,13 @@
 #include "Application.h"
-#include "CheckModule.h"
 #include "Connection.h"
 #include "DM0.h"
-#include "Main1.h"
-#include "Openers.h"
+#include "Paswort.h"
+#include "ProgramModule.h"
+#include "QuitSignals.h"
 #include "Wexllib.h"
+
+#include <memory>
+#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -13,18 +16,28 @@ int main(int argc, char *argv[])
     // A second instance brings the first one forward and ends without a window or login.
     if (ExitIfAlreadyRunning())
         return 0;
-    RegisterWindowOpeners();
+    // The program ends itself on signals from the login on; the client library, which installs
+    // its own handlers at its first attach, leaves that to it.
     Connection::leaveSignalsToTheProgram();
+    InstallQuitSignals();
 
     TdmH dataModule;
     dmH = &dataModule;
-    const auto checkModule = CreateCheckModule(dataModule);
-    TfrMain1 mainWindow;
-    mainWindow.installQuitSignals();
-    // A cancelled login, or a signal during it, ends the program before the message loop runs.
-    if (!mainWindow.Startup() || TfrMain1::quitRequested())
+    // The login dialog comes first. The rest of the program is loaded, and its main window
+    // built, while the dialog waits for the password; the backup window it opens comes with it.
+    std::unique_ptr<ProgramModule> program;
+    bool loaded = false;
+    auto load = [&program, &loaded] {
+        if (!std::exchange(loaded, true))
+            program = LoadProgramModule();
+    };
+    TfrPaswort::setBackupOpener([] {});
+    const bool loggedIn = ShowLogin(load);
+    // A signal during the login ends the program, before the rest is loaded or a loop runs.
+    if (QuitRequested())
         return 0;
-    TfrMain1::installExitHandler();
-    mainWindow.showMaximized();
-    return app.exec();
+    load();
+    if (!program)
+        return 1;
+    return program->Run(loggedIn);
 }

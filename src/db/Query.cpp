@@ -91,6 +91,7 @@ void Query::prepare()
     // A result keeps the transaction it ran in, and with it that transaction's view of the
     // data: every run takes a fresh one, so a reused query sees what was committed since.
     m_query = QSqlQuery(m_connection.database());
+    m_columnsRead = false;
     m_query.setForwardOnly(true);
     if (!m_query.prepare(m_positional))
         ThrowDbError(m_query.lastError());
@@ -131,11 +132,25 @@ void Query::execute()
     open();
 }
 
+const QSqlRecord &Query::columns() const
+{
+    if (!m_columnsRead) {
+        m_columns = m_query.record();
+        m_columnsRead = true;
+    }
+    return m_columns;
+}
+
 QVariant FieldValue(const QSqlQuery &query, int index)
+{
+    return FieldValue(query, query.record(), index);
+}
+
+QVariant FieldValue(const QSqlQuery &query, const QSqlRecord &columns, int index)
 {
     QVariant v = query.value(index);
     constexpr int kSqlText = 452;
-    if (v.typeId() == QMetaType::QString && (query.record().field(index).typeID() & ~1) == kSqlText) {
+    if (v.typeId() == QMetaType::QString && (columns.field(index).typeID() & ~1) == kSqlText) {
         QString s = v.toString();
         while (s.endsWith(QLatin1Char(' ')))
             s.chop(1);
@@ -146,13 +161,13 @@ QVariant FieldValue(const QSqlQuery &query, int index)
 
 QVariant Query::value(const QString &field) const
 {
-    const int index = m_query.record().indexOf(field);
-    return index < 0 ? QVariant() : FieldValue(m_query, index);
+    const int index = columns().indexOf(field);
+    return index < 0 ? QVariant() : FieldValue(m_query, columns(), index);
 }
 
 QVariant Query::value(int index) const
 {
-    return FieldValue(m_query, index);
+    return FieldValue(m_query, columns(), index);
 }
 
 QVariant Query::scalar()

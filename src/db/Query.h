@@ -44,6 +44,9 @@ public:
 private:
     void prepare();
     void bindAll();
+    // The description of the result's columns, read once per run: the driver builds it anew
+    // on each request.
+    const QSqlRecord &columns() const;
 
     Connection &m_connection;
     QString m_sql;
@@ -51,10 +54,14 @@ private:
     QStringList m_placeholders; // upper-case names, one per "?" in m_positional
     QHash<QString, QVariant> m_values;
     QSqlQuery m_query;
+    mutable QSqlRecord m_columns;
+    mutable bool m_columnsRead = false;
 };
 
 // A column value of the current row; CHAR columns lose the blanks the client pads them with.
 QVariant FieldValue(const QSqlQuery &query, int index);
+// The same with the result's column description at hand.
+QVariant FieldValue(const QSqlQuery &query, const QSqlRecord &columns, int index);
 
 // Turns ":NAME" placeholders into "?" and lists the names, skipping quoted texts and comments.
 QString ToPositionalSql(const QString &sql, QStringList &names);

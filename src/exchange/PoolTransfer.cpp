@@ -3,6 +3,9 @@
 #include "Connection.h"
 #include "Query.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <exception>
 
 const QString PoolTransfer::kProgressCaption = QStringLiteral("Übernehme Ergebnismeldungen. Bitte warten...");
@@ -54,6 +57,8 @@ PoolTransfer::PoolTransfer(Connection &connection, int saisonId, const PoolFilte
 {
 }
 
+PoolTransfer::~PoolTransfer() = default;
+
 QString PoolTransfer::PoolListSql(PoolFilter::Choice choice)
 {
     // Grouped rather than DISTINCT: the server does not order a DISTINCT list by a column it leaves out.
@@ -82,6 +87,7 @@ int PoolTransfer::MeldungenUebertragen()
 {
     // Read the whole list first: the pairings' transactions must not run under an open cursor.
     const QList<PoolListRow> list = PoolList();
+    LoadPool();
     int count = 0;
     for (int row = 0; row < list.size(); ++row) {
         if (m_progress)
@@ -120,9 +126,12 @@ int PoolTransfer::MeldungenUebertragen()
                     if (line.ergebnisTyp == side)
                         InsertErgebnisZeile(headerId, line, pairing);
             DeleteImportHeaders(wettkampfId);
+            m_rowInsert.reset();
             m_connection.commit();
+            RememberRegularShooters(lines, pairing);
             ++count;
         } catch (const std::exception &e) {
+            m_rowInsert.reset();
             try {
                 m_connection.rollback();
             } catch (const std::exception &) {
@@ -159,57 +168,99 @@ void PoolTransfer::Refuse(int wettkampfId, int importHeaderId, const QString &re
 
 // ---------------------------------------------------------------- reading
 
+void PoolTransfer::LoadPool()
+{
+    m_heimReports.clear();
+    m_gastReports.clear();
+    m_lines.clear();
+    Query reports(m_connection,
+                  QStringLiteral("SELECT H.IMPORTHEADER_ID, H.IMPORTFREIGABE, H.BEMERKUNG, H.WETTKAMPFTAG, H.HEIM_RINGE, "
+                                 "H.GAST_RINGE, H.HEIM_NICHTANGETRETTEN, H.GAST_NICHTANGETRETTEN, H.WETTKAMPF_ID, H.ERGEBNISTYP "
+                                 "FROM IMPORTMLDHEADER H JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
+                                 "WHERE W.SAISON_ID = :SAISON_ID AND H.ERGEBNISTYP IN ('H', 'G')%1 "
+                                 "ORDER BY H.IMPORTHEADER_ID")
+                      .arg(m_filter.bis ? QStringLiteral(" AND CAST(H.WETTKAMPFTAG AS DATE) <= :BIS") : QString()));
+    reports.setParam(QStringLiteral("SAISON_ID"), m_saisonId);
+    if (m_filter.bis)
+        reports.setParam(QStringLiteral("BIS"), *m_filter.bis);
+    reports.open();
+    while (reports.next()) {
+        // The first report of a side counts, as the pool window shows it.
+        QHash<int, Report> &side = reports.value(9).toString() == QLatin1String("H") ? m_heimReports : m_gastReports;
+        const int wettkampfId = reports.value(8).toInt();
+        if (side.contains(wettkampfId))
+            continue;
+        Report report;
+        report.id = reports.value(0).toInt();
+        report.state.released = reports.value(1).toString() == QLatin1String("J");
+        report.state.bemerkung = reports.value(2).toString();
+        report.wettkampftag = reports.value(3);
+        report.heimRinge = reports.value(4);
+        report.gastRinge = reports.value(5);
+        report.heimNichtAngetretten = reports.value(6);
+        report.gastNichtAngetretten = reports.value(7);
+        side.insert(wettkampfId, report);
+        m_lines.insert(report.id, {});
+    }
+    reports.close();
+
+    // The pass of a number: "+ 0", as walking the key's index for the least key would pass
+    // every pass before it.
+    Query lines(m_connection,
+                QStringLiteral("SELECT M.PASSNR, M.RINGE, M.AK, M.ST, M.MW, M.ERGEBNISTYP, "
+                               "(SELECT COUNT(*) FROM PASS P WHERE P.PASSNR = M.PASSNR), "
+                               "(SELECT MIN(P.PASS_ID + 0) FROM PASS P WHERE P.PASSNR = M.PASSNR), M.IMPORTHEADER_ID "
+                               "FROM IMPORTMELDUNG M JOIN IMPORTMLDHEADER H ON (H.IMPORTHEADER_ID = M.IMPORTHEADER_ID) "
+                               "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.SAISON_ID = :SAISON_ID "
+                               "ORDER BY M.IMPORTHEADER_ID, M.PASSNR, M.IMPORTMELDUNG_ID"));
+    lines.setParam(QStringLiteral("SAISON_ID"), m_saisonId);
+    lines.open();
+    while (lines.next()) {
+        const auto report = m_lines.find(lines.value(8).toInt());
+        if (report == m_lines.end())
+            continue;
+        Line line;
+        line.passNr = lines.value(0);
+        line.ringe = lines.value(1);
+        line.ak = lines.value(2).toString();
+        line.st = lines.value(3).toString();
+        line.mw = lines.value(4).toString();
+        line.ergebnisTyp = lines.value(5).toString();
+        line.passCount = lines.value(6).toInt();
+        line.passId = lines.value(7).toInt();
+        report->append(line);
+    }
+
+    // The regular shooters of round 1, by group and pass: the first row of the pass in a
+    // report of round 1 decides, in the order the rows were entered.
+    m_stRunde1.clear();
+    Query st(m_connection, QStringLiteral("SELECT H.LIGAGRUPPE_ID, E.PASS_ID, E.ST FROM ERGEBNISMELDUNG E "
+                                          "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+                                          "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
+                                          "WHERE H.SAISON_ID = :SAISON_ID AND W.DURCHGANGNR = 1 "
+                                          "AND H.LIGAGRUPPE_ID IS NOT NULL AND E.PASS_ID IS NOT NULL "
+                                          "ORDER BY E.ERGEBNISMELDUNG_ID + 0"));
+    st.setParam(QStringLiteral("SAISON_ID"), m_saisonId);
+    st.open();
+    while (st.next()) {
+        const QPair<int, int> key{st.value(0).toInt(), st.value(1).toInt()};
+        if (!m_stRunde1.contains(key))
+            m_stRunde1.insert(key, st.value(2).toString());
+    }
+}
+
 std::optional<PoolTransfer::Report> PoolTransfer::LoadReport(int wettkampfId, const QString &side)
 {
-    Query q(m_connection,
-            QStringLiteral("SELECT FIRST 1 H.IMPORTHEADER_ID, H.IMPORTFREIGABE, H.BEMERKUNG, H.WETTKAMPFTAG, H.HEIM_RINGE, "
-                           "H.GAST_RINGE, H.HEIM_NICHTANGETRETTEN, H.GAST_NICHTANGETRETTEN FROM IMPORTMLDHEADER H "
-                           "WHERE H.WETTKAMPF_ID = :WETTKAMPF_ID AND H.ERGEBNISTYP = :ERGEBNISTYP%1 "
-                           "ORDER BY H.IMPORTHEADER_ID")
-                .arg(m_filter.bis ? QStringLiteral(" AND CAST(H.WETTKAMPFTAG AS DATE) <= :BIS") : QString()));
-    q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
-    q.setParam(QStringLiteral("ERGEBNISTYP"), side);
-    if (m_filter.bis)
-        q.setParam(QStringLiteral("BIS"), *m_filter.bis);
-    q.open();
-    if (!q.next())
+    const QHash<int, Report> &reports = side == QLatin1String("H") ? m_heimReports : m_gastReports;
+    const auto it = reports.find(wettkampfId);
+    if (it == reports.end())
         return std::nullopt;
-    Report report;
-    report.id = q.value(0).toInt();
-    report.state.released = q.value(1).toString() == QLatin1String("J");
-    report.state.bemerkung = q.value(2).toString();
-    report.wettkampftag = q.value(3);
-    report.heimRinge = q.value(4);
-    report.gastRinge = q.value(5);
-    report.heimNichtAngetretten = q.value(6);
-    report.gastNichtAngetretten = q.value(7);
-    return report;
+    return *it;
 }
 
 QList<PoolTransfer::Line> PoolTransfer::LoadLines(int importHeaderId)
 {
-    Query q(m_connection,
-            QStringLiteral("SELECT M.PASSNR, M.RINGE, M.AK, M.ST, M.MW, M.ERGEBNISTYP, "
-                           "(SELECT COUNT(*) FROM PASS P WHERE P.PASSNR = M.PASSNR), "
-                           "(SELECT MIN(P.PASS_ID) FROM PASS P WHERE P.PASSNR = M.PASSNR) "
-                           "FROM IMPORTMELDUNG M WHERE M.IMPORTHEADER_ID = :ID "
-                           "ORDER BY M.PASSNR, M.IMPORTMELDUNG_ID"));
-    q.setParam(QStringLiteral("ID"), importHeaderId);
-    q.open();
-    QList<Line> lines;
-    while (q.next()) {
-        Line line;
-        line.passNr = q.value(0);
-        line.ringe = q.value(1);
-        line.ak = q.value(2).toString();
-        line.st = q.value(3).toString();
-        line.mw = q.value(4).toString();
-        line.ergebnisTyp = q.value(5).toString();
-        line.passCount = q.value(6).toInt();
-        line.passId = q.value(7).toInt();
-        lines.append(line);
-    }
-    return lines;
+    return m_lines.value(importHeaderId);
 }
 
 QString PoolTransfer::LinesRefused(const QList<Line> &lines)
@@ -256,7 +307,6 @@ bool PoolTransfer::ExistErgebnismeldung(int wettkampfId)
 
 int PoolTransfer::InsertErgebnisHeader(int methode, const Report &report, const Pairing &pairing)
 {
-    const int id = int(m_connection.genId(QStringLiteral("GEN_ERGEBNISMELDUNGHEADER_ID")));
     const double heimRinge = report.heimRinge.isNull() ? 0.0 : report.heimRinge.toDouble();
     const double gastRinge = report.gastRinge.isNull() ? 0.0 : report.gastRinge.toDouble();
     int heimPunkte = 1, gastPunkte = 1;
@@ -267,15 +317,16 @@ int PoolTransfer::InsertErgebnisHeader(int methode, const Report &report, const 
         heimPunkte = 0;
         gastPunkte = 2;
     }
-    // The key makes the insert fail rather than overwrite when a report came meanwhile.
+    // The key is drawn from the generator with the insert. It makes the insert fail rather
+    // than overwrite when a report came meanwhile.
     Query q(m_connection,
             QStringLiteral("INSERT INTO ERGEBNISMELDUNGHEADER (ERGEBNISHEADER_ID, SAISON_ID, WETTKAMPF_ID, HEIM_MANNSCHAFT_ID, "
                            "GAST_MANNSCHAFT_ID, LIGEN_ID, LIGAGRUPPE_ID, WETTKAMPFTAG, HEIM_RINGE, GAST_RINGE, HEIM_PUNKTE, "
                            "GAST_PUNKTE, HEIM_NICHTANGETRETTEN, GAST_NICHTANGETRETTEN, GEPRUEFT, ERFASSUNGSMETHODE) "
-                           "VALUES (:ERGEBNISHEADER_ID, :SAISON_ID, :WETTKAMPF_ID, :HEIM_MANNSCHAFT_ID, :GAST_MANNSCHAFT_ID, "
-                           ":LIGEN_ID, :LIGAGRUPPE_ID, :WETTKAMPFTAG, :HEIM_RINGE, :GAST_RINGE, :HEIM_PUNKTE, :GAST_PUNKTE, "
-                           ":HEIM_NICHTANGETRETTEN, :GAST_NICHTANGETRETTEN, 'N', :ERFASSUNGSMETHODE)"));
-    q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), id);
+                           "VALUES (GEN_ID(GEN_ERGEBNISMELDUNGHEADER_ID, 1), :SAISON_ID, :WETTKAMPF_ID, :HEIM_MANNSCHAFT_ID, "
+                           ":GAST_MANNSCHAFT_ID, :LIGEN_ID, :LIGAGRUPPE_ID, :WETTKAMPFTAG, :HEIM_RINGE, :GAST_RINGE, :HEIM_PUNKTE, "
+                           ":GAST_PUNKTE, :HEIM_NICHTANGETRETTEN, :GAST_NICHTANGETRETTEN, 'N', :ERFASSUNGSMETHODE) "
+                           "RETURNING ERGEBNISHEADER_ID"));
     q.setParam(QStringLiteral("SAISON_ID"), pairing.saisonId);
     q.setParam(QStringLiteral("WETTKAMPF_ID"), pairing.wettkampfId);
     q.setParam(QStringLiteral("HEIM_MANNSCHAFT_ID"), pairing.heimMannschaftId);
@@ -291,9 +342,45 @@ int PoolTransfer::InsertErgebnisHeader(int methode, const Report &report, const 
     q.setParam(QStringLiteral("HEIM_NICHTANGETRETTEN"), report.heimNichtAngetretten);
     q.setParam(QStringLiteral("GAST_NICHTANGETRETTEN"), report.gastNichtAngetretten);
     q.setParam(QStringLiteral("ERFASSUNGSMETHODE"), methode);
-    q.execute();
+    q.open();
+    if (!q.next())
+        throw AppError(QStringLiteral("Die Ergebnismeldung wurde nicht angelegt."));
+    const int id = q.value(0).toInt();
+    q.close();
     return id;
 }
+
+// A statement prepared once in the pairing's transaction and run for each of its lines.
+class PoolTransfer::RowInsert
+{
+public:
+    explicit RowInsert(Connection &connection)
+        : m_query(connection.database())
+    {
+        if (!m_query.prepare(ToPositionalSql(
+                QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISHEADER_ID, PASS_ID, RINGE, AK, ERGEBNISTYP, ST, MW, "
+                               "TEMP_PASSNR, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, GEAENDERT) VALUES (:ERGEBNISHEADER_ID, "
+                               ":PASS_ID, :RINGE, :AK, :ERGEBNISTYP, :ST, :MW, :TEMP_PASSNR, :HEIM_MANNSCHAFT_ID, "
+                               ":GAST_MANNSCHAFT_ID, 'N')"),
+                m_names)))
+            ThrowDbError(m_query.lastError());
+    }
+    void setParam(const QString &name, const QVariant &value)
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name)
+                m_query.bindValue(i, value);
+    }
+    void execute()
+    {
+        if (!m_query.exec())
+            ThrowDbError(m_query.lastError());
+    }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
 
 void PoolTransfer::InsertErgebnisZeile(int headerId, const Line &line, const Pairing &pairing)
 {
@@ -304,11 +391,9 @@ void PoolTransfer::InsertErgebnisZeile(int headerId, const Line &line, const Pai
         st = GetST(pairing, line.passId) ? QStringLiteral("J") : QStringLiteral("N");
     const QString mw = line.ak == QLatin1String("J") ? QStringLiteral("N") : line.mw;
     const QVariant noTeam(QMetaType::fromType<int>());
-    Query q(m_connection,
-            QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISHEADER_ID, PASS_ID, RINGE, AK, ERGEBNISTYP, ST, MW, "
-                           "TEMP_PASSNR, HEIM_MANNSCHAFT_ID, GAST_MANNSCHAFT_ID, GEAENDERT) VALUES (:ERGEBNISHEADER_ID, "
-                           ":PASS_ID, :RINGE, :AK, :ERGEBNISTYP, :ST, :MW, :TEMP_PASSNR, :HEIM_MANNSCHAFT_ID, "
-                           ":GAST_MANNSCHAFT_ID, 'N')"));
+    if (!m_rowInsert)
+        m_rowInsert = std::make_unique<RowInsert>(m_connection);
+    RowInsert &q = *m_rowInsert;
     q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), headerId);
     q.setParam(QStringLiteral("PASS_ID"), line.passId);
     q.setParam(QStringLiteral("RINGE"), line.ringe);
@@ -324,32 +409,26 @@ void PoolTransfer::InsertErgebnisZeile(int headerId, const Line &line, const Pai
 
 bool PoolTransfer::GetST(const Pairing &pairing, int passId)
 {
-    // Several round-1 rows of one pass: the one entered first decides.
-    Query q(m_connection, QStringLiteral("SELECT FIRST 1 E.ST FROM ERGEBNISMELDUNG E "
-                                         "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
-                                         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) "
-                                         "WHERE E.PASS_ID = :PASS_ID AND H.SAISON_ID = :SAISON_ID "
-                                         "AND H.LIGAGRUPPE_ID = :LIGAGRUPPE_ID AND W.DURCHGANGNR = 1 "
-                                         "ORDER BY E.ERGEBNISMELDUNG_ID"));
-    q.setParam(QStringLiteral("PASS_ID"), passId);
-    q.setParam(QStringLiteral("SAISON_ID"), pairing.saisonId);
-    q.setParam(QStringLiteral("LIGAGRUPPE_ID"), pairing.ligaGruppeId);
-    return q.scalar().toString() == QLatin1String("J");
+    if (pairing.ligaGruppeId.isNull())
+        return false;
+    return m_stRunde1.value({pairing.ligaGruppeId.toInt(), passId}) == QLatin1String("J");
+}
+
+void PoolTransfer::RememberRegularShooters(const QList<Line> &lines, const Pairing &pairing)
+{
+    // The pairing's rows are round-1 rows now, entered after every row read before.
+    if (pairing.durchgangNr.isNull() || pairing.durchgangNr.toInt() != 1 || pairing.ligaGruppeId.isNull())
+        return;
+    for (const QString &side : {QStringLiteral("H"), QStringLiteral("G")})
+        for (const Line &line : lines)
+            if (line.ergebnisTyp == side && !m_stRunde1.contains({pairing.ligaGruppeId.toInt(), line.passId}))
+                m_stRunde1.insert({pairing.ligaGruppeId.toInt(), line.passId}, line.st);
 }
 
 void PoolTransfer::DeleteImportHeaders(int wettkampfId)
 {
     // Every report of the pairing, also one the filters hide: the pairing is in the results now.
-    QList<int> ids;
-    Query q(m_connection, QStringLiteral("SELECT IMPORTHEADER_ID FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID"));
+    Query q(m_connection, QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE WETTKAMPF_ID = :WETTKAMPF_ID"));
     q.setParam(QStringLiteral("WETTKAMPF_ID"), wettkampfId);
-    q.open();
-    while (q.next())
-        ids.append(q.value(0).toInt());
-    q.close();
-    Query del(m_connection, QStringLiteral("DELETE FROM IMPORTMLDHEADER WHERE IMPORTHEADER_ID = :ID"));
-    for (int id : ids) {
-        del.setParam(QStringLiteral("ID"), id);
-        del.execute();
-    }
+    q.execute();
 }

@@ -8,11 +8,13 @@
 #include "PoolRules.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Connection;
@@ -44,6 +46,7 @@ public:
     static const QString kExistiertBereits;
 
     PoolTransfer(Connection &connection, int saisonId, const PoolFilter &filter = {});
+    ~PoolTransfer();
 
     // The pairings of the season that have pool reports, in order of arrival, as filtered.
     QList<PoolListRow> PoolList();
@@ -76,6 +79,9 @@ private:
         QVariant ligaGruppeId, durchgangNr, ligenId;
     };
 
+    // The reports of the listed pairings and their lines, read for all of them at once: a
+    // run neither reads nor writes the pool reports of one pairing while it deals with another.
+    void LoadPool();
     std::optional<Report> LoadReport(int wettkampfId, const QString &side);
     QList<Line> LoadLines(int importHeaderId);
     bool ViewWettkampf(int wettkampfId, Pairing &pairing);
@@ -88,6 +94,8 @@ private:
     void InsertErgebnisZeile(int headerId, const Line &line, const Pairing &pairing);
     bool GetST(const Pairing &pairing, int passId);
     void DeleteImportHeaders(int wettkampfId);
+    // After the commit: the rows of a round-1 pairing now decide the regular shooters too.
+    void RememberRegularShooters(const QList<Line> &lines, const Pairing &pairing);
 
     // Auto-committed: the reason stays with the report and goes to the protocol.
     void Refuse(int wettkampfId, int importHeaderId, const QString &reason);
@@ -95,6 +103,11 @@ private:
     Connection &m_connection;
     int m_saisonId;
     PoolFilter m_filter;
+    QHash<int, Report> m_heimReports, m_gastReports; // by pairing
+    QHash<int, QList<Line>> m_lines;                  // by pool report
+    QHash<QPair<int, int>, QString> m_stRunde1;       // ST by group and pass
+    class RowInsert;
+    std::unique_ptr<RowInsert> m_rowInsert;
     std::function<void(const QString &)> m_protocol;
     std::function<void(int, int)> m_progress;
 };

@@ -6,7 +6,11 @@
 #include "Query.h"
 #include "UserInteraction.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 
 TdmCheck *dmCheck = nullptr;
@@ -239,6 +243,12 @@ void TdmCheck::EndRunCache()
     m_cache.reset();
 }
 
+void TdmCheck::SetRunZeilen(int ergebnisHeaderId, std::vector<RunZeile> zeilen)
+{
+    if (m_cache && ergebnisHeaderId != 0)
+        m_cache->zeilenByHeader[ergebnisHeaderId] = std::move(zeilen);
+}
+
 namespace {
 // The cached answer for key, or the one body computes, kept while a run cache is on.
 template <typename Map, typename Key, typename Body>
@@ -267,6 +277,8 @@ const std::vector<TdmCheck::RunCache::Zeile> *TdmCheck::cachedZeilen(int ergebni
 {
     if (!m_cache)
         return nullptr;
+    if (const auto it = m_cache->zeilenByHeader.find(ergebnisHeaderId); it != m_cache->zeilenByHeader.end())
+        return &it->second;
     if (m_cache->headerId != ergebnisHeaderId || ergebnisHeaderId == 0) {
         Query q(m_connection, QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, P.PASSNR, E.ERGEBNISTYP, E.MW, E.ST, E.RINGE "
                                              "FROM ERGEBNISMELDUNG E LEFT JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
@@ -426,6 +438,8 @@ bool TdmCheck::CheckInnerhalbLiga(int vereinId, int ligenId, int passId, const Q
 {
     if (m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) == QLatin1String("N"))
         return false;
+    if (!MayHaveStartInOtherTeam(vereinId, ligenId, passId, ergebnismeldungId, mannschaftId))
+        return false;
     Query &q = cursor(cuCheckInnerhalbLiga,
                       "select Liga, LigenGruppenNr, Verein, MannschaftsNr, durchgangnr from "
                       "CHECKINNERHLBLIGA(:saisonid, :vereinid, :ligenid, :passid, :ergebnisID, :mannschaftid, :iringe)");
@@ -448,6 +462,26 @@ bool TdmCheck::CheckInnerhalbLiga(int vereinId, int ligenId, int passId, const Q
     return hasRow;
 }
 
+// The procedure finds the first other start of the pass in the league with rings, in
+// competition, for a team of the pass's club, and reports it only when it was for another
+// team. Without any such start among the starts of the season there is nothing to find.
+bool TdmCheck::MayHaveStartInOtherTeam(int vereinId, int ligenId, int passId, const QVariant &ergebnismeldungId,
+                                       int mannschaftId) const
+{
+    if (!m_cache || m_cache->ligaStartsSaison != saison())
+        return true;
+    const auto it = m_cache->ligaStarts.find({passId, ligenId});
+    if (it == m_cache->ligaStarts.end())
+        return false;
+    auto otherTeam = [&](const QVariant &team) { return !team.isNull() && team.toInt() != mannschaftId; };
+    for (const RunCache::LigaStart &start : it->second)
+        if (!start.passVereinId.isNull() && start.passVereinId.toInt() == vereinId
+            && OtherRow(start.id, ergebnismeldungId)
+            && (otherTeam(start.heimMannschaftId) || otherTeam(start.gastMannschaftId)))
+            return true;
+    return false;
+}
+
 bool TdmCheck::CheckManyST(int passNr, int ligenId, QString &schuetze, QString &liga)
 {
     Query &q = cursor(cuCheckManyST,
@@ -457,6 +491,14 @@ bool TdmCheck::CheckManyST(int passNr, int ligenId, QString &schuetze, QString &
                       "where m.temp_passnr = :PassNr and h.saison_id = :saison_id and m.st = 'J' and h.ligen_id <> :LigenID "
                       "order by m.ergebnismeldung_id");
     const auto [found, name, ligaName] = Cached(m_cache ? &m_cache->manyST : nullptr, std::pair{passNr, ligenId}, [&] {
+        if (m_cache && m_cache->stammStartsSaison == saison()) {
+            // The first regular start of the pass, by its row, in another league.
+            if (const auto it = m_cache->stammStarts.find(passNr); it != m_cache->stammStarts.end())
+                for (const RunCache::StammStart &start : it->second)
+                    if (start.ligenId != ligenId)
+                        return std::tuple<bool, QString, QString>{true, start.schuetze, start.liga};
+            return std::tuple<bool, QString, QString>{false, QString(), QString()};
+        }
         q.setParam(QStringLiteral("PassNr"), passNr);
         q.setParam(QStringLiteral("saison_id"), saison());
         q.setParam(QStringLiteral("LigenID"), ligenId);
@@ -480,6 +522,16 @@ bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &verei
                       "SELECT Z.ZWEITVEREIN_ID, Z.VEREIN_ID, V.KURZNAME, V.VEREINSNR FROM ZWEITVEREINE Z "
                       "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) WHERE Z.PASS_ID = :PASS_ID AND Z.DISZIPLIN_ID = :DISZIPLIN_ID");
     const auto [found, name, nr, id] = Cached(m_cache ? &m_cache->zweitverein : nullptr, passId, [&] {
+        if (m_cache && m_cache->zweitvereineDisziplin == m_env.DisziplinID()) {
+            const auto it = m_cache->zweitvereine.find(passId);
+            if (it == m_cache->zweitvereine.end())
+                return std::tuple<bool, QString, int, int>{false, QString(), 0, 0};
+            // Which of several entries comes first is the database's to say.
+            if (it->second.size() == 1) {
+                const auto &[kurzname, vereinsNr, vereinId] = it->second.front();
+                return std::tuple<bool, QString, int, int>{true, kurzname, vereinsNr, vereinId};
+            }
+        }
         q.setParam(QStringLiteral("PASS_ID"), passId);
         q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
         const bool hit = First(q);
@@ -501,6 +553,14 @@ bool TdmCheck::CheckVereinsmitglied(int passNr, int vereinId, QString &schuetze)
 {
     Query &q = cursor(cuExistPassNr, "SELECT PASS_ID, PASSNR, NAMEN, VORNAME, VEREIN_ID FROM PASS WHERE PASSNR = :PASSNR");
     const auto [member, name] = Cached(m_cache ? &m_cache->vereinsmitglied : nullptr, std::pair{passNr, vereinId}, [&] {
+        if (m_cache) {
+            if (const auto it = m_cache->passByNr.find(passNr); it != m_cache->passByNr.end()) {
+                const RunCache::PassByNr &p = it->second;
+                if (p.count == 0)
+                    return std::pair<bool, QString>{false, QStringLiteral(" ")};
+                return std::pair<bool, QString>{!p.vereinId.isNull() && p.vereinId.toInt() == vereinId, p.schuetze};
+            }
+        }
         q.setParam(QStringLiteral("PASSNR"), passNr);
         std::pair<bool, QString> answer{false, QStringLiteral(" ")};
         if (First(q))
@@ -590,25 +650,290 @@ QString TdmCheck::GetStartberechtigtVerein(int passId)
     return QString();
 }
 
+void TdmCheck::BeginRunTransaction()
+{
+    m_runMarks.reset();
+    m_runTransaction = m_connection.inTransaction();
+}
+
+void TdmCheck::EndRunTransaction()
+{
+    m_runMarks.reset();
+    m_runTransaction = false;
+}
+
+namespace {
+const char *const kSqlUpdateGeprueft = "UPDATE ERGEBNISMELDUNGHEADER SET GEPRUEFT = :GEPRUEFT WHERE ERGEBNISHEADER_ID = "
+                                       ":ERGEBNISHEADER_ID AND GEPRUEFT <> :GEPRUEFT";
+}
+
 void TdmCheck::SetGeprueft(int ergebnisHeaderId, bool geprueft)
 {
-    Query &q = cursor(dsUpdateGeprueft,
-                      "UPDATE ERGEBNISMELDUNGHEADER SET GEPRUEFT = :GEPRUEFT WHERE ERGEBNISHEADER_ID = :ERGEBNISHEADER_ID "
-                      "AND GEPRUEFT <> :GEPRUEFT");
+    if (m_runTransaction && m_connection.inTransaction()) {
+        // Prepared in the run's transaction, it serves the marks of that transaction.
+        if (!m_runMarks) {
+            QStringList names;
+            auto marks = std::make_unique<QSqlQuery>(m_connection.database());
+            if (!marks->prepare(ToPositionalSql(QString::fromLatin1(kSqlUpdateGeprueft), names)))
+                ThrowDbError(marks->lastError());
+            m_runMarks = std::move(marks);
+        }
+        const QString value = geprueft ? kJ : QStringLiteral("N");
+        m_runMarks->bindValue(0, value);
+        m_runMarks->bindValue(1, ergebnisHeaderId);
+        m_runMarks->bindValue(2, value);
+        if (!m_runMarks->exec())
+            ThrowDbError(m_runMarks->lastError());
+        return;
+    }
+    Query &q = cursor(dsUpdateGeprueft, kSqlUpdateGeprueft);
     q.setParam(QStringLiteral("GEPRUEFT"), geprueft ? kJ : QStringLiteral("N"));
     q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), ergebnisHeaderId);
     q.execute();
     q.close();
 }
 
+// ---------------------------------------------------------------- a run's answers in a few statements
+
+QString TdmCheck::RunScope::reportsWhere() const
+{
+    return QStringLiteral("H.SAISON_ID = :RUN_SAISON_ID")
+           + (alle ? QString() : QStringLiteral(" AND H.GEPRUEFT IS DISTINCT FROM 'J'"));
+}
+
+QString TdmCheck::RunScope::rowsFrom() const
+{
+    return QStringLiteral("FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+                          "WHERE ")
+           + reportsWhere();
+}
+
+namespace {
+
+// Runs `sql` (parameters :LO and :HI bound to a range of the sorted keys) for all keys at
+// once and hands every row to `row`; `done` takes the keys the rows were for. A statement
+// that fails (a procedure refusing one pass) is split until the keys it fails for are left
+// alone, unanswered.
+void ForKeyRanges(Query &q, const std::vector<int> &keys, size_t begin, size_t end,
+                  const std::function<void(Query &)> &row, const std::function<void(size_t, size_t)> &done,
+                  const std::function<void()> &undo)
+{
+    if (begin >= end)
+        return;
+    q.setParam(QStringLiteral("LO"), keys[begin]);
+    q.setParam(QStringLiteral("HI"), keys[end - 1]);
+    try {
+        q.open();
+        while (q.next())
+            row(q);
+        q.close();
+        done(begin, end);
+        return;
+    } catch (const DbError &) {
+        q.close();
+        undo();
+    }
+    if (end - begin == 1)
+        return;
+    const size_t middle = begin + (end - begin) / 2;
+    ForKeyRanges(q, keys, begin, middle, row, done, undo);
+    ForKeyRanges(q, keys, middle, end, row, done, undo);
+}
+
+// The passes of the scope's rows, by the pass numbers typed into them.
+QString ScopePasses(const TdmCheck::RunScope &scope)
+{
+    return QStringLiteral("SELECT DISTINCT P.PASS_ID FROM (SELECT DISTINCT E.TEMP_PASSNR AS NR %1) N "
+                          "JOIN PASS P ON (P.PASSNR = N.NR) WHERE P.PASS_ID BETWEEN :LO AND :HI")
+        .arg(scope.rowsFrom());
+}
+
+} // namespace
+
+void TdmCheck::PrefillRunCache(const RunScope &scope)
+{
+    if (!m_cache)
+        return;
+    RunCache &c = *m_cache;
+    const int saisonId = saison();
+
+    // The passes by the numbers typed into the rows: a number that names one pass or none
+    // answers for every row that carries it.
+    std::map<int, std::vector<std::pair<int, RunCache::PassByNr>>> byNr;
+    {
+        Query q(m_connection, QStringLiteral("SELECT N.NR, P.PASS_ID, P.NAMEN, P.VORNAME, P.VEREIN_ID "
+                                             "FROM (SELECT DISTINCT E.TEMP_PASSNR AS NR %1) N "
+                                             "LEFT JOIN PASS P ON (P.PASSNR = N.NR) WHERE N.NR IS NOT NULL")
+                                  .arg(scope.rowsFrom()));
+        q.setParam(QStringLiteral("RUN_SAISON_ID"), scope.saisonId);
+        q.open();
+        while (q.next()) {
+            auto &passes = byNr[q.value(0).toInt()];
+            if (q.value(1).isNull())
+                continue;
+            RunCache::PassByNr p;
+            p.vereinId = q.value(4);
+            p.schuetze = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
+            passes.emplace_back(q.value(1).toInt(), p);
+        }
+    }
+    std::vector<int> passIds;
+    for (const auto &[nr, passes] : byNr) {
+        for (const auto &pass : passes)
+            passIds.push_back(pass.first);
+        if (passes.size() > 1)
+            continue; // which one the database finds first is its own affair
+        RunCache::PassByNr p = passes.empty() ? RunCache::PassByNr{} : passes.front().second;
+        p.count = int(passes.size());
+        c.existPassNr.emplace(nr, passes.empty() ? 0 : passes.front().first);
+        c.passByNr.emplace(nr, p);
+    }
+    std::sort(passIds.begin(), passIds.end());
+    passIds.erase(std::unique(passIds.begin(), passIds.end()), passIds.end());
+
+    // Blocked passes.
+    {
+        std::map<int, std::vector<QString>> gruende;
+        Query q(m_connection, QStringLiteral("SELECT N.NR, G.SPERRGRUND FROM (SELECT DISTINCT E.TEMP_PASSNR AS NR %1) N "
+                                             "JOIN GESPERRTEPAESSE G ON (G.PASSNR = N.NR)")
+                                  .arg(scope.rowsFrom()));
+        q.setParam(QStringLiteral("RUN_SAISON_ID"), scope.saisonId);
+        q.open();
+        while (q.next())
+            gruende[q.value(0).toInt()].push_back(q.value(1).toString());
+        for (const auto &[nr, passes] : byNr) {
+            const auto it = gruende.find(nr);
+            if (it == gruende.end())
+                c.gesperrt.emplace(nr, std::pair{false, QString()});
+            else if (it->second.size() == 1)
+                c.gesperrt.emplace(nr, std::pair{true, it->second.front()});
+        }
+    }
+
+    // The procedures, once for each pass, all passes in one statement. A pass that is not in
+    // the rows the statement gives has no row of the procedure.
+    auto perPass = [&](const QString &procedureSql, const std::function<void(Query &)> &row,
+                       const std::function<void(int)> &noRow, const std::function<void()> &undo) {
+        Query q(m_connection, procedureSql.arg(ScopePasses(scope)));
+        q.setParam(QStringLiteral("S"), saisonId);
+        q.setParam(QStringLiteral("RUN_SAISON_ID"), scope.saisonId);
+        ForKeyRanges(q, passIds, 0, passIds.size(), row, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                noRow(passIds[i]);
+        }, undo);
+    };
+    const QString startTieferV2 = m_env.Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
+    if (startTieferV2 == QLatin1String("N")) {
+        std::map<int, bool> answers;
+        perPass(QStringLiteral("SELECT X.PASS_ID, C.ERGEBNISMELDUNG_ID FROM (%1) X "
+                               "JOIN CHECKSTARTTIEFER(:S, X.PASS_ID) C ON (1 = 1)"),
+                [&](Query &q) { answers.emplace(q.value(0).toInt(), !q.value(1).isNull()); },
+                [&](int pass) { c.tieferGestartet.emplace(pass, answers.count(pass) ? answers[pass] : false); },
+                [&] { answers.clear(); });
+    } else if (startTieferV2 == QLatin1String("J")) {
+        std::map<int, int> answers;
+        perPass(QStringLiteral("SELECT X.PASS_ID, C.STARTREIHENFOLGE FROM (%1) X "
+                               "JOIN CHECKSTARTTIEFER_V2(:S, X.PASS_ID) C ON (1 = 1)"),
+                [&](Query &q) { answers.emplace(q.value(0).toInt(), q.value(1).toInt()); },
+                [&](int pass) {
+                    const auto it = answers.find(pass);
+                    c.tieferGestartetV2.emplace(pass, it == answers.end() ? std::nullopt : std::optional(it->second));
+                },
+                [&] { answers.clear(); });
+    }
+    if (m_env.Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == QLatin1String("J")) {
+        std::map<int, std::pair<bool, QString>> answers;
+        perPass(QStringLiteral("SELECT X.PASS_ID, C.ERGEBNISMELDUNG_ID, C.FESTLIGA FROM (%1) X "
+                               "JOIN CHECKFESTLIGAQUER(:S, X.PASS_ID) C ON (1 = 1)"),
+                [&](Query &q) {
+                    const bool hit = !q.value(1).isNull();
+                    answers.emplace(q.value(0).toInt(), std::pair{hit, hit ? q.value(2).toString() : QString()});
+                },
+                [&](int pass) {
+                    const auto it = answers.find(pass);
+                    c.festLigaQuer.emplace(pass, it == answers.end() ? std::pair{false, QString()} : it->second);
+                },
+                [&] { answers.clear(); });
+    }
+    {
+        std::map<int, std::vector<int>> orders;
+        perPass(QStringLiteral("SELECT X.PASS_ID, C.REIHENFOLGE FROM (%1) X JOIN CHECKSTAMMHOEHER(:S, X.PASS_ID) C ON (1 = 1)"),
+                [&](Query &q) { orders[q.value(0).toInt()].push_back(q.value(1).toInt()); },
+                [&](int pass) {
+                    const auto it = orders.find(pass);
+                    c.startHoeher.emplace(pass, it == orders.end() ? std::nullopt : StartHoeherOrder(it->second));
+                },
+                [&] { orders.clear(); });
+    }
+
+    // Regular starts of the season, for the regular shooter in another league.
+    {
+        Query q(m_connection,
+                QStringLiteral("SELECT M.TEMP_PASSNR, H.LIGEN_ID, L.BEZEICHNUNG, P.VORNAME, P.NAMEN FROM ERGEBNISMELDUNG M "
+                               "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = M.ERGEBNISHEADER_ID) "
+                               "JOIN LIGEN L ON (L.LIGEN_ID = H.LIGEN_ID) JOIN PASS P ON (P.PASS_ID = M.PASS_ID) "
+                               "WHERE H.SAISON_ID = :S AND M.ST = 'J' AND M.TEMP_PASSNR IS NOT NULL "
+                               "ORDER BY M.ERGEBNISMELDUNG_ID"));
+        q.setParam(QStringLiteral("S"), saisonId);
+        q.open();
+        while (q.next())
+            c.stammStarts[q.value(0).toInt()].push_back(
+                {q.value(1).toInt(), q.value(2).toString(), q.value(3).toString() + QLatin1Char(' ') + q.value(4).toString()});
+        c.stammStartsSaison = saisonId;
+    }
+
+    // Second-club entries of the discipline.
+    {
+        const int disziplinId = m_env.DisziplinID();
+        Query q(m_connection, QStringLiteral("SELECT Z.PASS_ID, V.KURZNAME, V.VEREINSNR, Z.VEREIN_ID FROM ZWEITVEREINE Z "
+                                             "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) "
+                                             "WHERE Z.DISZIPLIN_ID = :DISZIPLIN_ID AND Z.PASS_ID IS NOT NULL"));
+        q.setParam(QStringLiteral("DISZIPLIN_ID"), disziplinId);
+        q.open();
+        while (q.next())
+            c.zweitvereine[q.value(0).toInt()].emplace_back(q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt());
+        c.zweitvereineDisziplin = disziplinId;
+    }
+
+    // Starts with rings in competition, for the check within the league.
+    if (m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) != QLatin1String("N")) {
+        Query q(m_connection, QStringLiteral("SELECT E.PASS_ID, H.LIGEN_ID, E.ERGEBNISMELDUNG_ID, P.VEREIN_ID, "
+                                             "E.HEIM_MANNSCHAFT_ID, E.GAST_MANNSCHAFT_ID FROM ERGEBNISMELDUNG E "
+                                             "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
+                                             "JOIN PASS P ON (P.PASS_ID = E.PASS_ID) "
+                                             "WHERE H.SAISON_ID = :S AND E.RINGE > 0.0 AND E.AK = 'N' AND H.LIGEN_ID IS NOT NULL"));
+        q.setParam(QStringLiteral("S"), saisonId);
+        q.open();
+        while (q.next())
+            c.ligaStarts[{q.value(0).toInt(), q.value(1).toInt()}].push_back(
+                {q.value(2).toInt(), q.value(3), q.value(4), q.value(5)});
+        c.ligaStartsSaison = saisonId;
+    }
+}
+
 // ---------------------------------------------------------------- the message list
 
 void TdmCheck::AddMsgItem(quint8 msgTyp, const QString &text, int passNr)
 {
-    for (const TMsgItem &item : MsgItems)
-        if (item.PassNr == passNr && TrimControl(item.ReadBack()) == text)
-            return;
+    // The index follows the list, also where others emptied or filled it.
+    if (m_msgIndexed > MsgItems.size()) {
+        m_msgIndex.clear();
+        m_msgIndexed = 0;
+    }
+    for (; m_msgIndexed < MsgItems.size(); ++m_msgIndexed) {
+        const TMsgItem &item = MsgItems[m_msgIndexed];
+        m_msgIndex[item.PassNr].insert(TrimControl(item.ReadBack()));
+    }
+    if (m_msgIndex.value(passNr).contains(text))
+        return;
     MsgItems.push_back(TMsgItem{text, msgTyp, passNr});
+}
+
+void TdmCheck::ClearMsgItems()
+{
+    MsgItems.clear();
+    m_msgIndex.clear();
+    m_msgIndexed = 0;
 }
 
 bool TdmCheck::IsPassNrChecked(int passNr) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +15,7 @@
 class Connection;
 class EditableQuery;
 class Query;
+class QSqlQuery;
 
 // The failed checks of one shooter row, one bit each.
 namespace CheckBit {
@@ -154,11 +157,40 @@ public:
     // (and its league or club) alone are kept from the first row of a pass to the run's end.
     void BeginRunCache();
     void EndRunCache();
+    // A stored shooter row as the run reads it with its report.
+    struct RunZeile {
+        int id = 0;
+        std::optional<int> passNr; // none: the row names no stored pass
+        QString typ; // "H" or "G"
+        bool mw = false, st = false;
+        double ringe = 0.0;
+    };
+    // The rows of a report, read by the run together with those of the other reports: the
+    // checks of its rows then read none of them themselves.
+    void SetRunZeilen(int ergebnisHeaderId, std::vector<RunZeile> zeilen);
+    // The rows a run checks: those of the season's reports, or of its reports not yet verified.
+    struct RunScope {
+        int saisonId = 0;
+        bool alle = true;
+        // The condition on the reports ERGEBNISMELDUNGHEADER H, with the parameter :RUN_SAISON_ID.
+        QString reportsWhere() const;
+        // "FROM ... WHERE ..." over the rows ERGEBNISMELDUNG E of those reports H.
+        QString rowsFrom() const;
+    };
+    // Reads what the checks of the scope's rows ask about their passes in a few statements
+    // over all of them, so that the run does not ask the database row by row. The procedures
+    // are called as the single checks call them, once for each pass; whatever cannot be read
+    // in one go is left to the single checks.
+    void PrefillRunCache(const RunScope &scope);
+    // Inside a run's own transaction SetGeprueft keeps its statement prepared until the run
+    // ends the transaction; the run says when it begins and before it ends.
+    void BeginRunTransaction();
+    void EndRunTransaction();
 
     // ---- the message list ----
     std::vector<TMsgItem> MsgItems;
     void AddMsgItem(quint8 msgTyp, const QString &text, int passNr);
-    void ClearMsgItems() { MsgItems.clear(); }
+    void ClearMsgItems();
     bool IsPassNrChecked(int passNr) const;
 
     // ---- the single checks ----
@@ -204,18 +236,48 @@ private:
         std::map<std::pair<int, int>, std::pair<bool, QString>> vereinsmitglied;
         std::map<int, QString> ligaName, ligaGruppenName;
         // The rows of the report being checked, read once for all its rows.
-        struct Zeile {
-            int id = 0;
-            std::optional<int> passNr; // none: the row names no stored pass
-            QString typ; // "H" or "G"
-            bool mw = false, st = false;
-            double ringe = 0.0;
-        };
+        using Zeile = RunZeile;
         int headerId = 0;
         std::vector<Zeile> zeilen;
+        // The rows of the reports of a run, read for all of them at once.
+        std::map<int, std::vector<Zeile>> zeilenByHeader;
+
+        // Read for all passes of a run at once, each for its season or discipline.
+        // A pass number that names one pass or none: that pass's club and name.
+        struct PassByNr {
+            int count = 0;
+            QVariant vereinId;
+            QString schuetze;
+        };
+        std::map<int, PassByNr> passByNr;
+        // The regular starts (ST) of the season by pass number, in the order of their rows.
+        struct StammStart {
+            int ligenId = 0;
+            QString liga, schuetze;
+        };
+        std::optional<int> stammStartsSaison;
+        std::map<int, std::vector<StammStart>> stammStarts;
+        // The second-club entries of the discipline by pass.
+        std::optional<int> zweitvereineDisziplin;
+        std::map<int, std::vector<std::tuple<QString, int, int>>> zweitvereine;
+        // The starts with rings in competition of the season by pass and league, and the
+        // club of their pass: a start within a league can only be found among them.
+        struct LigaStart {
+            int id = 0;
+            QVariant passVereinId, heimMannschaftId, gastMannschaftId;
+        };
+        std::optional<int> ligaStartsSaison;
+        std::map<std::pair<int, int>, std::vector<LigaStart>> ligaStarts;
     };
     const std::vector<RunCache::Zeile> *cachedZeilen(int ergebnisHeaderId);
+    bool MayHaveStartInOtherTeam(int vereinId, int ligenId, int passId, const QVariant &ergebnismeldungId,
+                                 int mannschaftId) const;
     std::unique_ptr<RunCache> m_cache;
+    bool m_runTransaction = false;
+    std::unique_ptr<QSqlQuery> m_runMarks;
+    // The stored messages by pass number and text, as AddMsgItem compares them.
+    QHash<int, QSet<QString>> m_msgIndex;
+    size_t m_msgIndexed = 0;
     Query &cursor(std::unique_ptr<Query> &slot, const char *sql);
     EditableQuery &dialogQuery(std::unique_ptr<EditableQuery> &slot, const char *sql, int passId);
     int saison() const { return m_env.SaisonID(); }

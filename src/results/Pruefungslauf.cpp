@@ -1,8 +1,9 @@
 #include "Pruefungslauf.h"
 
-#include "Check.h"
 #include "Connection.h"
 #include "Query.h"
+
+#include <QSqlRecord>
 
 namespace {
 
@@ -27,6 +28,17 @@ const char *const kZeilenSql =
     "ORDER BY E.ERGEBNISTYP DESC, E.ST DESC, CASE WHEN E.ERGEBNISTYP = 'H' THEN P.PASSNR END, P.SCHUETZE, "
     "E.ERGEBNISMELDUNG_ID";
 
+// The same for every report the run checks, report by report; a report without rows gives
+// one row without a row key.
+const char *const kAlleZeilenSql =
+    "SELECT E.ERGEBNISMELDUNG_ID, H.ERGEBNISHEADER_ID, E.PASS_ID, P.PASS_ID AS PASS_VORHANDEN, E.TEMP_PASSNR, "
+    "P.SCHUETZE, E.AK, E.ST, E.MW, E.RINGE, E.ERGEBNISTYP, P.PASSNR "
+    "FROM ERGEBNISMELDUNGHEADER H LEFT JOIN ERGEBNISMELDUNG E on (E.ERGEBNISHEADER_ID = H.ERGEBNISHEADER_ID) "
+    "LEFT JOIN PASS P on (P.PASS_ID = E.PASS_ID) "
+    "WHERE %1 "
+    "ORDER BY H.ERGEBNISHEADER_ID, E.ERGEBNISTYP DESC, E.ST DESC, CASE WHEN E.ERGEBNISTYP = 'H' THEN P.PASSNR END, "
+    "P.SCHUETZE, E.ERGEBNISMELDUNG_ID";
+
 bool IsJ(const QVariant &value)
 {
     return value.toString().trimmed() == QLatin1String("J");
@@ -37,6 +49,7 @@ bool IsJ(const QVariant &value)
 TPruefungslauf::TPruefungslauf(Connection &connection, TdmCheck &check, int saisonId, bool alle)
     : m_connection(connection)
     , m_check(check)
+    , m_saisonId(saisonId)
     , m_alle(alle)
     , m_meldungen(Meldungen(connection, saisonId))
 {
@@ -64,54 +77,146 @@ std::vector<TPruefMeldung> TPruefungslauf::Meldungen(Connection &connection, int
     q.setParam(QStringLiteral("SAISON_ID"), saisonId);
     q.open();
     std::vector<TPruefMeldung> meldungen;
+    // Each column by its place, found once.
+    const QSqlRecord columns = q.record();
+    auto column = [&](const char *name) { return columns.indexOf(QLatin1String(name)); };
+    const int header = column("ERGEBNISHEADER_ID"), geprueft = column("GEPRUEFT"), ligen = column("LIGEN_ID"),
+              gruppe = column("LIGAGRUPPE_ID"), maxRinge = column("MAXRINGE"), maxST = column("MAXST"),
+              minST = column("MINST"), durchgang = column("DURCHGANGNR"), heimVerein = column("HEIM_VEREIN_ID"),
+              gastVerein = column("GAST_VEREIN_ID"), heimTeam = column("HEIM_MANNSCHAFT_ID"),
+              gastTeam = column("GAST_MANNSCHAFT_ID"), heimName = column("HEIM_MANNSCHAFT"),
+              gastName = column("GAST_MANNSCHAFT");
     while (q.next()) {
         TPruefMeldung m;
-        m.ErgebnisHeaderId = q.value(QStringLiteral("ERGEBNISHEADER_ID")).toInt();
-        m.Geprueft = IsJ(q.value(QStringLiteral("GEPRUEFT")));
-        m.LigenId = q.value(QStringLiteral("LIGEN_ID")).toInt();
-        m.LigaGruppeId = q.value(QStringLiteral("LIGAGRUPPE_ID")).toInt();
-        m.MaxRinge = q.value(QStringLiteral("MAXRINGE")).toDouble();
-        m.MaxST = q.value(QStringLiteral("MAXST")).toInt();
-        m.MinST = q.value(QStringLiteral("MINST")).toInt();
-        m.DurchgangNr = q.value(QStringLiteral("DURCHGANGNR")).toInt();
-        m.HeimVereinId = q.value(QStringLiteral("HEIM_VEREIN_ID")).toInt();
-        m.GastVereinId = q.value(QStringLiteral("GAST_VEREIN_ID")).toInt();
-        m.HeimMannschaftId = q.value(QStringLiteral("HEIM_MANNSCHAFT_ID")).toInt();
-        m.GastMannschaftId = q.value(QStringLiteral("GAST_MANNSCHAFT_ID")).toInt();
-        m.HeimMannschaft = q.value(QStringLiteral("HEIM_MANNSCHAFT")).toString();
-        m.GastMannschaft = q.value(QStringLiteral("GAST_MANNSCHAFT")).toString();
+        m.ErgebnisHeaderId = q.value(header).toInt();
+        m.Geprueft = IsJ(q.value(geprueft));
+        m.LigenId = q.value(ligen).toInt();
+        m.LigaGruppeId = q.value(gruppe).toInt();
+        m.MaxRinge = q.value(maxRinge).toDouble();
+        m.MaxST = q.value(maxST).toInt();
+        m.MinST = q.value(minST).toInt();
+        m.DurchgangNr = q.value(durchgang).toInt();
+        m.HeimVereinId = q.value(heimVerein).toInt();
+        m.GastVereinId = q.value(gastVerein).toInt();
+        m.HeimMannschaftId = q.value(heimTeam).toInt();
+        m.GastMannschaftId = q.value(gastTeam).toInt();
+        m.HeimMannschaft = q.value(heimName).toString();
+        m.GastMannschaft = q.value(gastName).toString();
         meldungen.push_back(m);
     }
     q.close();
     return meldungen;
 }
 
-bool TPruefungslauf::pruefeZeilen(const TPruefMeldung &m)
+namespace {
+
+// The columns of the row statements above, by their place: a value looked up by its name
+// costs the driver a description of every column.
+enum ZeilenSpalte {
+    kMeldungId,
+    kHeaderId,
+    kPassId,
+    kPassVorhanden,
+    kTempPassNr,
+    kSchuetze,
+    kAk,
+    kSt,
+    kMw,
+    kRinge,
+    kErgebnisTyp,
+    kPassNr,
+};
+
+TCheckRow CheckRowOf(const Query &q, int ergebnisHeaderId)
 {
+    TCheckRow row;
+    row.TEMP_PASSNR = q.value(kTempPassNr).toInt();
+    row.SCHUETZE = q.value(kSchuetze).toString();
+    row.ERGEBNISMELDUNG_ID = q.value(kMeldungId).toInt();
+    row.ERGEBNISHEADER_ID = ergebnisHeaderId;
+    row.PASS_ID = q.value(kPassId).toInt();
+    row.RINGE = q.value(kRinge).toDouble();
+    row.MW = IsJ(q.value(kMw));
+    row.ST = IsJ(q.value(kSt));
+    row.AK = IsJ(q.value(kAk));
+    return row;
+}
+
+bool IsHeim(const Query &q)
+{
+    return q.value(kErgebnisTyp).toString().trimmed() != QLatin1String("G");
+}
+
+} // namespace
+
+void TPruefungslauf::vorbereiten()
+{
+    m_vorbereitet = true;
+    TdmCheck::RunScope scope;
+    scope.saisonId = m_saisonId;
+    scope.alle = m_alle;
+    try {
+        Query q(m_connection, QString::fromLatin1(kAlleZeilenSql).arg(scope.reportsWhere()));
+        q.setParam(QStringLiteral("RUN_SAISON_ID"), m_saisonId);
+        q.open();
+        std::map<int, std::vector<TdmCheck::RunZeile>> runZeilen;
+        while (q.next()) {
+            const int headerId = q.value(kHeaderId).toInt();
+            std::vector<Zeile> &zeilen = m_zeilenJeMeldung[headerId];
+            std::vector<TdmCheck::RunZeile> &checkZeilen = runZeilen[headerId];
+            if (q.value(kMeldungId).isNull())
+                continue;
+            zeilen.push_back({CheckRowOf(q, headerId), IsHeim(q), !q.value(kPassVorhanden).isNull()});
+            TdmCheck::RunZeile z;
+            z.id = q.value(kMeldungId).toInt();
+            if (!q.value(kPassNr).isNull())
+                z.passNr = q.value(kPassNr).toInt();
+            z.typ = q.value(kErgebnisTyp).toString().trimmed();
+            z.mw = IsJ(q.value(kMw));
+            z.st = IsJ(q.value(kSt));
+            z.ringe = q.value(kRinge).toDouble();
+            checkZeilen.push_back(z);
+        }
+        q.close();
+        for (auto &[headerId, zeilen] : runZeilen)
+            m_check.SetRunZeilen(headerId, std::move(zeilen));
+    } catch (const std::exception &) {
+        // Each report then reads its own rows.
+        m_zeilenJeMeldung.clear();
+    }
+    try {
+        m_check.PrefillRunCache(scope);
+    } catch (const std::exception &) {
+        // What was read holds; the checks ask for the rest themselves.
+    }
+}
+
+std::vector<TPruefungslauf::Zeile> TPruefungslauf::zeilenDerMeldung(const TPruefMeldung &m)
+{
+    if (const auto it = m_zeilenJeMeldung.find(m.ErgebnisHeaderId); it != m_zeilenJeMeldung.end())
+        return it->second;
     if (!m_zeilen)
         m_zeilen = std::make_unique<Query>(m_connection, QString::fromLatin1(kZeilenSql));
     Query &q = *m_zeilen;
     q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), m.ErgebnisHeaderId);
     q.open();
+    std::vector<Zeile> zeilen;
+    while (q.next())
+        zeilen.push_back({CheckRowOf(q, m.ErgebnisHeaderId), IsHeim(q), !q.value(kPassVorhanden).isNull()});
+    q.close();
+    return zeilen;
+}
+
+bool TPruefungslauf::pruefeZeilen(const TPruefMeldung &m)
+{
     std::vector<std::pair<TCheckRow, bool>> rows; // the row, home side
     std::vector<int> ohnePass;
-    while (q.next()) {
-        TCheckRow row;
-        row.TEMP_PASSNR = q.value(QStringLiteral("TEMP_PASSNR")).toInt();
-        row.SCHUETZE = q.value(QStringLiteral("SCHUETZE")).toString();
-        row.ERGEBNISMELDUNG_ID = q.value(QStringLiteral("ERGEBNISMELDUNG_ID")).toInt();
-        row.ERGEBNISHEADER_ID = m.ErgebnisHeaderId;
-        row.PASS_ID = q.value(QStringLiteral("PASS_ID")).toInt();
-        row.RINGE = q.value(QStringLiteral("RINGE")).toDouble();
-        row.MW = IsJ(q.value(QStringLiteral("MW")));
-        row.ST = IsJ(q.value(QStringLiteral("ST")));
-        row.AK = IsJ(q.value(QStringLiteral("AK")));
-        if (q.value(QStringLiteral("PASS_VORHANDEN")).isNull())
-            ohnePass.push_back(row.TEMP_PASSNR);
+    for (const Zeile &z : zeilenDerMeldung(m)) {
+        if (z.passVorhanden)
+            rows.emplace_back(z.row, z.heim);
         else
-            rows.emplace_back(row, q.value(QStringLiteral("ERGEBNISTYP")).toString().trimmed() != QLatin1String("G"));
+            ohnePass.push_back(z.row.TEMP_PASSNR);
     }
-    q.close();
 
     bool verified = ohnePass.empty();
     // A row that names no stored pass cannot be checked: the report stays unverified.
@@ -136,7 +241,10 @@ bool TPruefungslauf::Pruefe(int index)
     if (!m_offen) {
         m_connection.startTransaction();
         m_offen = true;
+        m_check.BeginRunTransaction();
     }
+    if (!m_vorbereitet)
+        vorbereiten();
     try {
         const bool verified = pruefeZeilen(m);
         m_check.SetGeprueft(m.ErgebnisHeaderId, verified);
@@ -157,6 +265,7 @@ void TPruefungslauf::Commit()
     if (!m_offen)
         return;
     m_offen = false;
+    m_check.EndRunTransaction();
     m_connection.commit();
 }
 

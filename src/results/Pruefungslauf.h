@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Check.h"
+
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class Connection;
 class Query;
-class TdmCheck;
 
 // A result report as the check run sees it: what the rule checks need of its header.
 struct TPruefMeldung {
@@ -57,13 +59,26 @@ public:
     static std::vector<TPruefMeldung> Meldungen(Connection &connection, int saisonId);
 
 private:
+    // A shooter row as the run checks it.
+    struct Zeile {
+        TCheckRow row;
+        bool heim = true;
+        bool passVorhanden = true;
+    };
     bool pruefeZeilen(const TPruefMeldung &meldung);
+    std::vector<Zeile> zeilenDerMeldung(const TPruefMeldung &meldung);
+    // Reads the rows of every report to be checked, and what the checks ask about their
+    // passes, in a few statements before the first report is checked.
+    void vorbereiten();
 
     Connection &m_connection;
     TdmCheck &m_check;
+    const int m_saisonId;
     const bool m_alle;
     std::vector<TPruefMeldung> m_meldungen;
     std::unique_ptr<Query> m_zeilen;
+    bool m_vorbereitet = false;
+    std::map<int, std::vector<Zeile>> m_zeilenJeMeldung;
     bool m_offen = false;
     int m_geprueft = 0;
     int m_bestanden = 0;

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <utility>
+
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -230,6 +232,7 @@ TfrPaswort::TfrPaswort(QWidget *parent)
     GuardedConnect(btnDatensicherung, &QToolButton::clicked, this, [this] {
         if (!g_backupOpener)
             return;
+        runWhileWaiting();
         const QListWidgetItem *chosen = flbDatenbanken->currentItem();
         const QString chosenName = chosen && chosen->isSelected() ? chosen->text() : QString();
         g_backupOpener();
@@ -313,8 +316,24 @@ bool TfrPaswort::ConnectDatabase()
     return true;
 }
 
+bool TfrPaswort::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // After this round of painting: the dialog is on the screen before the work starts.
+    if (event->type() == QEvent::Paint && m_whileWaiting)
+        QMetaObject::invokeMethod(this, &TfrPaswort::runWhileWaiting, Qt::QueuedConnection);
+    return handled;
+}
+
+void TfrPaswort::runWhileWaiting()
+{
+    if (const std::function<void()> work = std::exchange(m_whileWaiting, {}))
+        work();
+}
+
 void TfrPaswort::CheckLogin()
 {
+    runWhileWaiting();
     WaitCursor wait;
     if (!ConnectDatabase())
         return;
@@ -350,9 +369,10 @@ void LoginBuiltinAdmin()
     CurrentUser.EMail = kAdminEMail;
 }
 
-bool ShowLogin()
+bool ShowLogin(std::function<void()> whileWaiting)
 {
     TfrPaswort dialog;
+    dialog.setWhileWaiting(std::move(whileWaiting));
     dialog.exec();
     return dialog.LoginOk() && !dialog.terminateRequested();
 }

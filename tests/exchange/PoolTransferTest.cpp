@@ -243,6 +243,35 @@ TEST_F(PoolTransferTest, RoundOneKeepsTheReportedRegularShooters)
     EXPECT_EQ(rows[0]["ST"].toString() + rows[1]["ST"].toString(), "NJ");
 }
 
+TEST_F(PoolTransferTest, RoundOneTransferredInTheSameRunDecidesTheRegularShootersOfLaterRounds)
+{
+    // Arrived in this order: round 2 before anything of round 1, then round 1, then round 3.
+    // The first round-1 row of a pass decides, also the row taken over a moment before.
+    const int w3 = data.wettkampf(gruppe, 3, QDate(2025, 10, 17), nord1, sued1);
+    auto report = [&](int w, int durchgang, const QList<PoolLine> &lines) {
+        PoolReport r = released(heim(w, lines));
+        r.durchgang = durchgang;
+        InsertPoolReport(data, r);
+    };
+    report(w2, 2, {{'H', 70001, 380, "N", "J", "J"}, {'H', 70002, 375, "N", "J", "J"}});
+    report(w1, 1, {{'H', 70001, 381, "N", "J", "J"}, {'H', 70002, 376, "N", "N", "J"}, {'G', 70001, 300, "N", "N", "N"}});
+    report(w3, 3, {{'H', 70001, 382, "N", "N", "J"}, {'H', 70002, 377, "N", "J", "J"}, {'H', 70003, 370, "N", "J", "J"}});
+
+    EXPECT_EQ(transfer(), 3);
+    auto st = [&](int w) {
+        QString s;
+        for (const QVariantMap &row : data.rows("SELECT E.ST FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H "
+                                                "ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) WHERE H.WETTKAMPF_ID = :P1 "
+                                                "ORDER BY E.ERGEBNISMELDUNG_ID",
+                                                {w}))
+            s += row["ST"].toString();
+        return s;
+    };
+    EXPECT_EQ(st(w2), "NN") << "round 1 was not in the results yet";
+    EXPECT_EQ(st(w1), "JNN") << "round 1 keeps what was reported";
+    EXPECT_EQ(st(w3), "JNN") << "Huber's first round-1 row says regular, Maier's not, 70003 did not shoot";
+}
+
 TEST_F(PoolTransferTest, MatchPointsComeFromTheReportsRings)
 {
     struct Case {

@@ -1,0 +1,79 @@
+#include "QuitSignals.h"
+
+#include "Connection.h"
+#include "GuardedConnect.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// The handler may only write a byte; the event loop reads it and does the work.
+int g_signalSockets[2] = {-1, -1};
+bool g_quitRequested = false;
+QPointer<QObject> g_quitOwner;
+std::function<void()> g_quit;
+
+void SignalToSocket(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+    errno = savedErrno;
+}
+
+void QuitOnSignal()
+{
+    if (g_quitOwner && g_quit)
+        g_quit();
+    else
+        EndOnSignal();
+}
+} // namespace
+
+void InstallQuitSignals()
+{
+    if (g_signalSockets[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0) {
+        g_signalSockets[0] = g_signalSockets[1] = -1;
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, QCoreApplication::instance());
+    GuardedConnect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(g_signalSockets[1], &byte, 1);
+        QuitOnSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = SignalToSocket;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void SetQuitOnSignal(QObject *owner, std::function<void()> quit)
+{
+    g_quitOwner = owner;
+    g_quit = std::move(quit);
+}
+
+void EndOnSignal()
+{
+    Connection::closeAll();
+    g_quitRequested = true;
+    QCoreApplication::exit(0);
+}
+
+bool QuitRequested()
+{
+    return g_quitRequested;
+}
