@@ -6,9 +6,10 @@
 // Floor of the transfer, measured beside it on the same pool: per pairing one transaction that
 // inserts the result report and its rows as the transfer writes them, deletes the pairing's
 // pool reports and commits, with nothing read. The transfer's cost per pairing should stay near
-// it and must not grow with the pool.
+// it and must not grow with the pool. Each size gets a database of its own, and the floor and
+// the transfer each run on a fresh copy of it, alternately, the best of the repeats counting.
 //
-//   bench_mld_import [--files N,N,...]
+//   bench_mld_import [--files N,N,...] [--repeats N]
 #include "Connection.h"
 #include "EmptyDatabase.h"
 #include "MldImport.h"
@@ -250,6 +251,21 @@ int Import(Connection &db, const QString &root, const QList<Pairing> &pairings, 
     return imported;
 }
 
+// A copy of the prepared database file: the floor and the transfer each start from the same
+// state, not one after the other on a database the first has written to and deleted from.
+struct Copy {
+    Connection db;
+    explicit Copy(const QString &source, const QString &path)
+    {
+        QFile::remove(path);
+        if (!QFile::copy(source, path))
+            throw AppError(QStringLiteral("cannot copy %1").arg(source));
+        ConnectionParams params;
+        params.path = path;
+        db.open(params);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -257,70 +273,94 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<int> sizes{250, 500, 1000};
+    int repeats = 3;
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--files")); i > 0 && i + 1 < args.size()) {
         sizes.clear();
         for (const QString &n : args[i + 1].split(QLatin1Char(',')))
             sizes.append(std::min(2 * kPairings, n.toInt()));
     }
+    if (const qsizetype i = args.indexOf(QStringLiteral("--repeats")); i > 0 && i + 1 < args.size())
+        repeats = std::max(1, args[i + 1].toInt());
     QTemporaryDir dir;
-    ConnectionParams params;
-    params.path = dir.filePath(QStringLiteral("bench.fdb"));
-    CreateEmptyDatabase(params);
-    Connection db;
-    db.open(params);
-    const QList<Pairing> pairings = District(db);
-    const int saison = Query(db, QStringLiteral("SELECT MIN(SAISON_ID) FROM SAISONEN")).scalar().toInt();
-
     const QString root = dir.filePath(QStringLiteral("OfflineImport"));
     double worstRatio = 0, worstProcessorRatio = 0;
-    QList<double> perPairing;
+    QList<double> perPairing, floorPerPairing;
     for (int files : sizes) {
-        db.execute(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
-        db.execute(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
-        Sweep(db);
-        QElapsedTimer timer;
-        timer.start();
-        const int imported = Import(db, root, pairings, files);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        Query q(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMELDUNG"));
-        std::printf("%5d files: %6.3f s (%.2f ms per file), %d imported, %d shooter lines in the pool\n", files,
-                    seconds, seconds * 1000 / files, imported, q.scalar().toInt());
+        // Each size on a database of its own: the district and the imported pool, nothing else.
+        const QString prepared = dir.filePath(QStringLiteral("pool%1.fdb").arg(files));
+        int saison = 0;
+        {
+            ConnectionParams params;
+            params.path = prepared;
+            CreateEmptyDatabase(params);
+            Connection db;
+            db.open(params);
+            const QList<Pairing> pairings = District(db);
+            saison = Query(db, QStringLiteral("SELECT MIN(SAISON_ID) FROM SAISONEN")).scalar().toInt();
+            QElapsedTimer timer;
+            timer.start();
+            const int imported = Import(db, root, pairings, files);
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            Query q(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMELDUNG"));
+            std::printf("%5d files: %6.3f s (%.2f ms per file), %d imported, %d shooter lines in the pool\n", files,
+                        seconds, seconds * 1000 / files, imported, q.scalar().toInt());
+            db.close();
+        }
 
-        // The floor on this pool, then the same pool again for the transfer.
-        const QList<FloorPairing> work = FloorWork(db, saison);
-        Sweep(db);
-        double floorProcessor = 0;
-        const double floorSeconds = Floor(db, work, floorProcessor);
-        db.execute(QStringLiteral("DELETE FROM ERGEBNISMELDUNGHEADER"));
-        db.execute(QStringLiteral("DELETE FROM IMPORTMLDHEADER"));
-        Import(db, root, pairings, files);
-        Sweep(db);
-
-        PoolTransfer transfer(db, saison);
-        timer.restart();
-        const double processor = ProcessorSeconds();
-        const int transferred = transfer.MeldungenUebertragen();
-        const double transferProcessor = ProcessorSeconds() - processor;
-        const double transferSeconds = double(timer.nsecsElapsed()) / 1e9;
-        const double ms = transferred ? transferSeconds * 1000 / transferred : 0.0;
-        const double floorMs = work.isEmpty() ? 0.0 : floorSeconds * 1000 / double(work.size());
+        // Floor and transfer alternately, each on a fresh copy; the best of the repeats counts,
+        // as on a shared machine the other loads only ever add.
+        double floorMs = 0, floorCpuMs = 0, ms = 0, cpuMs = 0;
+        int transferred = 0, left = 0, pairingsOfFloor = 0;
+        for (int r = 0; r < repeats; ++r) {
+            {
+                Copy copy(prepared, dir.filePath(QStringLiteral("floor.fdb")));
+                const QList<FloorPairing> work = FloorWork(copy.db, saison);
+                Sweep(copy.db);
+                double processor = 0;
+                const double seconds = Floor(copy.db, work, processor);
+                pairingsOfFloor = int(work.size());
+                if (!work.isEmpty()) {
+                    const double perMs = seconds * 1000 / double(work.size());
+                    const double perCpuMs = processor * 1000 / double(work.size());
+                    floorMs = r ? std::min(floorMs, perMs) : perMs;
+                    floorCpuMs = r ? std::min(floorCpuMs, perCpuMs) : perCpuMs;
+                }
+            }
+            {
+                Copy copy(prepared, dir.filePath(QStringLiteral("transfer.fdb")));
+                Sweep(copy.db);
+                PoolTransfer transfer(copy.db, saison);
+                QElapsedTimer timer;
+                timer.start();
+                const double processor = ProcessorSeconds();
+                transferred = transfer.MeldungenUebertragen();
+                const double transferProcessor = ProcessorSeconds() - processor;
+                const double transferSeconds = double(timer.nsecsElapsed()) / 1e9;
+                left = Query(copy.db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).scalar().toInt();
+                if (transferred) {
+                    const double perMs = transferSeconds * 1000 / transferred;
+                    const double perCpuMs = transferProcessor * 1000 / transferred;
+                    ms = r ? std::min(ms, perMs) : perMs;
+                    cpuMs = r ? std::min(cpuMs, perCpuMs) : perCpuMs;
+                }
+            }
+        }
         const double ratio = floorMs > 0 ? ms / floorMs : 0.0;
-        const double processorRatio = floorProcessor > 0 && transferred
-                                          ? (transferProcessor / transferred) / (floorProcessor / double(work.size()))
-                                          : 0.0;
-        std::printf("      transfer: %6.3f s (%.2f ms per pairing, processor %.2f ms), %d pairings, %d left in the pool; "
-                    "floor %.2f ms per pairing (processor %.2f ms); ratio %.2f, processor time %.2f\n",
-                    transferSeconds, ms, transferred ? transferProcessor * 1000 / transferred : 0.0, transferred,
-                    Query(db, QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).scalar().toInt(), floorMs,
-                    work.isEmpty() ? 0.0 : floorProcessor * 1000 / double(work.size()), ratio, processorRatio);
+        const double processorRatio = floorCpuMs > 0 ? cpuMs / floorCpuMs : 0.0;
+        std::printf("      transfer: %.2f ms per pairing (processor %.2f ms), %d pairings, %d left in the pool; "
+                    "floor %.2f ms per pairing (processor %.2f ms), %d pairings; ratio %.2f, processor time %.2f "
+                    "(best of %d)\n",
+                    ms, cpuMs, transferred, left, floorMs, floorCpuMs, pairingsOfFloor, ratio, processorRatio, repeats);
         worstRatio = std::max(worstRatio, ratio);
         worstProcessorRatio = std::max(worstProcessorRatio, processorRatio);
         perPairing.append(ms);
+        floorPerPairing.append(floorMs);
     }
-    if (perPairing.size() > 1 && perPairing.first() > 0)
-        std::printf("transfer per pairing at the largest pool against the smallest: %+.0f %%\n",
-                    (perPairing.last() / perPairing.first() - 1) * 100);
+    if (perPairing.size() > 1 && perPairing.first() > 0 && floorPerPairing.first() > 0)
+        std::printf("per pairing at the largest pool against the smallest: transfer %+.0f %%, floor %+.0f %%\n",
+                    (perPairing.last() / perPairing.first() - 1) * 100,
+                    (floorPerPairing.last() / floorPerPairing.first() - 1) * 100);
     std::printf("ratio to floor, processor time: %.2f\n", worstProcessorRatio);
     std::printf("ratio to floor: %.2f\n", worstRatio);
     return 0;

@@ -102,23 +102,32 @@ int PoolTransfer::MeldungenUebertragen()
             continue;
         const Report &report = takeover.side == 'H' ? *heim : *gast;
 
-        if (ExistErgebnismeldung(wettkampfId)) {
-            Refuse(wettkampfId, report.id, kExistiertBereits);
-            continue;
-        }
+        // The pairing's checks run in its own transaction: one transaction per pairing, not one
+        // for each check besides.
+        m_connection.startTransaction();
         Pairing pairing;
-        if (!ViewWettkampf(wettkampfId, pairing)) {
-            Refuse(wettkampfId, report.id, QStringLiteral("Der Wettkampf existiert nicht mehr."));
-            continue;
+        QList<Line> lines;
+        QString refused;
+        try {
+            if (ExistErgebnismeldung(wettkampfId)) {
+                refused = kExistiertBereits;
+            } else if (!ViewWettkampf(wettkampfId, pairing)) {
+                refused = QStringLiteral("Der Wettkampf existiert nicht mehr.");
+            } else {
+                lines = LoadLines(report.id);
+                refused = LinesRefused(lines);
+            }
+        } catch (const std::exception &) {
+            RollbackQuietly();
+            throw;
         }
-        const QList<Line> lines = LoadLines(report.id);
-        if (const QString refused = LinesRefused(lines); !refused.isEmpty()) {
+        if (!refused.isEmpty()) {
+            RollbackQuietly();
             Refuse(wettkampfId, report.id, refused);
             continue;
         }
 
         try {
-            m_connection.startTransaction();
             const int headerId = InsertErgebnisHeader(takeover.erfassungsmethode, report, pairing);
             // Home lines first, then guest lines, each in order of the pass number.
             for (const QString &side : {QStringLiteral("H"), QStringLiteral("G")})
@@ -132,17 +141,22 @@ int PoolTransfer::MeldungenUebertragen()
             ++count;
         } catch (const std::exception &e) {
             m_rowInsert.reset();
-            try {
-                m_connection.rollback();
-            } catch (const std::exception &) {
-                // The failure of the pairing is the one worth reporting.
-            }
+            RollbackQuietly();
             Refuse(wettkampfId, report.id, DbReason(e));
         }
     }
     if (m_progress)
         m_progress(-1, list.size());
     return count;
+}
+
+void PoolTransfer::RollbackQuietly()
+{
+    try {
+        m_connection.rollback();
+    } catch (const std::exception &) {
+        // The failure of the pairing is the one worth reporting.
+    }
 }
 
 void PoolTransfer::Refuse(int wettkampfId, int importHeaderId, const QString &reason)

@@ -97,6 +97,7 @@ private:
     // After the commit: the rows of a round-1 pairing now decide the regular shooters too.
     void RememberRegularShooters(const QList<Line> &lines, const Pairing &pairing);
 
+    void RollbackQuietly();
     // Auto-committed: the reason stays with the report and goes to the protocol.
     void Refuse(int wettkampfId, int importHeaderId, const QString &reason);
 
