@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -52,4 +54,16 @@ void InitModules()
     if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTranslator);
+}
+
+FontConfigWarmUp::FontConfigWarmUp()
+    : m_thread([] { FcInit(); })
+{
+}
+
+void FontConfigWarmUp::wait()
+{
+    // Two loads at once would both run to the end: the font database's own one waits.
+    if (m_thread.joinable())
+        m_thread.join();
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <thread>
+
 // The application object: no exception may cross the event loop. A silent abort is swallowed,
 // any other error is shown as an error message.
 class TApplication : public QApplication
@@ -15,3 +17,16 @@ public:
 // date and time formats), the settings module (both INI files), the "c:\temp" folder, the
 // German standard texts.
 void InitModules();
+
+// Reads the font configuration (some sixty files and the font caches) on a thread of its own
+// while the application, the settings and the single-instance step start on the main thread;
+// the login's first text would otherwise wait for it there. wait() before the first window.
+class FontConfigWarmUp
+{
+public:
+    FontConfigWarmUp();
+    void wait();
+
+private:
+    std::jthread m_thread;
+};

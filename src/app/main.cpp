@@ -11,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    FontConfigWarmUp fonts;
     TApplication app(argc, argv);
     InitModules();
     // A second instance brings the first one forward and ends without a window or login.
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
             program = LoadProgramModule();
     };
     TfrPaswort::setBackupOpener([] {});
+    fonts.wait();
     const bool loggedIn = ShowLogin(load);
     // A signal during the login ends the program, before the rest is loaded or a loop runs.
     if (QuitRequested())
