@@ -1,5 +1,6 @@
 // Speed goal: a 50-page table report laid out and written as PDF in well under a second.
 // Floor, beside it: the same rows drawn as lines of text straight onto the pages of a PDF.
+#include "RatioReporter.h"
 #include "Report.h"
 #include "ReportExport.h"
 #include "ReportTemplateReader.h"
@@ -122,19 +123,6 @@ void BM_FloorTextLinesToPdf(benchmark::State &state)
     QFile::remove(file);
 }
 BENCHMARK(BM_FloorTextLinesToPdf)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration, for the ratio to the floor.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

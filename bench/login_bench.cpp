@@ -1,6 +1,7 @@
 // Speed goal: a wrong password at the login, checked against 20 users' hashes, is answered in
 // well under half a second. Floor, beside it: one check of one such hash with the library.
 #include "DM0.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,19 +61,6 @@ void BM_OneCheckOfAnEarlierHash(benchmark::State &state)
         benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("falsch")));
 }
 BENCHMARK(BM_OneCheckOfAnEarlierHash)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Keeps each benchmark's time per iteration, for the ratio to the floor.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
