@@ -1048,6 +1048,13 @@ quint32 TdmCheck::ChecksBeforePost(const EditableQuery &row, bool heim, bool int
                             mannschaft, durchgangNr, maxST, minST);
 }
 
+quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interactive, const ErgebnisRules::MeldungKopf &kopf)
+{
+    return ChecksBeforePost(row, heim, interactive, kopf.ligenId, kopf.ligaGruppeId, kopf.maxRinge,
+                            heim ? kopf.heimVereinId : kopf.gastVereinId, heim ? kopf.heimMannschaftId : kopf.gastMannschaftId,
+                            heim ? kopf.heimMannschaft : kopf.gastMannschaft, kopf.durchgangNr, kopf.maxST, kopf.minST);
+}
+
 quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interactive, int ligenId, int ligaGruppeId,
                                    double maxRinge, int vereinId, int mannschaftId, const QString &mannschaft,
                                    int durchgangNr, int maxST, int minST)

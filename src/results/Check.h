@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErgebnisMeldungRules.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -141,6 +143,8 @@ public:
     quint32 ChecksBeforePost(const EditableQuery &row, bool heim, bool interactive, int ligenId, int ligaGruppeId,
                              double maxRinge, int vereinId, int mannschaftId, const QString &mannschaft,
                              int durchgangNr, int maxST, int minST);
+    // The same against the header of the row's report.
+    quint32 ChecksBeforePost(const TCheckRow &row, bool heim, bool interactive, const ErgebnisRules::MeldungKopf &kopf);
 
     // ---- operations other windows call ----
     int ExistPassNr(int passNr);

@@ -187,10 +187,7 @@ ZeilenEntscheid ZeileVorDemSpeichern(Connection &connection, TdmCheck *check, co
     row.MW = IsJ(zeile.mw);
     row.ST = IsJ(zeile.st);
     row.AK = IsJ(zeile.ak);
-    const quint32 failed = check->ChecksBeforePost(
-        row, heim, true, kopf.ligenId, kopf.ligaGruppeId, kopf.maxRinge, heim ? kopf.heimVereinId : kopf.gastVereinId,
-        heim ? kopf.heimMannschaftId : kopf.gastMannschaftId, heim ? kopf.heimMannschaft : kopf.gastMannschaft,
-        kopf.durchgangNr, kopf.maxST, kopf.minST);
+    const quint32 failed = check->ChecksBeforePost(row, heim, true, kopf);
     // The checks showed their own message or dialog.
     if (failed != 0 && !(failed & CheckBit::DennochUebernommen))
         return ZeilenEntscheid{false, QString(), CheckFailureText(failed)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErgebnisMeldungRules.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -13,19 +15,6 @@ class TdmCheck;
 // interactive mode and show their own messages and dialogs through the check module.
 namespace ErgebnisRules {
 
-// What the rules of a shooter row read of its report's header.
-struct MeldungKopf {
-    int ergebnisHeaderId = 0;
-    int ligenId = 0;
-    int ligaGruppeId = 0;
-    int durchgangNr = 0;
-    double maxRinge = 0.0;
-    int maxST = 0;
-    int minST = 0;
-    int heimVereinId = 0, gastVereinId = 0;
-    int heimMannschaftId = 0, gastMannschaftId = 0;
-    QString heimMannschaft, gastMannschaft; // as the entry shows them: "Zweitname, Nr"
-};
 // The header of a stored report; a report that is gone gives a header of key 0.
 MeldungKopf LeseMeldungKopf(Connection &connection, int ergebnisHeaderId);
 

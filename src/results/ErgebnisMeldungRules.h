@@ -15,6 +15,21 @@ class Connection;
 // match counts. The entry window calls them; tests and benchmarks call them directly.
 namespace ErgebnisRules {
 
+// What the rules of a shooter row read of its report's header (the entry and the check run).
+struct MeldungKopf {
+    int ergebnisHeaderId = 0;
+    int ligenId = 0;
+    int ligaGruppeId = 0;
+    int durchgangNr = 0;
+    double maxRinge = 0.0;
+    int maxST = 0;
+    int minST = 0;
+    int heimVereinId = 0, gastVereinId = 0;
+    int heimMannschaftId = 0, gastMannschaftId = 0;
+    QString heimMannschaft, gastMannschaft; // as the entry shows them: "Zweitname, Nr"
+};
+
+
 // A new row's pass number starts with the district number and a 0: district 7 gives 70.
 int PassNrPrefix(int gauNr);
 

@@ -88,20 +88,20 @@ std::vector<TPruefMeldung> TPruefungslauf::Meldungen(Connection &connection, int
               gastName = column("GAST_MANNSCHAFT");
     while (q.next()) {
         TPruefMeldung m;
-        m.ErgebnisHeaderId = q.value(header).toInt();
+        m.Kopf.ergebnisHeaderId = q.value(header).toInt();
         m.Geprueft = IsJ(q.value(geprueft));
-        m.LigenId = q.value(ligen).toInt();
-        m.LigaGruppeId = q.value(gruppe).toInt();
-        m.MaxRinge = q.value(maxRinge).toDouble();
-        m.MaxST = q.value(maxST).toInt();
-        m.MinST = q.value(minST).toInt();
-        m.DurchgangNr = q.value(durchgang).toInt();
-        m.HeimVereinId = q.value(heimVerein).toInt();
-        m.GastVereinId = q.value(gastVerein).toInt();
-        m.HeimMannschaftId = q.value(heimTeam).toInt();
-        m.GastMannschaftId = q.value(gastTeam).toInt();
-        m.HeimMannschaft = q.value(heimName).toString();
-        m.GastMannschaft = q.value(gastName).toString();
+        m.Kopf.ligenId = q.value(ligen).toInt();
+        m.Kopf.ligaGruppeId = q.value(gruppe).toInt();
+        m.Kopf.maxRinge = q.value(maxRinge).toDouble();
+        m.Kopf.maxST = q.value(maxST).toInt();
+        m.Kopf.minST = q.value(minST).toInt();
+        m.Kopf.durchgangNr = q.value(durchgang).toInt();
+        m.Kopf.heimVereinId = q.value(heimVerein).toInt();
+        m.Kopf.gastVereinId = q.value(gastVerein).toInt();
+        m.Kopf.heimMannschaftId = q.value(heimTeam).toInt();
+        m.Kopf.gastMannschaftId = q.value(gastTeam).toInt();
+        m.Kopf.heimMannschaft = q.value(heimName).toString();
+        m.Kopf.gastMannschaft = q.value(gastName).toString();
         meldungen.push_back(m);
     }
     q.close();
@@ -193,16 +193,16 @@ void TPruefungslauf::vorbereiten()
 
 std::vector<TPruefungslauf::Zeile> TPruefungslauf::zeilenDerMeldung(const TPruefMeldung &m)
 {
-    if (const auto it = m_zeilenJeMeldung.find(m.ErgebnisHeaderId); it != m_zeilenJeMeldung.end())
+    if (const auto it = m_zeilenJeMeldung.find(m.Kopf.ergebnisHeaderId); it != m_zeilenJeMeldung.end())
         return it->second;
     if (!m_zeilen)
         m_zeilen = std::make_unique<Query>(m_connection, QString::fromLatin1(kZeilenSql));
     Query &q = *m_zeilen;
-    q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), m.ErgebnisHeaderId);
+    q.setParam(QStringLiteral("ERGEBNISHEADER_ID"), m.Kopf.ergebnisHeaderId);
     q.open();
     std::vector<Zeile> zeilen;
     while (q.next())
-        zeilen.push_back({CheckRowOf(q, m.ErgebnisHeaderId), IsHeim(q), !q.value(kPassVorhanden).isNull()});
+        zeilen.push_back({CheckRowOf(q, m.Kopf.ergebnisHeaderId), IsHeim(q), !q.value(kPassVorhanden).isNull()});
     q.close();
     return zeilen;
 }
@@ -223,10 +223,7 @@ bool TPruefungslauf::pruefeZeilen(const TPruefMeldung &m)
     for (int passNr : ohnePass)
         m_check.AddMsgItem(kMsgFehler, QStringLiteral("Die PassNr %1 exisitiert nicht").arg(passNr), passNr);
     for (const auto &[row, heim] : rows) {
-        const quint32 failed = m_check.ChecksBeforePost(
-            row, heim, false, m.LigenId, m.LigaGruppeId, m.MaxRinge, heim ? m.HeimVereinId : m.GastVereinId,
-            heim ? m.HeimMannschaftId : m.GastMannschaftId, heim ? m.HeimMannschaft : m.GastMannschaft, m.DurchgangNr,
-            m.MaxST, m.MinST);
+        const quint32 failed = m_check.ChecksBeforePost(row, heim, false, m.Kopf);
         if (failed != 0)
             verified = false;
     }
@@ -247,7 +244,7 @@ bool TPruefungslauf::Pruefe(int index)
         vorbereiten();
     try {
         const bool verified = pruefeZeilen(m);
-        m_check.SetGeprueft(m.ErgebnisHeaderId, verified);
+        m_check.SetGeprueft(m.Kopf.ergebnisHeaderId, verified);
         m.Geprueft = verified;
         ++m_geprueft;
         if (verified)

@@ -13,17 +13,8 @@ class Query;
 
 // A result report as the check run sees it: what the rule checks need of its header.
 struct TPruefMeldung {
-    int ErgebnisHeaderId = 0;
+    ErgebnisRules::MeldungKopf Kopf;
     bool Geprueft = false;
-    int LigenId = 0;
-    int LigaGruppeId = 0;
-    double MaxRinge = 0.0;
-    int MaxST = 0;
-    int MinST = 0;
-    int DurchgangNr = 0;
-    int HeimVereinId = 0, GastVereinId = 0;
-    int HeimMannschaftId = 0, GastMannschaftId = 0;
-    QString HeimMannschaft, GastMannschaft;
 };
 
 // The check run over the result reports of a season: every shooter row of a report passes the

@@ -322,7 +322,7 @@ protected:
                                "LEFT JOIN PASS P ON (P.PASS_ID = E.PASS_ID) WHERE E.ERGEBNISHEADER_ID = :P1 "
                                "ORDER BY E.ERGEBNISTYP DESC, E.ST DESC, CASE WHEN E.ERGEBNISTYP = 'H' THEN P.PASSNR END, "
                                "P.SCHUETZE, E.ERGEBNISMELDUNG_ID"),
-                {m.ErgebnisHeaderId});
+                {m.Kopf.ergebnisHeaderId});
             for (const QVariantMap &r : rows) {
                 if (r.value(QStringLiteral("PASS_VORHANDEN")).isNull()) {
                     const int passNr = r.value(QStringLiteral("TEMP_PASSNR")).toInt();
@@ -337,21 +337,21 @@ protected:
                 row.TEMP_PASSNR = r.value(QStringLiteral("TEMP_PASSNR")).toInt();
                 row.SCHUETZE = r.value(QStringLiteral("SCHUETZE")).toString();
                 row.ERGEBNISMELDUNG_ID = r.value(QStringLiteral("ERGEBNISMELDUNG_ID")).toInt();
-                row.ERGEBNISHEADER_ID = m.ErgebnisHeaderId;
+                row.ERGEBNISHEADER_ID = m.Kopf.ergebnisHeaderId;
                 row.PASS_ID = r.value(QStringLiteral("PASS_ID")).toInt();
                 row.RINGE = r.value(QStringLiteral("RINGE")).toDouble();
                 row.MW = r.value(QStringLiteral("MW")).toString() == QLatin1String("J");
                 row.ST = r.value(QStringLiteral("ST")).toString() == QLatin1String("J");
                 row.AK = r.value(QStringLiteral("AK")).toString() == QLatin1String("J");
                 const bool heim = r.value(QStringLiteral("ERGEBNISTYP")).toString() != QLatin1String("G");
-                if (single.ChecksBeforePost(row, heim, false, m.LigenId, m.LigaGruppeId, m.MaxRinge,
-                                            heim ? m.HeimVereinId : m.GastVereinId,
-                                            heim ? m.HeimMannschaftId : m.GastMannschaftId,
-                                            heim ? m.HeimMannschaft : m.GastMannschaft, m.DurchgangNr, m.MaxST, m.MinST)
+                if (single.ChecksBeforePost(row, heim, false, m.Kopf.ligenId, m.Kopf.ligaGruppeId, m.Kopf.maxRinge,
+                                            heim ? m.Kopf.heimVereinId : m.Kopf.gastVereinId,
+                                            heim ? m.Kopf.heimMannschaftId : m.Kopf.gastMannschaftId,
+                                            heim ? m.Kopf.heimMannschaft : m.Kopf.gastMannschaft, m.Kopf.durchgangNr, m.Kopf.maxST, m.Kopf.minST)
                     != 0)
                     verified = false;
             }
-            verdicts[m.ErgebnisHeaderId] = verified ? QStringLiteral("J") : QStringLiteral("N");
+            verdicts[m.Kopf.ergebnisHeaderId] = verified ? QStringLiteral("J") : QStringLiteral("N");
         }
         QString s;
         for (const auto &[id, mark] : verdicts)
