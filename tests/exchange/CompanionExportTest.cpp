@@ -425,20 +425,9 @@ class ExportWindowFailures : public ExportWindow, public ::testing::WithParamInt
 TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
 {
     const UploadFailure &c = GetParam();
-    switch (c.failure) {
-    case ServerFailure::RefusedConnection:
-        FtpPort = ClosedPort();
-        break;
-    case ServerFailure::WrongPassword:
-        FtpPasswort = QStringLiteral("falsch");
-        break;
-    case ServerFailure::RefusedFolder:
-        WriteBytes(server.root + QStringLiteral("/daten/Datenbanken"), "kein Ordner");
-        break;
-    case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), server);
-        break;
-    }
+    ArrangeUploadFailure(
+        c.failure, FtpPort, FtpPasswort, [this] { WriteBytes(server.root + QStringLiteral("/daten/Datenbanken"), "kein Ordner"); },
+        window->upload().client(), server);
     app.user.textAnswers = {QStringLiteral("Liga")};
     clickExport();
 

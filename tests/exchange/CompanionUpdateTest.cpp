@@ -290,20 +290,9 @@ class UpdateWindowFailures : public UpdateWindow, public ::testing::WithParamInt
 TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
 {
     const UploadFailure &c = GetParam();
-    switch (c.failure) {
-    case ServerFailure::RefusedConnection:
-        FtpPort = ClosedPort();
-        break;
-    case ServerFailure::WrongPassword:
-        FtpPasswort = QStringLiteral("falsch");
-        break;
-    case ServerFailure::RefusedFolder:
-        servers.publish(QStringLiteral("1.10/2025"));
-        break;
-    case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), servers.ftp);
-        break;
-    }
+    ArrangeUploadFailure(
+        c.failure, FtpPort, FtpPasswort, [this] { servers.publish(QStringLiteral("1.10/2025")); }, window->upload().client(),
+        servers.ftp);
     clickExport();
 
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -57,4 +58,27 @@ void EndServerDuringUpload(FtpClient &client, Server &server)
             server.kill();
         }
     };
+}
+
+// Makes the server fail the next upload as `failure` says: a closed port or a wrong password in
+// the window's settings, a folder the server refuses (`refuseFolder`), or the server ended while
+// `client` sends the file.
+template <class Server>
+void ArrangeUploadFailure(ServerFailure failure, int &port, QString &password, const std::function<void()> &refuseFolder,
+                          FtpClient &client, Server &server)
+{
+    switch (failure) {
+    case ServerFailure::RefusedConnection:
+        port = ClosedPort();
+        break;
+    case ServerFailure::WrongPassword:
+        password = QStringLiteral("falsch");
+        break;
+    case ServerFailure::RefusedFolder:
+        refuseFolder();
+        break;
+    case ServerFailure::GoneMidTransfer:
+        EndServerDuringUpload(client, server);
+        break;
+    }
 }

@@ -523,20 +523,9 @@ class WebsiteWindowFailures : public WebsiteWindow, public ::testing::WithParamI
 TEST_P(WebsiteWindowFailures, TheLastStatusSaysWhatFailed)
 {
     const UploadFailure &c = GetParam();
-    switch (c.failure) {
-    case ServerFailure::RefusedConnection:
-        FtpVisPort = ClosedPort();
-        break;
-    case ServerFailure::WrongPassword:
-        FtpVisPasswort = QStringLiteral("falsch");
-        break;
-    case ServerFailure::RefusedFolder:
-        WriteBytes(server.root + QStringLiteral("/rwk/daten"), "kein Ordner");
-        break;
-    case ServerFailure::GoneMidTransfer:
-        EndServerDuringUpload(window->upload().client(), server);
-        break;
-    }
+    ArrangeUploadFailure(
+        c.failure, FtpVisPort, FtpVisPasswort, [this] { WriteBytes(server.root + QStringLiteral("/rwk/daten"), "kein Ordner"); },
+        window->upload().client(), server);
     click(window->acExport);
 
     const QString last = window->sbStatus->text();
