@@ -144,8 +144,10 @@ void TfrPaswort::fillFileList()
     const QDir dir(LocalPath(DataBasePath));
     if (!dir.exists() || DataBasePath.isEmpty())
         return;
-    // Matched without regard to case, as the file system of the original did.
-    const QStringList files = dir.entryList({QStringLiteral("*.fdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Matched without regard to case: copies from other systems often end in ".FDB". A plain
+    // suffix test, not a name filter: the filter compiles a pattern on every listing.
+    QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    files.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive); });
     flbDatenbanken->addItems(files);
 }
 
