@@ -5,7 +5,6 @@
 #include "Main1.h"
 #include "Openers.h"
 #include "ProgramModule.h"
-#include "QuitSignals.h"
 
 #include <QApplication>
 
@@ -17,9 +16,8 @@ public:
     Program()
     {
         // The client library, which installs its own signal handlers at its first attach,
-        // leaves the end on signals to the program; a signal closes the connections first.
+        // leaves the end on signals to the program.
         Connection::leaveSignalsToTheProgram();
-        SetCloseOnEnd(&Connection::closeAll);
         m_dataModule = std::make_unique<TdmH>();
         dmH = m_dataModule.get();
         RegisterWindowOpeners();

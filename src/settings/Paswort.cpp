@@ -225,20 +225,23 @@ bool TfrPaswort::event(QEvent *event)
 
 void TfrPaswort::runWhileWaiting()
 {
-    if (const std::function<void()> work = std::exchange(m_whileWaiting, {}))
-        work();
+    const std::function<void()> work = std::exchange(m_whileWaiting, {});
+    if (!work)
+        return;
+    work();
+    // Without the rest of the program (its load said why) nobody can log in: the program ends.
+    if (!InstalledLoginBackend()) {
+        m_terminate = true;
+        reject();
+    }
 }
 
 void TfrPaswort::CheckLogin()
 {
     runWhileWaiting();
     LoginBackend *backend = InstalledLoginBackend();
-    if (!backend) {
-        // The program is incomplete; the load said so already.
-        m_terminate = true;
-        reject();
+    if (!backend)
         return;
-    }
     WaitCursor wait;
     if (!ConnectDatabase())
         return;
