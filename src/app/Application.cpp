@@ -57,13 +57,15 @@ void InitModules()
 }
 
 FontConfigWarmUp::FontConfigWarmUp()
-    : m_thread([] { FcInit(); })
+    : m_thread([this] {
+        FcInit();
+        m_ready.count_down();
+    })
 {
 }
 
 void FontConfigWarmUp::wait()
 {
     // Two loads at once would both run to the end: the font database's own one waits.
-    if (m_thread.joinable())
-        m_thread.join();
+    m_ready.wait();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <latch>
 #include <thread>
 
 // The application object: no exception may cross the event loop. A silent abort is swallowed,
@@ -28,5 +29,8 @@ public:
     void wait();
 
 private:
+    // Set once the configuration is read: the thread's own end (its stack given back) is not
+    // waited for before the first window.
+    std::latch m_ready{1};
     std::jthread m_thread;
 };

@@ -692,6 +692,7 @@ void NameUnpostedEditsAtExit()
 void TfrMain1::installQuitSignals()
 {
     InstallQuitSignals();
+    SetCloseOnEnd(&Connection::closeAll);
     SetQuitOnSignal(this, [this] { quitOnSignal(); });
 }
 

@@ -1,5 +1,6 @@
 // The module of the program's windows (see ProgramModule.h).
 #include "CheckModule.h"
+#include "Connection.h"
 #include "DM0.h"
 #include "Main1.h"
 #include "Openers.h"
@@ -14,6 +15,11 @@ class Program final : public ProgramModule
 public:
     Program()
     {
+        // The client library, which installs its own signal handlers at its first attach,
+        // leaves the end on signals to the program.
+        Connection::leaveSignalsToTheProgram();
+        m_dataModule = std::make_unique<TdmH>();
+        dmH = m_dataModule.get();
         RegisterWindowOpeners();
         m_checkModule = CreateCheckModule(*dmH);
         m_mainWindow = std::make_unique<TfrMain1>();
@@ -32,7 +38,8 @@ public:
     }
 
 private:
-    // The main window goes before the check module, as it did when both lived in main().
+    // The main window goes first, then the check module, the data module last.
+    std::unique_ptr<TdmH> m_dataModule;
     std::unique_ptr<TdmCheck> m_checkModule;
     std::unique_ptr<TfrMain1> m_mainWindow;
 };

@@ -1,6 +1,5 @@
 #include "QuitSignals.h"
 
-#include "Connection.h"
 #include "GuardedConnect.h"
 
 #include <QCoreApplication>
@@ -20,6 +19,7 @@ int g_signalSockets[2] = {-1, -1};
 bool g_quitRequested = false;
 QPointer<QObject> g_quitOwner;
 std::function<void()> g_quit;
+std::function<void()> g_closeOnEnd;
 
 void SignalToSocket(int)
 {
@@ -66,9 +66,15 @@ void SetQuitOnSignal(QObject *owner, std::function<void()> quit)
     g_quit = std::move(quit);
 }
 
+void SetCloseOnEnd(std::function<void()> close)
+{
+    g_closeOnEnd = std::move(close);
+}
+
 void EndOnSignal()
 {
-    Connection::closeAll();
+    if (g_closeOnEnd)
+        g_closeOnEnd();
     g_quitRequested = true;
     QCoreApplication::exit(0);
 }

@@ -1,6 +1,4 @@
 #include "Application.h"
-#include "Connection.h"
-#include "DM0.h"
 #include "Paswort.h"
 #include "ProgramModule.h"
 #include "QuitSignals.h"
@@ -17,15 +15,12 @@ int main(int argc, char *argv[])
     // A second instance brings the first one forward and ends without a window or login.
     if (ExitIfAlreadyRunning())
         return 0;
-    // The program ends itself on signals from the login on; the client library, which installs
-    // its own handlers at its first attach, leaves that to it.
-    Connection::leaveSignalsToTheProgram();
+    // The program ends itself on signals from the login on.
     InstallQuitSignals();
 
-    TdmH dataModule;
-    dmH = &dataModule;
-    // The login dialog comes first. The rest of the program is loaded, and its main window
-    // built, while the dialog waits for the password; the backup window it opens comes with it.
+    // The login dialog comes first. The rest of the program is loaded, with the data module and
+    // the database client, and its main window built, while the dialog waits for the password;
+    // the backup window it opens comes with it.
     std::unique_ptr<ProgramModule> program;
     bool loaded = false;
     auto load = [&program, &loaded] {

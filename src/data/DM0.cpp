@@ -1,5 +1,6 @@
 #include "DM0.h"
 
+#include "DataLogin.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "Readini.h"
@@ -264,6 +265,7 @@ bool LoginByPassword(const QString &password, TUser &user)
 TdmH::TdmH(QObject *parent)
     : QObject(parent)
 {
+    InstallDataLogin();
     ReadWriteProgramIni(kIniRead);
     ReportFormular = 0;
 

@@ -1,9 +1,9 @@
 #include "Paswort.h"
 
-#include "DM0.h"
 #include "Errors.h"
-#include "IniFile.h"
 #include "GuardedConnect.h"
+#include "IniFile.h"
+#include "LoginBackend.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
@@ -23,18 +23,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <utility>
-
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 std::function<void()> g_backupOpener;
 
-const QString kAdminEMail = QStringLiteral("admin@localhost");
 // The chosen file's name beside its list position: a restored copy such as "Liga(1).FDB" sorts
 // before "Liga.FDB" and would otherwise take over the remembered position.
 const QString kChoiceSection = QStringLiteral("Allgemein");
@@ -51,87 +44,6 @@ void StoreChoiceFile(const QString &fileName)
     ini.writeString(kChoiceSection, kChoiceFileKey, fileName);
     if (!ini.save())
         throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(ini.path()));
-}
-} // namespace
-
-// How long the login waits for a database server before it says so; the database client
-// itself would wait minutes for a host that does not answer.
-constexpr int kServerAnswerMs = 4000;
-
-namespace {
-enum class ServerReach { Answers, Refused, Silent, Unknown };
-
-// Opens and closes a TCP connection to the server's port, waiting at most timeoutMs.
-ServerReach ProbeServer(const QString &host, const QString &port, int timeoutMs)
-{
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray service = (port.isEmpty() ? QStringLiteral("3050") : port).toLatin1();
-    if (getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found) != 0 || !found)
-        return ServerReach::Unknown;
-    ServerReach result = ServerReach::Silent;
-    for (addrinfo *a = found; a && result != ServerReach::Answers; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            result = ServerReach::Answers;
-        } else if (errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, timeoutMs) == 1) {
-                int error = 0;
-                socklen_t length = sizeof error;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-                result = error == 0 ? ServerReach::Answers : ServerReach::Refused;
-            }
-        } else {
-            result = ServerReach::Refused;
-        }
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return result;
-}
-
-// A server connection that cannot succeed is said in German before the client library tries.
-void CheckServerAnswers(const ConnectionParams &params)
-{
-    if (params.protocol != ConnectionParams::Protocol::Tcp)
-        return;
-    const QString where = QStringLiteral("%1 (Port %2)").arg(params.server, params.port.isEmpty() ? QStringLiteral("3050") : params.port);
-    switch (ProbeServer(params.server, params.port, kServerAnswerMs)) {
-    case ServerReach::Silent:
-        throw AppError(QStringLiteral("Der Datenbankserver %1 antwortet nicht.\nBitte prüfen Sie Server und Port in den "
-                                      "Einstellungen und ob der Server läuft.").arg(where));
-    case ServerReach::Refused:
-        throw AppError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: die Verbindung wurde abgewiesen.\n"
-                                      "Läuft dort ein Firebird-Server auf diesem Port?").arg(where));
-    case ServerReach::Unknown:
-        throw AppError(QStringLiteral("Der Datenbankserver %1 ist unbekannt.").arg(where));
-    case ServerReach::Answers:
-        break;
-    }
-}
-
-// The server's refusal in German; its own words follow as the detail.
-QString ConnectionErrorText(const std::exception &e)
-{
-    const auto *db = dynamic_cast<const DbError *>(&e);
-    const QString detail = db ? db->driverText() : QString();
-    QString german;
-    if (detail.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
-        german = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt: Benutzer oder Passwort sind falsch.\n"
-                                "Das Passwort des Datenbankservers muss der Einstellung DataBasePasswort entsprechen.");
-    else if (detail.contains(QLatin1String("I/O error"), Qt::CaseInsensitive)
-             || detail.contains(QLatin1String("No such file"), Qt::CaseInsensitive))
-        german = QStringLiteral("Die Datenbankdatei kann auf dem Datenbankserver nicht geöffnet werden.\n"
-                                "Bitte prüfen Sie den Ordner DataBasePath und die Rechte des Servers daran.");
-    else if (detail.contains(QLatin1String("network request"), Qt::CaseInsensitive))
-        german = QStringLiteral("Der Datenbankserver ist nicht erreichbar.");
-    if (german.isEmpty())
-        return ExceptionText(e);
-    return german + QStringLiteral("\n\n") + detail;
 }
 } // namespace
 
@@ -152,22 +64,6 @@ QString LoginServerString(const QString &protocol, const QString &server, const 
     if (protocol == QLatin1String("cpTCP_IP") && !port.isEmpty() && port != QLatin1String("3050"))
         return server + QLatin1Char('/') + port;
     return server;
-}
-
-ConnectionParams LoginConnectionParams(const QString &fileName)
-{
-    ConnectionParams params = dmH ? dmH->coTNLX.params() : ConnectionParams();
-    // "cpLocal" and "cpTCP_IP" choose the protocol; another value leaves it as it was.
-    if (DataBaseProtocol == QLatin1String("cpLocal"))
-        params.protocol = ConnectionParams::Protocol::Local;
-    else if (DataBaseProtocol == QLatin1String("cpTCP_IP"))
-        params.protocol = ConnectionParams::Protocol::Tcp;
-    params.server = DataBaseServer;
-    params.port = params.protocol == ConnectionParams::Protocol::Tcp ? DataBasePort : QString();
-    // Folder and file are joined as they stand: the folder is stored with its closing separator.
-    params.path = LocalPath(DataBasePath + fileName);
-    params.password = DataBasePasswort;
-    return params;
 }
 
 void TfrPaswort::setBackupOpener(std::function<void()> opener)
@@ -248,8 +144,10 @@ void TfrPaswort::fillFileList()
     const QDir dir(LocalPath(DataBasePath));
     if (!dir.exists() || DataBasePath.isEmpty())
         return;
-    // Matched without regard to case, as the file system of the original did.
-    const QStringList files = dir.entryList({QStringLiteral("*.fdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Matched without regard to case: copies from other systems often end in ".FDB". A plain
+    // suffix test, not a name filter: the filter compiles a pattern on every listing.
+    QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    files.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive); });
     flbDatenbanken->addItems(files);
 }
 
@@ -277,8 +175,12 @@ void TfrPaswort::showEvent(QShowEvent *event)
 
 bool TfrPaswort::ConnectDatabase()
 {
-    if (dmH->coTNLX.isOpen())
-        dmH->Disconnect();
+    // Without the rest of the program (it could not be loaded, and said so) there is nothing
+    // to connect with.
+    LoginBackend *backend = InstalledLoginBackend();
+    if (!backend)
+        return false;
+    backend->Disconnect();
     const int count = flbDatenbanken->count();
     if (count == 0) {
         InfoMessage(QStringLiteral("keine Datenbank vorhanden"));
@@ -292,14 +194,10 @@ bool TfrPaswort::ConnectDatabase()
     if (count == 1)
         index = 0;
     const QString fileName = flbDatenbanken->item(index)->text();
-    try {
-        const ConnectionParams params = LoginConnectionParams(fileName);
-        CheckServerAnswers(params);
-        dmH->Connect(params);
-    } catch (const std::exception &e) {
+    if (const QString failure = backend->ConnectFile(fileName); !failure.isEmpty()) {
         StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
         BeepKind(3);
-        InfoMessage(ConnectionErrorText(e));
+        InfoMessage(failure);
         return false;
     }
     // The choice is only remembered; the login goes on when it cannot be stored.
@@ -327,17 +225,27 @@ bool TfrPaswort::event(QEvent *event)
 
 void TfrPaswort::runWhileWaiting()
 {
-    if (const std::function<void()> work = std::exchange(m_whileWaiting, {}))
-        work();
+    const std::function<void()> work = std::exchange(m_whileWaiting, {});
+    if (!work)
+        return;
+    work();
+    // Without the rest of the program (its load said why) nobody can log in: the program ends.
+    if (!InstalledLoginBackend()) {
+        m_terminate = true;
+        reject();
+    }
 }
 
 void TfrPaswort::CheckLogin()
 {
     runWhileWaiting();
+    LoginBackend *backend = InstalledLoginBackend();
+    if (!backend)
+        return;
     WaitCursor wait;
     if (!ConnectDatabase())
         return;
-    if (!dmH->UpdateDBToActualVersion()) {
+    if (!backend->UpdateStructure()) {
         // The structure was refused: the program ends, no password step follows.
         m_terminate = true;
         reject();
@@ -345,12 +253,12 @@ void TfrPaswort::CheckLogin()
     }
     const QString password = edPasswort->text();
     if (!AdminZugangscode.isEmpty() && password == AdminZugangscode) {
-        LoginBuiltinAdmin();
+        backend->LoginBuiltinAdmin();
         m_loginOk = true;
         accept();
         return;
     }
-    if (LoginByPassword(password, CurrentUser)) {
+    if (backend->LoginByPassword(password)) {
         m_loginOk = true;
         accept();
         return;
@@ -358,15 +266,6 @@ void TfrPaswort::CheckLogin()
     edPasswort->clear();
     edPasswort->setFocus();
     Ui().error(QStringLiteral("Das Paßwort ist unbekannt!!!!"));
-}
-
-void LoginBuiltinAdmin()
-{
-    CurrentUser.Passwort = AdminZugangscode;
-    CurrentUser.Kurzzeichen = QStringLiteral("@@");
-    CurrentUser.Username = QStringLiteral("Admin");
-    CurrentUser.PrgKey = kRechtAdmin;
-    CurrentUser.EMail = kAdminEMail;
 }
 
 bool ShowLogin(std::function<void()> whileWaiting)

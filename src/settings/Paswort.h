@@ -9,7 +9,6 @@ class QLineEdit;
 class QListWidget;
 class QStatusBar;
 class QToolButton;
-struct ConnectionParams;
 
 // The login: choice of the database file, connection, structure check, user by password.
 class TfrPaswort : public QDialog
@@ -61,10 +60,6 @@ bool ShowLogin(std::function<void()> whileWaiting = {});
 // The row the login preselects: with two or more files the remembered file while it is listed,
 // else the remembered position; -1 for none.
 int LoginPreselection(const QStringList &files, int storedIndex, const QString &storedName);
-// Logs the built-in administrator in.
-void LoginBuiltinAdmin();
 // The server text of the connection settings: the server, with "/" and the port for TCP/IP
 // when the port is neither empty nor 3050.
 QString LoginServerString(const QString &protocol, const QString &server, const QString &port);
-// The connection the settings and a chosen file name describe.
-ConnectionParams LoginConnectionParams(const QString &fileName);

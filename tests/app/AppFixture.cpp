@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "DataLogin.h"
 #include "FRPrint.h"
 #include "FreshDatabase.h"
 #include "Paswort.h"

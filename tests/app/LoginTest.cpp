@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Benutzer.h"
+#include "DataLogin.h"
 #include "Datensicherung.h"
 #include "Errors.h"
 #include "IniFile.h"

@@ -1,16 +1,31 @@
 // Preloaded into the program (LD_PRELOAD) by the start test: answers the login dialog through
 // its widgets as a user would and reports on stdout when the main window appears, then ends
-// the program's message loop. TNX_DRIVE_LOGIN is the password to type, or "Abbrechen".
+// the program's message loop. TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also
+// reports whether the database client was loaded when the login appeared, and the text of a
+// message box, which it closes.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 
+#include <link.h>
+
 namespace {
+
+bool DatabaseClientLoaded()
+{
+    return dl_iterate_phdr(
+               [](dl_phdr_info *info, size_t, void *) {
+                   return QByteArray(info->dlpi_name).contains("libfbclient") ? 1 : 0;
+               },
+               nullptr)
+           != 0;
+}
 
 class LoginDriver : public QObject
 {
@@ -28,8 +43,14 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !widget->isWindow())
             return false;
-        if (widget->objectName() == QLatin1String("frPaswort") && !m_answered) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            std::printf("Meldung: %s\n", qPrintable(box->text()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        } else if (widget->objectName() == QLatin1String("frPaswort") && !m_answered) {
             m_answered = true;
+            std::printf("Anmeldung: Datenbankclient %s\n", DatabaseClientLoaded() ? "geladen" : "nicht geladen");
+            std::fflush(stdout);
             // As a user does: a moment after the dialog appeared.
             QTimer::singleShot(300, widget, [widget] { Answer(widget); });
         } else if (widget->objectName() == QLatin1String("frMain1") && !m_reported) {

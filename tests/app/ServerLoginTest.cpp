@@ -2,6 +2,7 @@
 // (README: "Eine Datenbank für mehrere Computer"). The server is the private one scripts/test
 // starts on loopback; it announces its port in TORNALBEX_TEST_FB_PORT.
 #include "AppFixture.h"
+#include "DataLogin.h"
 #include "Gaue.h"
 #include "Paswort.h"
 #include "Query.h"
