@@ -118,18 +118,26 @@ TEST(Login, ServerString)
 
 TEST(Login, DialogHeightAndPreselection)
 {
-    struct Case { QStringList files; int height; int preselected; };
+    // Files of the folder; the database files among them are listed, in order of their names
+    // without regard to case.
+    struct Case { QStringList files; QStringList listed; int height; int preselected; };
     const Case cases[] = {
-        {{}, 244, -1},
-        {{QStringLiteral("EINS.FDB")}, 244, -1},
-        {{QStringLiteral("A.fdb"), QStringLiteral("B.FDB")}, 480, 1},
+        {{}, {}, 244, -1},
+        {{QStringLiteral("EINS.FDB")}, {QStringLiteral("EINS.FDB")}, 244, -1},
+        {{QStringLiteral("b.FDB"), QStringLiteral("A.fdb")}, {QStringLiteral("A.fdb"), QStringLiteral("b.FDB")}, 480, 1},
+        {{QStringLiteral("Liga.fdb.bak"), QStringLiteral("Liga.fdb"), QStringLiteral("fdb"), QStringLiteral("Liga.gdb")},
+         {QStringLiteral("Liga.fdb")}, 244, -1},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
         AppFixture app(c.files);
         Datenbankauswahl = 1;
         TfrPaswort dialog;
         dialog.show();
-        EXPECT_EQ(dialog.flbDatenbanken->count(), c.files.size());
+        QStringList listed;
+        for (int i = 0; i < dialog.flbDatenbanken->count(); ++i)
+            listed << dialog.flbDatenbanken->item(i)->text();
+        EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(dialog.height(), c.height);
         EXPECT_EQ(dialog.flbDatenbanken->currentRow(), c.preselected);
         dialog.close();
