@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- delegates
 
 ChoiceDelegate::ChoiceDelegate(Choices choices, QObject *parent)
@@ -245,6 +247,7 @@ void DbGrid::applyColumns()
 {
     if (!m_query)
         return;
+    applyColumnDelegates();
     if (!m_columns.isEmpty()) {
         setColumns(m_columns);
         return;
@@ -283,9 +286,28 @@ void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths
 
 void DbGrid::setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate)
 {
-    const int i = columnOf(column);
-    if (i >= 0)
-        setItemDelegateForColumn(i, delegate);
+    const QString name = column.toUpper();
+    auto it = std::find_if(m_columnDelegates.begin(), m_columnDelegates.end(),
+                           [&name](const auto &entry) { return entry.first == name; });
+    if (it != m_columnDelegates.end())
+        it->second = delegate;
+    else
+        m_columnDelegates.append({name, delegate});
+    applyColumnDelegates();
+}
+
+void DbGrid::applyColumnDelegates()
+{
+    if (!m_query || !model())
+        return;
+    // A column's position may change with the SQL: every column gets its delegate anew.
+    for (int i = 0; i < model()->columnCount(); ++i)
+        setItemDelegateForColumn(i, nullptr);
+    for (const auto &[name, delegate] : m_columnDelegates) {
+        const int i = columnOf(name);
+        if (i >= 0 && delegate)
+            setItemDelegateForColumn(i, delegate);
+    }
 }
 
 void DbGrid::saveLayout(IniFile &ini, const QString &section) const

@@ -88,6 +88,8 @@ public:
 
     // Visible columns in this order with these widths; the others are hidden.
     void setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths);
+    // The delegate of a column by its name; it also takes effect when the query gets its
+    // columns only later (opened after this call) or anew (another SQL).
     void setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate);
     int columnOf(const QString &name) const;
 
@@ -122,6 +124,7 @@ private:
     void applyStateColour();
 
     void applyColumns();
+    void applyColumnDelegates();
     // Room for a column's title.
     int titleWidth(int logical) const;
     // The next (or previous) visible column of the current row; false in the last (first) one.
@@ -137,4 +140,5 @@ private:
     bool m_refusing = false;     // the refusal is on the screen
     bool m_refusalShown = false; // ... or was, while the event that left the cell is handled
     QVector<std::pair<QString, int>> m_columns; // the layout given, kept across re-opens
+    QVector<std::pair<QString, QPointer<QAbstractItemDelegate>>> m_columnDelegates;
 };

@@ -949,3 +949,83 @@ TEST_F(ErgebnisMeldungWindow, StepKeysMoveTheFocusAndTabReachesEveryStepOfARepor
 }
 
 } // namespace
+namespace {
+
+// The colour a user sees in a cell of a grid: a pixel inside the cell, off its text.
+QColor PaintedColour(DbGrid *grid, int row, const QString &column)
+{
+    const QModelIndex cell = grid->model()->index(row, grid->columnOf(column));
+    grid->scrollTo(cell);
+    const QRect rect = grid->visualRect(cell);
+    return grid->viewport()->grab().toImage().pixelColor(rect.left() + 2, rect.top() + 2);
+}
+
+// A group of four teams plays six rounds; at 50 percent a regular shooter needs three matches.
+// Adler's regular shooters have shot 2, 3 and 4 matches by round 4; a substitute shot one.
+TEST_F(ErgebnisMeldungWindow, MatchCountsColouredByThePercentageRuleInTheSecondHalf)
+{
+    d->exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 4 WHERE LIGAGRUPPE_ID = :P1"), {gruppe});
+    d->exec(QStringLiteral("UPDATE SAISONEN SET PROZENTREGELUNG = 50 WHERE SAISON_ID = :P1"), {saison});
+    const int adler = d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt();
+    const int ersatz = d->pass(70104, adler, QStringLiteral("Adler4"));
+    const int w3 = d->wettkampf(gruppe, 3, QDate(2025, 10, 18), a, b);
+    const int w4 = d->wettkampf(gruppe, 4, QDate(2025, 10, 25), a, b);
+    const int h1 = d->header(w1), h2 = d->header(w2), h3 = d->header(w3), h4 = d->header(w4);
+    for (int i = 0; i < 3; ++i)
+        d->start(h1, passA[i], 'H', 380);
+    d->start(h2, passA[1], 'G', 381);
+    d->start(h2, passA[2], 'G', 382);
+    d->start(h3, passA[2], 'H', 383);
+    for (int i = 0; i < 3; ++i)
+        d->start(h4, passA[i], 'H', 384);
+    d->start(h4, ersatz, 'H', 385, QStringLiteral("N"), QStringLiteral("N"));
+    app.dm->qrAktiveSaison->refresh();
+    delete w;
+    w = new TfrErgebnisMeldung;
+    w->resize(1366, 768);
+    w->show();
+    QApplication::setActiveWindow(w);
+    Settle();
+
+    const QColor red(255, 191, 191), green(208, 248, 208);
+    const QColor plain = w->grH->palette().color(QPalette::Base);
+    auto colours = [&](DbGrid *grid) {
+        QMap<int, QColor> byPass;
+        EditableQuery *q = grid->query();
+        // The cursor stands off the counts, so none of them is painted as the selected cell.
+        placeCursor(grid, 0, QStringLiteral("SCHUETZE"));
+        for (int r = 0; r < q->rowCount(); ++r)
+            byPass.insert(q->valueAt(r, q->columnIndex(QStringLiteral("TEMP_PASSNR"))).toInt(),
+                          PaintedColour(grid, r, QStringLiteral("ANZAHLDURCHGAENGE")));
+        return byPass;
+    };
+
+    // Round 4 of 6, second half: below the rule light red, at and above it light green, the
+    // substitute plain; without "Anzahl Durchgänge anzeigen" nothing is coloured.
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("4"));
+    ASSERT_EQ(w->qrHErgebnisMeldung->rowCount(), 4);
+    EXPECT_EQ(colours(w->grH), (QMap<int, QColor>{{70101, plain}, {70102, plain}, {70103, plain}, {70104, plain}}));
+    w->cbShowAnzahlDurchgaenge->click();
+    Settle();
+    EXPECT_EQ(colours(w->grH), (QMap<int, QColor>{{70101, red}, {70102, green}, {70103, green}, {70104, plain}}));
+    QMap<int, int> counts;
+    for (int r = 0; r < w->qrHErgebnisMeldung->rowCount(); ++r)
+        counts.insert(w->qrHErgebnisMeldung->valueAt(r, w->qrHErgebnisMeldung->columnIndex(QStringLiteral("TEMP_PASSNR"))).toInt(),
+                      w->grH->model()->index(r, w->grH->columnOf(QStringLiteral("ANZAHLDURCHGAENGE"))).data().toInt());
+    EXPECT_EQ(counts, (QMap<int, int>{{70101, 2}, {70102, 3}, {70103, 4}, {70104, 0}}));
+
+    // Round 2, first half: the same regular shooters, on the guest page, stay plain.
+    key(Qt::Key_F7);
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+    w->pc1->setCurrentIndex(1);
+    Settle();
+    ASSERT_EQ(w->qrGErgebnisMeldung->rowCount(), 2);
+    EXPECT_EQ(colours(w->grG), (QMap<int, QColor>{{70102, plain}, {70103, plain}}));
+}
+
+} // namespace
