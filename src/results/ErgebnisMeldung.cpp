@@ -482,6 +482,10 @@ QWidget *TfrErgebnisMeldung::createReport()
     imGeprueft->setText(QStringLiteral("GEPRÜFT"));
     imGeprueft->setStyleSheet(QStringLiteral("QLabel { color: #1a7f1a; border: 3px solid #1a7f1a; border-radius: 48px; "
                                              "font-weight: bold; }"));
+    // Its place is kept while it is hidden: the pages below do not move when it appears.
+    QSizePolicy stampPolicy = imGeprueft->sizePolicy();
+    stampPolicy.setRetainSizeWhenHidden(true);
+    imGeprueft->setSizePolicy(stampPolicy);
     imGeprueft->setVisible(false);
     fields->addWidget(imGeprueft);
     layout->addLayout(fields);

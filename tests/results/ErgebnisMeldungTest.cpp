@@ -1029,3 +1029,25 @@ TEST_F(ErgebnisMeldungWindow, MatchCountsColouredByThePercentageRuleInTheSecondH
 }
 
 } // namespace
+namespace {
+
+// The verified stamp appears in a place kept for it: the pages and their rows stay where the
+// user's pointer is.
+TEST_F(ErgebnisMeldungWindow, VerifiedStampMovesNothing)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380);
+    Click(w->headerActions->Aktualisieren);
+    ASSERT_FALSE(w->imGeprueft->isVisible());
+    const QPoint pages = w->pc1->mapTo(w, QPoint(0, 0));
+    const QRect firstRow = w->grH->visualRect(w->grH->model()->index(0, w->grH->columnOf(QStringLiteral("RINGE"))));
+    Click(w->acGeprueftSetzen);
+    ASSERT_TRUE(w->imGeprueft->isVisible());
+    EXPECT_EQ(w->pc1->mapTo(w, QPoint(0, 0)), pages);
+    EXPECT_EQ(w->grH->visualRect(w->grH->model()->index(0, w->grH->columnOf(QStringLiteral("RINGE")))), firstRow);
+    Click(w->acGeprueftLoeschen);
+    EXPECT_FALSE(w->imGeprueft->isVisible());
+    EXPECT_EQ(w->pc1->mapTo(w, QPoint(0, 0)), pages);
+}
+
+} // namespace
