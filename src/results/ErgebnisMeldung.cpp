@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1644,23 +1645,55 @@ void TfrErgebnisMeldung::passNrCellLeft(EditableQuery &q, DbGrid *grid, const QM
         return;
     const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
     if (pass.passId <= 0) {
-        QTimer::singleShot(0, grid, [grid, previous] { grid->setCurrentIndex(previous); });
+        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
         InfoMessage(kPassNrFehlt);
         return;
     }
     q.setValue(QStringLiteral("PASS_ID"), pass.passId);
     q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
     const int ringeCol = grid->columnOf(QStringLiteral("RINGE"));
+    bool stored = false;
     RunGuarded([&] {
         ReleaseGuard done([this] { m_intermediatePost = false; });
         m_intermediatePost = true;
         q.post();
         q.edit();
+        stored = true;
     });
+    if (!stored) {
+        // A pass the checks refused (blocked, already in the report) is typed again at once.
+        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
+        return;
+    }
     QTimer::singleShot(0, grid, [grid, ringeCol] {
         if (grid->query()->currentRow() >= 0 && ringeCol >= 0)
             grid->setCurrentIndex(grid->model()->index(grid->query()->currentRow(), ringeCol));
     });
+}
+
+void TfrErgebnisMeldung::retypePassNr(DbGrid *grid, const QModelIndex &cell)
+{
+    EditableQuery &q = *grid->query();
+    if (!q.isEditing() || !cell.isValid() || cell.row() != q.currentRow())
+        return;
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit *editor = nullptr;
+    if (QWidget *w = QApplication::focusWidget()) {
+        editor = qobject_cast<QLineEdit *>(w);
+        if (!editor)
+            editor = w->findChild<QLineEdit *>();
+    }
+    if (!editor)
+        return;
+    // The district's digits stay, the rest is selected to be typed over.
+    const QString prefix = QString::number(PassNrPrefix(dmH->qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt()));
+    const QString text = editor->text();
+    if (text.startsWith(prefix) && text.size() > prefix.size())
+        editor->setSelection(int(prefix.size()), int(text.size() - prefix.size()));
+    else
+        editor->selectAll();
 }
 
 QColor TfrErgebnisMeldung::AnzahlDurchgaengeColour(EditableQuery *rows, int row)

@@ -158,6 +158,9 @@ private:
     void postAndMoveTo(DbGrid *grid, int row, int column);
     void applyProtection(EditableQuery &q, bool newRow);
     void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
+    // The cursor back in the pass-number cell, its editor open with the digits after the
+    // district's prefix selected.
+    void retypePassNr(DbGrid *grid, const QModelIndex &cell);
     void vorbelegungAbgebrochen(const ErgebnisRules::VorbelegungsStopp &stopp);
     // The chosen report's header as the rules of its rows read it.
     ErgebnisRules::MeldungKopf meldungKopf() const;

@@ -485,12 +485,14 @@ TEST_F(ErgebnisMeldungWindow, GridKeysInEveryColumn)
 
                     switch (k.key) {
                     case Qt::Key_Return: {
-                        // On to the next column, in the same row; the pass number's next stop is the rings.
+                        // On to the next column, in the same row; the pass number's next stop is the
+                        // rings, a refused one is typed again.
                         EXPECT_TRUE(q->isEditing());
                         EXPECT_EQ(keyAt(grid), ids[row]);
                         const int at = int(columns.indexOf(column));
-                        const QString next = column == QLatin1String("TEMP_PASSNR") ? QStringLiteral("RINGE")
-                                                                                     : columns.value(at + 1, column);
+                        const QString next = column != QLatin1String("TEMP_PASSNR") ? columns.value(at + 1, column)
+                                             : refused                                ? column
+                                                                                      : QStringLiteral("RINGE");
                         EXPECT_EQ(columnAt(grid), next);
                         break;
                     }
@@ -1048,6 +1050,47 @@ TEST_F(ErgebnisMeldungWindow, VerifiedStampMovesNothing)
     Click(w->acGeprueftLoeschen);
     EXPECT_FALSE(w->imGeprueft->isVisible());
     EXPECT_EQ(w->pc1->mapTo(w, QPoint(0, 0)), pages);
+}
+
+} // namespace
+namespace {
+
+// A pass number the checks refuse (already in the report, blocked) or that names no pass keeps
+// the cursor in its cell with the digits after the district's prefix selected: the official
+// types the right ones over them at once.
+TEST_F(ErgebnisMeldungWindow, RefusedPassNumberIsTypedAgainInItsCell)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
+    d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
+            QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
+    Click(w->headerActions->Aktualisieren);
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    for (const char *refused : {"101", "106", "999"}) {
+        SCOPED_TRACE(refused);
+        app.user.clear();
+        key(Qt::Key_Insert);
+        typeKeys(QString::fromLatin1(refused));
+        key(Qt::Key_Return);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+        EXPECT_EQ(columnAt(w->grH), QStringLiteral("TEMP_PASSNR"));
+        QLineEdit *edit = focusedEdit();
+        ASSERT_NE(edit, nullptr) << "the cell is open";
+        EXPECT_EQ(edit->text(), QStringLiteral("70") + QLatin1String(refused));
+        EXPECT_EQ(edit->selectedText(), QLatin1String(refused));
+        typeKeys(QStringLiteral("102"));
+        EXPECT_EQ(edit->text(), QStringLiteral("70102"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+        EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("PASS_ID")).toInt(), passA[1]);
+        typeKeys(QStringLiteral("371"));
+        key(Qt::Key_Up);
+        ASSERT_EQ(stored('H', w1), (QMap<int, double>{{70101, 380.0}, {70102, 371.0}}));
+        d->exec(QStringLiteral("DELETE FROM ERGEBNISMELDUNG WHERE PASS_ID = :P1"), {passA[1]});
+        Click(w->heimActions->Aktualisieren);
+        placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    }
 }
 
 } // namespace
