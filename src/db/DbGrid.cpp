@@ -243,6 +243,18 @@ int DbGrid::columnOf(const QString &name) const
     return m_query ? m_query->columnIndex(name) : -1;
 }
 
+int DbGrid::edgeColumn(bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    const int n = header->count();
+    for (int i = 0; i < n; ++i) {
+        const int logical = header->logicalIndex(first ? i : n - 1 - i);
+        if (!isColumnHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
 void DbGrid::applyColumns()
 {
     if (!m_query)

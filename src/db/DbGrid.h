@@ -92,6 +92,8 @@ public:
     // columns only later (opened after this call) or anew (another SQL).
     void setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate);
     int columnOf(const QString &name) const;
+    // The first (or last) visible column in the order shown; -1 without columns.
+    int edgeColumn(bool first) const;
 
     // Column order, widths and visibility under a section of "FormDefaults.ini".
     void saveLayout(IniFile &ini, const QString &section) const;

@@ -1002,6 +1002,27 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
             break;
         }
     }
+    if (editing && (k == Qt::Key_Tab || k == Qt::Key_Backtab) && !mods.testFlag(Qt::ControlModifier) &&
+        !mods.testFlag(Qt::AltModifier)) {
+        // Tab past a row's last column (Shift+Tab before its first) leaves the row: stored first,
+        // as the arrow keys do; below the last row the next one begins.
+        const bool back = k == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
+        const int edge = grid->edgeColumn(back);
+        if (column != edge)
+            return false;
+        if (back) {
+            if (row > 0)
+                postAndMoveTo(grid, row - 1, grid->edgeColumn(false));
+            return true;
+        }
+        if (lastRow) {
+            if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) > 0)
+                actions->Einfuegen->trigger();
+            return true;
+        }
+        postAndMoveTo(grid, row + 1, grid->edgeColumn(true));
+        return true;
+    }
     if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
         if (editing)
             return false;

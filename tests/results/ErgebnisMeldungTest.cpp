@@ -1094,3 +1094,78 @@ TEST_F(ErgebnisMeldungWindow, RefusedPassNumberIsTypedAgainInItsCell)
 }
 
 } // namespace
+namespace {
+
+// Tab at a row's last column leaves the row as the arrow keys do: the row is stored first, and
+// the cursor shown is always on the row the query stands on. Shift+Tab at the first column goes
+// back the same way; a refused row keeps the cursor.
+TEST_F(ErgebnisMeldungWindow, TabAtTheLastColumnStoresTheRowBeforeItLeaves)
+{
+    const int h1 = d->header(w1);
+    const int first = d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    const int second = d->start(h1, passA[1], 'H', 370, QStringLiteral("N"), QStringLiteral("N"));
+    Click(w->headerActions->Aktualisieren);
+    DbGrid *grid = w->grH;
+    EditableQuery *q = w->qrHErgebnisMeldung;
+    const QString last = visibleColumns(grid).last();
+    const QString firstColumn = visibleColumns(grid).first();
+    auto ringsOf = [&](int id) {
+        return d->value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {id}).toDouble();
+    };
+    auto shownRow = [&] { return grid->currentIndex().row(); };
+
+    // The first row: its rings changed, Enter to the last column, Tab.
+    placeCursor(grid, 0, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("381"));
+    while (columnAt(grid) != last)
+        key(Qt::Key_Return);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(ringsOf(first), 381.0) << "stored before the cursor left";
+    EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(keyAt(grid), second);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), firstColumn);
+
+    // Shift+Tab at the first column of an edited row: stored, back to the previous row's last column.
+    placeCursor(grid, 1, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("371"));
+    key(Qt::Key_Return);
+    placeCursor(grid, 1, firstColumn);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(ringsOf(second), 371.0);
+    EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(keyAt(grid), first);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), last);
+
+    // The last row: Tab stores it and begins the next, as Down does.
+    placeCursor(grid, 1, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("372"));
+    placeCursor(grid, 1, last);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(ringsOf(second), 372.0);
+    EXPECT_EQ(q->state(), EditableQuery::State::Insert);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), QStringLiteral("TEMP_PASSNR"));
+    key(Qt::Key_Escape);
+
+    // A refused row keeps the cursor where it was.
+    placeCursor(grid, 0, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("382"));
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70101, 'Sperre')"));
+    placeCursor(grid, 0, last);
+    app.user.clear();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_TRUE(q->isEditing());
+    EXPECT_EQ(keyAt(grid), first);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), last);
+    EXPECT_EQ(ringsOf(first), 381.0);
+}
+
+} // namespace
