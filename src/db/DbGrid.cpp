@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -266,8 +267,9 @@ void DbGrid::applyColumns()
     }
     for (int i = 0; i < m_query->columnCountTotal(); ++i) {
         setColumnHidden(i, m_query->column(i).hidden);
-        if (!m_query->column(i).hidden && columnWidth(i) < titleWidth(i))
-            setColumnWidth(i, titleWidth(i));
+        const int least = std::max(titleWidth(i), valueWidth(i));
+        if (!m_query->column(i).hidden && columnWidth(i) < least)
+            setColumnWidth(i, least);
     }
 }
 
@@ -275,6 +277,26 @@ int DbGrid::titleWidth(int logical) const
 {
     // The header's own measure of its title, sort arrow included.
     return horizontalHeader()->sectionSizeHint(logical);
+}
+
+int DbGrid::valueWidth(int logical) const
+{
+    if (!m_query || logical < 0 || logical >= m_query->columnCountTotal())
+        return 0;
+    const QString widest = m_widestValues.value(m_query->column(logical).name);
+    if (widest.isEmpty())
+        return 0;
+    // The item delegate keeps a margin on both sides of a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(widest) + 2 * margin + 2;
+}
+
+void DbGrid::setColumnMinimumText(const QString &column, const QString &widest)
+{
+    m_widestValues.insert(column.toUpper(), widest);
+    const int logical = columnOf(column);
+    if (logical >= 0 && columnWidth(logical) < valueWidth(logical))
+        setColumnWidth(logical, valueWidth(logical));
 }
 
 void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths)
@@ -291,7 +313,7 @@ void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths
         if (logical < 0)
             continue;
         setColumnHidden(logical, false);
-        setColumnWidth(logical, std::max(width, titleWidth(logical)));
+        setColumnWidth(logical, std::max({width, titleWidth(logical), valueWidth(logical)}));
         header->moveSection(header->visualIndex(logical), visual++);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "EditableQuery.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -95,6 +96,10 @@ public:
     // The first (or last) visible column in the order shown; -1 without columns.
     int edgeColumn(bool first) const;
 
+    // A column is never narrower than this text needs (its widest value), whatever width its
+    // layout gives it.
+    void setColumnMinimumText(const QString &column, const QString &widest);
+
     // Column order, widths and visibility under a section of "FormDefaults.ini".
     void saveLayout(IniFile &ini, const QString &section) const;
     // False when the section holds no layout.
@@ -129,6 +134,8 @@ private:
     void applyColumnDelegates();
     // Room for a column's title.
     int titleWidth(int logical) const;
+    // Room for the widest value given for a column, 0 when none is given.
+    int valueWidth(int logical) const;
     // The next (or previous) visible column of the current row; false in the last (first) one.
     bool moveToNextColumn(bool back);
 
@@ -143,4 +150,5 @@ private:
     bool m_refusalShown = false; // ... or was, while the event that left the cell is handled
     QVector<std::pair<QString, int>> m_columns; // the layout given, kept across re-opens
     QVector<std::pair<QString, QPointer<QAbstractItemDelegate>>> m_columnDelegates;
+    QHash<QString, QString> m_widestValues;
 };

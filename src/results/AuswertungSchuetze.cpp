@@ -66,6 +66,7 @@ void SetGridColumns(DbGrid *grid, EditableQuery *query, const GridColumn (&colum
         query->setDisplayLabel(QString::fromUtf8(c.name), caption);
         layout.push_back({QString::fromUtf8(c.name), std::max(c.width, metrics.horizontalAdvance(caption) + 14)});
     }
+    grid->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     grid->setColumns(layout);
 }
 

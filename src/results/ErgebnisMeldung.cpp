@@ -574,6 +574,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     GuardedConnect(rows, &EditableQuery::stateChanged, this, [this] { rowActionsChanged(); });
     GuardedConnect(rows, &EditableQuery::currentRowChanged, this, [this] { rowActionsChanged(); });
     grid->setQuery(rows);
+    grid->setColumnMinimumText(QStringLiteral("TEMP_PASSNR"), QString::fromLatin1(kLongestPassNr));
     grid->setColumns({{QStringLiteral("TEMP_PASSNR"), 95}, {QStringLiteral("SCHUETZE"), 203},
                       {QStringLiteral("RINGE"), 66}, {QStringLiteral("AK"), 33}, {QStringLiteral("ST"), 33},
                       {QStringLiteral("MW"), 33}, {QStringLiteral("ANZAHLDURCHGAENGE"), 57},
