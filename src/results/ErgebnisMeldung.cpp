@@ -8,6 +8,7 @@
 #include "ErgebnisMeldungRules.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ListBase.h"
 #include "Paesse.h"
 #include "Pruefungsergebnis.h"
@@ -411,6 +412,8 @@ QWidget *TfrErgebnisMeldung::createReport()
     auto *box = new QGroupBox(QStringLiteral("RWK-Ergebnismeldung"));
     auto *layout = new QVBoxLayout(box);
     headerActions = new QueryActions(qrErgebnisHeader, this, QStringLiteral("Header"));
+    // The header's keys are the rows' with Shift: the rows' keys act in their grids.
+    headerActions->useKeys({}, Qt::ShiftModifier);
     headerActions->setInsertHandler([this] { ErgebnisHeaderEinfuegen(); });
     headerActions->setDeleteHandler([this] {
         if (!qrErgebnisHeader->isEmpty() && qrErgebnisHeader->currentRow() >= 0 &&
@@ -444,6 +447,8 @@ QWidget *TfrErgebnisMeldung::createReport()
     acGeprueftSetzen->setObjectName(QStringLiteral("acGeprueftSetzen"));
     acGeprueftLoeschen = bar2->addAction(QStringLiteral("Geprüft löschen"));
     acGeprueftLoeschen->setObjectName(QStringLiteral("acGeprueftLoeschen"));
+    SetActionKey(acGeprueftSetzen, QKeySequence(Qt::CTRL | Qt::Key_G));
+    SetActionKey(acGeprueftLoeschen, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     GuardedConnect(acGeprueftSetzen, &QAction::triggered, this, [this] { setGeprueft(true); });
     GuardedConnect(acGeprueftLoeschen, &QAction::triggered, this, [this] { setGeprueft(false); });
     GuardedConnect(cbShowAnzahlDurchgaenge, &QCheckBox::toggled, this, [this](bool on) {
@@ -496,9 +501,11 @@ QWidget *TfrErgebnisMeldung::createReport()
     acAutoEdit->setObjectName(QStringLiteral("acAutoEdit"));
     acAutoEdit->setCheckable(true);
     acAutoEdit->setToolTip(QStringLiteral("Felder gehen automatisch auf Edit"));
+    SetActionKey(acAutoEdit, QKeySequence(Qt::Key_F8));
     GuardedConnect(acAutoEdit, &QAction::triggered, this, &TfrErgebnisMeldung::AutoEditUmschalten);
     acAuswertungSchuetze = new QAction(QStringLiteral("Auswertung Schütze"), this);
     acAuswertungSchuetze->setObjectName(QStringLiteral("acAuswertungSchuetze"));
+    SetActionKey(acAuswertungSchuetze, QKeySequence(Qt::Key_F4));
     GuardedConnect(acAuswertungSchuetze, &QAction::triggered, this, &TfrErgebnisMeldung::AuswertungSchuetze);
 
     pc1 = new QTabWidget(box);
@@ -556,6 +563,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *grid = new DbGrid(page);
     grid->setObjectName(heim ? QStringLiteral("grH") : QStringLiteral("grG"));
     actions->setGrid(grid);
+    actions->useKeys({grid});
     actions->setInsertHandler([this, rows, grid] { rowInsert(*rows, grid); });
     actions->setDeleteHandler([this, rows] { rowDelete(*rows); });
     // "Einfügen" stores the row being typed and opens the next one.
@@ -563,6 +571,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *passNrSuchen = new QAction(QStringLiteral("PassNr suchen"), this);
     passNrSuchen->setObjectName(heim ? QStringLiteral("acHPassNrSuchen") : QStringLiteral("acGPassNrSuchen"));
     passNrSuchen->setEnabled(false);
+    SetActionKey(passNrSuchen, QKeySequence(Qt::Key_F3), {grid});
     GuardedConnect(passNrSuchen, &QAction::triggered, this, [this, heim] { PassNrSuchen(heim); });
     (heim ? acHPassNrSuchen : acGPassNrSuchen) = passNrSuchen;
     auto *bar = new QToolBar(page);
@@ -611,6 +620,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *calc = new QAction(QStringLiteral("Ø-Berechnen"), this);
     calc->setObjectName(heim ? QStringLiteral("acHeimDurchschnittCalc") : QStringLiteral("acGastDurchschnittCalc"));
     calc->setEnabled(false);
+    SetActionKey(calc, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), {page});
     GuardedConnect(calc, &QAction::triggered, this, [this, heim] { DurchschnittBerechnen(heim); });
     (heim ? acHeimDurchschnittCalc : acGastDurchschnittCalc) = calc;
     auto *calcButton = new QToolButton(page);
@@ -953,10 +963,14 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
     const int row = q.currentRow();
     const int column = grid->currentIndex().column();
     const bool lastRow = row < 0 || (row == q.rowCount() - 1 && q.atEnd());
+    // Insert, F2, F3, F4, Escape and Ctrl+Del are the keys of the row bar's actions.
     if (mods == Qt::NoModifier) {
         switch (k) {
-        case Qt::Key_Insert:
-            actions->Einfuegen->trigger();
+        case Qt::Key_Escape:
+            // A cell editor takes Escape before the action's key: the row goes with it all the same.
+            if (!editing)
+                return false;
+            actions->Verwerfen->trigger();
             return true;
         case Qt::Key_Down:
             // Below the last row of a report the next one begins.
@@ -978,27 +992,6 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         case Qt::Key_PageUp:
             // The grid moves once the row is stored; a refused row keeps the cursor.
             return editing && !postRow(grid);
-        case Qt::Key_Escape:
-            if (!editing)
-                return false;
-            grid->discardEdit();
-            actions->Verwerfen->trigger();
-            return true;
-        case Qt::Key_F2:
-            // The keyboard's "Bearbeiten": the row opens and so does the cell.
-            if (editing || row < 0)
-                return false;
-            actions->Bearbeiten->trigger();
-            if (q.isEditing() && grid->currentIndex().isValid() &&
-                (q.flags(grid->currentIndex()) & Qt::ItemIsEditable))
-                grid->edit(grid->currentIndex());
-            return true;
-        case Qt::Key_F3:
-            (grid == grH ? acHPassNrSuchen : acGPassNrSuchen)->trigger();
-            return true;
-        case Qt::Key_F4:
-            acAuswertungSchuetze->trigger();
-            return true;
         default:
             break;
         }
@@ -1024,12 +1017,6 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         postAndMoveTo(grid, row + 1, grid->edgeColumn(true));
         return true;
     }
-    if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
-        if (editing)
-            return false;
-        actions->Loeschen->trigger();
-        return true;
-    }
     // "Auto Edit": typing into a browsed row starts editing it. Without it the browsed row takes
     // nothing, and the typing does not move the cursor to a row whose cell begins alike either.
     const QString text = key->text();
@@ -1037,7 +1024,8 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         text.at(0).isPrint()) {
         if (!acAutoEdit->isChecked() || row < 0)
             return true;
-        actions->Bearbeiten->trigger();
+        // The key itself then opens the cell with what it types.
+        q.edit();
     }
     return false;
 }

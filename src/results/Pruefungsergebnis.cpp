@@ -135,6 +135,8 @@ TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
     acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
     acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
     acAuswertungSchuetzen = make(QStringLiteral("Auswertung Schütze"), QStringLiteral("acAuswertungSchuetzen"));
+    // As in the result entry.
+    acAuswertungSchuetzen->setShortcut(QKeySequence(Qt::Key_F4));
     GuardedConnect(acPruefungStarten, &QAction::triggered, this, &TfrPruefungsergebnis::acPruefungStartenExecute);
     GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(PrintMode::Vorschau); });
     GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(PrintMode::Drucken); });

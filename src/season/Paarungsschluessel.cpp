@@ -5,6 +5,7 @@
 #include "Wexllib.h"
 #include "Disziplinen.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 
@@ -78,6 +79,12 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     acLoeschen2 = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen2"));
     acBestaetigen2 = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen2"));
     acVerwerfen2 = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen2"));
+    // The pairings' keys are the record keys, in their own part of the window.
+    SetActionKey(acBearbeiten2, RecordKeySequence(RecordKey::Bearbeiten), {keys});
+    SetActionKey(acAppend2, RecordKeySequence(RecordKey::Einfuegen), {keys});
+    SetActionKey(acLoeschen2, RecordKeySequence(RecordKey::Loeschen), {keys});
+    SetActionKey(acBestaetigen2, RecordKeySequence(RecordKey::Bestaetigen), {keys});
+    SetActionKey(acVerwerfen2, RecordKeySequence(RecordKey::Verwerfen), {keys});
     GuardedConnect(acBearbeiten2, &QAction::triggered, this, [this] { qr2->edit(); });
     GuardedConnect(acAppend2, &QAction::triggered, this, [this] {
         qr2->last();

@@ -650,7 +650,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
             << bar;
         EXPECT_TRUE(toolBar->actions().contains(w->acAutoEdit)) << "one toggle for both pages";
     }
-    EXPECT_EQ(w->acAutoEdit->toolTip(), QStringLiteral("Felder gehen automatisch auf Edit"));
+    EXPECT_EQ(w->acAutoEdit->toolTip(), QStringLiteral("Felder gehen automatisch auf Edit (F8)")) << "the hint names the key";
 
     Click(w->headerActions->Einfuegen);
     EXPECT_FALSE(w->acHPassNrSuchen->isEnabled()) << "no row is typed";
