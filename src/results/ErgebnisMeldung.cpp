@@ -503,6 +503,11 @@ QWidget *TfrErgebnisMeldung::createReport()
     acAutoEdit->setToolTip(QStringLiteral("Felder gehen automatisch auf Edit"));
     SetActionKey(acAutoEdit, QKeySequence(Qt::Key_F8));
     GuardedConnect(acAutoEdit, &QAction::triggered, this, &TfrErgebnisMeldung::AutoEditUmschalten);
+    // The regular shooters are marked in round 1 with one key, "+" as on the number pad.
+    acStammSchuetze = new QAction(QStringLiteral("Stamm-Schütze"), this);
+    acStammSchuetze->setObjectName(QStringLiteral("acStammSchuetze"));
+    acStammSchuetze->setEnabled(false);
+    GuardedConnect(acStammSchuetze, &QAction::triggered, this, &TfrErgebnisMeldung::StammSchuetzeUmschalten);
     acAuswertungSchuetze = new QAction(QStringLiteral("Auswertung Schütze"), this);
     acAuswertungSchuetze->setObjectName(QStringLiteral("acAuswertungSchuetze"));
     SetActionKey(acAuswertungSchuetze, QKeySequence(Qt::Key_F4));
@@ -572,12 +577,14 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     passNrSuchen->setObjectName(heim ? QStringLiteral("acHPassNrSuchen") : QStringLiteral("acGPassNrSuchen"));
     passNrSuchen->setEnabled(false);
     SetActionKey(passNrSuchen, QKeySequence(Qt::Key_F3), {grid});
+    SetActionKey(acStammSchuetze, QKeySequence(Qt::Key_Plus), {grid});
     GuardedConnect(passNrSuchen, &QAction::triggered, this, [this, heim] { PassNrSuchen(heim); });
     (heim ? acHPassNrSuchen : acGPassNrSuchen) = passNrSuchen;
     auto *bar = new QToolBar(page);
     bar->setObjectName(heim ? QStringLiteral("tbHeim") : QStringLiteral("tbGast"));
     for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
-                       actions->Verwerfen, actions->Aktualisieren, acAutoEdit, passNrSuchen, acAuswertungSchuetze})
+                       actions->Verwerfen, actions->Aktualisieren, acAutoEdit, acStammSchuetze, passNrSuchen,
+                       acAuswertungSchuetze})
         bar->addAction(a);
     layout->addWidget(bar);
     GuardedConnect(rows, &EditableQuery::stateChanged, this, [this] { rowActionsChanged(); });
@@ -948,6 +955,13 @@ bool TfrErgebnisMeldung::windowKey(QWidget *widget, QKeyEvent *key)
         pc1->setCurrentIndex(pc1->currentIndex() == 0 ? 1 : 0);
         return true;
     }
+    if (widget == grWettkampf && (k == Qt::Key_Down || k == Qt::Key_Up) && mods == Qt::NoModifier) {
+        // A match takes two lines: one arrow key goes on by a match.
+        const int match = std::max(0, grWettkampf->currentRow()) / 2 + (k == Qt::Key_Down ? 1 : -1);
+        if (match >= 0 && 2 * match < grWettkampf->rowCount())
+            grWettkampf->setCurrentCell(2 * match, std::max(0, grWettkampf->currentColumn()));
+        return true;
+    }
     if (DbGrid *grid = rowGridOf(widget))
         return rowGridKey(grid, key);
     return false;
@@ -963,6 +977,11 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
     const int row = q.currentRow();
     const int column = grid->currentIndex().column();
     const bool lastRow = row < 0 || (row == q.rowCount() - 1 && q.atEnd());
+    // A cell editor takes "+" as text before the action's key could act: the row's mark it is.
+    if (k == Qt::Key_Plus && !mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) && editing) {
+        acStammSchuetze->trigger();
+        return true;
+    }
     // Insert, F2, F3, F4, Escape and Ctrl+Del are the keys of the row bar's actions.
     if (mods == Qt::NoModifier) {
         switch (k) {
@@ -1399,6 +1418,7 @@ void TfrErgebnisMeldung::applyProtection(EditableQuery &q, bool newRow)
     q.setColumnReadOnly(QStringLiteral("TEMP_PASSNR"), p.passNrReadOnly);
     q.setColumnReadOnly(QStringLiteral("GEAENDERT"), p.aenderungReadOnly);
     q.setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), p.aenderungReadOnly);
+    rowActionsChanged();
 }
 
 void TfrErgebnisMeldung::rowNewRecord(EditableQuery &q, bool heim)
@@ -1562,6 +1582,20 @@ void TfrErgebnisMeldung::rowActionsChanged()
     acGPassNrSuchen->setEnabled(qrGErgebnisMeldung->isEditing());
     const EditableQuery *visible = pc1->currentIndex() == 0 ? qrHErgebnisMeldung : qrGErgebnisMeldung;
     acAuswertungSchuetze->setEnabled(visible->currentRow() >= 0);
+    const int st = visible->columnIndex(QStringLiteral("ST"));
+    acStammSchuetze->setEnabled(visible->isEditing() && st >= 0 && !visible->column(st).readOnly);
+}
+
+void TfrErgebnisMeldung::StammSchuetzeUmschalten()
+{
+    DbGrid *grid = pc1->currentIndex() == 0 ? grH : grG;
+    EditableQuery &q = *grid->query();
+    const int st = q.columnIndex(QStringLiteral("ST"));
+    if (!q.isEditing() || st < 0 || q.column(st).readOnly)
+        return;
+    // What the open cell holds goes into the row first (the rings just typed).
+    grid->commitEdit();
+    q.setValue(QStringLiteral("ST"), IsJ(q.value(QStringLiteral("ST"))) ? QStringLiteral("N") : QStringLiteral("J"));
 }
 
 void TfrErgebnisMeldung::AutoEditUmschalten()

@@ -645,7 +645,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
             captions << a->text();
         EXPECT_EQ(captions, (QStringList{QStringLiteral("Bearbeiten"), QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
                                          QStringLiteral("Bestätigen"), QStringLiteral("Verwerfen"), QStringLiteral("Aktualisieren"),
-                                         QStringLiteral("Auto Edit"), QStringLiteral("PassNr suchen"),
+                                         QStringLiteral("Auto Edit"), QStringLiteral("Stamm-Schütze"), QStringLiteral("PassNr suchen"),
                                          QStringLiteral("Auswertung Schütze")}))
             << bar;
         EXPECT_TRUE(toolBar->actions().contains(w->acAutoEdit)) << "one toggle for both pages";
@@ -1166,6 +1166,46 @@ TEST_F(ErgebnisMeldungWindow, TabAtTheLastColumnStoresTheRowBeforeItLeaves)
     EXPECT_EQ(shownRow(), q->currentRow());
     EXPECT_EQ(columnAt(grid), last);
     EXPECT_EQ(ringsOf(first), 381.0);
+}
+
+} // namespace
+namespace {
+
+// "+" marks the row being typed as a regular shooter and takes the mark back, in round 1; from
+// round 2 on the mark is protected and "+" changes nothing.
+TEST_F(ErgebnisMeldungWindow, PlusMarksARegularShooterInRoundOne)
+{
+    Click(w->headerActions->Einfuegen);
+    ASSERT_EQ(QApplication::focusWidget(), w->grH);
+    EXPECT_FALSE(w->acStammSchuetze->isEnabled()) << "no row is typed";
+    key(Qt::Key_Insert);
+    typeKeys(QStringLiteral("101"));
+    key(Qt::Key_Return);
+    typeKeys(QStringLiteral("380"));
+    EXPECT_TRUE(w->acStammSchuetze->isEnabled());
+    EXPECT_EQ(w->acStammSchuetze->toolTip(), QStringLiteral("Stamm-Schütze (+)"));
+    for (const char *mark : {"J", "N", "J"}) {
+        key(Qt::Key_Plus);
+        EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("ST")).toString(), QLatin1String(mark));
+    }
+    key(Qt::Key_Down);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT ST FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 70101")).toString(), QStringLiteral("J"));
+    EXPECT_EQ(stored('H', w1), (QMap<int, double>{{70101, 380.0}})) << "the rings typed before the mark are kept";
+    key(Qt::Key_Escape);
+
+    // Round 2: a new row's mark is protected.
+    key(Qt::Key_F7);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+    Click(w->headerActions->Einfuegen);
+    ASSERT_EQ(QApplication::focusWidget(), w->grH);
+    key(Qt::Key_Insert);
+    typeKeys(QStringLiteral("201"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w->qrHErgebnisMeldung->isEditing());
+    EXPECT_FALSE(w->acStammSchuetze->isEnabled());
+    key(Qt::Key_Plus);
+    EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("ST")).toString(), QStringLiteral("N"));
+    key(Qt::Key_Escape);
 }
 
 } // namespace
