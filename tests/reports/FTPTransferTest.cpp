@@ -133,12 +133,13 @@ TEST(FtpUploadText, RemainingTime)
 }
 
 namespace {
-// How an upload through the dialog ends when the server fails it: the Part's lines stay, the last
-// line says "Übertragung fehlgeschlagen" with what failed in German and the client's words.
+// How an upload through the dialog ends when the server fails it: the dialog's log lines stay,
+// the last line says "Übertragung fehlgeschlagen" with what failed in German and the client's
+// words.
 struct DialogFailure {
     const char *title;
-    // A line the Part writes before the last one begins with this.
-    const char *partLine;
+    // A log line the dialog writes before the last one begins with this.
+    const char *logLine;
     // The last line begins with this.
     const char *lastLine;
 };
@@ -197,7 +198,7 @@ TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
     const QStringList lines = protocol(w);
     ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
     const QStringList before = lines.mid(0, lines.size() - 1);
-    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.partLine)))).isEmpty())
+    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.logLine)))).isEmpty())
         << lines.join('|').toStdString();
     EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLine))) << lines.join('|').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();
