@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,50 @@ TEST_F(ErgebnisPruefung, PointsAndAverageMarksOpenOnlyToAnAdministratorHoldingCt
     Click(w->headerActions->Bearbeiten);
     EXPECT_TRUE(punkte->isReadOnly());
     Click(w->headerActions->Verwerfen);
+}
+
+// The run checks against the season as it was when it began. An edit of the active season
+// posted while the run lets the loop turn (here its discipline, which decides whose second-club
+// entry counts) changes nothing the run does; the next run checks against the new season.
+TEST_F(ErgebnisPruefung, AnEditOfTheActiveSeasonDuringARunChangesNothingItChecks)
+{
+    const int disziplin = d->value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    const int andere = d->value(QStringLiteral("SELECT GEN_ID(GEN_DISZIPLINEN_ID, 1) FROM RDB$DATABASE")).toInt();
+    d->exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN, VERWENDUNG) "
+                           "VALUES (:P1, '1.20', 'Luftpistole', 'J')"),
+            {andere});
+    // Zander's club is Castor; he shoots for Adler on his second-club entry of the season's discipline.
+    const int castor = d->verein(7003, QStringLiteral("Castor"));
+    const int zander = d->pass(70301, castor, QStringLiteral("Zander"));
+    d->exec(QStringLiteral("INSERT INTO ZWEITVEREINE (ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID) "
+                           "VALUES (1, :P1, :P2, :P3)"),
+            {zander, adler, disziplin});
+    reportsOfRounds(2);
+    // Outside the team's rating, which takes one shooter here.
+    d->start(reports[0], zander, 'H', 350, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    d->start(reports[1], zander, 'G', 351, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    openWindow();
+
+    // Posted as the run reaches its first report.
+    bool edited = false;
+    QObject::connect(w->pbPruefung, &QProgressBar::valueChanged, w, [&](int value) {
+        if (value != 1 || edited)
+            return;
+        edited = true;
+        d->exec(QStringLiteral("UPDATE SAISONEN SET DISZIPLIN_ID = :P1 WHERE SAISON_ID = :P2"), {andere, saison});
+        app.dm->qrAktiveSaison->refresh();
+        app.dm->qrAktiveSaison->locateKey(saison);
+    });
+    Click(w->acKomplettPruefung);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(app.dm->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt(), andere);
+    EXPECT_EQ(marks(), QStringLiteral("JJ"));
+
+    // The next run takes the season as it is now: the entry is of another discipline.
+    if (TfrPruefungsergebnis *list = resultList())
+        delete list->parentWidget();
+    Click(w->acKomplettPruefung);
+    EXPECT_EQ(marks(), QStringLiteral("NN"));
 }
 
 } // namespace
