@@ -143,6 +143,39 @@ TEST_F(Auswertungen, PreviewSavesAPdfUnderTheOfferedNameWithItsExtension)
 
 // Every file a report writes is named in the status line of the main window the calling
 // window sits in.
+// A format's export folder that does not exist yet is created before the save dialog opens, so
+// the dialog opens there and not in the program's working folder.
+TEST_F(Auswertungen, SaveDialogOfThePreviewOpensInTheFormatsExportFolder)
+{
+    league();
+    struct Case {
+        const char *action;
+        QString *folder;
+        const char *extension;
+    };
+    for (const Case &c : {Case{"actExportPdf", &PDFExportPath, ".pdf"}, Case{"actExportHtml", &HTMLExportPath, ".htm"},
+                          Case{"actExportXlsx", &ExcelExportPath, ".xlsx"}}) {
+        SCOPED_TRACE(c.action);
+        *c.folder = app.home.file(QStringLiteral("Neu/") + QString::fromLatin1(c.action).mid(9) + QLatin1Char('/'));
+        QDir(LocalPath(*c.folder)).removeRecursively();
+        app.user.offeredSaveNames.clear();
+        app.user.fileAnswers.clear(); // the dialog is cancelled
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) { d->acUebernehmen->trigger(); });
+        AppFixture::whenModal<ReportPreview>([&c](ReportPreview *preview) {
+            auto *bar = preview->findChild<QToolBar *>(QStringLiteral("tbPreview"));
+            QTest::mouseClick(bar->widgetForAction(preview->findChild<QAction *>(QString::fromLatin1(c.action))), Qt::LeftButton);
+            preview->reject();
+        });
+
+        AVGLigaEinzelrang(nullptr);
+
+        const QString offered = LocalPath(*c.folder) + QStringLiteral("LigaEinzelrangDurchschnitt") + QString::fromLatin1(c.extension);
+        EXPECT_EQ(app.user.offeredSaveNames, QStringList{offered});
+        EXPECT_TRUE(QFileInfo(LocalPath(*c.folder)).isDir());
+        EXPECT_EQ(QDir(LocalPath(*c.folder)).entryList(QDir::Files), QStringList()) << "nothing written when cancelled";
+    }
+}
+
 TEST_F(Auswertungen, EveryWrittenFileIsNamedInTheMainWindowsStatusLine)
 {
     league();
