@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -224,3 +225,97 @@ TEST_P(TemplateFile, KeepsEveryItemInsideThePrintableArea)
         }
     }
 }
+
+// ---------------------------------------------------------------- footers and headings
+
+namespace {
+bool HasFooter(const std::vector<ReportBand> &bands)
+{
+    for (const ReportBand &b : bands)
+        if (b.kind == ReportBandKind::Footer || HasFooter(b.children))
+            return true;
+    return false;
+}
+
+// The literal texts of a template's headings: column headers, band headers, table captions.
+void HeadingLiterals(const std::vector<ReportBand> &bands, bool heading, QStringList &out)
+{
+    for (const ReportBand &b : bands) {
+        const bool inHeading = heading || b.kind == ReportBandKind::ColumnHeader || b.kind == ReportBandKind::Header;
+        if (inHeading)
+            for (const ReportObject &o : b.objects)
+                if (o.kind == ReportObjectKind::Text && !o.text.contains(QLatin1Char('[')))
+                    out << o.text.simplified();
+        for (const ReportTableColumn &c : b.columns)
+            out << c.caption.simplified();
+        HeadingLiterals(b.children, inHeading, out);
+    }
+}
+
+QString WithoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+} // namespace
+
+// A group's or a list's footer never stands alone at the top of a sheet: at least one row of
+// what it closes stands above it there. The rows run on until every footer met every place on
+// the sheet.
+TEST_P(TemplateFile, FootersStandBelowARowOnTheirSheet)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    const ReportTemplate tpl = ReadReportTemplate(path);
+    bool footers = false;
+    for (const ReportPage &page : tpl.pages)
+        footers = footers || HasFooter(page.bands);
+    if (!footers)
+        GTEST_SKIP() << "no footer";
+    // Details read their rows again for every master row: a few of them keep the sheets few.
+    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
+    QStringList details;
+    for (const ReportDetailLink &link : ReportCatalogue(report).details)
+        details << link.details;
+    for (int rows = 20; rows <= 90; ++rows) {
+        const PreparedReport pages = LayOutTemplateSample(
+            path, [](const QString &, const QString &field, int row) { return SampleValue(field, row); },
+            [&](const QString &dataset) { return details.contains(dataset) ? 3 : rows; });
+        for (size_t p = 0; p < pages.pages.size(); ++p) {
+            bool rowAbove = false;
+            for (const PreparedBand &band : pages.pages[p].bands) {
+                rowAbove = rowAbove || band.kind == ReportBandKind::Data;
+                EXPECT_TRUE(band.kind != ReportBandKind::Footer || rowAbove)
+                    << rows << " rows: a footer \"" << (band.items.empty() ? std::string() : band.items.front().text().toStdString())
+                    << "\" stands alone at the top of sheet " << p + 1;
+            }
+        }
+    }
+}
+
+// Headings wrap between words only; a word wider than its column gets a smaller font.
+TEST_P(TemplateFile, HeadingsWrapOnlyBetweenWords)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    QStringList literals;
+    for (const ReportPage &page : ReadReportTemplate(path).pages)
+        HeadingLiterals(page.bands, false, literals);
+    for (const QMarginsF &extra : {QMarginsF(), QMarginsF(10, 10, 10, 10), QMarginsF(25, 20, 5, 15)}) {
+        const PreparedReport pages = LayOutSample(path, extra);
+        for (const PreparedPage &page : pages.pages)
+            for (const PreparedBand &band : page.bands) {
+                if (band.kind != ReportBandKind::ColumnHeader && band.kind != ReportBandKind::Header)
+                    continue;
+                for (const PreparedItem &item : band.items) {
+                    if (item.kind != ReportObjectKind::Text)
+                        continue;
+                    for (const QString &literal : std::as_const(literals)) {
+                        if (WithoutBlanks(literal) == WithoutBlanks(item.text())) {
+                            EXPECT_EQ(item.lines.join(QLatin1Char(' ')), literal)
+                                << "\"" << literal.toStdString() << "\" is broken inside a word at "
+                                << item.font.size << " pt in " << item.rect.width() << " mm";
+                        }
+                    }
+                }
+            }
+    }
+}
+
