@@ -5,6 +5,8 @@
 #include "Report.h"
 #include "PrinterDefinition.h"
 #include "ReportFormular.h"
+#include "TempHome.h"
+#include "ReportExport.h"
 #include "ReportTemplateReader.h"
 #include "TemplateLint.h"
 #include "TemplateSample.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -319,3 +322,70 @@ TEST_P(TemplateFile, HeadingsWrapOnlyBetweenWords)
     }
 }
 
+// ---------------------------------------------------------------- spreadsheets
+
+namespace {
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+} // namespace
+
+// Every template written as a spreadsheet and read back by openpyxl, beside its PDF read back by
+// pdftotext: each column holds a value, two neighbouring columns share a row somewhere (else the
+// layout's grid leaked a column into the sheet that the page does not show), and the printed
+// lines of text are the rows with values, one for one, each row's texts on its line.
+TEST_P(TemplateFile, SpreadsheetHasNoColumnOrRowThePageDoesNotShow)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    TempHome home;
+    const PreparedReport prepared = LayOutSample(path);
+    const QString xlsx = home.file(QStringLiteral("Liste.xlsx"));
+    const QString pdf = home.file(QStringLiteral("Liste.pdf"));
+    ASSERT_TRUE(ExportXlsx(prepared, xlsx));
+    ASSERT_TRUE(ExportPdf(prepared, pdf));
+    // One line per row: its cells separated by "|", texts marked "T" and numbers "N".
+    const QStringList sheet = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
+    for row in ws.iter_rows(max_col=ws.max_column):
+        print("|".join("" if c.value is None else ("T" if isinstance(c.value, str) else "N") + str(c.value) for c in row))
+)"), xlsx}).split(QLatin1Char('\n'));
+    QList<QStringList> rows;
+    for (const QString &line : sheet)
+        if (!line.isEmpty())
+            rows << line.split(QLatin1Char('|'));
+    ASSERT_FALSE(rows.isEmpty());
+    const qsizetype columns = rows.first().size();
+    const auto filled = [&](qsizetype row, qsizetype column) { return !rows[row].value(column).isEmpty(); };
+    for (qsizetype c = 0; c < columns; ++c) {
+        bool value = false, shared = c + 1 == columns;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            value = value || filled(r, c);
+            shared = shared || (filled(r, c) && filled(r, c + 1));
+        }
+        EXPECT_TRUE(value) << "column " << c + 1 << " is empty";
+        EXPECT_TRUE(shared) << "columns " << c + 1 << " and " << c + 2 << " never share a row";
+    }
+
+    QStringList printed;
+    for (const QString &line : RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                   .split(QRegularExpression(QStringLiteral("[\\n\\f]"))))
+        if (!line.trimmed().isEmpty())
+            printed << line.simplified();
+    QList<QStringList> withValues;
+    for (const QStringList &row : std::as_const(rows))
+        if (!row.join(QString()).isEmpty())
+            withValues << row;
+    ASSERT_EQ(withValues.size(), printed.size()) << printed.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < printed.size(); ++i)
+        for (const QString &cell : std::as_const(withValues[i]))
+            if (cell.startsWith(QLatin1Char('T'))) {
+                EXPECT_TRUE(WithoutBlanks(printed[i]).contains(WithoutBlanks(cell.mid(1))))
+                    << "\"" << cell.mid(1).toStdString() << "\" is not on the printed line \"" << printed[i].toStdString() << "\"";
+            }
+}
