@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateLintCase,
     ::testing::Values(
         LintCase{"sound", rfFehlendeErgebnismeldungen,
-                 R"(<reporttitle><text>[WettkampfTag] [AktiveSaison."ZEHNTELWERTUNG"] [NumCopies] [Page]</text></reporttitle>
+                 R"(<reporttitle><text>[WettkampfTag] [AktiveSaison."SPORTJAHR"] [NumCopies] [Page]</text></reporttitle>
+                    <pageheader visible='AktiveSaison."ZEHNTELWERTUNG" = &apos;J&apos;'><text>Zehntel</text></pageheader>
                     <data name="Zeilen" dataset="FehlendeErgebnismeldungen"><text>[FehlendeErgebnismeldungen."LIGA"]</text></data>
                     <summary><text>[COUNT(Zeilen)]</text></summary>)",
                  ""},
@@ -129,7 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         LintCase{"window_fields_not_catalogued", rfWerHatNichtGesendet,
                  R"(<data dataset="WerHatNichtGesendet"><text>[WerHatNichtGesendet."VEREIN"]</text></data>)", "VEREIN"},
         LintCase{"table_without_list_columns", rfFehlendeErgebnismeldungen,
-                 R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"}),
+                 R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"},
+        // Codes print as the windows show them: "Ja"/"Nein", a weekday's name, or nothing.
+        LintCase{"yes_no_code", rfSaisonen,
+                 R"(<data dataset="Saisonen"><text>Direktvergleich: [Saisonen."DIREKTVERGLEICH"]</text></data>)",
+                 "DIREKTVERGLEICH\" druckt den gespeicherten Code"},
+        LintCase{"yes_no_under_an_alias", rfSaisonen,
+                 R"(<summary><text>[AktiveSaison."ZEHNTELWERTUNG"]</text></summary>)", "ZEHNTELWERTUNG"},
+        LintCase{"weekday_code", rfTermindurchgaenge,
+                 R"(<data dataset="Termindurchgänge"><text>[Termindurchgänge."NACHWOCHENTAG"]</text></data>)",
+                 "NACHWOCHENTAG"},
+        LintCase{"weekday_code_in_a_column", rfTermindurchgaenge,
+                 R"(<table dataset="Termindurchgänge"><column caption="Tag" field="WOCHENTAG"/></table>)", "WOCHENTAG"},
+        LintCase{"codes_as_words", rfSaisonen,
+                 R"(<data dataset="Saisonen"><text>[IIF(Saisonen."AUSBLENDEN" = 'J', 'Ja', 'Nein')]</text>
+                    <text visible='Saisonen."DIREKTVERGLEICH" = &apos;J&apos;'>Direktvergleich</text></data>)",
+                 ""}),
     [](const ::testing::TestParamInfo<LintCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the catalogue's own consistency
