@@ -477,10 +477,11 @@ TEST_F(Auswertungen, BestColumnOfTheRankingsIsTheShootersBestResult)
         });
         ASSERT_TRUE(PrintReportFormular(report, 5, nullptr, QStringLiteral("Rang")));
         const QString text = PdfText(pdf(QStringLiteral("Rang")), PdfLayout::Reading);
-        // Rounds 387 and 380, best 387, average 383.50; never the league's 400.
+        // Rounds 387 and 380, best 387, average 383.50; the league's 400 only heads the ring class.
         EXPECT_EQ(text.count(QStringLiteral("387")), 2) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("383,50")) || text.contains(QStringLiteral("383.50"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("400"))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("400")), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("400 Ringe"))) << text.toStdString();
     }
 }
 

@@ -277,18 +277,27 @@ QString WithoutBlanks(QString text)
 }
 } // namespace
 
+std::vector<std::string> TemplatesWithFooters()
+{
+    std::vector<std::string> files;
+    for (const std::string &file : TemplateFiles()) {
+        bool footers = false;
+        for (const ReportPage &page : ReadReportTemplate(QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(file)).pages)
+            footers = footers || HasFooter(page.bands);
+        if (footers)
+            files.push_back(file);
+    }
+    return files;
+}
+
+class TemplateWithFooters : public ::testing::TestWithParam<std::string> {};
+
 // A group's or a list's footer never stands alone at the top of a sheet: at least one row of
 // what it closes stands above it there. The rows run on until every footer met every place on
 // the sheet.
-TEST_P(TemplateFile, FootersStandBelowARowOnTheirSheet)
+TEST_P(TemplateWithFooters, FootersStandBelowARowOnTheirSheet)
 {
     const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
-    const ReportTemplate tpl = ReadReportTemplate(path);
-    bool footers = false;
-    for (const ReportPage &page : tpl.pages)
-        footers = footers || HasFooter(page.bands);
-    if (!footers)
-        GTEST_SKIP() << "no footer";
     // Details read their rows again for every master row: a few of them keep the sheets few.
     const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
     QStringList details;
@@ -309,6 +318,11 @@ TEST_P(TemplateFile, FootersStandBelowARowOnTheirSheet)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FRReports, TemplateWithFooters, ::testing::ValuesIn(TemplatesWithFooters()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return TestNameOf(info.param.substr(0, info.param.find('.')));
+                         });
 
 // Headings wrap between words only; a word wider than its column gets a smaller font.
 TEST_P(TemplateFile, HeadingsWrapOnlyBetweenWords)
