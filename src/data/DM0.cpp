@@ -389,10 +389,19 @@ void TdmH::createReportQueries()
                        "gruppe , namen , vorname , ligaReihenfolge , GruppeReihenfolge , mindeststarts from "
                        "AVG_GRP_EINZELRANG (:saisonid, :mindurchgaenge) order by ligaReihenfolge, GruppeReihenfolge, "
                        "durchschnitt desc"));
+    // The procedure gives a shooter who shot in two groups of a league one row per group, with
+    // the same league-wide figures: the ranking lists him once, naming his groups in their order.
     addReportQuery(QStringLiteral("qrAvgLigaEinzelrang"), QStringLiteral("fbAvgLigaEinzelrang"),
-        QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , liga , namen , vorname , "
-                       "ligaReihenfolge , mindeststarts , LigaKurzname , GruppeKurzname from AVG_LIGA_EINZELRANG "
-                       "(:saisonid, :mindurchgaenge)"));
+        QStringLiteral("select r.durchschnitt , r.best , r.startscount , r.passid , r.verein , r.ligenid , r.liga , "
+                       "r.namen , r.vorname , r.ligaReihenfolge , r.mindeststarts , r.LigaKurzname , (select "
+                       "cast(list(k.kurzname, '/') as varchar(255)) from (select g.kurzname from ligengruppen g where "
+                       "g.ligen_id = r.ligenid and exists (select 1 from ergebnismeldungheader h join ergebnismeldung e "
+                       "on (e.ergebnisheader_id = h.ergebnisheader_id) where h.saison_id = :saisonid and "
+                       "h.ligagruppe_id = g.ligagruppe_id and e.pass_id is not distinct from r.passid) group by "
+                       "g.kurzname order by min(g.reihenfolge)) k) as GruppeKurzname from AVG_LIGA_EINZELRANG "
+                       "(:saisonid, :mindurchgaenge) r group by r.durchschnitt , r.best , r.startscount , r.passid , "
+                       "r.verein , r.ligenid , r.liga , r.namen , r.vorname , r.ligaReihenfolge , r.mindeststarts , "
+                       "r.LigaKurzname"));
     registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(
         QStringLiteral("Liga"), QStringLiteral("ligaReihenfolge, durchschnitt desc"));
     registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(

@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +47,17 @@ namespace {
 
 const QColor kHellgruen(208, 248, 208);
 const QColor kHellrot(255, 191, 191);
+
+// A team's rings as the result tables print them: tenths where the discipline counts tenths or
+// an average stands in for a team that did not appear, whole rings otherwise.
+QString RingeText(const QVariant &ringe, bool zehntel)
+{
+    if (ringe.isNull())
+        return QString();
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(ringe.toDouble(), 'f', zehntel ? 1 : 0);
+}
 
 const char *const kHeaderSelect =
     "SELECT E.ERGEBNISHEADER_ID, E.SAISON_ID, E.WETTKAMPF_ID, E.HEIM_MANNSCHAFT_ID, E.GAST_MANNSCHAFT_ID, E.LIGEN_ID, "
@@ -595,6 +607,10 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *ringe = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_RINGE"), page);
     ringe->setObjectName(side.toLower() + QStringLiteral("Ringe"));
     ringe->setReadOnly(true);
+    ringe->setDisplayText([this, side](const QVariant &value) {
+        return RingeText(value, IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG")))
+                                    || IsJ(qrErgebnisHeader->value(side + QStringLiteral("_DURCHSCHNITT"))));
+    });
     form2->addRow(QStringLiteral("Ringe"), ringe);
     auto *punkte = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_PUNKTE"), page);
     punkte->setObjectName(side.toLower() + QStringLiteral("Punkte"));

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "BusyWindow.h"
 #include "CheckModule.h"
+#include "DbControls.h"
 #include "ErgebnisMeldung.h"
 #include "LeagueData.h"
 #include "Pruefungsergebnis.h"
@@ -319,6 +320,38 @@ TEST_F(ErgebnisPruefung, AverageOfASideWhoseOpponentDidNotAppear)
         EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrErgebnisMeldung::kDurchschnittNullFrage});
         EXPECT_EQ(header(QStringLiteral("HEIM_DURCHSCHNITT"), r4e).toString(), yes ? QStringLiteral("J") : QStringLiteral("N"));
         EXPECT_EQ(header(QStringLiteral("HEIM_PUNKTE"), r4e).toInt(), yes ? 2 : 0);
+    }
+}
+
+// The header shows a team's rings as the result tables print them: whole rings, tenths where an
+// average stands in for a no-show or the discipline counts tenths.
+TEST_F(ErgebnisPruefung, HeaderShowsRingsAsTheTablesPrintThem)
+{
+    // Adler shoots 371, 362 and 373 in rounds 1 to 3; in round 4 Biber does not appear.
+    reportsOfRounds(3);
+    const int r4 = d->header(d->wettkampf(gruppe, 4, QDate(2025, 10, 25), a, b));
+    d->exec(QStringLiteral("UPDATE ERGEBNISMELDUNGHEADER SET GAST_NICHTANGETRETTEN = 'J' WHERE ERGEBNISHEADER_ID = :P1"), {r4});
+    openWindow();
+    ASSERT_NO_FATAL_FAILURE(chooseRound(4));
+    Click(w->acHeimDurchschnittCalc);
+    ASSERT_NEAR(header(QStringLiteral("HEIM_RINGE"), r4).toDouble(), 1106.0 / 3, 1e-9);
+    auto *heim = w->findChild<DbEdit *>(QStringLiteral("heimRinge"));
+    auto *gast = w->findChild<DbEdit *>(QStringLiteral("gastRinge"));
+
+    struct Case {
+        const char *zehntel;
+        int round;
+        const char *heim, *gast;
+    };
+    // Each case chooses another round than the one before, so the header is read again.
+    for (const Case &c : {Case{"N", 4, "368,7", "0"}, Case{"N", 1, "371", "361"}, Case{"J", 4, "368,7", "0,0"},
+                          Case{"J", 1, "371,0", "361,0"}}) {
+        SCOPED_TRACE(std::string(c.zehntel) + " " + std::to_string(c.round));
+        d->exec(QStringLiteral("UPDATE DISZIPLINEN SET ZENTELWERTUNG = :P1"), {QString::fromLatin1(c.zehntel)});
+        app.dm->qrAktiveSaison->refresh();
+        ASSERT_NO_FATAL_FAILURE(chooseRound(c.round));
+        EXPECT_EQ(heim->text(), QString::fromLatin1(c.heim));
+        EXPECT_EQ(gast->text(), QString::fromLatin1(c.gast));
     }
 }
 
