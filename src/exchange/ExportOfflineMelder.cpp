@@ -296,11 +296,9 @@ void TfrExportOfflineMelder::acExportExecute()
             [this](CompanionTable table, int count) { counted(table, count); });
     } catch (const SilentAbort &) {
         throw;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         // The error display shows the reason; the status line keeps what became of the run.
-        Display(QStringLiteral("Die Vandrello-Datenbank wurde nicht erzeugt, die Saison nicht markiert und nichts "
-                               "übertragen: ")
-                + ExceptionText(e).simplified());
+        Display(QStringLiteral("Datenbank nicht erzeugt, nichts übertragen"));
         throw;
     }
     dmH->qrAktiveSaison->refresh();
