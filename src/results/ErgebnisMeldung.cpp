@@ -10,6 +10,7 @@
 #include "GuardedConnect.h"
 #include "ListBase.h"
 #include "Paesse.h"
+#include "ProgramEnd.h"
 #include "Pruefungsergebnis.h"
 #include "Pruefungslauf.h"
 #include "ReleaseGuard.h"
@@ -1326,6 +1327,9 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
     bool completed = false;
     {
         ReleaseGuard restore([this] {
+            // The program's end closed the connection: nothing is read any more.
+            if (ProgramEnding())
+                return;
             // One report again, with its new mark.
             acAlleErgebnismeldungen->setChecked(false);
             m_alle = false;
@@ -1335,6 +1339,7 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
         // The run lets the event loop turn: only its cancel and the menus that offer it stay open.
         const BusyWindow busy(this, {acPruefung, acKomplettPruefung, menuBar()});
         const CloseRefusal refusal(this);
+        const RunningJob job(QStringLiteral("Prüfung der Ergebnismeldungen"));
         lockForRun(true);
         ReleaseGuard unlock([this] { lockForRun(false); });
         TPruefungslauf lauf(dmH->coTNLX, *dmCheck, dmH->ActiveSaisonID(), alle);
@@ -1345,7 +1350,7 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
             if (i == 0 || slice.elapsed() >= kPruefungSliceMs) {
                 // Nothing of the run is open while other work runs.
                 lauf.Commit();
-                QCoreApplication::processEvents();
+                ProcessMessages();
                 slice.restart();
             }
             if (!PruefungLaeuft())
