@@ -4,6 +4,7 @@
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
+#include "Benutzer.h"
 #include "CheckModule.h"
 #include "CompanionExport.h"
 #include "DbControls.h"
@@ -48,6 +49,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1325,4 +1327,107 @@ TEST_F(Acceptance, EndingTheProgramAsksBeforeAnUnpostedEditIsLost)
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
     EXPECT_EQ(data.value(QStringLiteral("SELECT GAU FROM GAUE WHERE GAUNR = 12")).toString(), QStringLiteral("Schwaben"));
+}
+
+// The administrator adds users in the grid of "Benutzer": password, name, short sign and level,
+// one cell after the other. A new user is an ordinary one unless "Admin" is chosen; a user of an
+// older database without a level shows no level and is stored as an ordinary one. Each then logs
+// in with the level given.
+TEST_F(Acceptance, AnAdministratorAddsUsersInTheGridAndEachLogsInWithItsLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(login());
+    data.exec(QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, KURZZEICHEN) "
+                             "VALUES (GEN_ID(GEN_BENUTZER_ID, 1), :P1, 'Altbestand', 'AB')"),
+              {HashPasswort(QStringLiteral("Alt123"))});
+    auto *w = open<TfrBenutzer>("acBenutzer");
+    ASSERT_NE(w, nullptr);
+    const auto levelEditor = [w]() -> QComboBox * {
+        for (auto *combo : w->gr1->viewport()->findChildren<QComboBox *>())
+            if (combo->isVisible())
+                return combo;
+        return nullptr;
+    };
+    const auto addUser = [&](const QString &password, const QString &name, const QString &sign, const QString &level) {
+        Click(w->acEinfuegen);
+        ASSERT_TRUE(w->gridVisible()) << "the new row is typed into the grid";
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Insert);
+        TypeCell(w->gr1, password, true);
+        TypeCell(w->gr1, name, true);
+        TypeCell(w->gr1, sign, true);
+        QComboBox *combo = levelEditor();
+        ASSERT_NE(combo, nullptr) << "the level is chosen in its cell";
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Jeder")) << "a new user starts as an ordinary one";
+        if (level != combo->currentText())
+            TypeCell(w->gr1, level, false);
+        EXPECT_EQ(combo->currentText(), level);
+        confirm(w);
+        EXPECT_TRUE(w->gridVisible());
+    };
+    ASSERT_NO_FATAL_FAILURE(addUser(QStringLiteral("Anna123"), QStringLiteral("Anna Berger"), QStringLiteral("ABE"), QStringLiteral("Jeder")));
+    ASSERT_NO_FATAL_FAILURE(addUser(QStringLiteral("Chef456"), QStringLiteral("Carl Chef"), QStringLiteral("CC"), QStringLiteral("Admin")));
+
+    // "Einfügen" and then "Verwerfen" leaves the grid as it was.
+    Click(w->acEinfuegen);
+    Click(w->acVerwerfen);
+    EXPECT_TRUE(w->gridVisible());
+    EXPECT_EQ(w->qr1->rowCount(), 3);
+
+    // The user without a level: an empty cell whose choice shows no level; stored, it is an ordinary one.
+    const int old = RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Altbestand"));
+    ASSERT_GE(old, 0);
+    const auto shownLevel = [w](int row) {
+        struct DelegateProbe : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        };
+        const QModelIndex cell = w->qr1->index(row, w->qr1->columnIndex(QStringLiteral("PRGKEY")));
+        auto *delegate = static_cast<QStyledItemDelegate *>(w->gr1->itemDelegateForIndex(cell));
+        QStyleOptionViewItem option;
+        (delegate->*(&DelegateProbe::initStyleOption))(&option, cell);
+        return option.text;
+    };
+    EXPECT_EQ(shownLevel(RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Anna Berger"))), QStringLiteral("Jeder"));
+    EXPECT_EQ(shownLevel(RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Carl Chef"))), QStringLiteral("Admin"));
+    EXPECT_EQ(shownLevel(old), QString());
+    ClickCell(w->gr1, old, QStringLiteral("PRGKEY"));
+    Click(w->acBearbeiten);
+    QTest::keyClick(w->gr1, Qt::Key_F2);
+    QComboBox *combo = levelEditor();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), -1) << combo->currentText().toStdString();
+    confirm(w);
+    closeActive();
+
+    const auto stored = data.rows(QStringLiteral("SELECT USERNAME, KURZZEICHEN, PRGKEY, PASSWORT FROM BENUTZER ORDER BY BENUTZERID"));
+    ASSERT_EQ(stored.size(), 3);
+    const std::tuple<const char *, const char *, int> expected[] = {{"Altbestand", "AB", 10}, {"Anna Berger", "ABE", 10}, {"Carl Chef", "CC", 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored[i].value(QStringLiteral("USERNAME")).toString(), QString::fromUtf8(std::get<0>(expected[i])));
+        EXPECT_EQ(stored[i].value(QStringLiteral("KURZZEICHEN")).toString(), QString::fromUtf8(std::get<1>(expected[i])));
+        EXPECT_EQ(stored[i].value(QStringLiteral("PRGKEY")), QVariant(std::get<2>(expected[i])));
+        EXPECT_TRUE(IsPasswortHash(stored[i].value(QStringLiteral("PASSWORT")).toString()));
+    }
+
+    // Each logs in with the level given: only the administrator opens the users.
+    const std::tuple<const char *, const char *, bool> logins[] = {
+        {"Anna123", "Anna Berger", false}, {"Chef456", "Carl Chef", true}, {"Alt123", "Altbestand", false}};
+    for (const auto &[password, name, admin] : logins) {
+        SCOPED_TRACE(name);
+        AppFixture::whenModal<TfrPaswort>([password = QString::fromUtf8(password)](TfrPaswort *d) {
+            QTest::keyClicks(d->edPasswort, password);
+            Click(d->btnAnmelden);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "login refused";
+                d->btnAbbrechen->click();
+            }
+        });
+        Click(main->action(QStringLiteral("acAnmelden")));
+        ASSERT_EQ(CurrentUser.Username, QString::fromUtf8(name));
+        app.user.clear();
+        Click(main->action(QStringLiteral("acBenutzer")));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        EXPECT_EQ(sub && qobject_cast<TfrBenutzer *>(sub->widget()), admin);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  admin ? QStringList() : QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
+        closeActive();
+    }
 }
