@@ -119,6 +119,8 @@ TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
     // The list has no action to add a row: matches come from the generation.
     acEinfuegen->setVisible(false);
     acEinfuegen->setEnabled(false);
+    // Single matches are corrected in the grid: the window has no detail view.
+    setEditInGrid(true);
 
     auto make = [this](const QString &text, const QString &name) {
         auto *a = new QAction(text, this);
