@@ -743,6 +743,19 @@ void EditableQuery::requireBrowse(const char *what) const
         throw AppError(QStringLiteral("%1 ist nur im Anzeigemodus möglich").arg(QString::fromLatin1(what)));
 }
 
+bool EditableQuery::hasChanges() const
+{
+    if (m_state == State::Insert)
+        return true;
+    if (m_state != State::Edit || m_current < 0)
+        return false;
+    const Row &read = m_rows[size_t(m_current)];
+    for (size_t i = 0; i < m_buffer.size() && i < read.size(); ++i)
+        if (m_buffer[i] != read[i] || m_buffer[i].isNull() != read[i].isNull())
+            return true;
+    return false;
+}
+
 void EditableQuery::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert)
