@@ -81,14 +81,15 @@ bool CellEditorOpen(DbGrid *grid)
     return false;
 }
 
-// Closes whatever modal window an action opens (a picker it calls), so that no test waits on it.
+// Closes whatever modal window an action of `window` opens (a picker it calls), so that no test
+// waits on it.
 class ModalCloser
 {
 public:
-    ModalCloser()
+    explicit ModalCloser(QWidget *window)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
+        QObject::connect(&m_timer, &QTimer::timeout, [window] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window->window())
                 modal->close();
         });
         m_timer.start(50);
@@ -189,7 +190,7 @@ TEST(ListWindows, EverySearchFieldTakesATextAsLongAsItsFieldAndLonger)
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
             QApplication::setActiveWindow(window->window());
-            const ModalCloser closer;
+            const ModalCloser closer(window);
             QList<QAction *> searches;
             for (QAction *a : window->findChildren<QAction *>())
                 if (a->text() == QStringLiteral("Suchen") && Usable(a))

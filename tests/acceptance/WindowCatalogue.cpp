@@ -86,13 +86,6 @@ WindowShot Alone(const char *name, std::function<void(Dialog &)> prepare = {})
             }};
 }
 
-// A list window in the selection form of its picker.
-template <typename Window>
-WindowShot Picker(const char *name)
-{
-    return Alone<Window>(name, [](Window &w) { w.prepareSelection(); });
-}
-
 // A window its opener shows modally, pictured on the screen while it waits for the user.
 template <typename Window>
 WindowShot Modal(const char *name, std::function<void()> open, std::function<void(Window &)> prepare = {})
@@ -110,6 +103,26 @@ WindowShot Modal(const char *name, std::function<void()> open, std::function<voi
                     }};
     shot.onScreen = true;
     return shot;
+}
+
+// A list window in the selection form of its picker, opened by its selection routine.
+template <typename Window>
+WindowShot Picker(const char *name, std::function<void()> select)
+{
+    return Modal<Window>(name, std::move(select));
+}
+
+// The club picker as the message board's "Verein" opens it, over the board.
+WindowShot ClubPickerOfTheMessageBoard()
+{
+    return Modal<TfrVereine>("SelectVerein_Nachrichten", [] {
+        AppFixture::whenModal<TfrNachrichten>([](TfrNachrichten *board) {
+            Settle();
+            board->acVereinSuchen->trigger();
+            board->close();
+        });
+        ShowModalForm<TfrNachrichten>(kRechtJeder);
+    });
 }
 
 // The first pairing of the active season with its clubs, for the pool's reports.
@@ -399,10 +412,15 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
         Alone<TfrAuswahlMindeststarts>("AuswahlMindeststarts"),
         Alone<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
-        Picker<TfrGaue>("SelectGau"),
-        Picker<TfrDisziplinen>("SelectDisziplin"),
-        Picker<TfrVereine>("SelectVerein"),
-        Picker<TfrPaesse>("SelectPass"),
+        Picker<TfrGaue>("SelectGau", [] { SelectGau(kRechtJeder); }),
+        Picker<TfrDisziplinen>("SelectDisziplin", [] { SelectDisziplin(kRechtJeder); }),
+        Picker<TfrVereine>("SelectVerein", [] { SelectVerein(kRechtJeder); }),
+        Picker<TfrVereine>("SelectVereine", [] {
+            QStringList chosen;
+            SelectVereine(kRechtJeder, chosen);
+        }),
+        Picker<TfrPaesse>("SelectPass", [] { SelectPass(kRechtJeder); }),
+        ClubPickerOfTheMessageBoard(),
         Preview(),
     };
     return shots;
