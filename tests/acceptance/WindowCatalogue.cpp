@@ -31,6 +31,7 @@
 #include "ReportPreview.h"
 #include "SelectImages.h"
 #include "SendEmail.h"
+#include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WebseiteExport.h"
 #include "WindowOpeners.h"
@@ -57,14 +58,18 @@ void Settle()
 }
 
 // A child window opened by the main window's action.
-WindowShot Child(const char *action, const char *name)
+WindowShot Child(const char *action, const char *name, std::function<void(QWidget *)> prepare = {})
 {
-    return {QString::fromLatin1(name), true, [action](TfrMain1 &main, const Visit &visit) {
+    return {QString::fromLatin1(name), true, [action, prepare](TfrMain1 &main, const Visit &visit) {
                 main.action(QString::fromLatin1(action))->trigger();
                 Settle();
                 QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
                 if (!sub)
                     return;
+                if (prepare) {
+                    prepare(sub->widget());
+                    Settle();
+                }
                 visit(sub);
                 sub->close();
                 Settle();
@@ -365,6 +370,16 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acOfflineMelderExport", "ExportOfflineMelder"),
         Child("acOfflineMelderUpdate", "VandrelloDatenExport"),
+        Child("acOfflineMelderUpdate", "VandrelloDatenExport_Fehler",
+              [](QWidget *w) {
+                  // A run whose upload the server refused, with the client's whole reason.
+                  if (auto *update = qobject_cast<TfrVandrelloDatenExport *>(w)) {
+                      update->lbSteps->setCurrentRow(update->lbSteps->count() - 1);
+                      update->Display(QStringLiteral("Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. "
+                                                     "Failed to connect to ftp.schuetzengau-oberschwaben.de port 21 after 21034 ms: "
+                                                     "Couldn't connect to server"));
+                  }
+              }),
         Child("acOfflineMeldungenImportieren", "DownloadMeldungen"),
         Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QStatusBar>
+
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -279,6 +282,49 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
         << app.user.texts(QStringLiteral("error")).first().toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
+}
+
+// The status text is the first panel of the status bar and takes the room the others leave:
+// "Übertragung abgeschlossen" stands on one line, and a failure's whole reason shows without
+// pushing a step out of the step list.
+TEST_F(UpdateWindow, StatusStandsInTheFirstPanelAndLeavesEveryStepInSight)
+{
+    area.resize(1362, 680);
+    area.show();
+    QCoreApplication::processEvents();
+    QLabel *panel = window->sbStatus;
+    const auto panelsLeftOf = [&] {
+        int left = 0;
+        for (QWidget *w : window->sb1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != panel && w->isVisible() && w->x() < panel->x())
+                ++left;
+        return left;
+    };
+    const auto everyStepInSight = [&] {
+        const QRect room = window->lbSteps->viewport()->rect();
+        for (int i = 0; i < window->lbSteps->count(); ++i)
+            if (!room.contains(window->lbSteps->visualItemRect(window->lbSteps->item(i))))
+                return false;
+        return true;
+    };
+    const int line = panel->fontMetrics().lineSpacing();
+
+    clickExport();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->text(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(panelsLeftOf(), 0) << "the first panel";
+    EXPECT_GT(panel->width(), window->sb1->width() / 3) << "it stretches";
+    EXPECT_LT(panel->heightForWidth(panel->width()), 2 * line) << "one line";
+    EXPECT_TRUE(everyStepInSight());
+
+    FtpPort = ClosedPort();
+    clickExport();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. ")))
+        << panel->text().toStdString();
+    EXPECT_LE(panel->heightForWidth(panel->width()), panel->height()) << "the whole reason shows";
+    EXPECT_TRUE(everyStepInSight()) << "\"Ende\" stays in the step list";
+    EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
 }
 
 // However the server fails the upload, the last status says why and a notice names the archive
