@@ -9,6 +9,7 @@
 #include "Readini.h"
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
+#include "UserInteraction.h"
 #include "Wexllib.h"
 
 #include <QFile>
@@ -153,9 +154,10 @@ void TfrVandrelloDatenExport::acExportExecute()
     step(3);
     const bool uploaded = connected && UploadUpdateFile(archive);
     m_upload.ShowOutcome(uploaded);
-    // A failed upload leaves the archive for a later run or a copy by hand.
+    // A failed upload leaves the archive for a later run or a copy by hand; it is an error to
+    // acknowledge, not a notice.
     if (!uploaded) {
-        InfoMessage(m_upload.FailedUploadNotice(
+        Ui().error(m_upload.FailedUploadNotice(
             QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"), m_upload.failure(), archive,
             QStringLiteral("starten Sie das Daten-Update erneut, sobald der Server wieder erreichbar ist,")));
         step(4);

@@ -31,6 +31,7 @@
 #include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
+#include "WindowCatalogue.h"
 #include "WebseiteExport.h"
 #include "Zweitvereine.h"
 #include "Wettkampfplan.h"
@@ -467,7 +468,7 @@ protected:
         EXPECT_TRUE(w->sbUpload->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt.")))
             << w->sbUpload->text().toStdString();
         const QString archive = app.home.file(QStringLiteral("Vandrello/Ziel/") + name + QStringLiteral(".zip"));
-        const QStringList notices = app.user.texts(QStringLiteral("information"));
+        const QStringList notices = app.user.texts(QStringLiteral("error"));
         EXPECT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices.value(0).contains(QDir::toNativeSeparators(archive))) << notices.join('|').toStdString();
         EXPECT_TRUE(notices.value(0).contains(QStringLiteral("starten Sie den Export erneut"))) << notices.join('|').toStdString();
@@ -1429,5 +1430,80 @@ TEST_F(Acceptance, AnAdministratorAddsUsersInTheGridAndEachLogsInWithItsLevel)
         EXPECT_EQ(app.user.texts(QStringLiteral("information")),
                   admin ? QStringList() : QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
         closeActive();
+    }
+}
+
+// A failed upload of an exchange window is announced as the kind of message it is: an error the
+// official acknowledges, unless its words are a notice of their own (the website's script).
+TEST(FailedUploads, EachExchangeWindowAnnouncesItWithTheIconItsKindCalls)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> main = StartWithSmallSeason(app);
+    ASSERT_TRUE(main);
+    const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
+    QDir().mkpath(ftpRoot + QStringLiteral("/daten"));
+    ServerProcess web(QStringLiteral("update_list_server.py"), {QStringLiteral("--root"), ftpRoot + QStringLiteral("/daten")});
+    ASSERT_TRUE(web.started()) << web.errors().toStdString();
+    DataHttpRoot = QStringLiteral("http://127.0.0.1:%1/rwk/").arg(web.port());
+    // The data updates' account names a port nobody listens on; the website's server takes the
+    // login but cannot store the script, whose name a folder holds.
+    FtpHost = FtpVisHost = QStringLiteral("127.0.0.1");
+    FtpPort = ClosedPort();
+    FtpUser = FtpVisUser = QStringLiteral("gau");
+    FtpPasswort = FtpVisPasswort = QStringLiteral("ftp-geheim");
+    DataFtpRoot = QStringLiteral("/daten/");
+    FtpVisRoot = QStringLiteral("/vis/");
+    QDir().mkpath(ftpRoot + QStringLiteral("/vis/RWKWebseiteExport.sql"));
+    ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                        QStringLiteral("gau"), QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+    ASSERT_TRUE(ftp.started()) << ftp.errors().toStdString();
+    FtpVisPort = ftp.port();
+    QDir().mkpath(app.home.file(QStringLiteral("Vandrello/Quelle")));
+    ConnectionParams templateParams;
+    templateParams.path = app.home.file(QStringLiteral("Vandrello/Quelle/OFFLINEMELDER.FDB"));
+    CreateCompanionTemplate(templateParams);
+
+    const auto runChild = [&](const char *action) {
+        Click(main->action(QString::fromLatin1(action)));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        Click(sub->widget()->findChild<QAction *>(QStringLiteral("acExport")));
+        sub->close();
+        Settle();
+    };
+    struct Case {
+        const char *window;
+        std::function<void()> run;
+        const char *kind;
+        QString words; // the message begins with them
+    };
+    const Case cases[] = {
+        {"Export OfflineMelder",
+         [&] {
+             app.user.textAnswers = {QStringLiteral("Liga")};
+             runChild("acOfflineMelderExport");
+         },
+         "error", QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen!")},
+        {"Vandrello Daten-Update", [&] { runChild("acOfflineMelderUpdate"); }, "error",
+         QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!")},
+        {"WebseiteExport",
+         [&] {
+             AppFixture::whenModal<TfrWebseiteExport>([](TfrWebseiteExport *w) {
+                 Click(w->acExport);
+                 w->close();
+             });
+             ShowModalForm<TfrWebseiteExport>(kRechtJeder);
+         },
+         "information", TfrWebseiteExport::kUploadFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        app.user.clear();
+        c.run();
+        QStringList messages;
+        for (const ScriptedUser::Shown &shown : app.user.shown)
+            if (shown.kind == QLatin1String("information") || shown.kind == QLatin1String("error") || shown.kind == QLatin1String("warning"))
+                messages << shown.kind + QStringLiteral(": ") + shown.text.left(c.words.size());
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.kind) + QStringLiteral(": ") + c.words});
     }
 }

@@ -246,8 +246,8 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     // the archive stays for a copy by hand.
     servers.publish(QStringLiteral("1.10/2025"));
     clickExport();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
-    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(status.filter(QStringLiteral("550")).size() >= 1) << status.join('|').toStdString();
     EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550")))
         << window->sbStatus->text().toStdString();
@@ -260,7 +260,7 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     QFile::remove(servers.root + QStringLiteral("/daten/1.10/2025"));
     FtpPasswort = QStringLiteral("falsch");
     clickExport();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
         << window->sbStatus->text().toStdString();
     EXPECT_EQ(servers.files(), QStringList());
@@ -345,10 +345,10 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     const QString last = window->sbStatus->text();
     EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     const QString archive = app.home.file(QStringLiteral("DAT.0.zip"));
     EXPECT_TRUE(QFile::exists(archive));
-    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    const QStringList notices = app.user.texts(QStringLiteral("error"));
     ASSERT_EQ(notices.size(), 1);
     const QString notice = notices.first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"))) << notice.toStdString();
