@@ -235,8 +235,9 @@ bool LoginByPassword(const QString &password, TUser &user)
     std::vector<Row> rows;
     QStringList stored;
     while (q.next()) {
+        // A user without a level has the ordinary one, never the highest.
         rows.push_back({q.value(0).toInt(), q.value(2).toString(), q.value(3).toString(), q.value(5).toString(),
-                        q.value(4).toInt()});
+                        q.value(4).isNull() ? kRechtJeder : q.value(4).toInt()});
         stored.append(q.value(1).toString());
     }
     q.close();

@@ -328,8 +328,9 @@ bool TfrExportOfflineMelder::UploadOfflineMelderDB(const QString &databasePath)
 void TfrExportOfflineMelder::announceFailedUpload(const QString &reason, const QString &file)
 {
     // The season is locked from now on: the official must know that the clubs cannot fetch it yet.
+    // It is an error to acknowledge, not a notice.
     m_upload.folders = CompanionDatabaseFolders();
-    InfoMessage(m_upload.FailedUploadNotice(
+    Ui().error(m_upload.FailedUploadNotice(
         QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen! "
                        "Die Saison ist trotzdem als exportiert markiert."),
         reason, file, QStringLiteral("starten Sie den Export erneut, sobald der Server wieder erreichbar ist,")));
