@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
 
 namespace {
@@ -216,6 +217,9 @@ bool DatabaseCopy::Build(const QStringList &tables)
         if (onNotice)
             onNotice(text);
     };
+    // The rows of every table stand in it: it goes also when the program's end breaks off the
+    // build at a step.
+    const auto removeExtract = qScopeGuard([this] { QFile::remove(m_extractFile); });
     step(StepExport);
     try {
         exportStructure(tables);
@@ -233,7 +237,6 @@ bool DatabaseCopy::Build(const QStringList &tables)
     } catch (const std::exception &e) {
         log(ExceptionText(e));
     }
-    QFile::remove(m_extractFile);
     step(StepEnd);
     return true;
 }
