@@ -2,6 +2,7 @@
 
 #include "DbGrid.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ReleaseGuard.h"
 #include "WexllibUi.h"
 
@@ -96,6 +97,7 @@ void TfrBase::showEvent(QShowEvent *event)
     if (!m_iconsApplied) {
         m_iconsApplied = true;
         ApplyToolBarIcons(this);
+        ProvideKeyboardAccess(this);
         fitToolBars();
     }
     if (m_placeOnShow) {
@@ -132,6 +134,9 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
                     g_helpEditorOpener();
                 return true;
             }
+            // F10 goes to the menu bar of the window the focus is in.
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && OpenMenuBar(this))
+                return true;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 // A cell editor takes its Enter itself (it commits and moves to the next column).
                 for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())

@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
+#include "KeyboardAccess.h"
 #include "Query.h"
 #include "ReleaseGuard.h"
 #include "UserInteraction.h"
@@ -131,6 +132,15 @@ void TfrListBase::createActions()
     acLayoutSpeichern = make(QStringLiteral("Speichern"), QStringLiteral("acLayoutSpeichern"));
     acLayoutSpeichern->setCheckable(true);
     acLayoutLoeschen = make(QStringLiteral("Löschen"), QStringLiteral("acLayoutLoeschen"));
+
+    // The record's keys act in the list and in its detail view, the window's own anywhere in it.
+    queryActions->useKeys({gr1, gbDetail});
+    SetActionKey(acSuchen, QKeySequence(Qt::CTRL | Qt::Key_F));
+    SetActionKey(acSucheLeeren, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    SetActionKey(acZaehlen, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    SetActionKey(acSortierung, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetActionKey(acUebernehmen, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acAnsichtWechseln, QKeySequence(Qt::Key_F6));
 
     GuardedConnect(acSuchen, &QAction::triggered, this, &TfrListBase::startSearch);
     GuardedConnect(acSucheLeeren, &QAction::triggered, this, &TfrListBase::clearSearch);

@@ -50,8 +50,8 @@ struct ActionDef {
 const ActionDef kActions[] = {
     {"acBeenden", "Beenden", "", ""},
     {"acAnmelden", "Anmelden", "", "F9"},
-    {"acAlleFensterSchliessen", "Alle Fenster schließen", "Alle Fenster schließen", ""},
-    {"acSaisonAuswaehlen", "Saison auswahl", "Eine aktive Saison auswählen", ""},
+    {"acAlleFensterSchliessen", "Alle Fenster schließen", "Alle Fenster schließen", "Ctrl+Shift+F4"},
+    {"acSaisonAuswaehlen", "Saison auswahl", "Eine aktive Saison auswählen", "Shift+F9"},
     {"acNachrichten", "Nachrichten", "Nachrichten an die Vereine senden", ""},
     {"acLeereDBAnlegen", "Leere Datenbank anlegen", "", ""},
     {"acDBaseImport", "Importieren der DBase-Daten", "", ""},
@@ -71,7 +71,7 @@ const ActionDef kActions[] = {
     {"acImportMLDs", "RWK-Meldungen Pool", "", ""},
     {"acOfflineMelderUpdate", "Vandrello Update", "OfflineMelderUpdate", ""},
     {"acErgebnisMeldung", "Ergebnismeldung", "", ""},
-    {"acWebseiteExport", "WebseiteExport", "", ""},
+    {"acWebseiteExport", "WebseiteExport", "", "F11"},
     {"acAuswertungSchuetzen", "Auswertung Schütze", "", ""},
     {"acAVGLigaEinzelrang", "Einzelrang Durchschnitt nach Liga", "", ""},
     {"acAVGGruppeEinzelrang", "Einzelrang Durchschnitt nach Ligagruppe", "", ""},
@@ -287,7 +287,7 @@ void TfrMain1::createMenus()
     QMenuBar *bar = menuBar();
     auto add = [this](QMenu *menu, const char *name) { menu->addAction(action(QString::fromLatin1(name))); };
 
-    QMenu *business = bar->addMenu(QStringLiteral("Geschäftsbereiche"));
+    QMenu *business = bar->addMenu(QStringLiteral("&Geschäftsbereiche"));
     QMenu *stamm = business->addMenu(QStringLiteral("Stammdaten"));
     add(stamm, "acLeereDBAnlegen");
     add(stamm, "acDBaseImport");
@@ -322,23 +322,23 @@ void TfrMain1::createMenus()
     add(business, "acAnmelden");
     add(business, "acBeenden");
 
-    QMenu *erfassen = bar->addMenu(QStringLiteral("Erfassen"));
+    QMenu *erfassen = bar->addMenu(QStringLiteral("&Erfassen"));
     add(erfassen, "acErgebnisMeldung");
 
-    QMenu *settings = bar->addMenu(QStringLiteral("Einstellungen"));
+    QMenu *settings = bar->addMenu(QStringLiteral("Ein&stellungen"));
     add(settings, "acProgrammeinstellungen");
     QMenu *background = settings->addMenu(QStringLiteral("Hintergrund"));
     add(background, "acHintergrundTile");
     add(background, "acHintergrundGradiant");
 
-    QMenu *view = bar->addMenu(QStringLiteral("Ansicht"));
+    QMenu *view = bar->addMenu(QStringLiteral("&Ansicht"));
     view->setObjectName(QStringLiteral("mnAnsicht"));
 
-    QMenu *edit = bar->addMenu(QStringLiteral("Bearbeiten"));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Bearbeiten"));
     for (const char *n : {"EditCopy1", "EditCut1", "EditDelete1", "EditPaste1", "EditSelectAll1", "EditUndo1"})
         add(edit, n);
 
-    QMenu *windows = bar->addMenu(QStringLiteral("Fenster"));
+    QMenu *windows = bar->addMenu(QStringLiteral("&Fenster"));
     for (const char *n : {"WindowArrange1", "WindowCascade1", "WindowClose1", "WindowMinimizeAll1",
                           "WindowTileHorizontal1", "WindowTileVertical1"})
         add(windows, n);
@@ -355,7 +355,7 @@ void TfrMain1::createMenus()
         }
     });
 
-    QMenu *help = bar->addMenu(QStringLiteral("Hilfe"));
+    QMenu *help = bar->addMenu(QStringLiteral("&Hilfe"));
     for (const char *n : {"HelpContents1", "HelpOnHelp1", "HelpTopicSearch1", "acHilfeBearbeiten", "acContextHilfe", "acInfo"})
         add(help, n);
 

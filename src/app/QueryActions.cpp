@@ -3,6 +3,7 @@
 #include "DbGrid.h"
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,7 +30,13 @@ QueryActions::QueryActions(EditableQuery *query, QWidget *owner, const QString &
     GuardedConnect(Vorheriger, &QAction::triggered, this, [query] { query->prior(); });
     GuardedConnect(Naechster, &QAction::triggered, this, [query] { query->next(); });
     GuardedConnect(Letzter, &QAction::triggered, this, [query] { query->last(); });
-    GuardedConnect(Bearbeiten, &QAction::triggered, this, [query] { query->edit(); });
+    GuardedConnect(Bearbeiten, &QAction::triggered, this, [this, query] {
+        query->edit();
+        // From the grid's keyboard the cell under the cursor opens at once.
+        if (m_grid && m_grid->hasFocus() && query->isEditing() && m_grid->currentIndex().isValid()
+            && (query->flags(m_grid->currentIndex()) & Qt::ItemIsEditable))
+            m_grid->edit(m_grid->currentIndex());
+    });
     GuardedConnect(Einfuegen, &QAction::triggered, this, [this] {
         if (m_insert)
             m_insert();
@@ -43,7 +50,12 @@ QueryActions::QueryActions(EditableQuery *query, QWidget *owner, const QString &
             m_grid->commitEdit();
         query->post();
     });
-    GuardedConnect(Verwerfen, &QAction::triggered, this, [query] { query->cancel(); });
+    GuardedConnect(Verwerfen, &QAction::triggered, this, [this, query] {
+        // What a cell editor still holds goes with the row.
+        if (m_grid)
+            m_grid->discardEdit();
+        query->cancel();
+    });
     GuardedConnect(Aktualisieren, &QAction::triggered, this, [query] { query->refresh(); });
     GuardedConnect(query, &EditableQuery::stateChanged, this, [this] { updateActions(); });
     GuardedConnect(query, &EditableQuery::currentRowChanged, this, [this] { updateActions(); });
@@ -70,6 +82,17 @@ void QueryActions::setInsertWhileEditing(bool on)
 {
     m_insertWhileEditing = on;
     updateActions();
+}
+
+void QueryActions::useKeys(const QList<QWidget *> &scope, Qt::KeyboardModifiers added)
+{
+    const std::pair<QAction *, RecordKey> keys[] = {
+        {Erster, RecordKey::Erster},         {Vorheriger, RecordKey::Vorheriger}, {Naechster, RecordKey::Naechster},
+        {Letzter, RecordKey::Letzter},       {Bearbeiten, RecordKey::Bearbeiten}, {Einfuegen, RecordKey::Einfuegen},
+        {Loeschen, RecordKey::Loeschen},     {Bestaetigen, RecordKey::Bestaetigen}, {Verwerfen, RecordKey::Verwerfen},
+        {Aktualisieren, RecordKey::Aktualisieren}};
+    for (const auto &[action, key] : keys)
+        SetActionKey(action, RecordKeySequence(key, added), scope);
 }
 
 void QueryActions::addPrintActions(std::function<void(PrintMode)> print, std::function<bool()> available, bool browseToPrint)

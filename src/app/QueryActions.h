@@ -38,6 +38,9 @@ public:
     void setGrid(DbGrid *grid) { m_grid = grid; }
     // "Einfügen" stays open while a row is edited: its handler stores that row first.
     void setInsertWhileEditing(bool on);
+    // The record keys (RecordKey) for the actions: anywhere in the window, or only while the
+    // focus is within the scope widgets; `added` is held besides the keys.
+    void useKeys(const QList<QWidget *> &scope = {}, Qt::KeyboardModifiers added = Qt::NoModifier);
 
     // "Vorschau", "Drucken" and "Email" in a menu "Drucken..."; enabled while print() may run
     // (available) and, when browseToPrint, while the query browses.

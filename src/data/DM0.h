@@ -16,6 +16,9 @@
 inline constexpr int kRechtAdmin = 0;  // "Admin": may do everything
 inline constexpr int kRechtJeder = 10; // "Jeder": the ordinary level
 
+// The longest pass number a district gives: a column showing pass numbers has room for it.
+inline constexpr char kLongestPassNr[] = "999999999";
+
 // The logged-in user.
 struct TUser {
     int BenutzerID = 0;

@@ -17,6 +17,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- delegates
 
@@ -244,18 +247,32 @@ int DbGrid::columnOf(const QString &name) const
     return m_query ? m_query->columnIndex(name) : -1;
 }
 
+int DbGrid::edgeColumn(bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    const int n = header->count();
+    for (int i = 0; i < n; ++i) {
+        const int logical = header->logicalIndex(first ? i : n - 1 - i);
+        if (!isColumnHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
 void DbGrid::applyColumns()
 {
     if (!m_query)
         return;
+    applyColumnDelegates();
     if (!m_columns.isEmpty()) {
         setColumns(m_columns);
         return;
     }
     for (int i = 0; i < m_query->columnCountTotal(); ++i) {
         setColumnHidden(i, m_query->column(i).hidden);
-        if (!m_query->column(i).hidden && columnWidth(i) < titleWidth(i))
-            setColumnWidth(i, titleWidth(i));
+        const int least = std::max(titleWidth(i), valueWidth(i));
+        if (!m_query->column(i).hidden && columnWidth(i) < least)
+            setColumnWidth(i, least);
     }
 }
 
@@ -263,6 +280,26 @@ int DbGrid::titleWidth(int logical) const
 {
     // The header's own measure of its title, sort arrow included.
     return horizontalHeader()->sectionSizeHint(logical);
+}
+
+int DbGrid::valueWidth(int logical) const
+{
+    if (!m_query || logical < 0 || logical >= m_query->columnCountTotal())
+        return 0;
+    const QString widest = m_widestValues.value(m_query->column(logical).name);
+    if (widest.isEmpty())
+        return 0;
+    // The item delegate keeps a margin on both sides of a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(widest) + 2 * margin + 2;
+}
+
+void DbGrid::setColumnMinimumText(const QString &column, const QString &widest)
+{
+    m_widestValues.insert(column.toUpper(), widest);
+    const int logical = columnOf(column);
+    if (logical >= 0 && columnWidth(logical) < valueWidth(logical))
+        setColumnWidth(logical, valueWidth(logical));
 }
 
 void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths)
@@ -279,16 +316,35 @@ void DbGrid::setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths
         if (logical < 0)
             continue;
         setColumnHidden(logical, false);
-        setColumnWidth(logical, std::max(width, titleWidth(logical)));
+        setColumnWidth(logical, std::max({width, titleWidth(logical), valueWidth(logical)}));
         header->moveSection(header->visualIndex(logical), visual++);
     }
 }
 
 void DbGrid::setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate)
 {
-    const int i = columnOf(column);
-    if (i >= 0)
-        setItemDelegateForColumn(i, delegate);
+    const QString name = column.toUpper();
+    auto it = std::find_if(m_columnDelegates.begin(), m_columnDelegates.end(),
+                           [&name](const auto &entry) { return entry.first == name; });
+    if (it != m_columnDelegates.end())
+        it->second = delegate;
+    else
+        m_columnDelegates.append({name, delegate});
+    applyColumnDelegates();
+}
+
+void DbGrid::applyColumnDelegates()
+{
+    if (!m_query || !model())
+        return;
+    // A column's position may change with the SQL: every column gets its delegate anew.
+    for (int i = 0; i < model()->columnCount(); ++i)
+        setItemDelegateForColumn(i, nullptr);
+    for (const auto &[name, delegate] : m_columnDelegates) {
+        const int i = columnOf(name);
+        if (i >= 0 && delegate)
+            setItemDelegateForColumn(i, delegate);
+    }
 }
 
 void DbGrid::saveLayout(IniFile &ini, const QString &section) const

@@ -2,6 +2,7 @@
 
 #include "EditableQuery.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -88,8 +89,16 @@ public:
 
     // Visible columns in this order with these widths; the others are hidden.
     void setColumns(const QVector<std::pair<QString, int>> &columnsAndWidths);
+    // The delegate of a column by its name; it also takes effect when the query gets its
+    // columns only later (opened after this call) or anew (another SQL).
     void setColumnDelegate(const QString &column, QAbstractItemDelegate *delegate);
     int columnOf(const QString &name) const;
+    // The first (or last) visible column in the order shown; -1 without columns.
+    int edgeColumn(bool first) const;
+
+    // A column is never narrower than this text needs (its widest value), whatever width its
+    // layout gives it.
+    void setColumnMinimumText(const QString &column, const QString &widest);
 
     // Column order, widths and visibility under a section of "FormDefaults.ini".
     void saveLayout(IniFile &ini, const QString &section) const;
@@ -122,8 +131,11 @@ private:
     void applyStateColour();
 
     void applyColumns();
+    void applyColumnDelegates();
     // Room for a column's title.
     int titleWidth(int logical) const;
+    // Room for the widest value given for a column, 0 when none is given.
+    int valueWidth(int logical) const;
     // The next (or previous) visible column of the current row; false in the last (first) one.
     bool moveToNextColumn(bool back);
 
@@ -137,4 +149,6 @@ private:
     bool m_refusing = false;     // the refusal is on the screen
     bool m_refusalShown = false; // ... or was, while the event that left the cell is handled
     QVector<std::pair<QString, int>> m_columns; // the layout given, kept across re-opens
+    QVector<std::pair<QString, QPointer<QAbstractItemDelegate>>> m_columnDelegates;
+    QHash<QString, QString> m_widestValues;
 };

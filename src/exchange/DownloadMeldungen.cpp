@@ -50,6 +50,7 @@ TfrDownloadMeldungen::TfrDownloadMeldungen(QWidget *parent)
     acDownload = new QAction(QStringLiteral("Meldungen abholen"), this);
     acDownload->setObjectName(QStringLiteral("acDownload"));
     tbBeenden->addAction(acDownload);
+    acDownload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     GuardedConnect(acDownload, &QAction::triggered, this, &TfrDownloadMeldungen::acDownloadExecute);
 
     m_download.display = [this](const QString &text) { DisplayMsg(text); };

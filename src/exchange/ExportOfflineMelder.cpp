@@ -153,6 +153,7 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     acExport = new QAction(QStringLiteral("Export starten"), this);
     acExport->setObjectName(QStringLiteral("acExport"));
     tbBeenden->addAction(acExport);
+    acExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     GuardedConnect(acExport, &QAction::triggered, this, &TfrExportOfflineMelder::acExportExecute);
 
     // The window keeps no grid layouts; the menu follows the form-settings convention.

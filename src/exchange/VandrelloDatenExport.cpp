@@ -77,6 +77,7 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     acExport->setToolTip(QStringLiteral("Stellt die aktuellen Schützendaten  ins Internet zum Update bereit"));
     acExport->setStatusTip(acExport->toolTip());
     tbBeenden->addAction(acExport);
+    acExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     GuardedConnect(acExport, &QAction::triggered, this, &TfrVandrelloDatenExport::acExportExecute);
 
     m_progress = std::make_unique<TransferProgress>(sbStatus, pbUpload);

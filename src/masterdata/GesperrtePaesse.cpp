@@ -52,6 +52,7 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     setTabOrder(reason, button);
     GuardedConnect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
 
+    gr1->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     setGridColumns({{QStringLiteral("PASSNR"), 101}, {QStringLiteral("SCHUETZE"), 214}, {QStringLiteral("SPERRGRUND"), 336}});
     openData();
     resize(720, 460);

@@ -158,6 +158,7 @@ TfrPaesse::TfrPaesse(QWidget *parent)
 
     setLayoutStore(QStringLiteral("TfrPaesse"),
                    {{QStringLiteral("gr1.GridLinks"), gr1}, {QStringLiteral("grZweitvereine"), grZweitvereine}});
+    gr1->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     setGridColumns({{QStringLiteral("PASSNR"), 75}, {QStringLiteral("NAMEN"), 192}, {QStringLiteral("VORNAME"), 194},
                     {QStringLiteral("GEBURTSDATUM"), 102}, {QStringLiteral("GESCHLECHT"), 83},
                     {QStringLiteral("VEREINSNR"), 79}, {QStringLiteral("VEREIN"), 184}});

@@ -123,6 +123,7 @@ TfrZweitvereine::TfrZweitvereine(QWidget *parent)
     GuardedConnect(acSchuetzeAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::choosePass);
     GuardedConnect(acDisziplinAuswaehlen, &QAction::triggered, this, &TfrZweitvereine::chooseDiscipline);
 
+    gr1->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     setGridColumns({{QStringLiteral("VEREINSNR"), 79}, {QStringLiteral("VEREIN"), 202}, {QStringLiteral("PASSNR"), 72},
                     {QStringLiteral("NAMEN"), 204}, {QStringLiteral("VORNAME"), 206},
                     {QStringLiteral("GEBURTSDATUM"), 108}, {QStringLiteral("GESCHLECHT"), 84},

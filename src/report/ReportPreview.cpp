@@ -118,6 +118,9 @@ QAction *ReportPreview::addAction(const QString &name, const QString &text, cons
     auto *action = new QAction(text, this);
     action->setObjectName(name);
     action->setShortcut(key);
+    // The tool bar shows pictures: its tooltips name the keys.
+    if (!key.isEmpty())
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
     QWidget::addAction(action);
     return action;
 }
@@ -133,9 +136,9 @@ void ReportPreview::buildActions()
         return a;
     };
     add(QStringLiteral("actPrint"), QStringLiteral("Drucken"), QKeySequence::Print, [this] { printReport(); });
-    add(QStringLiteral("actExportPdf"), QStringLiteral("PDF"), QKeySequence(), [this] { exportPdf(); });
-    add(QStringLiteral("actExportHtml"), QStringLiteral("HTML"), QKeySequence(), [this] { exportHtml(); });
-    add(QStringLiteral("actExportXlsx"), QStringLiteral("Excel"), QKeySequence(), [this] { exportXlsx(); });
+    add(QStringLiteral("actExportPdf"), QStringLiteral("PDF"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { exportPdf(); });
+    add(QStringLiteral("actExportHtml"), QStringLiteral("HTML"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), [this] { exportHtml(); });
+    add(QStringLiteral("actExportXlsx"), QStringLiteral("Excel"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { exportXlsx(); });
     bar->addSeparator();
     add(QStringLiteral("actFirstPage"), QStringLiteral("Erste Seite"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(0); });
     add(QStringLiteral("actPriorPage"), QStringLiteral("Vorige Seite"), QKeySequence(Qt::Key_PageUp), [this] { showPage(m_page - 1); });

@@ -42,6 +42,7 @@ TfrFTPTransfer::TfrFTPTransfer(QWidget *parent)
     acSenden = new QAction(QStringLiteral("Senden"), this);
     acSenden->setObjectName(QStringLiteral("acSenden"));
     tbBeenden->addAction(acSenden);
+    acSenden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     GuardedConnect(acSenden, &QAction::triggered, this, &TfrFTPTransfer::Senden);
 
     sbSpeed = new QLabel(sb1);

@@ -6,6 +6,7 @@
 #include "DM0.h"
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ListBase.h"
 #include "NumEdit.h"
 #include "Paesse.h"
@@ -66,6 +67,7 @@ void SetGridColumns(DbGrid *grid, EditableQuery *query, const GridColumn (&colum
         query->setDisplayLabel(QString::fromUtf8(c.name), caption);
         layout.push_back({QString::fromUtf8(c.name), std::max(c.width, metrics.horizontalAdvance(caption) + 14)});
     }
+    grid->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     grid->setColumns(layout);
 }
 
@@ -142,6 +144,14 @@ TfrAuswertungSchutzen::TfrAuswertungSchutzen(QWidget *parent)
     acNaechster = make(QStringLiteral("Nächster"), QStringLiteral("acNaechster"));
     acLetzter = make(QStringLiteral("Letzter"), QStringLiteral("acLetzter"));
     acRingeLoeschen = make(QStringLiteral("Ringe löschen"), QStringLiteral("acRingeLoeschen"));
+    // Left from the keyboard as a dialog is, also when opened over another window.
+    SetActionKey(acAbbrechen, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acSuchen, QKeySequence(Qt::CTRL | Qt::Key_F));
+    SetActionKey(acFiltern, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acErster, RecordKeySequence(RecordKey::Erster));
+    SetActionKey(acVorheriger, RecordKeySequence(RecordKey::Vorheriger));
+    SetActionKey(acNaechster, RecordKeySequence(RecordKey::Naechster));
+    SetActionKey(acLetzter, RecordKeySequence(RecordKey::Letzter));
 
     GuardedConnect(acAbbrechen, &QAction::triggered, this, &QWidget::close);
     GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(PrintMode::Vorschau); });
@@ -321,8 +331,6 @@ void TfrAuswertungSchutzen::Print(PrintMode mode)
 int ShowAuswertungSchuetzeFenster(int passNr)
 {
     auto window = std::make_unique<TfrAuswertungSchutzen>();
-    // Opened over another window, it is left again from the keyboard as a dialog is.
-    window->acAbbrechen->setShortcut(QKeySequence(Qt::Key_Escape));
     window->edPassNr->SetNumber(passNr);
     window->acFilternExecute();
     return window->showModal();

@@ -1,5 +1,6 @@
 #include "CheckDialogs.h"
 
+#include "DM0.h"
 #include "DbGrid.h"
 #include "GuardedConnect.h"
 #include "EditableQuery.h"
@@ -147,6 +148,7 @@ TfrPruefungNichtMoeglich::TfrPruefungNichtMoeglich(const QString &text, QWidget 
 
 void TfrRegelverstoss::setColumns(const QVector<std::pair<QString, int>> &columns)
 {
+    grCheck->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
     grCheck->setColumns(columns);
 }
 

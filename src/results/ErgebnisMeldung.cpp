@@ -8,6 +8,7 @@
 #include "ErgebnisMeldungRules.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ListBase.h"
 #include "Paesse.h"
 #include "ProgramEnd.h"
@@ -30,6 +31,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -423,6 +425,8 @@ QWidget *TfrErgebnisMeldung::createReport()
     auto *box = new QGroupBox(QStringLiteral("RWK-Ergebnismeldung"));
     auto *layout = new QVBoxLayout(box);
     headerActions = new QueryActions(qrErgebnisHeader, this, QStringLiteral("Header"));
+    // The header's keys are the rows' with Shift: the rows' keys act in their grids.
+    headerActions->useKeys({}, Qt::ShiftModifier);
     headerActions->setInsertHandler([this] { ErgebnisHeaderEinfuegen(); });
     headerActions->setDeleteHandler([this] {
         if (!qrErgebnisHeader->isEmpty() && qrErgebnisHeader->currentRow() >= 0 &&
@@ -456,6 +460,8 @@ QWidget *TfrErgebnisMeldung::createReport()
     acGeprueftSetzen->setObjectName(QStringLiteral("acGeprueftSetzen"));
     acGeprueftLoeschen = bar2->addAction(QStringLiteral("Geprüft löschen"));
     acGeprueftLoeschen->setObjectName(QStringLiteral("acGeprueftLoeschen"));
+    SetActionKey(acGeprueftSetzen, QKeySequence(Qt::CTRL | Qt::Key_G));
+    SetActionKey(acGeprueftLoeschen, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     GuardedConnect(acGeprueftSetzen, &QAction::triggered, this, [this] { setGeprueft(true); });
     GuardedConnect(acGeprueftLoeschen, &QAction::triggered, this, [this] { setGeprueft(false); });
     GuardedConnect(cbShowAnzahlDurchgaenge, &QCheckBox::toggled, this, [this](bool on) {
@@ -495,6 +501,10 @@ QWidget *TfrErgebnisMeldung::createReport()
     imGeprueft->setText(QStringLiteral("GEPRÜFT"));
     imGeprueft->setStyleSheet(QStringLiteral("QLabel { color: #1a7f1a; border: 3px solid #1a7f1a; border-radius: 48px; "
                                              "font-weight: bold; }"));
+    // Its place is kept while it is hidden: the pages below do not move when it appears.
+    QSizePolicy stampPolicy = imGeprueft->sizePolicy();
+    stampPolicy.setRetainSizeWhenHidden(true);
+    imGeprueft->setSizePolicy(stampPolicy);
     imGeprueft->setVisible(false);
     fields->addWidget(imGeprueft);
     layout->addLayout(fields);
@@ -504,9 +514,16 @@ QWidget *TfrErgebnisMeldung::createReport()
     acAutoEdit->setObjectName(QStringLiteral("acAutoEdit"));
     acAutoEdit->setCheckable(true);
     acAutoEdit->setToolTip(QStringLiteral("Felder gehen automatisch auf Edit"));
+    SetActionKey(acAutoEdit, QKeySequence(Qt::Key_F8));
     GuardedConnect(acAutoEdit, &QAction::triggered, this, &TfrErgebnisMeldung::AutoEditUmschalten);
+    // The regular shooters are marked in round 1 with one key, "+" as on the number pad.
+    acStammSchuetze = new QAction(QStringLiteral("Stamm-Schütze"), this);
+    acStammSchuetze->setObjectName(QStringLiteral("acStammSchuetze"));
+    acStammSchuetze->setEnabled(false);
+    GuardedConnect(acStammSchuetze, &QAction::triggered, this, &TfrErgebnisMeldung::StammSchuetzeUmschalten);
     acAuswertungSchuetze = new QAction(QStringLiteral("Auswertung Schütze"), this);
     acAuswertungSchuetze->setObjectName(QStringLiteral("acAuswertungSchuetze"));
+    SetActionKey(acAuswertungSchuetze, QKeySequence(Qt::Key_F4));
     GuardedConnect(acAuswertungSchuetze, &QAction::triggered, this, &TfrErgebnisMeldung::AuswertungSchuetze);
 
     pc1 = new QTabWidget(box);
@@ -564,6 +581,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *grid = new DbGrid(page);
     grid->setObjectName(heim ? QStringLiteral("grH") : QStringLiteral("grG"));
     actions->setGrid(grid);
+    actions->useKeys({grid});
     actions->setInsertHandler([this, rows, grid] { rowInsert(*rows, grid); });
     actions->setDeleteHandler([this, rows] { rowDelete(*rows); });
     // "Einfügen" stores the row being typed and opens the next one.
@@ -571,17 +589,21 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *passNrSuchen = new QAction(QStringLiteral("PassNr suchen"), this);
     passNrSuchen->setObjectName(heim ? QStringLiteral("acHPassNrSuchen") : QStringLiteral("acGPassNrSuchen"));
     passNrSuchen->setEnabled(false);
+    SetActionKey(passNrSuchen, QKeySequence(Qt::Key_F3), {grid});
+    SetActionKey(acStammSchuetze, QKeySequence(Qt::Key_Plus), {grid});
     GuardedConnect(passNrSuchen, &QAction::triggered, this, [this, heim] { PassNrSuchen(heim); });
     (heim ? acHPassNrSuchen : acGPassNrSuchen) = passNrSuchen;
     auto *bar = new QToolBar(page);
     bar->setObjectName(heim ? QStringLiteral("tbHeim") : QStringLiteral("tbGast"));
     for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
-                       actions->Verwerfen, actions->Aktualisieren, acAutoEdit, passNrSuchen, acAuswertungSchuetze})
+                       actions->Verwerfen, actions->Aktualisieren, acAutoEdit, acStammSchuetze, passNrSuchen,
+                       acAuswertungSchuetze})
         bar->addAction(a);
     layout->addWidget(bar);
     GuardedConnect(rows, &EditableQuery::stateChanged, this, [this] { rowActionsChanged(); });
     GuardedConnect(rows, &EditableQuery::currentRowChanged, this, [this] { rowActionsChanged(); });
     grid->setQuery(rows);
+    grid->setColumnMinimumText(QStringLiteral("TEMP_PASSNR"), QString::fromLatin1(kLongestPassNr));
     grid->setColumns({{QStringLiteral("TEMP_PASSNR"), 95}, {QStringLiteral("SCHUETZE"), 203},
                       {QStringLiteral("RINGE"), 66}, {QStringLiteral("AK"), 33}, {QStringLiteral("ST"), 33},
                       {QStringLiteral("MW"), 33}, {QStringLiteral("ANZAHLDURCHGAENGE"), 57},
@@ -622,6 +644,7 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *calc = new QAction(QStringLiteral("Ø-Berechnen"), this);
     calc->setObjectName(heim ? QStringLiteral("acHeimDurchschnittCalc") : QStringLiteral("acGastDurchschnittCalc"));
     calc->setEnabled(false);
+    SetActionKey(calc, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), {page});
     GuardedConnect(calc, &QAction::triggered, this, [this, heim] { DurchschnittBerechnen(heim); });
     (heim ? acHeimDurchschnittCalc : acGastDurchschnittCalc) = calc;
     auto *calcButton = new QToolButton(page);
@@ -949,6 +972,13 @@ bool TfrErgebnisMeldung::windowKey(QWidget *widget, QKeyEvent *key)
         pc1->setCurrentIndex(pc1->currentIndex() == 0 ? 1 : 0);
         return true;
     }
+    if (widget == grWettkampf && (k == Qt::Key_Down || k == Qt::Key_Up) && mods == Qt::NoModifier) {
+        // A match takes two lines: one arrow key goes on by a match.
+        const int match = std::max(0, grWettkampf->currentRow()) / 2 + (k == Qt::Key_Down ? 1 : -1);
+        if (match >= 0 && 2 * match < grWettkampf->rowCount())
+            grWettkampf->setCurrentCell(2 * match, std::max(0, grWettkampf->currentColumn()));
+        return true;
+    }
     if (DbGrid *grid = rowGridOf(widget))
         return rowGridKey(grid, key);
     return false;
@@ -964,10 +994,19 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
     const int row = q.currentRow();
     const int column = grid->currentIndex().column();
     const bool lastRow = row < 0 || (row == q.rowCount() - 1 && q.atEnd());
+    // A cell editor takes "+" as text before the action's key could act: the row's mark it is.
+    if (k == Qt::Key_Plus && !mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) && editing) {
+        acStammSchuetze->trigger();
+        return true;
+    }
+    // Insert, F2, F3, F4, Escape and Ctrl+Del are the keys of the row bar's actions.
     if (mods == Qt::NoModifier) {
         switch (k) {
-        case Qt::Key_Insert:
-            actions->Einfuegen->trigger();
+        case Qt::Key_Escape:
+            // A cell editor takes Escape before the action's key: the row goes with it all the same.
+            if (!editing)
+                return false;
+            actions->Verwerfen->trigger();
             return true;
         case Qt::Key_Down:
             // Below the last row of a report the next one begins.
@@ -989,35 +1028,29 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         case Qt::Key_PageUp:
             // The grid moves once the row is stored; a refused row keeps the cursor.
             return editing && !postRow(grid);
-        case Qt::Key_Escape:
-            if (!editing)
-                return false;
-            grid->discardEdit();
-            actions->Verwerfen->trigger();
-            return true;
-        case Qt::Key_F2:
-            // The keyboard's "Bearbeiten": the row opens and so does the cell.
-            if (editing || row < 0)
-                return false;
-            actions->Bearbeiten->trigger();
-            if (q.isEditing() && grid->currentIndex().isValid() &&
-                (q.flags(grid->currentIndex()) & Qt::ItemIsEditable))
-                grid->edit(grid->currentIndex());
-            return true;
-        case Qt::Key_F3:
-            (grid == grH ? acHPassNrSuchen : acGPassNrSuchen)->trigger();
-            return true;
-        case Qt::Key_F4:
-            acAuswertungSchuetze->trigger();
-            return true;
         default:
             break;
         }
     }
-    if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
-        if (editing)
+    if (editing && (k == Qt::Key_Tab || k == Qt::Key_Backtab) && !mods.testFlag(Qt::ControlModifier) &&
+        !mods.testFlag(Qt::AltModifier)) {
+        // Tab past a row's last column (Shift+Tab before its first) leaves the row: stored first,
+        // as the arrow keys do; below the last row the next one begins.
+        const bool back = k == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
+        const int edge = grid->edgeColumn(back);
+        if (column != edge)
             return false;
-        actions->Loeschen->trigger();
+        if (back) {
+            if (row > 0)
+                postAndMoveTo(grid, row - 1, grid->edgeColumn(false));
+            return true;
+        }
+        if (lastRow) {
+            if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) > 0)
+                actions->Einfuegen->trigger();
+            return true;
+        }
+        postAndMoveTo(grid, row + 1, grid->edgeColumn(true));
         return true;
     }
     // "Auto Edit": typing into a browsed row starts editing it. Without it the browsed row takes
@@ -1027,7 +1060,8 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
         text.at(0).isPrint()) {
         if (!acAutoEdit->isChecked() || row < 0)
             return true;
-        actions->Bearbeiten->trigger();
+        // The key itself then opens the cell with what it types.
+        q.edit();
     }
     return false;
 }
@@ -1405,6 +1439,7 @@ void TfrErgebnisMeldung::applyProtection(EditableQuery &q, bool newRow)
     q.setColumnReadOnly(QStringLiteral("TEMP_PASSNR"), p.passNrReadOnly);
     q.setColumnReadOnly(QStringLiteral("GEAENDERT"), p.aenderungReadOnly);
     q.setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), p.aenderungReadOnly);
+    rowActionsChanged();
 }
 
 void TfrErgebnisMeldung::rowNewRecord(EditableQuery &q, bool heim)
@@ -1568,6 +1603,20 @@ void TfrErgebnisMeldung::rowActionsChanged()
     acGPassNrSuchen->setEnabled(qrGErgebnisMeldung->isEditing());
     const EditableQuery *visible = pc1->currentIndex() == 0 ? qrHErgebnisMeldung : qrGErgebnisMeldung;
     acAuswertungSchuetze->setEnabled(visible->currentRow() >= 0);
+    const int st = visible->columnIndex(QStringLiteral("ST"));
+    acStammSchuetze->setEnabled(visible->isEditing() && st >= 0 && !visible->column(st).readOnly);
+}
+
+void TfrErgebnisMeldung::StammSchuetzeUmschalten()
+{
+    DbGrid *grid = pc1->currentIndex() == 0 ? grH : grG;
+    EditableQuery &q = *grid->query();
+    const int st = q.columnIndex(QStringLiteral("ST"));
+    if (!q.isEditing() || st < 0 || q.column(st).readOnly)
+        return;
+    // What the open cell holds goes into the row first (the rings just typed).
+    grid->commitEdit();
+    q.setValue(QStringLiteral("ST"), IsJ(q.value(QStringLiteral("ST"))) ? QStringLiteral("N") : QStringLiteral("J"));
 }
 
 void TfrErgebnisMeldung::AutoEditUmschalten()
@@ -1661,23 +1710,55 @@ void TfrErgebnisMeldung::passNrCellLeft(EditableQuery &q, DbGrid *grid, const QM
         return;
     const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
     if (pass.passId <= 0) {
-        QTimer::singleShot(0, grid, [grid, previous] { grid->setCurrentIndex(previous); });
+        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
         InfoMessage(kPassNrFehlt);
         return;
     }
     q.setValue(QStringLiteral("PASS_ID"), pass.passId);
     q.setValue(QStringLiteral("SCHUETZE"), pass.schuetze);
     const int ringeCol = grid->columnOf(QStringLiteral("RINGE"));
+    bool stored = false;
     RunGuarded([&] {
         ReleaseGuard done([this] { m_intermediatePost = false; });
         m_intermediatePost = true;
         q.post();
         q.edit();
+        stored = true;
     });
+    if (!stored) {
+        // A pass the checks refused (blocked, already in the report) is typed again at once.
+        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
+        return;
+    }
     QTimer::singleShot(0, grid, [grid, ringeCol] {
         if (grid->query()->currentRow() >= 0 && ringeCol >= 0)
             grid->setCurrentIndex(grid->model()->index(grid->query()->currentRow(), ringeCol));
     });
+}
+
+void TfrErgebnisMeldung::retypePassNr(DbGrid *grid, const QModelIndex &cell)
+{
+    EditableQuery &q = *grid->query();
+    if (!q.isEditing() || !cell.isValid() || cell.row() != q.currentRow())
+        return;
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit *editor = nullptr;
+    if (QWidget *w = QApplication::focusWidget()) {
+        editor = qobject_cast<QLineEdit *>(w);
+        if (!editor)
+            editor = w->findChild<QLineEdit *>();
+    }
+    if (!editor)
+        return;
+    // The district's digits stay, the rest is selected to be typed over.
+    const QString prefix = QString::number(PassNrPrefix(dmH->qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt()));
+    const QString text = editor->text();
+    if (text.startsWith(prefix) && text.size() > prefix.size())
+        editor->setSelection(int(prefix.size()), int(text.size() - prefix.size()));
+    else
+        editor->selectAll();
 }
 
 QColor TfrErgebnisMeldung::AnzahlDurchgaengeColour(EditableQuery *rows, int row)

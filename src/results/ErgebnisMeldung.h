@@ -52,6 +52,8 @@ public:
     QueryActions *headerActions = nullptr, *heimActions = nullptr, *gastActions = nullptr;
     QAction *acAlleErgebnismeldungen = nullptr, *acGepruefteAusblenden = nullptr, *acFehlendeErgebnismeldungen = nullptr;
     QAction *acAutoEdit = nullptr, *acGeprueftSetzen = nullptr, *acGeprueftLoeschen = nullptr;
+    // "Stamm-Schütze": the edited row of the visible page becomes a regular shooter or no longer is.
+    QAction *acStammSchuetze = nullptr;
     // The row bars' "PassNr suchen" of each side and "Auswertung Schütze" of the visible page.
     QAction *acHPassNrSuchen = nullptr, *acGPassNrSuchen = nullptr, *acAuswertungSchuetze = nullptr;
     // The check run; the check mark of acPruefung is its running flag.
@@ -72,6 +74,7 @@ public:
     void AlleErbegnismeldungenAnzeigen(bool alle);
     // "Auto Edit" after its check mark flipped.
     void AutoEditUmschalten();
+    void StammSchuetzeUmschalten();
     void PassNrSuchen(bool heim);
     void AuswertungSchuetze();
     void ErgebnisHeaderEinfuegen();
@@ -158,6 +161,9 @@ private:
     void postAndMoveTo(DbGrid *grid, int row, int column);
     void applyProtection(EditableQuery &q, bool newRow);
     void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
+    // The cursor back in the pass-number cell, its editor open with the digits after the
+    // district's prefix selected.
+    void retypePassNr(DbGrid *grid, const QModelIndex &cell);
     void vorbelegungAbgebrochen(const ErgebnisRules::VorbelegungsStopp &stopp);
     // The chosen report's header as the rules of its rows read it.
     ErgebnisRules::MeldungKopf meldungKopf() const;

@@ -102,6 +102,8 @@ void TfrErgebnisMeldung::createErgebnistabellenActions()
     for (QAction *a : {acTabelleVorschau, acTabelleDrucken, acTabelleEmail, acErgebnistabelleLangform, acStarts_ST,
                        acMannschaftenDurchschnittTabelle, acMannschaftenDurchschnittTabelleLigaGrp})
         mnDrucken->addAction(a);
+    // Also in the window's menu, where the keyboard reaches it.
+    mnFormular->insertMenu(acBeenden, mnDrucken);
     auto *lower = findChild<QToolBar *>(QStringLiteral("tbUnten"));
     if (!lower) {
         lower = new QToolBar(QStringLiteral("Unten"), this);

@@ -82,7 +82,8 @@ void TPruefungsergebnisDelegate::paint(QPainter *painter, const QStyleOptionView
         painter->setPen((option.state & QStyle::State_Selected) ? option.palette.highlightedText().color()
                                                                 : option.palette.text().color());
         const QString text = MessageLines(index.data().toString()).join(QLatin1Char('\n'));
-        painter->drawText(option.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, text);
+        // A line longer than the column wraps: the row is as high as the wrapped text.
+        painter->drawText(option.rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         painter->restore();
         return;
     }
@@ -111,6 +112,9 @@ TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
     const int widths[] = {12, 45, 64, 606};
     for (int c = 0; c < 4; ++c)
         sgPruefungsergebnis->setColumnWidth(c, widths[c]);
+    // The messages take the width the window has.
+    sgPruefungsergebnis->horizontalHeader()->setSectionResizeMode(colMeldung, QHeaderView::Stretch);
+    sgPruefungsergebnis->viewport()->installEventFilter(this);
     sgPruefungsergebnis->setContextMenuPolicy(Qt::ActionsContextMenu);
     GuardedConnect(sgPruefungsergebnis->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int) {
@@ -131,6 +135,8 @@ TfrPruefungsergebnis::TfrPruefungsergebnis(QWidget *parent)
     acDrucken = make(QStringLiteral("Drucken"), QStringLiteral("acDrucken"));
     acEmail = make(QStringLiteral("Email"), QStringLiteral("acEmail"));
     acAuswertungSchuetzen = make(QStringLiteral("Auswertung Schütze"), QStringLiteral("acAuswertungSchuetzen"));
+    // As in the result entry.
+    acAuswertungSchuetzen->setShortcut(QKeySequence(Qt::Key_F4));
     GuardedConnect(acPruefungStarten, &QAction::triggered, this, &TfrPruefungsergebnis::acPruefungStartenExecute);
     GuardedConnect(acVorschau, &QAction::triggered, this, [this] { Print(PrintMode::Vorschau); });
     GuardedConnect(acDrucken, &QAction::triggered, this, [this] { Print(PrintMode::Drucken); });
@@ -220,6 +226,14 @@ void TfrPruefungsergebnis::acAuswertungSchuetzenExecute()
     ShowAuswertungSchuetze(passNr);
 }
 
+bool TfrPruefungsergebnis::eventFilter(QObject *watched, QEvent *event)
+{
+    // The message column follows the window's width once the header has laid it out anew.
+    if (event->type() == QEvent::Resize && sgPruefungsergebnis && watched == sgPruefungsergebnis->viewport())
+        QMetaObject::invokeMethod(this, &TfrPruefungsergebnis::fitRowHeights, Qt::QueuedConnection);
+    return TfrBaseChild::eventFilter(watched, event);
+}
+
 void TfrPruefungsergebnis::closeEvent(QCloseEvent *event)
 {
     TfrBaseChild::closeEvent(event);
@@ -227,17 +241,29 @@ void TfrPruefungsergebnis::closeEvent(QCloseEvent *event)
         clearGrid();
 }
 
+namespace {
+// The list is read at once: the focus in its grid, on the first message.
+TfrPruefungsergebnis *Focused(TfrPruefungsergebnis *window)
+{
+    QTableWidget *grid = window->sgPruefungsergebnis;
+    if (grid->currentRow() < 0)
+        grid->setCurrentCell(0, TfrPruefungsergebnis::colMeldung);
+    grid->setFocus(Qt::OtherFocusReason);
+    return window;
+}
+} // namespace
+
 TfrPruefungsergebnis *ShowPruefungsergebnis()
 {
     if (auto *window = ShowChildForm<TfrPruefungsergebnis>(10))
-        return window;
+        return Focused(window);
     // The open window came to the front: it shows this run's messages, not the last one's.
     if (!MdiArea())
         return nullptr;
     for (QMdiSubWindow *sub : MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
         if (auto *window = qobject_cast<TfrPruefungsergebnis *>(sub->widget()); window && sub == MdiArea()->activeSubWindow()) {
             window->acPruefungStartenExecute();
-            return window;
+            return Focused(window);
         }
     }
     return nullptr;

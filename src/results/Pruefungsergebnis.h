@@ -42,7 +42,7 @@ public:
     static constexpr int kRowHeight = 20;
     static constexpr int kMinMessageRowHeight = 27;
 
-    QTableWidget *sgPruefungsergebnis;
+    QTableWidget *sgPruefungsergebnis = nullptr;
     QAction *acPruefungStarten, *acVorschau, *acDrucken, *acEmail, *acAuswertungSchuetzen;
     QMenu *mnDrucken = nullptr;
     QToolBar *tbPruefung = nullptr;
@@ -58,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clearGrid();

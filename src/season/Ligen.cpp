@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "LeagueRules.h"
 #include "LeagueTree.h"
 #include "LigenTree.h"
@@ -324,6 +325,9 @@ QWidget *TfrLigen::createTreePanel()
         qr3->refresh();
         FillVST();
     });
+    SetActionKey(acTreeAktualisieren, RecordKeySequence(RecordKey::Aktualisieren), {panel});
+    SetActionKey(acTreeOeffnen, QKeySequence(Qt::CTRL | Qt::Key_Plus), {panel});
+    SetActionKey(acTreeSchliessen, QKeySequence(Qt::CTRL | Qt::Key_Minus), {panel});
     GuardedConnect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
     GuardedConnect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
     GuardedConnect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { nodeFocused(node); });
@@ -338,6 +342,8 @@ QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxAc
     auto *bar = new QToolBar(box);
     bar->setObjectName(QStringLiteral("tb") + suffix);
     auto *component = new QueryActions(query, this, suffix);
+    // Each box's keys act while the focus is in that box.
+    component->useKeys({box});
     component->setDeleteHandler([this, query] { deleteRow(query); });
     actions = *component;
     bar->addActions({actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter});
@@ -423,6 +429,7 @@ void TfrLigen::buildMannschaftBox()
     acFreieManschaft->setToolTip(QStringLiteral("Freie Manschaft hinzufügen"));
     acFreieManschaft->setStatusTip(acFreieManschaft->toolTip());
     bar->addAction(acFreieManschaft);
+    SetActionKey(acFreieManschaft, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert), {gbMannschaft});
     GuardedConnect(acFreieManschaft, &QAction::triggered, this, &TfrLigen::acFreieManschaftExecute);
     m_boxActions[2]->setInsertHandler([this] {
         PostIfEditing(qr2);
@@ -441,6 +448,7 @@ void TfrLigen::buildMannschaftBox()
     acVereinSuchen->setObjectName(QStringLiteral("acVereinSuchen"));
     auto *search = new QToolBar(gbMannschaft);
     search->addAction(acVereinSuchen);
+    SetActionKey(acVereinSuchen, QKeySequence(Qt::CTRL | Qt::Key_F), {gbMannschaft});
     club->addWidget(search);
     GuardedConnect(acVereinSuchen, &QAction::triggered, this, [this] {
         if (qrVerein->state() == EditableQuery::State::Search)

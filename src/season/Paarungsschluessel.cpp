@@ -69,6 +69,8 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     keyBar->setObjectName(QStringLiteral("tbPaarungen"));
     acPaarungen = new QueryActions(qr2, this, QStringLiteral("2"));
     acPaarungen->setGrid(gr2);
+    // The pairings' keys are the record keys, in their own part of the window.
+    acPaarungen->useKeys({keys});
     acAppend2 = acPaarungen->Einfuegen;
     acAppend2->setText(QStringLiteral("Append"));
     acAppend2->setObjectName(QStringLiteral("acAppend2"));

@@ -2,6 +2,7 @@
 
 #include "DM0.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ReportFormular.h"
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
@@ -86,6 +87,12 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
     IB_ActionPost1 = make(QStringLiteral("Bestätigen"), QStringLiteral("IB_ActionPost1"));
     IB_ActionCancel1 = make(QStringLiteral("Verwerfen"), QStringLiteral("IB_ActionCancel1"));
     IB_ActionRefresh1 = make(QStringLiteral("Aktualisieren"), QStringLiteral("IB_ActionRefresh1"));
+    // The rounds' keys are the record keys, in their own part of the window.
+    SetActionKey(acCreateGruppen, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    SetActionKey(IB_ActionEdit1, RecordKeySequence(RecordKey::Bearbeiten), {rounds});
+    SetActionKey(IB_ActionPost1, RecordKeySequence(RecordKey::Bestaetigen), {rounds});
+    SetActionKey(IB_ActionCancel1, RecordKeySequence(RecordKey::Verwerfen), {rounds});
+    SetActionKey(IB_ActionRefresh1, RecordKeySequence(RecordKey::Aktualisieren), {rounds});
     GuardedConnect(acCreateGruppen, &QAction::triggered, this, &TfrTerminDurchgaenge::CreateGruppen);
     GuardedConnect(IB_ActionEdit1, &QAction::triggered, this, [this] {
         qr2->edit();

@@ -147,6 +147,7 @@ TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
     auto *bar = addToolBar(QStringLiteral("Wettkampf"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(acCreateWettkampf);
+    acCreateWettkampf->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     menuBar()->addMenu(QStringLiteral("Bearbeiten"))->addAction(acDeleteAll);
     QMenu *auswertungen = menuBar()->addMenu(QStringLiteral("Auswertungen"));
     auswertungen->addMenu(QStringLiteral("Anzahl Heimkämpfe"))->addAction(acAnzahlHeimkaempfe);

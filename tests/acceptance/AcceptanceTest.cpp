@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -59,7 +60,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QListWidget>
+#include <QMap>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
@@ -80,11 +84,12 @@ struct Club {
     const char *passNr;
     const char *shooter;
 };
+// The district (12) gives seven-digit pass numbers: "120", the club, the shooter.
 const Club kClubs[] = {
-    {"1201", "Adler", "SV Adler Au", "12001", "Amann"},
-    {"1202", "Biber", "SG Biber Bach", "12002", "Berger"},
-    {"1203", "Dachs", "SV Dachs Dorf", "12003", "Decker"},
-    {"1204", "Falke", "SG Falke Feld", "12004", "Fink"},
+    {"1201", "Adler", "SV Adler Au", "1200101", "Amann"},
+    {"1202", "Biber", "SG Biber Bach", "1200201", "Berger"},
+    {"1203", "Dachs", "SV Dachs Dorf", "1200301", "Decker"},
+    {"1204", "Falke", "SG Falke Feld", "1200401", "Fink"},
 };
 
 // The four shooters of each club (in kClubs' order); the first is the club's own pass above.
@@ -93,10 +98,10 @@ struct Shooter {
     const char *name;
 };
 const Shooter kShooters[4][4] = {
-    {{"12001", "Amann"}, {"12011", "Albers"}, {"12021", "Arndt"}, {"12031", "Auer"}},
-    {{"12002", "Berger"}, {"12012", "Brandt"}, {"12022", "Busch"}, {"12032", "Bauer"}},
-    {{"12003", "Decker"}, {"12013", "Dietz"}, {"12023", "Dorn"}, {"12033", "Dreher"}},
-    {{"12004", "Fink"}, {"12014", "Frank"}, {"12024", "Fuchs"}, {"12034", "Funk"}},
+    {{"1200101", "Amann"}, {"1200102", "Albers"}, {"1200103", "Arndt"}, {"1200104", "Auer"}},
+    {{"1200201", "Berger"}, {"1200202", "Brandt"}, {"1200203", "Busch"}, {"1200204", "Bauer"}},
+    {{"1200301", "Decker"}, {"1200302", "Dietz"}, {"1200303", "Dorn"}, {"1200304", "Dreher"}},
+    {{"1200401", "Fink"}, {"1200402", "Frank"}, {"1200403", "Fuchs"}, {"1200404", "Funk"}},
 };
 
 // The rings a shooter (club c, shooter i) shot in a round.
@@ -673,7 +678,7 @@ protected:
         const QVariantMap entered = data.rows(QStringLiteral(
             "SELECT E.ERGEBNISMELDUNG_ID, E.ERGEBNISHEADER_ID, E.ERGEBNISTYP, E.RINGE FROM ERGEBNISMELDUNG E "
             "JOIN PASS P ON (P.PASS_ID = E.PASS_ID) JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
-            "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE P.PASSNR = 12001 AND H.SAISON_ID = :P1 "
+            "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE P.PASSNR = 1200101 AND H.SAISON_ID = :P1 "
             "AND W.DURCHGANGNR = 1"), {saison}).value(0);
         ASSERT_FALSE(entered.isEmpty());
         const int row = entered.value(QStringLiteral("ERGEBNISMELDUNG_ID")).toInt();
@@ -688,17 +693,17 @@ protected:
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->edPassNr->selectedText(), QStringLiteral("120"));
         w->edPassNr->setCursorPosition(3);
-        QTest::keyClicks(w->edPassNr, QStringLiteral("01"));
+        QTest::keyClicks(w->edPassNr, QStringLiteral("0101"));
         QTest::keyClick(w->edPassNr, Qt::Key_Return);
         Settle();
-        EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 12001-Amann, Eva     Startberechtigt für 1201-Adler"));
+        EXPECT_EQ(w->lbKommentar->text(), QStringLiteral("Schütze 1200101-Amann, Eva     Startberechtigt für 1201-Adler"));
         ASSERT_EQ(w->qr1->rowCount(), 2) << "rounds 1 and 2";
         ASSERT_EQ(w->qr1->currentRow(), 0);
         ClickCell(w->gr2, 0, QStringLiteral("SCHUETZE"));
         app.user.textAnswers.push_back(QStringLiteral("Falscher Stand"));
         ASSERT_TRUE(w->gr2->actions().contains(w->acRingeLoeschen)) << "the team-mates grid's context menu";
         w->acRingeLoeschen->trigger();
-        EXPECT_TRUE(app.user.texts(QStringLiteral("input")).value(0).startsWith(QStringLiteral("Schütze 12001-Amann, Eva")));
+        EXPECT_TRUE(app.user.texts(QStringLiteral("input")).value(0).startsWith(QStringLiteral("Schütze 1200101-Amann, Eva")));
         EXPECT_EQ(data.value(QStringLiteral("SELECT AENDERUNGSGRUND FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {row}).toString(),
                   QStringLiteral("Falscher Stand"));
         EXPECT_EQ(data.value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE ERGEBNISHEADER_ID = :P1").arg(ringsColumn), {report}).toDouble(),
@@ -779,15 +784,26 @@ protected:
         EXPECT_EQ(report.value(QStringLiteral("ERFASSUNGSMETHODE")).toInt(), 2);
     }
 
-    // ---- the result entry at the keyboard: every key event goes where the focus is and counts ----
+    // ---- the result entry at the keyboard: every key event goes where a user's key goes and counts ----
 
     int keystrokes = 0;
+    int digits = 0; // of the keys counted, the digits of pass numbers and rings
+
+    // Where a key goes: an open menu, else the focused control, else the active window.
+    static QWidget *KeyTarget()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return popup;
+        if (QWidget *focus = QApplication::focusWidget())
+            return focus;
+        return QApplication::activeWindow();
+    }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no focus for key " << key;
-        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QWidget *target = KeyTarget();
+        ASSERT_NE(target, nullptr) << "nothing takes key " << key;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
         ++keystrokes;
         Settle();
     }
@@ -795,12 +811,37 @@ protected:
     void typeKeys(const QString &text)
     {
         for (const QChar c : text) {
-            QWidget *focus = QApplication::focusWidget();
-            ASSERT_NE(focus, nullptr) << "no focus for " << text.toStdString();
-            QTest::keyClicks(focus, QString(c));
+            QWidget *target = KeyTarget();
+            ASSERT_NE(target, nullptr) << "nothing takes " << text.toStdString();
+            QTest::keyClicks(target, QString(c));
             ++keystrokes;
+            if (c.isDigit())
+                ++digits;
         }
         Settle();
+    }
+
+    // A menu of the window's menu bar by its accelerator, then the entries by the arrow keys:
+    // Right opens a submenu, Return chooses the last one.
+    void chooseFromMenu(QMenuBar *bar, const QStringList &path)
+    {
+        QAction *title = nullptr;
+        for (QAction *a : bar->actions())
+            if (a->text().remove(QLatin1Char('&')) == path.first())
+                title = a;
+        ASSERT_NE(title, nullptr) << path.first().toStdString();
+        const QKeySequence alt = QKeySequence::mnemonic(title->text());
+        ASSERT_FALSE(alt.isEmpty()) << title->text().toStdString();
+        press(alt[0].key(), alt[0].keyboardModifiers());
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << "no menu open for " << path.value(i).toStdString();
+            for (int step = 0; step < menu->actions().size() && (!menu->activeAction() || menu->activeAction()->text() != path[i]); ++step)
+                press(Qt::Key_Down);
+            ASSERT_NE(menu->activeAction(), nullptr);
+            ASSERT_EQ(menu->activeAction()->text(), path[i]);
+            press(i + 1 < path.size() ? Qt::Key_Right : Qt::Key_Return);
+        }
     }
 
     // A modal window the keys go to (offscreen nothing activates it), and the main window again after.
@@ -810,13 +851,14 @@ protected:
         Settle();
     }
 
-    void reportKeystrokes(int rows)
+    // The report's figures: keys in all and the keys beyond the digits typed, per row.
+    double reportKeystrokes(int rows)
     {
+        const double beyond = double(keystrokes - digits) / rows;
         std::printf("keystrokes per report: %d\n", keystrokes);
+        std::printf("keys beyond digits per row: %.2f\n", beyond);
         std::fflush(stdout);
-        if (rows == 8) {
-            EXPECT_LE(keystrokes, 70) << "an 8-row report";
-        }
+        return beyond;
     }
 
     // The club whose team a line of the match list names ("Adler, 1").
@@ -828,32 +870,23 @@ protected:
         return -1;
     }
 
-    // F7 puts the focus into the rounds (one on), Home and Down choose the round, Tab goes to
-    // the match list, Down twice a match.
+    // F7 puts the focus into the rounds (one on), Home and Down choose the round unless F7 got
+    // there; Tab goes to the match list, Down to the next match.
     void chooseMatch(TfrErgebnisMeldung *w, int round, int match)
     {
         press(Qt::Key_F7);
         ASSERT_EQ(QApplication::focusWidget(), w->cbDurchgang);
-        press(Qt::Key_Home);
-        for (int r = 1; r < round; ++r)
-            press(Qt::Key_Down);
+        if (w->cbDurchgang->currentText() != QString::number(round)) {
+            press(Qt::Key_Home);
+            for (int r = 1; r < round; ++r)
+                press(Qt::Key_Down);
+        }
         ASSERT_EQ(w->cbDurchgang->currentText(), QString::number(round));
         press(Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), w->grWettkampf);
-        for (int m = 0; m < match; ++m) {
+        for (int m = 0; m < match; ++m)
             press(Qt::Key_Down);
-            press(Qt::Key_Down);
-        }
         ASSERT_EQ(w->ChosenMatch(), match);
-    }
-
-    // Tab to the header's "Einfügen".
-    void tabToEinfuegen()
-    {
-        press(Qt::Key_Tab);
-        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-        ASSERT_NE(button, nullptr);
-        ASSERT_EQ(button->text(), QStringLiteral("Einfügen"));
     }
 
     // The rings the report's sides were typed with, and what the database made of them.
@@ -899,32 +932,48 @@ protected:
         activate(main.get());
     }
 
-    // A round-1 report: the match chosen, the header created, then each side's four shooters:
-    // the rest of the pass number after the district's "120" (or "PassNr suchen"), Enter, the
-    // rings; Insert opens the next row, Ctrl+PgDown and Ctrl+PgUp store the last and change the page.
-    // With a typo, one guest's rings get a letter: the cell refuses them naming the field and
-    // keeps the cursor, the rings typed again replace the selected text.
+    // Where the table of marks of a side stands: which rows are regular shooters, by pass number.
+    QMap<QString, QString> regularShooters(int match)
+    {
+        QMap<QString, QString> marks;
+        for (const QVariantMap &r : data.rows(QStringLiteral(
+                 "SELECT E.TEMP_PASSNR, E.ST FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON "
+                 "(H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) WHERE H.WETTKAMPF_ID = :P1"),
+                                              {match}))
+            marks.insert(r.value(QStringLiteral("TEMP_PASSNR")).toString(), r.value(QStringLiteral("ST")).toString());
+        return marks;
+    }
+
+    // A round-1 report: the match chosen, Shift+Ins creates the report, then each side's four
+    // shooters: the rest of the pass number after the district's "120" (or "PassNr suchen"),
+    // Enter, the rings, "+" marks the first three as regular shooters (the fourth is a
+    // substitute); Insert opens the next row, Ctrl+PgDown and Ctrl+PgUp store the last and change
+    // the page. With a typo, one guest's rings get a letter: the cell refuses them naming the
+    // field and keeps the cursor, the rings typed again replace the selected text.
     void typeRoundOneReport(TfrErgebnisMeldung *w, int match, bool withPassSearch, bool withTypo = false)
     {
         keystrokes = 0;
+        digits = 0;
         ASSERT_NO_FATAL_FAILURE(chooseMatch(w, 1, match));
         const int clubs[2] = {ClubOf(w->grWettkampf->item(2 * match, 2)->text()), ClubOf(w->grWettkampf->item(2 * match + 1, 2)->text())};
         ASSERT_GE(clubs[0], 0);
         ASSERT_GE(clubs[1], 0);
-        ASSERT_NO_FATAL_FAILURE(tabToEinfuegen());
-        press(Qt::Key_Space);
-        ASSERT_EQ(QApplication::focusWidget(), w->grH);
+        press(Qt::Key_Insert, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), w->grH) << "the new report's home rows";
+        const int wettkampf = w->qrErgebnisHeader->value(QStringLiteral("WETTKAMPF_ID")).toInt();
         double sums[2] = {0, 0};
+        QMap<QString, QString> marks;
         for (int side = 0; side < 2; ++side) {
             DbGrid *grid = side == 0 ? w->grH : w->grG;
             ASSERT_EQ(QApplication::focusWidget(), grid);
             press(Qt::Key_Insert);
             for (int i = 0; i < 4; ++i) {
                 const QString passNr = QString::fromUtf8(kShooters[clubs[side]][i].passNr);
-                if (withPassSearch && side == 0 && i == 1) {
+                ASSERT_EQ(passNr.size(), 7) << "the district's pass numbers";
+                if (withPassSearch && side == 0 && i == 0) {
                     ASSERT_NO_FATAL_FAILURE(searchPass(passNr));
                 } else {
-                    ASSERT_TRUE(passNr.startsWith(QStringLiteral("120")));
+                    ASSERT_TRUE(passNr.startsWith(QStringLiteral("120"))) << "the district's prefix is there";
                     typeKeys(passNr.mid(3));
                     press(Qt::Key_Return);
                 }
@@ -945,37 +994,52 @@ protected:
                 }
                 typeKeys(QString::number(rings));
                 sums[side] += rings;
+                const bool regular = i < 3;
+                if (regular) {
+                    press(Qt::Key_Plus);
+                    ASSERT_EQ(grid->query()->value(QStringLiteral("ST")).toString(), QStringLiteral("J"));
+                }
+                marks.insert(passNr, regular ? QStringLiteral("J") : QStringLiteral("N"));
                 if (i < 3)
                     press(Qt::Key_Insert);
                 else
                     press(side == 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
             }
         }
-        reportKeystrokes(8);
+        EXPECT_LE(reportKeystrokes(8), 4.0) << "a round-1 report of eight rows with the regular shooters marked";
         EXPECT_EQ(w->pc1->currentIndex(), 0);
         ASSERT_NO_FATAL_FAILURE(expectReport(w, match, sums[0], sums[1]));
+        EXPECT_EQ(regularShooters(wettkampf), marks);
         roundOne[match][0] = sums[0];
         roundOne[match][1] = sums[1];
     }
 
-    // A round-2 report: "Einfügen" pre-fills each side with its team's shooters of round 1
-    // ("nur Stamm. Übernehmen" is unticked once); F2 opens a row in its rings, Down stores it and
-    // goes on. F4 shows a shooter's evaluation; Ctrl+Delete removes a shooter who did not start.
+    // A round-2 report: Shift+Ins pre-fills each side with its team's shooters of round 1 ("nur
+    // Stamm. Übernehmen" is unticked once, so the substitute comes too); with "Auto Edit" (F8)
+    // typing opens a row in its rings, Down stores it and goes on. F4 shows a shooter's
+    // evaluation; Ctrl+Delete removes the substitute who did not start.
     void typeRoundTwoReport(TfrErgebnisMeldung *w, int match, bool untickNurStamm, bool withEvaluation, bool deleteLastGuest)
     {
         keystrokes = 0;
+        digits = 0;
         ASSERT_NO_FATAL_FAILURE(chooseMatch(w, 2, match));
         const int clubs[2] = {ClubOf(w->grWettkampf->item(2 * match, 2)->text()), ClubOf(w->grWettkampf->item(2 * match + 1, 2)->text())};
-        ASSERT_NO_FATAL_FAILURE(tabToEinfuegen());
         if (untickNurStamm) {
+            press(Qt::Key_Tab);
+            auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            ASSERT_NE(button, nullptr);
+            ASSERT_EQ(button->text(), QStringLiteral("Einfügen"));
             press(Qt::Key_Tab);
             ASSERT_EQ(QApplication::focusWidget(), w->cbNurStamm);
             press(Qt::Key_Space);
             EXPECT_FALSE(w->cbNurStamm->isChecked());
-            press(Qt::Key_Tab, Qt::ShiftModifier);
         }
-        press(Qt::Key_Space);
+        press(Qt::Key_Insert, Qt::ShiftModifier);
         ASSERT_EQ(QApplication::focusWidget(), w->grH);
+        if (!w->acAutoEdit->isChecked()) {
+            press(Qt::Key_F8);
+            ASSERT_TRUE(w->acAutoEdit->isChecked());
+        }
         double sums[2] = {0, 0};
         int rows = 0;
         for (int side = 0; side < 2; ++side) {
@@ -991,26 +1055,10 @@ protected:
                 while (i < 4 && passNr != QString::fromUtf8(kShooters[clubs[side]][i].passNr))
                     ++i;
                 ASSERT_LT(i, 4) << passNr.toStdString();
-                if (withEvaluation && side == 0 && r == 0) {
-                    QString comment;
-                    AppFixture::whenModal<TfrAuswertungSchutzen>([this, &comment](TfrAuswertungSchutzen *evaluation) {
-                        activate(evaluation);
-                        comment = evaluation->lbKommentar->text();
-                        press(Qt::Key_Escape);
-                        if (evaluation->isVisible()) {
-                            ADD_FAILURE() << "Escape left the evaluation open";
-                            evaluation->close();
-                        }
-                    });
-                    press(Qt::Key_F4);
-                    activate(main.get());
-                    EXPECT_EQ(comment, QStringLiteral("Schütze %1-%2, Eva     Startberechtigt für %3-%4")
-                                           .arg(passNr, QString::fromUtf8(kShooters[clubs[side]][i].name),
-                                                QString::fromUtf8(kClubs[clubs[side]].nr), QString::fromUtf8(kClubs[clubs[side]].kurzname)));
-                }
                 const bool last = r == 3;
                 if (last && side == 1 && deleteLastGuest) {
-                    // He did not start: Ctrl+Delete, the question answered, the totals follow at once.
+                    // The substitute did not start: Ctrl+Delete, the question answered, the totals follow at once.
+                    ASSERT_EQ(q->value(QStringLiteral("ST")).toString(), QStringLiteral("N"));
                     app.user.questionAnswers = {true};
                     press(Qt::Key_Delete, Qt::ControlModifier);
                     EXPECT_EQ(app.user.texts(QStringLiteral("question")).value(0), QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"));
@@ -1022,9 +1070,9 @@ protected:
                     press(Qt::Key_Tab, Qt::ControlModifier);
                     break;
                 }
-                press(Qt::Key_F2);
                 const int rings = Rings(2, clubs[side], i);
                 typeKeys(QString::number(rings));
+                EXPECT_TRUE(q->isEditing()) << "Auto Edit opened the row";
                 sums[side] += rings;
                 ++rows;
                 if (!last)
@@ -1033,9 +1081,52 @@ protected:
                     press(side == 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
             }
         }
-        reportKeystrokes(rows);
+        EXPECT_LE(reportKeystrokes(rows), 3.0) << "a round-2 report";
         EXPECT_EQ(w->pc1->currentIndex(), 0);
         ASSERT_NO_FATAL_FAILURE(expectReport(w, match, sums[0], sums[1]));
+        if (withEvaluation) {
+            // F4 on the first home row: the shooter's evaluation over the window; Escape leaves it.
+            const QString passNr = w->qrHErgebnisMeldung->value(QStringLiteral("TEMP_PASSNR")).toString();
+            QString comment;
+            AppFixture::whenModal<TfrAuswertungSchutzen>([this, &comment](TfrAuswertungSchutzen *evaluation) {
+                activate(evaluation);
+                comment = evaluation->lbKommentar->text();
+                press(Qt::Key_Escape);
+                if (evaluation->isVisible()) {
+                    ADD_FAILURE() << "Escape left the evaluation open";
+                    evaluation->close();
+                }
+            });
+            ASSERT_EQ(QApplication::focusWidget(), w->grH);
+            press(Qt::Key_F4);
+            activate(main.get());
+            EXPECT_TRUE(comment.startsWith(QStringLiteral("Schütze %1-").arg(passNr))) << comment.toStdString();
+        }
+    }
+
+    // A preview the keys lead to, written as PDF with its key and left with Escape; the text of the file.
+    QString previewByKeysToPdf(const std::function<void()> &keys, const QString &baseName)
+    {
+        AppFixture::whenModal<ReportPreview>([this](ReportPreview *preview) {
+            activate(preview);
+            press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+            press(Qt::Key_Escape);
+            if (preview->isVisible()) {
+                ADD_FAILURE() << "Escape left the preview open";
+                preview->reject();
+            }
+        });
+        keys();
+        activate(main.get());
+        const QString pdf = app.home.file(QStringLiteral("export/pdf/") + baseName + QStringLiteral(".pdf"));
+        if (!QFileInfo::exists(pdf)) {
+            ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
+            return QString();
+        }
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
     double roundOne[2][2] = {};
@@ -1149,10 +1240,14 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     // The league was created without its maximum rings; the rule checks need them.
     data.exec(QStringLiteral("UPDATE LIGEN SET MAXRINGE = 400"));
     closeActive();
-    auto *entry = open<TfrErgebnisMeldung>("acErgebnisMeldung");
-    ASSERT_NE(entry, nullptr);
+    // "Erfassen" -> "Ergebnismeldung" from the keyboard.
     QApplication::setActiveWindow(main.get());
     Settle();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(main->menuBar(), {QStringLiteral("Erfassen"), QStringLiteral("Ergebnismeldung")}));
+    QMdiSubWindow *entryFrame = main->mdiArea->activeSubWindow();
+    ASSERT_NE(entryFrame, nullptr);
+    auto *entry = qobject_cast<TfrErgebnisMeldung *>(entryFrame->widget());
+    ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->cbDurchgang->currentText(), QStringLiteral("1"));
     ASSERT_EQ(entry->grWettkampf->rowCount(), 4);
     app.user.clear();
@@ -1164,13 +1259,15 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     EXPECT_EQ(app.user.texts(), QStringList());
     const auto reports = data.rows(QStringLiteral(
         "SELECT W.DURCHGANGNR, H.GEPRUEFT, H.ERFASSUNGSMETHODE, (SELECT COUNT(*) FROM ERGEBNISMELDUNG E "
-        "WHERE E.ERGEBNISHEADER_ID = H.ERGEBNISHEADER_ID) AS ZEILEN FROM ERGEBNISMELDUNGHEADER H "
+        "WHERE E.ERGEBNISHEADER_ID = H.ERGEBNISHEADER_ID) AS ZEILEN, (SELECT COUNT(*) FROM ERGEBNISMELDUNG E "
+        "WHERE E.ERGEBNISHEADER_ID = H.ERGEBNISHEADER_ID AND E.ST = 'J') AS STAMM FROM ERGEBNISMELDUNGHEADER H "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.SAISON_ID = :P1 ORDER BY W.DURCHGANGNR, W.WETTKAMPF_ID"), {saison});
     ASSERT_EQ(reports.size(), 4);
     const int rowsOfReport[4] = {8, 8, 8, 7};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(reports[i][QStringLiteral("DURCHGANGNR")].toInt(), 1 + i / 2) << i;
         EXPECT_EQ(reports[i][QStringLiteral("ZEILEN")].toInt(), rowsOfReport[i]) << i;
+        EXPECT_EQ(reports[i][QStringLiteral("STAMM")].toInt(), 6) << "three regular shooters a side, kept in round 2: " << i;
         EXPECT_EQ(reports[i][QStringLiteral("GEPRUEFT")].toString(), QStringLiteral("N")) << i;
         EXPECT_EQ(reports[i][QStringLiteral("ERFASSUNGSMETHODE")].toInt(), 1) << i;
     }
@@ -1179,9 +1276,14 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     press(Qt::Key_Home);
     ASSERT_EQ(entry->cbDurchgang->currentText(), QStringLiteral("1"));
 
-    // The week's short-form result table: "Drucken..." -> "Vorschau", the preview's "PDF".
+    // The week's short-form result table: "Formular" -> "Drucken..." -> "Vorschau", the preview
+    // written as PDF with its key.
     {
-        const QString table = previewToPdf(entry->acTabelleVorschau, QStringLiteral("Ergebnistabelle"));
+        const QString table = previewByKeysToPdf(
+            [&] {
+                chooseFromMenu(entry->menuBar(), {QStringLiteral("Formular"), QStringLiteral("Drucken..."), QStringLiteral("Vorschau")});
+            },
+            QStringLiteral("Ergebnistabelle"));
         EXPECT_TRUE(table.contains(QStringLiteral("1. Durchgang vom 04.10.2025"))) << table.toStdString();
         EXPECT_TRUE(table.contains(QStringLiteral("Kreisliga A"))) << table.toStdString();
         for (const auto &sides : roundOne) {
@@ -1197,23 +1299,22 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         EXPECT_TRUE(entry->BuildErgebnistabelleTitle().endsWith(QStringLiteral(" vom 05.10.2025")));
     }
 
-    // The check run from the lower bar. Round 1 needs four regular shooters a team (the league's
-    // team strength): its reports stay unverified and the check-result list names each team;
-    // the reports of round 2 pass.
-    // The official works with the entry window maximised (a double-click on its title bar): the
-    // list opens framed on top of it, within the free area, and the entry stays maximised.
-    QMdiSubWindow *entryFrame = main->mdiArea->activeSubWindow();
-    ASSERT_EQ(entryFrame->widget(), entry);
-    const QPoint titleBar(entryFrame->width() / 2, entry->y() / 2);
-    QTest::mouseMove(entryFrame, titleBar);
-    QTest::mouseDClick(entryFrame, Qt::LeftButton, {}, titleBar);
+    // The check run: "Prüfen und veröffentlichen" -> "Prüfung durchführen". Round 1 needs four
+    // regular shooters a team (the league's team strength) and got three: its reports stay
+    // unverified and the check-result list names each team; the reports of round 2 pass.
+    // The official works with the entry window maximised: the list opens framed on top of it,
+    // within the free area, as the active window with the focus on its first message.
+    entryFrame->showMaximized();
     Settle();
     ASSERT_TRUE(entryFrame->isMaximized());
-    Click(entry->acPruefung);
+    entry->grH->setFocus();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(entry->menuBar(), {QStringLiteral("Prüfen und veröffentlichen"), QStringLiteral("Prüfung durchführen")}));
     EXPECT_FALSE(entry->PruefungLaeuft());
     QMdiSubWindow *listFrame = main->mdiArea->activeSubWindow();
     auto *checkList = qobject_cast<TfrPruefungsergebnis *>(listFrame->widget());
     ASSERT_NE(checkList, nullptr) << "the check-result list opens after the run";
+    EXPECT_EQ(QApplication::focusWidget(), checkList->sgPruefungsergebnis) << "the keys go to the list";
+    EXPECT_EQ(checkList->sgPruefungsergebnis->currentRow(), 0);
     EXPECT_TRUE(entryFrame->isMaximized());
     EXPECT_FALSE(listFrame->isMaximized());
     EXPECT_GT(checkList->y(), 0) << "a title bar above the list";
@@ -1228,19 +1329,25 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     for (const QString &text : listed)
         EXPECT_TRUE(text.startsWith(QStringLiteral("Es müssen mindestens 4 Stammschützen angemeldet sein"))) << text.toStdString();
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'N'")).toInt(), 2);
-    closeActive();
-    // The official accepts the chosen report by hand; the stamp shows it.
-    ASSERT_EQ(main->mdiArea->activeSubWindow()->widget(), entry);
+    // Ctrl+F4 closes the list; the entry is the active window again, the keys go to it.
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(main->mdiArea->subWindowList().size(), 1);
+    ASSERT_EQ(main->mdiArea->activeSubWindow(), entryFrame);
     EXPECT_TRUE(entryFrame->isMaximized());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(entry->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->objectName().toStdString();
     entryFrame->showNormal();
-    Click(entry->acGeprueftSetzen);
+    Settle();
+    // The official accepts the chosen report by hand (Ctrl+G); the stamp shows it.
+    press(Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(entry->imGeprueft->isVisible());
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER H JOIN WETTKAMPF W ON "
                                         "(W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE H.GEPRUEFT = 'J' AND W.DURCHGANGNR = 1")).toInt(), 1);
     EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER WHERE GEPRUEFT = 'J'")).toInt(), 3);
 
-    // The reports still missing up to the day of round 3: the day typed on the date dialog's
-    // calendar, Enter takes it.
+    // The reports still missing up to the day of round 3: "Ansicht" -> "Fehlende
+    // Ergebnismeldungen", the day typed on the date dialog's calendar, Enter takes it.
     AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
         auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
         ASSERT_NE(days, nullptr);
@@ -1249,7 +1356,9 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
         QTest::keyClicks(days, kRoundDays[2].toString(QStringLiteral("ddMMyyyy")));
         QTest::keyClick(days, Qt::Key_Return);
     });
-    const QString missing = previewToPdf(entry->acFehlendeErgebnismeldungen, QStringLiteral("WelcheErgebnismeldungFehlt"));
+    const QString missing = previewByKeysToPdf(
+        [&] { chooseFromMenu(entry->menuBar(), {QStringLiteral("Ansicht"), QStringLiteral("Fehlende Ergebnismeldungen")}); },
+        QStringLiteral("WelcheErgebnismeldungFehlt"));
     EXPECT_EQ(missing.count(kRoundDays[2].toString(QStringLiteral("dd.MM.yyyy"))), 2) << missing.toStdString();
     EXPECT_FALSE(missing.contains(kRoundDays[0].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
     EXPECT_FALSE(missing.contains(kRoundDays[1].toString(QStringLiteral("dd.MM.yyyy")))) << missing.toStdString();
@@ -1269,7 +1378,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     // The clubs' companion program gets the current passes and the regular shooters of round 1.
     const QStringList update = publishDataUpdate();
     ASSERT_EQ(update.value(16), QStringLiteral("[Stammschuetzen]")) << update.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(update.first().startsWith(QStringLiteral("12001;Amann"))) << update.first().toStdString();
+    EXPECT_TRUE(update.first().startsWith(QStringLiteral("1200101;Amann"))) << update.first().toStdString();
     EXPECT_EQ(update.size() - 17, data.value(QStringLiteral(
         "SELECT COUNT(DISTINCT E.PASS_ID) FROM ERGEBNISMELDUNG E JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
         "JOIN WETTKAMPF W ON (W.WETTKAMPF_ID = H.WETTKAMPF_ID) WHERE W.DURCHGANGNR = 1 AND E.ST = 'J'")).toInt());

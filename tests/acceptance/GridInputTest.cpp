@@ -2,11 +2,13 @@
 // dropped, the cell refuses the value naming the field and keeps the cursor. And every field of
 // a column the user never types into lets Tab pass it by.
 #include "AppFixture.h"
+#include "AuswertungSchuetze.h"
 #include "DbControls.h"
 #include "DbGrid.h"
 #include "GuardedConnect.h"
 #include "LeagueData.h"
 #include "Main1.h"
+#include "NumEdit.h"
 #include "WindowCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -292,4 +295,76 @@ TEST(GridInput, FieldsOfColumnsNeverTypedIntoTakeNoFocusInAnyWindow)
     }
     for (const char *expected : {"GesperrtePaesse/SCHUETZE", "ErgebnisMeldung/HEIM_MANNSCHAFT", "ErgebnisMeldung/LIGA"})
         EXPECT_TRUE(readOnly.contains(QString::fromLatin1(expected))) << expected << " in " << readOnly.join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+// The district's longest pass number: nine digits.
+const QString kNineDigits = QStringLiteral("120001234");
+
+// A pass of the first club with a nine-digit number, and its row in the report's home side.
+void SeedLongPassNumber()
+{
+    LeagueData data(dmH->coTNLX);
+    const int club = data.value(QStringLiteral("SELECT FIRST 1 VEREIN_ID FROM VEREINE ORDER BY VEREINSNR")).toInt();
+    const int pass = data.pass(kNineDigits.toInt(), club, QStringLiteral("Langnummer"), QStringLiteral("Lena"));
+    const QVariantMap report = data.rows(QStringLiteral("SELECT FIRST 1 ERGEBNISHEADER_ID, HEIM_MANNSCHAFT_ID FROM ERGEBNISMELDUNGHEADER")).value(0);
+    if (report.isEmpty())
+        return;
+    data.exec(QStringLiteral("INSERT INTO ERGEBNISMELDUNG (ERGEBNISMELDUNG_ID, ERGEBNISHEADER_ID, PASS_ID, TEMP_PASSNR, RINGE, AK, ST, MW, "
+                             "ERGEBNISTYP, HEIM_MANNSCHAFT_ID, GEAENDERT) VALUES (GEN_ID(GEN_ERGEBNISMELDUNG_ID, 1), :P1, :P2, :P3, "
+                             "371, 'N', 'N', 'J', 'H', :P4, 'N')"),
+              {report.value(QStringLiteral("ERGEBNISHEADER_ID")), pass, kNineDigits.toInt(), report.value(QStringLiteral("HEIM_MANNSCHAFT_ID"))});
+}
+
+bool ShowsPassNumbers(const QAbstractItemModel *model, int column)
+{
+    if (const auto *query = qobject_cast<const EditableQuery *>(model))
+        return query->column(column).name.endsWith(QLatin1String("PASSNR"));
+    const QString title = model->headerData(column, Qt::Horizontal).toString().remove(QLatin1Char('-')).toLower();
+    return title.contains(QLatin1String("passnr"));
+}
+} // namespace
+
+// Every grid column of every window that shows pass numbers is wide enough for the district's
+// longest, so none is cut to "12000...".
+TEST(GridInput, EveryPassNumberColumnFitsTheLongestPassNumber)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+    ASSERT_NO_FATAL_FAILURE(SeedReport());
+    SeedLongPassNumber();
+
+    QStringList seen, cut;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        shot.show(main, [&](QWidget *window) {
+            // The shooter evaluation shows the long pass number's season and team-mates.
+            if (auto *evaluation = window->findChild<TfrAuswertungSchutzen *>()) {
+                evaluation->edPassNr->SetNumber(kNineDigits.toInt());
+                evaluation->acFilternExecute();
+                QCoreApplication::processEvents();
+            }
+            for (QTableView *view : window->findChildren<QTableView *>()) {
+                if (!view->model())
+                    continue;
+                // The margins the item delegate keeps on both sides of a cell's text.
+                const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+                const int needed = view->fontMetrics().horizontalAdvance(kNineDigits) + margin;
+                for (int col = 0; col < view->model()->columnCount(); ++col) {
+                    if (view->isColumnHidden(col) || !ShowsPassNumbers(view->model(), col))
+                        continue;
+                    const QString where = shot.name + QLatin1Char('/') + view->objectName() + QLatin1Char('/')
+                        + view->model()->headerData(col, Qt::Horizontal).toString();
+                    seen << where;
+                    if (view->columnWidth(col) < needed)
+                        cut << where + QStringLiteral(" %1 < %2").arg(view->columnWidth(col)).arg(needed);
+                }
+            }
+        });
+    }
+    EXPECT_EQ(cut, QStringList());
+    for (const char *expected : {"ErgebnisMeldung/grH/PASSNR", "StartUnterhalb/grCheck/PassNr", "StartFestQuer/grCheck/PassNr",
+                                 "Paesse/gr1/PASSNR", "GesperrtePaesse/gr1/PassNr", "AuswertungSchuetze/gr2/PassNr"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(expected))) << expected << " in " << seen.join(QLatin1Char(' ')).toStdString();
 }

@@ -4,12 +4,14 @@
 #include "AuswahlAlterVonBis.h"
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
+#include "CheckDialogs.h"
 #include "CheckModule.h"
 #include "CompanionExport.h"
 #include "DBaseImportDialog.h"
 #include "Datumauswahl.h"
 #include "DialogUserInteraction.h"
 #include "DownloadMeldungen.h"
+#include "EditableQuery.h"
 #include "Datensicherung.h"
 #include "Disziplinen.h"
 #include "ErgebnisMeldung.h"
@@ -47,6 +49,9 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <memory>
+#include <type_traits>
 
 namespace {
 using Visit = std::function<void(QWidget *)>;
@@ -328,6 +333,33 @@ void ShowFinishedImport(TfrDatenimport &d)
         d.reProtokoll->append(line);
 }
 
+// A rule violation as the checks show it over the result entry, listing shooters of the
+// district (the longest pass numbers first).
+template <typename Dialog>
+WindowShot Violation(const char *name)
+{
+    WindowShot shot{QString::fromLatin1(name), false, [](TfrMain1 &, const Visit &visit) {
+                        EditableQuery rows(dmH->coTNLX);
+                        rows.setSql(QStringLiteral(
+                            "SELECT FIRST 3 P.PASSNR, P.NAMEN||', '||P.VORNAME AS SCHUETZE, V.VEREINSNR, "
+                            "CAST('Kreisliga' AS VARCHAR(40)) AS LIGA, CAST('Bezirksliga' AS VARCHAR(40)) AS FEHLER, "
+                            "CAST(371 AS DOUBLE PRECISION) AS RINGE FROM PASS P JOIN VEREINE V ON (V.VEREIN_ID = P.VEREIN_ID) "
+                            "ORDER BY P.PASSNR DESC"));
+                        rows.open();
+                        std::unique_ptr<Dialog> dialog;
+                        if constexpr (std::is_same_v<Dialog, TfrStartUnterhalb>)
+                            dialog = std::make_unique<Dialog>(rows, TfrStartUnterhalb::kDefaultText);
+                        else
+                            dialog = std::make_unique<Dialog>(rows);
+                        dialog->show();
+                        Settle();
+                        visit(dialog.get());
+                        dialog->hide();
+                    }};
+    shot.onScreen = true;
+    return shot;
+}
+
 // The report preview, opened as the user does: "Vorschau" of the district list.
 WindowShot Preview()
 {
@@ -437,6 +469,8 @@ const std::vector<WindowShot> &WindowCatalogue()
         Picker<TfrPaesse>("SelectPass", [] { SelectPass(kRechtJeder); }),
         ClubPickerOfTheMessageBoard(),
         Preview(),
+        Violation<TfrStartUnterhalb>("StartUnterhalb"),
+        Violation<TfrStartFestQuer>("StartFestQuer"),
     };
     return shots;
 }

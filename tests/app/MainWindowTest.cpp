@@ -355,7 +355,7 @@ TEST(MainWindow, ClosingTheMainWindowAsksEveryChildFirst)
         if (c.byMenu) {
             QAction *beenden = nullptr;
             for (QAction *entry : main.menuBar()->actions())
-                if (entry->text() == QStringLiteral("Geschäftsbereiche"))
+                if (entry->text() == QStringLiteral("&Geschäftsbereiche"))
                     for (QAction *a : entry->menu()->actions())
                         if (a->text() == QStringLiteral("Beenden"))
                             beenden = a;

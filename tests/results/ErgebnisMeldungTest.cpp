@@ -485,12 +485,14 @@ TEST_F(ErgebnisMeldungWindow, GridKeysInEveryColumn)
 
                     switch (k.key) {
                     case Qt::Key_Return: {
-                        // On to the next column, in the same row; the pass number's next stop is the rings.
+                        // On to the next column, in the same row; the pass number's next stop is the
+                        // rings, a refused one is typed again.
                         EXPECT_TRUE(q->isEditing());
                         EXPECT_EQ(keyAt(grid), ids[row]);
                         const int at = int(columns.indexOf(column));
-                        const QString next = column == QLatin1String("TEMP_PASSNR") ? QStringLiteral("RINGE")
-                                                                                     : columns.value(at + 1, column);
+                        const QString next = column != QLatin1String("TEMP_PASSNR") ? columns.value(at + 1, column)
+                                             : refused                                ? column
+                                                                                      : QStringLiteral("RINGE");
                         EXPECT_EQ(columnAt(grid), next);
                         break;
                     }
@@ -643,12 +645,12 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
             captions << a->text();
         EXPECT_EQ(captions, (QStringList{QStringLiteral("Bearbeiten"), QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
                                          QStringLiteral("Bestätigen"), QStringLiteral("Verwerfen"), QStringLiteral("Aktualisieren"),
-                                         QStringLiteral("Auto Edit"), QStringLiteral("PassNr suchen"),
+                                         QStringLiteral("Auto Edit"), QStringLiteral("Stamm-Schütze"), QStringLiteral("PassNr suchen"),
                                          QStringLiteral("Auswertung Schütze")}))
             << bar;
         EXPECT_TRUE(toolBar->actions().contains(w->acAutoEdit)) << "one toggle for both pages";
     }
-    EXPECT_EQ(w->acAutoEdit->toolTip(), QStringLiteral("Felder gehen automatisch auf Edit"));
+    EXPECT_EQ(w->acAutoEdit->toolTip(), QStringLiteral("Felder gehen automatisch auf Edit (F8)")) << "the hint names the key";
 
     Click(w->headerActions->Einfuegen);
     EXPECT_FALSE(w->acHPassNrSuchen->isEnabled()) << "no row is typed";
@@ -946,6 +948,264 @@ TEST_F(ErgebnisMeldungWindow, StepKeysMoveTheFocusAndTabReachesEveryStepOfARepor
     ASSERT_NE(qobject_cast<QTabBar *>(QApplication::focusWidget()), nullptr);
     key(Qt::Key_Right);
     EXPECT_EQ(w->pc1->currentIndex(), 1);
+}
+
+} // namespace
+namespace {
+
+// The colour a user sees in a cell of a grid: a pixel inside the cell, off its text.
+QColor PaintedColour(DbGrid *grid, int row, const QString &column)
+{
+    const QModelIndex cell = grid->model()->index(row, grid->columnOf(column));
+    grid->scrollTo(cell);
+    const QRect rect = grid->visualRect(cell);
+    return grid->viewport()->grab().toImage().pixelColor(rect.left() + 2, rect.top() + 2);
+}
+
+// A group of four teams plays six rounds; at 50 percent a regular shooter needs three matches.
+// Adler's regular shooters have shot 2, 3 and 4 matches by round 4; a substitute shot one.
+TEST_F(ErgebnisMeldungWindow, MatchCountsColouredByThePercentageRuleInTheSecondHalf)
+{
+    d->exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 4 WHERE LIGAGRUPPE_ID = :P1"), {gruppe});
+    d->exec(QStringLiteral("UPDATE SAISONEN SET PROZENTREGELUNG = 50 WHERE SAISON_ID = :P1"), {saison});
+    const int adler = d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt();
+    const int ersatz = d->pass(70104, adler, QStringLiteral("Adler4"));
+    const int w3 = d->wettkampf(gruppe, 3, QDate(2025, 10, 18), a, b);
+    const int w4 = d->wettkampf(gruppe, 4, QDate(2025, 10, 25), a, b);
+    const int h1 = d->header(w1), h2 = d->header(w2), h3 = d->header(w3), h4 = d->header(w4);
+    for (int i = 0; i < 3; ++i)
+        d->start(h1, passA[i], 'H', 380);
+    d->start(h2, passA[1], 'G', 381);
+    d->start(h2, passA[2], 'G', 382);
+    d->start(h3, passA[2], 'H', 383);
+    for (int i = 0; i < 3; ++i)
+        d->start(h4, passA[i], 'H', 384);
+    d->start(h4, ersatz, 'H', 385, QStringLiteral("N"), QStringLiteral("N"));
+    app.dm->qrAktiveSaison->refresh();
+    delete w;
+    w = new TfrErgebnisMeldung;
+    w->resize(1366, 768);
+    w->show();
+    QApplication::setActiveWindow(w);
+    Settle();
+
+    const QColor red(255, 191, 191), green(208, 248, 208);
+    const QColor plain = w->grH->palette().color(QPalette::Base);
+    auto colours = [&](DbGrid *grid) {
+        QMap<int, QColor> byPass;
+        EditableQuery *q = grid->query();
+        // The cursor stands off the counts, so none of them is painted as the selected cell.
+        placeCursor(grid, 0, QStringLiteral("SCHUETZE"));
+        for (int r = 0; r < q->rowCount(); ++r)
+            byPass.insert(q->valueAt(r, q->columnIndex(QStringLiteral("TEMP_PASSNR"))).toInt(),
+                          PaintedColour(grid, r, QStringLiteral("ANZAHLDURCHGAENGE")));
+        return byPass;
+    };
+
+    // Round 4 of 6, second half: below the rule light red, at and above it light green, the
+    // substitute plain; without "Anzahl Durchgänge anzeigen" nothing is coloured.
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("4"));
+    ASSERT_EQ(w->qrHErgebnisMeldung->rowCount(), 4);
+    EXPECT_EQ(colours(w->grH), (QMap<int, QColor>{{70101, plain}, {70102, plain}, {70103, plain}, {70104, plain}}));
+    w->cbShowAnzahlDurchgaenge->click();
+    Settle();
+    EXPECT_EQ(colours(w->grH), (QMap<int, QColor>{{70101, red}, {70102, green}, {70103, green}, {70104, plain}}));
+    QMap<int, int> counts;
+    for (int r = 0; r < w->qrHErgebnisMeldung->rowCount(); ++r)
+        counts.insert(w->qrHErgebnisMeldung->valueAt(r, w->qrHErgebnisMeldung->columnIndex(QStringLiteral("TEMP_PASSNR"))).toInt(),
+                      w->grH->model()->index(r, w->grH->columnOf(QStringLiteral("ANZAHLDURCHGAENGE"))).data().toInt());
+    EXPECT_EQ(counts, (QMap<int, int>{{70101, 2}, {70102, 3}, {70103, 4}, {70104, 0}}));
+
+    // Round 2, first half: the same regular shooters, on the guest page, stay plain.
+    key(Qt::Key_F7);
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+    w->pc1->setCurrentIndex(1);
+    Settle();
+    ASSERT_EQ(w->qrGErgebnisMeldung->rowCount(), 2);
+    EXPECT_EQ(colours(w->grG), (QMap<int, QColor>{{70102, plain}, {70103, plain}}));
+}
+
+} // namespace
+namespace {
+
+// The verified stamp appears in a place kept for it: the pages and their rows stay where the
+// user's pointer is.
+TEST_F(ErgebnisMeldungWindow, VerifiedStampMovesNothing)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380);
+    Click(w->headerActions->Aktualisieren);
+    ASSERT_FALSE(w->imGeprueft->isVisible());
+    const QPoint pages = w->pc1->mapTo(w, QPoint(0, 0));
+    const QRect firstRow = w->grH->visualRect(w->grH->model()->index(0, w->grH->columnOf(QStringLiteral("RINGE"))));
+    Click(w->acGeprueftSetzen);
+    ASSERT_TRUE(w->imGeprueft->isVisible());
+    EXPECT_EQ(w->pc1->mapTo(w, QPoint(0, 0)), pages);
+    EXPECT_EQ(w->grH->visualRect(w->grH->model()->index(0, w->grH->columnOf(QStringLiteral("RINGE")))), firstRow);
+    Click(w->acGeprueftLoeschen);
+    EXPECT_FALSE(w->imGeprueft->isVisible());
+    EXPECT_EQ(w->pc1->mapTo(w, QPoint(0, 0)), pages);
+}
+
+} // namespace
+namespace {
+
+// A pass number the checks refuse (already in the report, blocked) or that names no pass keeps
+// the cursor in its cell with the digits after the district's prefix selected: the official
+// types the right ones over them at once.
+TEST_F(ErgebnisMeldungWindow, RefusedPassNumberIsTypedAgainInItsCell)
+{
+    const int h1 = d->header(w1);
+    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
+    d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
+            QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
+    Click(w->headerActions->Aktualisieren);
+    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    for (const char *refused : {"101", "106", "999"}) {
+        SCOPED_TRACE(refused);
+        app.user.clear();
+        key(Qt::Key_Insert);
+        typeKeys(QString::fromLatin1(refused));
+        key(Qt::Key_Return);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+        EXPECT_EQ(columnAt(w->grH), QStringLiteral("TEMP_PASSNR"));
+        QLineEdit *edit = focusedEdit();
+        ASSERT_NE(edit, nullptr) << "the cell is open";
+        EXPECT_EQ(edit->text(), QStringLiteral("70") + QLatin1String(refused));
+        EXPECT_EQ(edit->selectedText(), QLatin1String(refused));
+        typeKeys(QStringLiteral("102"));
+        EXPECT_EQ(edit->text(), QStringLiteral("70102"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(columnAt(w->grH), QStringLiteral("RINGE"));
+        EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("PASS_ID")).toInt(), passA[1]);
+        typeKeys(QStringLiteral("371"));
+        key(Qt::Key_Up);
+        ASSERT_EQ(stored('H', w1), (QMap<int, double>{{70101, 380.0}, {70102, 371.0}}));
+        d->exec(QStringLiteral("DELETE FROM ERGEBNISMELDUNG WHERE PASS_ID = :P1"), {passA[1]});
+        Click(w->heimActions->Aktualisieren);
+        placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    }
+}
+
+} // namespace
+namespace {
+
+// Tab at a row's last column leaves the row as the arrow keys do: the row is stored first, and
+// the cursor shown is always on the row the query stands on. Shift+Tab at the first column goes
+// back the same way; a refused row keeps the cursor.
+TEST_F(ErgebnisMeldungWindow, TabAtTheLastColumnStoresTheRowBeforeItLeaves)
+{
+    const int h1 = d->header(w1);
+    const int first = d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    const int second = d->start(h1, passA[1], 'H', 370, QStringLiteral("N"), QStringLiteral("N"));
+    Click(w->headerActions->Aktualisieren);
+    DbGrid *grid = w->grH;
+    EditableQuery *q = w->qrHErgebnisMeldung;
+    const QString last = visibleColumns(grid).last();
+    const QString firstColumn = visibleColumns(grid).first();
+    auto ringsOf = [&](int id) {
+        return d->value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE ERGEBNISMELDUNG_ID = :P1"), {id}).toDouble();
+    };
+    auto shownRow = [&] { return grid->currentIndex().row(); };
+
+    // The first row: its rings changed, Enter to the last column, Tab.
+    placeCursor(grid, 0, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("381"));
+    while (columnAt(grid) != last)
+        key(Qt::Key_Return);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(ringsOf(first), 381.0) << "stored before the cursor left";
+    EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(keyAt(grid), second);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), firstColumn);
+
+    // Shift+Tab at the first column of an edited row: stored, back to the previous row's last column.
+    placeCursor(grid, 1, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("371"));
+    key(Qt::Key_Return);
+    placeCursor(grid, 1, firstColumn);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(ringsOf(second), 371.0);
+    EXPECT_EQ(q->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(keyAt(grid), first);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), last);
+
+    // The last row: Tab stores it and begins the next, as Down does.
+    placeCursor(grid, 1, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("372"));
+    placeCursor(grid, 1, last);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(ringsOf(second), 372.0);
+    EXPECT_EQ(q->state(), EditableQuery::State::Insert);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), QStringLiteral("TEMP_PASSNR"));
+    key(Qt::Key_Escape);
+
+    // A refused row keeps the cursor where it was.
+    placeCursor(grid, 0, QStringLiteral("RINGE"));
+    key(Qt::Key_F2);
+    typeKeys(QStringLiteral("382"));
+    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70101, 'Sperre')"));
+    placeCursor(grid, 0, last);
+    app.user.clear();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_TRUE(q->isEditing());
+    EXPECT_EQ(keyAt(grid), first);
+    EXPECT_EQ(shownRow(), q->currentRow());
+    EXPECT_EQ(columnAt(grid), last);
+    EXPECT_EQ(ringsOf(first), 381.0);
+}
+
+} // namespace
+namespace {
+
+// "+" marks the row being typed as a regular shooter and takes the mark back, in round 1; from
+// round 2 on the mark is protected and "+" changes nothing.
+TEST_F(ErgebnisMeldungWindow, PlusMarksARegularShooterInRoundOne)
+{
+    Click(w->headerActions->Einfuegen);
+    ASSERT_EQ(QApplication::focusWidget(), w->grH);
+    EXPECT_FALSE(w->acStammSchuetze->isEnabled()) << "no row is typed";
+    key(Qt::Key_Insert);
+    typeKeys(QStringLiteral("101"));
+    key(Qt::Key_Return);
+    typeKeys(QStringLiteral("380"));
+    EXPECT_TRUE(w->acStammSchuetze->isEnabled());
+    EXPECT_EQ(w->acStammSchuetze->toolTip(), QStringLiteral("Stamm-Schütze (+)"));
+    for (const char *mark : {"J", "N", "J"}) {
+        key(Qt::Key_Plus);
+        EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("ST")).toString(), QLatin1String(mark));
+    }
+    key(Qt::Key_Down);
+    EXPECT_EQ(d->value(QStringLiteral("SELECT ST FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 70101")).toString(), QStringLiteral("J"));
+    EXPECT_EQ(stored('H', w1), (QMap<int, double>{{70101, 380.0}})) << "the rings typed before the mark are kept";
+    key(Qt::Key_Escape);
+
+    // Round 2: a new row's mark is protected.
+    key(Qt::Key_F7);
+    ASSERT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
+    Click(w->headerActions->Einfuegen);
+    ASSERT_EQ(QApplication::focusWidget(), w->grH);
+    key(Qt::Key_Insert);
+    typeKeys(QStringLiteral("201"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w->qrHErgebnisMeldung->isEditing());
+    EXPECT_FALSE(w->acStammSchuetze->isEnabled());
+    key(Qt::Key_Plus);
+    EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("ST")).toString(), QStringLiteral("N"));
+    key(Qt::Key_Escape);
 }
 
 } // namespace

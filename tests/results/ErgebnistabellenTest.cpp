@@ -245,8 +245,9 @@ TEST_F(TabellenWindow, MenusOfTheWindow)
               (QStringList{"Vorschau", "Drucken", "Email", "Ergebnistabelle Langform", "Anzahl Starts der Stammschützen",
                            "Mannschaften Durchschnitt-Tabelle", "Mannschaften Durchschnitt-Tabelle gruppiert nach Liga"}));
     QStringList bar;
+    // The titles without their accelerator marks.
     for (QAction *a : w->menuBar()->actions())
-        bar << a->text();
+        bar << a->text().remove(QLatin1Char('&'));
     EXPECT_TRUE(bar.contains(QStringLiteral("Prüfen und veröffentlichen"))) << bar.join('|').toStdString();
     EXPECT_TRUE(bar.contains(QStringLiteral("Exportieren")));
 }

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableWidget>
 
 namespace {
@@ -35,6 +39,12 @@ protected:
     }
 
     QTableWidget &grid(TfrPruefungsergebnis &w) { return *w.sgPruefungsergebnis; }
+    // The window's layout and the header's stretch come after the events that follow its showing.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
 
     FreshDatabase db;
     FixedCheckEnvironment env;
@@ -49,6 +59,7 @@ TEST_F(CheckResultWindow, ShowsTheMessagesAndRefillsOnEveryRun)
     check.AddMsgItem(3, QStringLiteral("Eins\r\nZwei\r\nDrei\r\nVier\r\nPrüfung:CheckInnerhalbLiga"), 70001);
     TfrPruefungsergebnis *w = ShowPruefungsergebnis();
     ASSERT_NE(w, nullptr);
+    settle();
     ASSERT_EQ(grid(*w).rowCount(), 2);
     EXPECT_EQ(grid(*w).item(1, TfrPruefungsergebnis::colNr)->text(), QStringLiteral("2"));
     EXPECT_EQ(grid(*w).item(0, TfrPruefungsergebnis::colTyp)->data(Qt::UserRole).toInt(), 2);
@@ -98,6 +109,68 @@ TEST_F(CheckResultWindow, EvaluationOfTheCurrentMessagesShooter)
     grid(*w).setCurrentCell(0, TfrPruefungsergebnis::colMeldung);
     w->acAuswertungSchuetzenExecute();
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// The messages take the window's free width, and a message longer than its column wraps
+// into as many lines as it needs: its row shows the whole text, in a small window too.
+TEST_F(CheckResultWindow, MessagesTakeTheFreeWidthAndShowTheirWholeText)
+{
+    const QString within = QStringLiteral("Der Schütze 70101-Adler1, Max hat in der Liga Kreisliga in der Gruppe A im "
+                                          "Durchgang 3 bereits für eine andere Mannschaft geschossen und ist in der "
+                                          "gleichen Liga schon gestartet\r\nPrüfung:CheckInnerhalbLiga");
+    check.AddMsgItem(2, within, 70101);
+    check.AddMsgItem(3, QStringLiteral("Kurz"), 70102);
+    TfrPruefungsergebnis *w = ShowPruefungsergebnis();
+    ASSERT_NE(w, nullptr);
+    QTableWidget &g = grid(*w);
+    auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    for (const QSize size : {QSize(), QSize(520, 300)}) {
+        if (size.isValid()) {
+            frame->showNormal();
+            frame->resize(size);
+        } else {
+            frame->showMaximized();
+        }
+        settle();
+        SCOPED_TRACE(size.isValid() ? "small" : "maximised");
+        const int others = g.columnWidth(TfrPruefungsergebnis::colFixed) + g.columnWidth(TfrPruefungsergebnis::colNr)
+            + g.columnWidth(TfrPruefungsergebnis::colTyp);
+        EXPECT_EQ(g.columnWidth(TfrPruefungsergebnis::colMeldung), g.viewport()->width() - others);
+        const int width = g.columnWidth(TfrPruefungsergebnis::colMeldung) - 4;
+        const QFontMetrics metrics(g.font());
+        const int needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
+                                                within.split(QStringLiteral("\r\n")).join(QLatin1Char('\n'))).height();
+        EXPECT_GE(g.rowHeight(0), needed);
+        // The last line is painted inside the row: some pixel of its text differs from the background.
+        g.scrollToTop();
+        const QRect cell = g.visualRect(g.model()->index(0, TfrPruefungsergebnis::colMeldung));
+        g.setCurrentCell(1, TfrPruefungsergebnis::colNr);
+        const QImage picture = g.viewport()->grab(cell).toImage();
+        const QColor background = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+        bool inked = false;
+        for (int y = needed - metrics.height(); y < needed && y < picture.height() && !inked; ++y)
+            for (int x = 0; x < picture.width() && !inked; ++x)
+                inked = picture.pixelColor(x, y) != background;
+        EXPECT_TRUE(inked) << "the message's last line";
+    }
+    frame->showMaximized();
+    settle();
+    EXPECT_GT(g.columnWidth(TfrPruefungsergebnis::colMeldung), 606);
+}
+
+// The list opens with the focus in its grid, on the first message, ready for the keyboard.
+TEST_F(CheckResultWindow, OpensWithTheFocusOnTheFirstMessage)
+{
+    area.activateWindow();
+    QApplication::setActiveWindow(&area);
+    check.AddMsgItem(2, QStringLiteral("A"), 70101);
+    TfrPruefungsergebnis *w = ShowPruefungsergebnis();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area.activeSubWindow()->widget(), w);
+    EXPECT_EQ(QApplication::focusWidget(), w->sgPruefungsergebnis);
+    EXPECT_EQ(w->sgPruefungsergebnis->currentRow(), 0);
 }
 
 } // namespace

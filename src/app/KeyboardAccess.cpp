@@ -1,0 +1,174 @@
+#include "KeyboardAccess.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+const char *const kTipBase = "tnxTipBase";    // the tooltip without its key
+const char *const kTipShown = "tnxTipShown";  // the tooltip as last set here
+const char *const kTipFromText = "tnxTipText"; // the tooltip follows the action's text
+
+QChar AcceleratorOf(const QString &title)
+{
+    for (qsizetype i = 0; i + 1 < title.size(); ++i) {
+        if (title.at(i) != QLatin1Char('&'))
+            continue;
+        if (title.at(i + 1) != QLatin1Char('&'))
+            return title.at(i + 1).toUpper();
+        ++i; // "&&" is a plain ampersand
+    }
+    return QChar();
+}
+
+// The caption as a tooltip shows it: without accelerator marks and trailing dots.
+QString PlainText(const QString &text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    while (plain.endsWith(QLatin1Char('.')) || plain.endsWith(QChar(0x2026)))
+        plain.chop(1);
+    return plain.trimmed();
+}
+
+void UpdateToolTip(QAction *action)
+{
+    const QString current = action->toolTip();
+    QString base = action->property(kTipBase).toString();
+    const bool known = action->property(kTipShown).isValid();
+    if (!known || current != action->property(kTipShown).toString()) {
+        // A tooltip set since (or the first one seen): it is the new base.
+        const bool fromText = current == PlainText(action->text());
+        action->setProperty(kTipFromText, fromText);
+        base = current;
+    } else if (action->property(kTipFromText).toBool()) {
+        base = PlainText(action->text());
+    }
+    action->setProperty(kTipBase, base);
+    const QString key = action->shortcut().toString(QKeySequence::NativeText);
+    const QString wanted = key.isEmpty() ? base : QStringLiteral("%1 (%2)").arg(base, key);
+    action->setProperty(kTipShown, wanted);
+    if (current != wanted)
+        action->setToolTip(wanted);
+}
+
+QMenuBar *MenuBarOf(QWidget *window)
+{
+    auto *main = qobject_cast<QMainWindow *>(window);
+    // menuWidget(), not menuBar(): asking must not create a bar.
+    return main ? qobject_cast<QMenuBar *>(main->menuWidget()) : nullptr;
+}
+
+} // namespace
+
+QString MenuAccelerators(const QMenuBar *bar)
+{
+    QString letters;
+    if (!bar)
+        return letters;
+    for (const QAction *a : bar->actions()) {
+        const QChar c = AcceleratorOf(a->text());
+        if (!c.isNull() && a->isVisible())
+            letters += c;
+    }
+    return letters;
+}
+
+void AssignMenuAccelerators(QMenuBar *bar, const QString &taken)
+{
+    if (!bar)
+        return;
+    QString used = taken.toUpper() + MenuAccelerators(bar);
+    for (QAction *a : bar->actions()) {
+        if (!a->menu() || !AcceleratorOf(a->text()).isNull())
+            continue;
+        const QString title = a->text();
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            const QChar c = title.at(i).toUpper();
+            if (!c.isLetter() || used.contains(c))
+                continue;
+            QString marked = title;
+            marked.insert(i, QLatin1Char('&'));
+            a->setText(marked);
+            used += c;
+            break;
+        }
+    }
+}
+
+void ShowKeyInToolTip(QAction *action)
+{
+    if (!action || action->isSeparator() || action->property(kTipShown).isValid())
+        return;
+    UpdateToolTip(action);
+    QObject::connect(action, &QAction::changed, action, [action] { UpdateToolTip(action); });
+}
+
+void ProvideKeyboardAccess(QWidget *window)
+{
+    if (!window)
+        return;
+    if (QMenuBar *bar = MenuBarOf(window)) {
+        // The menu bars of the windows around this one stay reachable: their letters are taken.
+        QString taken;
+        for (QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget())
+            taken += MenuAccelerators(MenuBarOf(outer));
+        AssignMenuAccelerators(bar, taken);
+    }
+    for (QAction *a : window->findChildren<QAction *>())
+        ShowKeyInToolTip(a);
+}
+
+void SetActionKey(QAction *action, const QKeySequence &key, const QList<QWidget *> &scope)
+{
+    if (!action)
+        return;
+    action->setShortcut(key);
+    if (scope.isEmpty()) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        return;
+    }
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    for (QWidget *w : scope)
+        if (w && !w->actions().contains(action))
+            w->addAction(action);
+}
+
+QKeySequence RecordKeySequence(RecordKey key, Qt::KeyboardModifiers added)
+{
+    const auto combine = [added](Qt::KeyboardModifiers modifiers, Qt::Key k) {
+        return QKeySequence(QKeyCombination(modifiers | added, k));
+    };
+    switch (key) {
+    case RecordKey::Erster: return combine(Qt::ControlModifier, Qt::Key_Home);
+    case RecordKey::Vorheriger: return combine(Qt::ControlModifier, Qt::Key_Up);
+    case RecordKey::Naechster: return combine(Qt::ControlModifier, Qt::Key_Down);
+    case RecordKey::Letzter: return combine(Qt::ControlModifier, Qt::Key_End);
+    case RecordKey::Bearbeiten: return combine(Qt::NoModifier, Qt::Key_F2);
+    case RecordKey::Einfuegen: return combine(Qt::NoModifier, Qt::Key_Insert);
+    case RecordKey::Loeschen: return combine(Qt::ControlModifier, Qt::Key_Delete);
+    case RecordKey::Bestaetigen: return combine(Qt::ControlModifier, Qt::Key_S);
+    case RecordKey::Verwerfen: return combine(Qt::NoModifier, Qt::Key_Escape);
+    case RecordKey::Aktualisieren: return combine(Qt::ControlModifier, Qt::Key_R);
+    }
+    return QKeySequence();
+}
+
+bool OpenMenuBar(QWidget *window)
+{
+    QMenuBar *bar = MenuBarOf(window);
+    if (!bar || !bar->isVisible())
+        return false;
+    for (QAction *a : bar->actions()) {
+        if (a->isVisible() && a->isEnabled() && a->menu()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    }
+    return false;
+}
