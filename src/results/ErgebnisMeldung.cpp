@@ -215,7 +215,7 @@ void TfrErgebnisMeldung::createQueries()
             "SELECT W.WETTKAMPF_ID, W.SAISON_ID, W.LIGAGRUPPE_ID, W.DURCHGANGNR, W.WETTKAMPFTAG, W.HEIM_MANNSCHAFT_ID, "
             "W.GAST_MANNSCHAFT_ID, VH.ZWEITNAME||', '||MH.MANNSCHAFTSNR AS HEIM_MANNSCHAFT, "
             "VG.ZWEITNAME||', '||MG.MANNSCHAFTSNR AS GAST_MANNSCHAFT, H.HEIM_RINGE, H.GAST_RINGE, H.HEIM_PUNKTE, "
-            "H.GAST_PUNKTE, H.ERGEBNISHEADER_ID, "
+            "H.GAST_PUNKTE, H.ERGEBNISHEADER_ID, H.HEIM_DURCHSCHNITT, H.GAST_DURCHSCHNITT, "
             "(select count(m.ergebnismeldung_id) from ergebnismeldung m where m.mw = 'J' and m.ringe > 0.0 and "
             "m.ergebnistyp = 'H' and m.ergebnisheader_id = H.ERGEBNISHEADER_ID) AS ANZAHLH_MW, "
             "(select count(m.ergebnismeldung_id) from ergebnismeldung m where m.mw = 'J' and m.ringe > 0.0 and "
@@ -752,13 +752,14 @@ void TfrErgebnisMeldung::fillWettkampf()
             grWettkampf->setItem(r, c, item);
         };
         auto v = [&](int r, const char *c) { return qrWettkampf->valueAt(r, qrWettkampf->columnIndex(QString::fromLatin1(c))); };
+        const bool zehntel = IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG")));
         for (int r = 0; r < n; ++r) {
             cell(2 * r, 0, v(r, "ANZAHLH_MW"));
-            cell(2 * r, 1, v(r, "HEIM_RINGE"), Qt::AlignCenter);
+            cell(2 * r, 1, RingeText(v(r, "HEIM_RINGE"), zehntel || IsJ(v(r, "HEIM_DURCHSCHNITT"))), Qt::AlignCenter);
             cell(2 * r, 2, v(r, "HEIM_MANNSCHAFT"));
             cell(2 * r, 3, v(r, "HEIM_PUNKTE"), Qt::AlignCenter);
             cell(2 * r + 1, 0, v(r, "ANZAHLG_MW"));
-            cell(2 * r + 1, 1, v(r, "GAST_RINGE"), Qt::AlignCenter);
+            cell(2 * r + 1, 1, RingeText(v(r, "GAST_RINGE"), zehntel || IsJ(v(r, "GAST_DURCHSCHNITT"))), Qt::AlignCenter);
             cell(2 * r + 1, 2, v(r, "GAST_MANNSCHAFT"));
             cell(2 * r + 1, 3, v(r, "GAST_PUNKTE"), Qt::AlignCenter);
         }

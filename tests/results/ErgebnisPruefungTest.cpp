@@ -325,7 +325,7 @@ TEST_F(ErgebnisPruefung, AverageOfASideWhoseOpponentDidNotAppear)
 
 // The header shows a team's rings as the result tables print them: whole rings, tenths where an
 // average stands in for a no-show or the discipline counts tenths.
-TEST_F(ErgebnisPruefung, HeaderShowsRingsAsTheTablesPrintThem)
+TEST_F(ErgebnisPruefung, HeaderAndMatchListShowRingsAsTheTablesPrintThem)
 {
     // Adler shoots 371, 362 and 373 in rounds 1 to 3; in round 4 Biber does not appear.
     reportsOfRounds(3);
@@ -352,6 +352,9 @@ TEST_F(ErgebnisPruefung, HeaderShowsRingsAsTheTablesPrintThem)
         ASSERT_NO_FATAL_FAILURE(chooseRound(c.round));
         EXPECT_EQ(heim->text(), QString::fromLatin1(c.heim));
         EXPECT_EQ(gast->text(), QString::fromLatin1(c.gast));
+        // The match list beside it shows the same figures.
+        EXPECT_EQ(w->grWettkampf->item(0, 1)->text(), QString::fromLatin1(c.heim));
+        EXPECT_EQ(w->grWettkampf->item(1, 1)->text(), QString::fromLatin1(c.gast));
     }
 }
 
