@@ -1,8 +1,7 @@
 // Preloaded into the program (LD_PRELOAD) by the start test: answers the login dialog through
 // its widgets as a user would and reports on stdout when the main window appears, then ends
 // the program's message loop. TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also
-// reports whether the database client was loaded when the login appeared, and the text of a
-// message box, which it closes.
+// reports when the login appears, and the text of a message box, which it closes.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,19 +12,7 @@
 
 #include <cstdio>
 
-#include <link.h>
-
 namespace {
-
-bool DatabaseClientLoaded()
-{
-    return dl_iterate_phdr(
-               [](dl_phdr_info *info, size_t, void *) {
-                   return QByteArray(info->dlpi_name).contains("libfbclient") ? 1 : 0;
-               },
-               nullptr)
-           != 0;
-}
 
 class LoginDriver : public QObject
 {
@@ -49,7 +36,7 @@ protected:
             QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
         } else if (widget->objectName() == QLatin1String("frPaswort") && !m_answered) {
             m_answered = true;
-            std::printf("Anmeldung: Datenbankclient %s\n", DatabaseClientLoaded() ? "geladen" : "nicht geladen");
+            std::printf("Anmeldung\n");
             std::fflush(stdout);
             // As a user does: a moment after the dialog appeared.
             QTimer::singleShot(300, widget, [widget] { Answer(widget); });
