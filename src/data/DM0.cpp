@@ -832,14 +832,16 @@ bool TdmH::UpdateDBToActualVersion()
     if (update)
         Connect(params);
     // A database of this version made by an older installation may lack lookup indexes and
-    // references; and the figures the optimizer picks indexes by are those of when they were made.
+    // references ...
     EnsureSchemaIndexes(coTNLX);
     for (const SkippedForeignKey &skipped : EnsureSchemaForeignKeys(coTNLX).skipped)
         qWarning().noquote() << SkippedForeignKeyText(skipped);
     // ... and the procedures of that installation, without the corrections of the program's.
     for (const QString &name : EnsureSchemaProcedures(coTNLX).failed)
         qWarning().noquote() << QStringLiteral("Prozedur %1 nicht erneuert; sie wird bei der nächsten Anmeldung erneuert.").arg(name);
-    RefreshIndexStatistics(coTNLX);
+    // The scripts rewrote tables: the figures the optimizer picks indexes by are taken anew.
+    if (update)
+        RefreshIndexStatistics(coTNLX);
     if (qrAktiveSaison->isOpen())
         qrAktiveSaison->open();
     return true;

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Errors.h"
+#include "SchemaIndexes.h"
 #include "Transaction.h"
 #include "Wexllib.h"
 
@@ -362,6 +363,9 @@ bool DBaseImport::Run()
     }
     m_statements.clear();
     transaction.reset();
+    // The master data may have changed whole: the optimizer's figures follow it.
+    if (done)
+        RefreshIndexStatistics(m_connection);
 
     step(StepEnde, kStepNames[StepEnde]);
     const QDateTime end = QDateTime::currentDateTime();
