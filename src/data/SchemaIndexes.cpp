@@ -191,11 +191,17 @@ ProcedureResult EnsureSchemaProcedures(Connection &connection)
     ProcedureResult result;
     QHash<QString, QString> stored;
     try {
-        Query q(connection, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
-                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        // A body comes in its row as text; only a longer one than any of the program's comes
+        // as a blob, each of which is read with calls of its own.
+        Query q(connection, QStringLiteral(
+            "SELECT TRIM(RDB$PROCEDURE_NAME), "
+            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) <= 8000, CAST(RDB$PROCEDURE_SOURCE AS VARCHAR(8000) CHARACTER SET UTF8), "
+            "NULL), "
+            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) > 8000, RDB$PROCEDURE_SOURCE, NULL) "
+            "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         while (q.next())
-            stored.insert(q.value(0).toString(), Words(q.value(1).toString()));
+            stored.insert(q.value(0).toString(), Words(q.value(q.value(2).isNull() ? 1 : 2).toString()));
     } catch (const DbError &) {
         return result;
     }

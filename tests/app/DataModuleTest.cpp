@@ -172,13 +172,11 @@ TEST_F(DataModule, CopyDisziplinenCopiesAllOrNothing)
 
 TEST_F(DataModule, ReportQueriesWaitForTheirProcedures)
 {
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrErgebnistabelle1"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrFehlendeErgebnismeldungen"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrkeineErgebnisse"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrWettkampf2"))->available);
-    const ReportQueryInfo *missing = dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"));
+    for (const char *name : {"qrErgebnistabelle1", "qrFehlendeErgebnismeldungen", "qrkeineErgebnisse", "qrWettkampf2"})
+        EXPECT_TRUE(dmH->ReportQueryAvailable(*dmH->reportQuery(QString::fromLatin1(name)))) << name;
+    ReportQueryInfo *missing = dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"));
     ASSERT_NE(missing, nullptr);
-    if (!missing->available) {
+    if (!dmH->ReportQueryAvailable(*missing)) {
         EXPECT_THROW(dmH->requireReportQuery(QStringLiteral("qrAvgLigaEinzelrang")), AppError);
     }
     EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrNix")), nullptr);
