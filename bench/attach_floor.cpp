@@ -6,7 +6,8 @@
 //
 //   bench_attach_floor DATABASE TIMES_FILE
 //
-// Appends "floor <ms>" to TIMES_FILE; exits with 1 when the attach or the query failed.
+// Appends "floor <ms> <processor ms>" to TIMES_FILE; exits with 1 when the attach or the query
+// failed.
 #include <ibase.h>
 
 #include <cstdio>
@@ -16,10 +17,10 @@
 
 namespace {
 
-double Now()
+double Ms(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
     isc_tr_handle tr = 0;
     isc_stmt_handle stmt = 0;
 
-    const double start = Now();
+    const double start = Ms(CLOCK_MONOTONIC);
+    const double startProcessor = Ms(CLOCK_PROCESS_CPUTIME_ID);
     if (isc_attach_database(status, 0, argv[1], &db, short(dpb.size()), dpb.data()), Failed(status))
         return 1;
     if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr), Failed(status))
@@ -79,7 +81,8 @@ int main(int argc, char **argv)
         return 1;
     if (isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out) != 0)
         return 1;
-    const double ms = Now() - start;
+    const double ms = Ms(CLOCK_MONOTONIC) - start;
+    const double processorMs = Ms(CLOCK_PROCESS_CPUTIME_ID) - startProcessor;
 
     isc_dsql_free_statement(status, &stmt, DSQL_drop);
     isc_commit_transaction(status, &tr);
@@ -87,7 +90,7 @@ int main(int argc, char **argv)
     FILE *f = std::fopen(argv[2], "a");
     if (!f)
         return 1;
-    std::fprintf(f, "floor %.3f\n", ms);
+    std::fprintf(f, "floor %.3f %.3f\n", ms, processorMs);
     std::fclose(f);
     return value > 0 ? 0 : 1;
 }

@@ -10,7 +10,9 @@
 // The program and the bare window run with the probe library preloaded (startup_probe.cpp),
 // which types the code and notes the moments. Program, bare window and floor alternate; each
 // ratio is the median of the ratios of one run of each, so that a machine whose speed drifts
-// still gives a fair figure.
+// still gives a fair figure. The same ratios of the processor time spent are printed beside
+// them: on a loaded machine the waits of the floor (loading the engine, its files) grow more
+// than the program's work, and the processor time shows what the program itself adds.
 //
 //   bench_startup [--runs N] [--tiny]
 //
@@ -34,7 +36,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -50,13 +51,20 @@ double Now()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The moments a run noted (see startup_probe.cpp), with its start and its processor time.
+// The moments a run noted (see startup_probe.cpp): the monotonic clock and the processor time
+// of the process at each, with the run's start.
 struct Run {
     bool ok = false;
     double start = 0;
     QHash<QString, double> at;
-    double cpuMs = 0;
+    QHash<QString, double> processorAt;
     double since(const char *what) const { return at.value(QString::fromLatin1(what)) - start; }
+    double wall(const char *from, const char *to) const
+    {
+        return at.value(QString::fromLatin1(to)) - at.value(QString::fromLatin1(from));
+    }
+    double processor(const char *to) const { return processorAt.value(QString::fromLatin1(to)); }
+    double processor(const char *from, const char *to) const { return processor(to) - processor(from); }
 };
 
 // Starts a program and waits for its end; ok when it ended with `status` and noted what it should.
@@ -88,17 +96,16 @@ Run Start(const QList<QByteArray> &command, const QList<QByteArray> &environment
     if (spawned != 0)
         return run;
     int exitStatus = 0;
-    rusage usage{};
-    wait4(pid, &exitStatus, 0, &usage);
-    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    waitpid(pid, &exitStatus, 0);
     QFile notes(times);
     if (!WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != status || !notes.open(QIODevice::ReadOnly))
         return run;
     for (const QByteArray &line : notes.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
+        if (parts.size() == 3) {
             run.at.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+            run.processorAt.insert(QString::fromLatin1(parts[0]), parts[2].toDouble());
+        }
     }
     run.ok = true;
     return run;
@@ -110,10 +117,10 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void Print(const char *what, const std::vector<double> &ms)
+void Print(const char *what, const std::vector<double> &ms, const std::vector<double> &processorMs)
 {
-    std::printf("  %-52s median %7.1f ms (min %7.1f, max %7.1f)\n", what, Median(ms), *std::min_element(ms.begin(), ms.end()),
-                *std::max_element(ms.begin(), ms.end()));
+    std::printf("  %-52s median %7.1f ms (min %7.1f, max %7.1f), processor %7.1f ms\n", what, Median(ms),
+                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), Median(processorMs));
 }
 
 // A program folder as the run script prepares it, its INI naming the database folder.
@@ -193,7 +200,8 @@ int main(int argc, char **argv)
         const QList<QByteArray> bare{TNX_BARE_WINDOW};
         const QList<QByteArray> floor{TNX_ATTACH_FLOOR, s.database.toLocal8Bit(), times.toLocal8Bit()};
 
-        std::vector<double> startMs, enterMs, bareMs, floorMs, cpuMs, ratioStart, ratioEnter;
+        std::vector<double> startMs, enterMs, bareMs, floorMs, ratioStart, ratioEnter;
+        std::vector<double> startCpu, enterCpu, bareCpu, floorCpu, ratioStartCpu, ratioEnterCpu;
         // The first runs put libraries and files into the page cache and leave nothing to the
         // login's work on the structure; they do not count.
         for (int i = -2; i < runs; ++i) {
@@ -208,27 +216,33 @@ int main(int argc, char **argv)
             if (i < 0)
                 continue;
             const double start = p.since("shown");
-            const double enter = p.at.value(QStringLiteral("shown")) - p.at.value(QStringLiteral("enter"));
+            const double enter = p.wall("enter", "shown");
             const double bareWindow = b.since("shown");
             const double attach = f.at.value(QStringLiteral("floor"));
             startMs.push_back(start);
             enterMs.push_back(enter);
             bareMs.push_back(bareWindow);
             floorMs.push_back(attach);
-            cpuMs.push_back(p.cpuMs);
             ratioStart.push_back(start / (bareWindow + attach));
             ratioEnter.push_back(enter / attach);
+            startCpu.push_back(p.processor("shown"));
+            enterCpu.push_back(p.processor("enter", "shown"));
+            bareCpu.push_back(b.processor("shown"));
+            floorCpu.push_back(f.processor("floor"));
+            ratioStartCpu.push_back(startCpu.back() / (bareCpu.back() + floorCpu.back()));
+            ratioEnterCpu.push_back(enterCpu.back() / floorCpu.back());
         }
-        std::printf("%s, %d runs:\n", s.name, runs);
-        Print("(a) start to the main window, code typed at once:", startMs);
-        Print("    processor time of the program's run:", cpuMs);
-        Print("    a bare Qt window's start to its first paint:", bareMs);
-        Print("(b) Enter at the login to the main window:", enterMs);
-        Print("    floor, attach and one query in a fresh process:", floorMs);
+        std::printf("%s, %d runs, wall time (processor time):\n", s.name, runs);
+        Print("(a) start to the main window, code typed at once:", startMs, startCpu);
+        Print("    a bare Qt window's start to its first paint:", bareMs, bareCpu);
+        Print("(b) Enter at the login to the main window:", enterMs, enterCpu);
+        Print("    floor, attach and one query in a fresh process:", floorMs, floorCpu);
         const double a = Median(ratioStart);
         const double b = Median(ratioEnter);
-        std::printf("(a) start to the main window, %s, goal 1.5:\nratio to floor: %.2f\n", s.name, a);
-        std::printf("(b) Enter to the main window, %s, goal 2:\nratio to floor: %.2f\n", s.name, b);
+        std::printf("(a) start to the main window, %s, goal 1.5 (processor time %.2f):\nratio to floor: %.2f\n",
+                    s.name, Median(ratioStartCpu), a);
+        std::printf("(b) Enter to the main window, %s, goal 2 (processor time %.2f):\nratio to floor: %.2f\n", s.name,
+                    Median(ratioEnterCpu), b);
         allOk = allOk && a > 0 && b > 0;
     }
     return allOk ? 0 : 1;

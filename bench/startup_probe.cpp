@@ -1,6 +1,6 @@
-// Preloaded into a program (LD_PRELOAD) by the start-up benchmark. It notes on the monotonic
-// clock, in the file TNX_PROBE_TIMES, when the process reached what the user waits for, and
-// ends the process with status 42 once that is on the screen:
+// Preloaded into a program (LD_PRELOAD) by the start-up benchmark. It notes in the file
+// TNX_PROBE_TIMES when the process reached what the user waits for (the monotonic clock, and the
+// processor time the process has used), and ends it with status 42 once that is on the screen:
 //   without TNX_PROBE_CODE: "shown" after the first paint of any window (a bare window);
 //   with it: at the first paint of the login dialog the code is typed into its password edit
 //   and Enter pressed, as a user who types at once; "enter" when Enter reaches the edit,
@@ -22,20 +22,22 @@ namespace {
 
 constexpr int kShown = 42;
 
-double Now()
+double Ms(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void Note(const char *what, double ms)
+void Note(const char *what)
 {
+    const double wall = Ms(CLOCK_MONOTONIC);
+    const double processor = Ms(CLOCK_PROCESS_CPUTIME_ID);
     const QByteArray file = qgetenv("TNX_PROBE_TIMES");
     if (file.isEmpty())
         return;
     if (FILE *f = std::fopen(file.constData(), "a")) {
-        std::fprintf(f, "%s %.3f\n", what, ms);
+        std::fprintf(f, "%s %.3f %.3f\n", what, wall, processor);
         std::fclose(f);
     }
 }
@@ -54,7 +56,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress && m_typed && watched == m_edit
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
-            Note("enter", Now());
+            Note("enter");
         if (event->type() != QEvent::Paint)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -62,7 +64,7 @@ protected:
             return false;
         if (!m_code.isEmpty() && !m_typed && widget->objectName() == QLatin1String("frPaswort")) {
             m_typed = true;
-            Note("login", Now());
+            Note("login");
             m_edit = widget->findChild<QLineEdit *>(QStringLiteral("edPasswort"));
             Type(m_edit);
         } else if (!m_shown && (m_code.isEmpty() || widget->objectName() == QLatin1String("frMain1"))) {
@@ -71,7 +73,7 @@ protected:
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [] {
-                    Note("shown", Now());
+                    Note("shown");
                     ::_exit(kShown);
                 },
                 Qt::QueuedConnection);
