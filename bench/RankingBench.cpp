@@ -576,7 +576,7 @@ int main(int argc, char **argv)
             double bestFloor = TimeMs([&] { Run(floor, c.params, nullptr); });
             int floorRows = 0;
             double spent = best + bestFloor;
-            for (int rep = 0; rep < 30 && spent < 3000; ++rep) {
+            for (int rep = 0; rep < (tiny ? 1 : 30) && spent < 3000; ++rep) {
                 const double t = TimeMs([&] { Run(call, c.params, nullptr); });
                 const double f = TimeMs([&] { floorRows = Run(floor, c.params, nullptr); });
                 best = std::min(best, t);

@@ -14,9 +14,10 @@
 // them: on a loaded machine the waits of the floor (loading the engine, its files) grow more
 // than the program's work, and the processor time shows what the program itself adds.
 //
-//   bench_startup [--runs N] [--tiny]
+//   bench_startup [--runs N] [--tiny] [--program FILE]
 //
-// --tiny loads a small season in place of the large one (a smoke run). The display is the one
+// --tiny loads a small season in place of the large one (a smoke run); --program measures
+// another build of the program (one from before a change, say) in place of this one. The display is the one
 // of the environment (QT_QPA_PLATFORM, DISPLAY); without one, the offscreen platform. Under
 // `xvfb-run -a` with QT_QPA_PLATFORM=xcb it is a real X server.
 #include "Connection.h"
@@ -152,6 +153,9 @@ int main(int argc, char **argv)
     if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i > 0 && i + 1 < args.size())
         runs = std::max(1, args[i + 1].toInt());
     const bool tiny = args.contains(QStringLiteral("--tiny"));
+    QByteArray programFile = TNX_PROGRAM;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--program")); i > 0 && i + 1 < args.size())
+        programFile = args[i + 1].toLocal8Bit();
 
     QTemporaryDir dir;
     QList<Setting> settings{{"empty database", dir.filePath(QStringLiteral("Leer")), {}},
@@ -196,7 +200,7 @@ int main(int argc, char **argv)
         QList<QByteArray> programEnvironment = probed;
         programEnvironment.append("TORNALBEX_HOME=" + s.home.toLocal8Bit());
         programEnvironment.append("TNX_PROBE_CODE=zuna");
-        const QList<QByteArray> program{TNX_PROGRAM};
+        const QList<QByteArray> program{programFile};
         const QList<QByteArray> bare{TNX_BARE_WINDOW};
         const QList<QByteArray> floor{TNX_ATTACH_FLOOR, s.database.toLocal8Bit(), times.toLocal8Bit()};
 
@@ -204,7 +208,7 @@ int main(int argc, char **argv)
         std::vector<double> startCpu, enterCpu, bareCpu, floorCpu, ratioStartCpu, ratioEnterCpu;
         // The first runs put libraries and files into the page cache and leave nothing to the
         // login's work on the structure; they do not count.
-        for (int i = -2; i < runs; ++i) {
+        for (int i = tiny ? -1 : -2; i < runs; ++i) {
             const Run p = Start(program, programEnvironment, scratch, times, kShown);
             const Run b = Start(bare, probed, scratch, times, kShown);
             const Run f = Start(floor, environment, scratch, times, 0);
