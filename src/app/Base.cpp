@@ -60,6 +60,9 @@ int TfrBase::showModal()
     m_modalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A window of its own is placed by the program: left to the window manager, a tall one
+    // (a picker in its search form) may open with its lower edge below the screen.
+    m_placeOnShow = isWindow();
     show();
     QEventLoop loop;
     m_loop = &loop;
@@ -94,6 +97,10 @@ void TfrBase::showEvent(QShowEvent *event)
         m_iconsApplied = true;
         ApplyToolBarIcons(this);
         fitToolBars();
+    }
+    if (m_placeOnShow) {
+        m_placeOnShow = false;
+        PlaceOnScreen(this);
     }
 }
 

@@ -43,4 +43,5 @@ private:
     QEventLoop *m_loop = nullptr;
     int m_modalResult = mrNone;
     bool m_iconsApplied = false;
+    bool m_placeOnShow = false;
 };

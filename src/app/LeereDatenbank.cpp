@@ -4,6 +4,7 @@
 #include "FRPrint.h"
 #include "DM0.h"
 #include "GuardedConnect.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "TextFiles.h"
@@ -99,7 +100,7 @@ void TfrLeereDatenbank::setStep(int step)
         lbSchritte->item(i)->setFont(f);
         lbSchritte->item(i)->setBackground(i == step ? QColor(0xAA, 0xCC, 0xFF) : QColor(Qt::transparent));
     }
-    QCoreApplication::processEvents();
+    ProcessMessages();
 }
 
 void TfrLeereDatenbank::log(const QString &line)
@@ -113,6 +114,7 @@ void TfrLeereDatenbank::NeueDatenbankAnlegen()
     acNeueDatenbank->setEnabled(false);
     // The step display lets the event loop run: the window waits for the build.
     const BusyWindow busy(this);
+    const RunningJob job(windowTitle());
     m_copy.Build(cbStammdaten->isChecked() ? kStammdatenTabellen : kGrundTabellen);
 }
 

@@ -238,8 +238,9 @@ DbChoiceCombo *TfrListBase::addDetailChoice(const QString &column, const QString
 void TfrListBase::setEditInGrid(bool inGrid)
 {
     m_editInGrid = inGrid;
-    // Without a detail view there is nothing to switch to.
-    acAnsichtWechseln->setVisible(!inGrid);
+    // Without a detail view there is nothing to switch to, and no field to type criteria into.
+    for (QAction *a : {acAnsichtWechseln, acSuchen, acSucheLeeren})
+        a->setVisible(!inGrid);
 }
 
 void EditFirstCell(DbGrid *grid)

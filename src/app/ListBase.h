@@ -78,7 +78,8 @@ public:
     DbChoiceCombo *addDetailChoice(const QString &column, const QString &label, const ChoiceDelegate::Choices &choices);
 
     // Rows of qr1 are typed into gr1 itself (windows without a detail view): a new row opens the
-    // editor of its first editable column instead of switching to the detail view.
+    // editor of its first editable column instead of switching to the detail view, and neither
+    // the view switch nor the search mode is offered.
     void setEditInGrid(bool inGrid);
     // Opens qr1 and shows the grid; restores the stored layout.
     void openData();

@@ -1,6 +1,7 @@
 #include "QuitSignals.h"
 
 #include "GuardedConnect.h"
+#include "ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <utility>
 
 #include <sys/socket.h>
@@ -16,7 +18,6 @@
 namespace {
 // The handler may only write a byte; the event loop reads it and does the work.
 int g_signalSockets[2] = {-1, -1};
-bool g_quitRequested = false;
 QPointer<QObject> g_quitOwner;
 std::function<void()> g_quit;
 std::function<void()> g_closeOnEnd;
@@ -73,13 +74,19 @@ void SetCloseOnEnd(std::function<void()> close)
 
 void EndOnSignal()
 {
+    // The job that runs stops at its next step; one line says which one was broken off.
+    const QString job = RunningJob::current();
+    if (!ProgramEnding() && !job.isEmpty()) {
+        std::fprintf(stderr, "%s\n", QStringLiteral("Beim Programmende abgebrochen: %1").arg(job).toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    SetProgramEnding();
     if (g_closeOnEnd)
         g_closeOnEnd();
-    g_quitRequested = true;
     QCoreApplication::exit(0);
 }
 
 bool QuitRequested()
 {
-    return g_quitRequested;
+    return ProgramEnding();
 }

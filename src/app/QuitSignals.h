@@ -16,7 +16,8 @@ void SetQuitOnSignal(QObject *owner, std::function<void()> quit);
 // What EndOnSignal closes first: the database connections (the main window installs it).
 void SetCloseOnEnd(std::function<void()> close);
 
-// Closes every connection, notes the request and ends every event loop, a modal one too, with 0.
+// Notes the request (a running long job stops at its next step, ProgramEnd.h, and is named in
+// one line on stderr), closes every connection and ends every event loop, a modal one too, with 0.
 void EndOnSignal();
 
 // True once a signal asked the program to end.

@@ -235,8 +235,9 @@ bool LoginByPassword(const QString &password, TUser &user)
     std::vector<Row> rows;
     QStringList stored;
     while (q.next()) {
+        // A user without a level has the ordinary one, never the highest.
         rows.push_back({q.value(0).toInt(), q.value(2).toString(), q.value(3).toString(), q.value(5).toString(),
-                        q.value(4).toInt()});
+                        q.value(4).isNull() ? kRechtJeder : q.value(4).toInt()});
         stored.append(q.value(1).toString());
     }
     q.close();
@@ -389,10 +390,19 @@ void TdmH::createReportQueries()
                        "gruppe , namen , vorname , ligaReihenfolge , GruppeReihenfolge , mindeststarts from "
                        "AVG_GRP_EINZELRANG (:saisonid, :mindurchgaenge) order by ligaReihenfolge, GruppeReihenfolge, "
                        "durchschnitt desc"));
+    // The procedure gives a shooter who shot in two groups of a league one row per group, with
+    // the same league-wide figures: the ranking lists him once, naming his groups in their order.
     addReportQuery(QStringLiteral("qrAvgLigaEinzelrang"), QStringLiteral("fbAvgLigaEinzelrang"),
-        QStringLiteral("select durchschnitt , best , startscount , passid , verein , ligenid , liga , namen , vorname , "
-                       "ligaReihenfolge , mindeststarts , LigaKurzname , GruppeKurzname from AVG_LIGA_EINZELRANG "
-                       "(:saisonid, :mindurchgaenge)"));
+        QStringLiteral("select r.durchschnitt , r.best , r.startscount , r.passid , r.verein , r.ligenid , r.liga , "
+                       "r.namen , r.vorname , r.ligaReihenfolge , r.mindeststarts , r.LigaKurzname , (select "
+                       "cast(list(k.kurzname, '/') as varchar(255)) from (select g.kurzname from ligengruppen g where "
+                       "g.ligen_id = r.ligenid and exists (select 1 from ergebnismeldungheader h join ergebnismeldung e "
+                       "on (e.ergebnisheader_id = h.ergebnisheader_id) where h.saison_id = :saisonid and "
+                       "h.ligagruppe_id = g.ligagruppe_id and e.pass_id is not distinct from r.passid) group by "
+                       "g.kurzname order by min(g.reihenfolge)) k) as GruppeKurzname from AVG_LIGA_EINZELRANG "
+                       "(:saisonid, :mindurchgaenge) r group by r.durchschnitt , r.best , r.startscount , r.passid , "
+                       "r.verein , r.ligenid , r.liga , r.namen , r.vorname , r.ligaReihenfolge , r.mindeststarts , "
+                       "r.LigaKurzname"));
     registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(
         QStringLiteral("Liga"), QStringLiteral("ligaReihenfolge, durchschnitt desc"));
     registeredQuery(QStringLiteral("qravgligaeinzelrang"))->addOrdering(

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
 
 namespace {
@@ -219,6 +220,9 @@ bool DatabaseCopy::Build(const QStringList &tables)
         if (onNotice)
             onNotice(text);
     };
+    // The rows of every table stand in it: it goes also when the program's end breaks off the
+    // build at a step.
+    const auto removeExtract = qScopeGuard([this] { QFile::remove(m_extractFile); });
     step(StepExport);
     try {
         exportStructure(tables);
@@ -236,7 +240,6 @@ bool DatabaseCopy::Build(const QStringList &tables)
     } catch (const std::exception &e) {
         log(ExceptionText(e));
     }
-    QFile::remove(m_extractFile);
     step(StepEnd);
     return true;
 }

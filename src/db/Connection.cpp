@@ -17,6 +17,7 @@ namespace {
 QAtomicInt g_connectionCounter;
 
 const QString kDefaultMessage = QStringLiteral("Fehler beim Zugriff auf die Datenbank:");
+const QString kCommitMessage = QStringLiteral("Die Datenbank hat die Änderungen nicht gespeichert:");
 
 // Every open connection, so that the program's end can close them all. Never destroyed: a
 // connection may still close while the process's statics go.
@@ -64,9 +65,10 @@ bool IsPlainIdentifier(const QString &name)
 }
 } // namespace
 
-DbError::DbError(const QString &message, const QString &driverText)
+DbError::DbError(const QString &message, const QString &driverText, bool databaseFailure)
     : AppError(driverText.isEmpty() ? message : message + QLatin1Char('\n') + driverText)
     , m_driverText(driverText)
+    , m_databaseFailure(databaseFailure)
 {
 }
 
@@ -76,7 +78,23 @@ void ThrowDbError(const QSqlError &error, const QString &message)
     if (text.isEmpty())
         text = error.driverText();
     const QString german = GermanDbMessage(text);
-    throw DbError(!german.isEmpty() ? german : message.isEmpty() ? kDefaultMessage : message, text.trimmed());
+    // SQLCODE -902 is the engine's class of system failures (I/O, network, shutdown); the same
+    // failure under a savepoint comes as -901 and names the I/O error or the lost transaction.
+    const bool failure = error.nativeErrorCode() == QLatin1String("-902") || error.type() == QSqlError::ConnectionError
+        || text.contains(QLatin1String("I/O error"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("transaction invalidated"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("transaction marked invalid"), Qt::CaseInsensitive);
+    throw DbError(!german.isEmpty() ? german : message.isEmpty() ? kDefaultMessage : message, text.trimmed(), failure);
+}
+
+void ThrowOnFailedExec(const QSqlQuery &query, bool executed)
+{
+    if (!executed)
+        ThrowDbError(query.lastError());
+    // Outside a transaction the driver commits each statement itself; a commit that fails
+    // shows only in the query's error, exec() still answers true.
+    if (query.lastError().isValid())
+        ThrowDbError(query.lastError(), kCommitMessage);
 }
 
 QString ConnectionParams::databaseName() const
@@ -166,15 +184,27 @@ void Connection::startTransaction()
 
 void Connection::commit()
 {
+    // Nothing to commit is no success: the transaction was ended by an earlier failure, or
+    // the connection closed under it.
     if (!m_inTransaction)
-        return;
+        throw DbError(kCommitMessage, QStringLiteral("Es ist keine Transaktion offen."));
     m_inTransaction = false;
-    if (!m_db.commit()) {
-        const QSqlError error = m_db.lastError();
-        // A failed commit leaves the transaction open on the server: end it.
-        m_db.rollback();
-        ThrowDbError(error);
+    // The driver's own commit drops the transaction's handle also when the commit fails, and
+    // the transaction then stays open on the server with its locks. Run as a statement, a
+    // failed COMMIT leaves the handle with the driver, and the rollback below ends it.
+    QSqlError error;
+    {
+        QSqlQuery statement(m_db);
+        if (statement.exec(QStringLiteral("COMMIT")) && !statement.lastError().isValid()) {
+            statement = QSqlQuery();
+            // Forgets the handle of the committed transaction; the server has no such one.
+            m_db.rollback();
+            return;
+        }
+        error = statement.lastError();
     }
+    m_db.rollback();
+    ThrowDbError(error, kCommitMessage);
 }
 
 void Connection::rollback()
@@ -198,9 +228,28 @@ qint64 Connection::genId(const QString &generator, int increment)
 
 void Connection::execute(const QString &sql)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(sql))
-        ThrowDbError(q.lastError());
+    // In a transaction of its own when none is open, as Query::execute does.
+    const bool own = !m_inTransaction;
+    if (own)
+        startTransaction();
+    try {
+        {
+            QSqlQuery q(m_db);
+            const bool executed = q.exec(sql);
+            ThrowOnFailedExec(q, executed);
+        }
+        if (own)
+            commit();
+    } catch (...) {
+        if (own) {
+            try {
+                rollback();
+            } catch (const std::exception &) {
+                // The statement's failure is the one worth reporting.
+            }
+        }
+        throw;
+    }
 }
 
 void Connection::createDatabase(const ConnectionParams &params)

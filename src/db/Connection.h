@@ -6,16 +6,21 @@
 #include <QString>
 
 class QSqlError;
+class QSqlQuery;
 
 // A database error: the German message, then the driver's own text.
 class DbError : public AppError
 {
 public:
-    DbError(const QString &message, const QString &driverText);
+    DbError(const QString &message, const QString &driverText, bool databaseFailure = false);
     QString driverText() const { return m_driverText; }
+    // The database itself failed (a full disk, a lost server, a closed connection), not the
+    // statement: no later statement of the job can be expected to succeed.
+    bool databaseFailure() const { return m_databaseFailure; }
 
 private:
     QString m_driverText;
+    bool m_databaseFailure = false;
 };
 
 // Where a database lives: a local file through the embedded engine, or a server over TCP.
@@ -49,14 +54,19 @@ public:
     const ConnectionParams &params() const { return m_params; }
 
     void startTransaction();
+    // Throws DbError when no transaction is open and when the database refuses the commit (a
+    // full disk, a lost server); the transaction is rolled back then. Whoever moves, deletes or
+    // uploads files for the rows written does so only after this returned.
     void commit();
+    // Without an open transaction it does nothing: clean-up after a failed commit calls it.
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
     // Next value of a generator (increment 1).
     qint64 genId(const QString &generator, int increment = 1);
 
-    // Executes one statement without result rows; throws DbError.
+    // Executes one statement without result rows, outside a transaction in one of its own;
+    // throws DbError, also when the commit fails.
     void execute(const QString &sql);
 
     QSqlDatabase &database() { return m_db; }
@@ -82,3 +92,6 @@ private:
 
 // Throws a DbError for a failed driver call.
 [[noreturn]] void ThrowDbError(const QSqlError &error, const QString &message = QString());
+// Throws a DbError when a statement failed (`executed` is what exec() answered), also when only
+// the commit the driver makes of a statement outside a transaction failed.
+void ThrowOnFailedExec(const QSqlQuery &query, bool executed);

@@ -76,6 +76,12 @@ void DbEdit::focusOutEvent(QFocusEvent *event)
         RunGuarded([this] { showValue(); });
 }
 
+void DbEdit::setDisplayText(std::function<QString(const QVariant &)> text)
+{
+    m_displayText = std::move(text);
+    RunGuarded([this] { showValue(); });
+}
+
 void DbEdit::showValue()
 {
     m_updating = true;
@@ -90,10 +96,12 @@ void DbEdit::showValue()
     }
     // While typing, the text stays as typed: "12.03.19" is the start of "12.03.1990", not a
     // year to expand yet.
-    const QString text = VariantText(m_query->value(m_column));
+    const bool writable = CanWrite(m_query, m_column);
+    const QVariant value = m_query->value(m_column);
+    const QString text = m_displayText && !writable ? m_displayText(value) : VariantText(value);
     if (!m_typing && text != this->text())
         setText(text);
-    setReadOnly(!CanWrite(m_query, m_column));
+    setReadOnly(!writable);
     ApplyFocusPolicy(this, m_query, m_column);
     ApplyStateColour(this, m_query, m_column);
     m_updating = false;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 // Edits bound to one column of an EditableQuery: they show the current row, write into it
 // while it is edited, and take the search criterion while the query searches.
 
@@ -17,6 +19,9 @@ public:
     DbEdit(EditableQuery *query, const QString &column, QWidget *parent = nullptr);
     const QString &column() const { return m_column; }
     EditableQuery *query() const { return m_query; }
+    // The text shown for the value while the column cannot be typed into (a figure rounded as
+    // the reports print it); unset shows the value as stored.
+    void setDisplayText(std::function<QString(const QVariant &)> text);
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
@@ -25,6 +30,7 @@ private:
     void showValue();
     EditableQuery *m_query;
     QString m_column;
+    std::function<QString(const QVariant &)> m_displayText;
     bool m_updating = false;
     bool m_typing = false; // the text just typed is on its way into the query
     EditableQuery::State m_limitState = EditableQuery::State::Inactive;

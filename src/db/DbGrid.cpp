@@ -45,8 +45,11 @@ QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 void ChoiceDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *combo = static_cast<QComboBox *>(editor);
-    const QString value = index.data(Qt::EditRole).toString();
-    for (int i = 0; i < combo->count(); ++i)
+    const QVariant stored = index.data(Qt::EditRole);
+    const QString value = stored.toString();
+    // A value that is none of the choices (an empty cell) shows no choice, not the first one.
+    combo->setCurrentIndex(-1);
+    for (int i = 0; i < combo->count() && !stored.isNull(); ++i)
         if (combo->itemData(i).toString() == value)
             combo->setCurrentIndex(i);
 }

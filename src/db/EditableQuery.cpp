@@ -12,6 +12,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -350,6 +351,17 @@ QString EditableQuery::buildSql(QStringList &conditions, std::vector<QVariant> &
             addCondition(expr + QStringLiteral(" = %P"), m_master->value(it.value()));
         }
     }
+    // The database gives a parameter compared with a column that column's length: a typed text
+    // (or the pattern around it) longer than the field would fail as too long instead of
+    // matching nothing. Text parameters therefore carry a length of their own.
+    auto addTextCondition = [&](const QString &left, const QString &op, const QString &value) {
+        constexpr qsizetype kLongestText = 32765;
+        if (value.size() > kLongestText) {
+            addCondition(QStringLiteral("1 = 0 AND %P IS NULL"), QVariant());
+            return;
+        }
+        addCondition(left + op + QStringLiteral("CAST(%P AS VARCHAR(%1))").arg(std::max<qsizetype>(1, value.size())), value);
+    };
     for (auto it = m_criteria.begin(); it != m_criteria.end(); ++it) {
         const QString text = it.value();
         const int i = columnIndex(it.key());
@@ -360,11 +372,11 @@ QString EditableQuery::buildSql(QStringList &conditions, std::vector<QVariant> &
         const bool numeric = IsIntegerType(c.type) || IsFloatType(c.type);
         const QString asText = numeric ? QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(c.searchExpression) : c.searchExpression;
         if (c.kind != ColumnKind::Plain) {
-            addCondition(c.searchExpression + QStringLiteral(" = %P"), text.trimmed().toUpper());
+            addTextCondition(c.searchExpression, QStringLiteral(" = "), text.trimmed().toUpper());
         } else if (c.partialMatch) {
-            addCondition(asText + QStringLiteral(" LIKE %P"), QLatin1Char('%') + text + QLatin1Char('%'));
+            addTextCondition(asText, QStringLiteral(" LIKE "), QLatin1Char('%') + text + QLatin1Char('%'));
         } else if (hasWildcards) {
-            addCondition(asText + QStringLiteral(" LIKE %P"), text);
+            addTextCondition(asText, QStringLiteral(" LIKE "), text);
         } else if (IsIntegerType(c.type)) {
             bool ok = false;
             const qlonglong n = text.trimmed().toLongLong(&ok);
@@ -381,7 +393,7 @@ QString EditableQuery::buildSql(QStringList &conditions, std::vector<QVariant> &
                                      : QStringLiteral("1 = 0 AND %P IS NULL"),
                          d.isValid() ? QVariant(d) : QVariant());
         } else {
-            addCondition(c.searchExpression + QStringLiteral(" = %P"), text);
+            addTextCondition(c.searchExpression, QStringLiteral(" = "), text);
         }
     }
     const QString orderBy = m_ordering >= 0 ? m_orderings[size_t(m_ordering)].orderBy : QString();
@@ -729,6 +741,19 @@ void EditableQuery::requireBrowse(const char *what) const
 {
     if (m_state != State::Browse)
         throw AppError(QStringLiteral("%1 ist nur im Anzeigemodus möglich").arg(QString::fromLatin1(what)));
+}
+
+bool EditableQuery::hasChanges() const
+{
+    if (m_state == State::Insert)
+        return true;
+    if (m_state != State::Edit || m_current < 0)
+        return false;
+    const Row &read = m_rows[size_t(m_current)];
+    for (size_t i = 0; i < m_buffer.size() && i < read.size(); ++i)
+        if (m_buffer[i] != read[i] || m_buffer[i].isNull() != read[i].isNull())
+            return true;
+    return false;
 }
 
 void EditableQuery::edit()

@@ -106,6 +106,8 @@ public:
     void refresh();
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // Something would be lost by cancelling: a new row, or an edited row that differs from the row read.
+    bool hasChanges() const;
 
     // ---- columns ----
     int columnIndex(const QString &name) const;

@@ -28,8 +28,8 @@ void PreparedStatement::execute()
 {
     // The rows of the last run are dropped, so a statement can run again before they are read.
     m_query.finish();
-    if (!m_query.exec())
-        ThrowDbError(m_query.lastError());
+    const bool executed = m_query.exec();
+    ThrowOnFailedExec(m_query, executed);
 }
 
 bool PreparedStatement::next()

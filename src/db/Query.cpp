@@ -107,8 +107,8 @@ void Query::open()
 {
     prepare();
     bindAll();
-    if (!m_query.exec())
-        ThrowDbError(m_query.lastError());
+    const bool executed = m_query.exec();
+    ThrowOnFailedExec(m_query, executed);
 }
 
 bool Query::next()
@@ -129,7 +129,25 @@ void Query::close()
 
 void Query::execute()
 {
-    open();
+    if (m_connection.inTransaction()) {
+        open();
+        return;
+    }
+    // Outside a transaction the statement runs in one of its own rather than in the driver's
+    // automatic one: a commit the database refuses is then rolled back, not left open with the
+    // locks of the rows it wrote.
+    m_connection.startTransaction();
+    try {
+        open();
+        m_connection.commit();
+    } catch (...) {
+        try {
+            m_connection.rollback();
+        } catch (const std::exception &) {
+            // The statement's failure is the one worth reporting.
+        }
+        throw;
+    }
 }
 
 const QSqlRecord &Query::columns() const

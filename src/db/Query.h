@@ -28,7 +28,8 @@ public:
     bool next();
     bool isActive() const { return m_query.isActive(); }
     void close();
-    // Runs a statement without rows. Throws DbError.
+    // Runs a statement without rows; outside a transaction in one of its own. Throws DbError,
+    // also when the commit fails.
     void execute();
     int numRowsAffected() const { return m_query.numRowsAffected(); }
 

@@ -219,9 +219,13 @@ void FillCompanionDatabase(Connection &main, Connection &companion, const Compan
 
 void MarkCompanionExported(Connection &main, int saisonId)
 {
+    // A transaction of its own: a mark whose commit fails is rolled back and reported, and the
+    // file is neither kept nor uploaded for a season the database did not mark.
+    Transaction transaction(main);
     Query update(main, QStringLiteral("UPDATE SAISONEN SET OFFLINEDBERZEUGT = 'J' WHERE SAISON_ID = :SAISON_ID"));
     update.setParam(QStringLiteral("SAISON_ID"), saisonId);
     update.execute();
+    transaction.commit();
 }
 
 void BuildCompanionDatabase(Connection &main, const QString &templatePath, const QString &targetPath,

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Errors.h"
+#include "ProgramEnd.h"
 #include "SchemaIndexes.h"
 #include "Transaction.h"
 #include "Wexllib.h"
@@ -356,6 +357,9 @@ bool DBaseImport::Run()
             transaction->commit();
             done = true;
         }
+    } catch (const ProgramEnd &) {
+        // The connection is closed already and the transaction with it: nothing is written.
+        throw;
     } catch (const SilentAbort &) {
         line(QStringLiteral("Operation abgebrochen"), kBlack);
     } catch (const std::exception &e) {
@@ -668,7 +672,10 @@ void DBaseImport::importPaesse()
                                         {QStringLiteral("MANUELLENEUANLAGE"), QStringLiteral("N")}});
             if (isNew)
                 rows.insert(passNr, Existing{id, checksum, {}});
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // A full disk or a lost server is no fault of the record: it ends the run.
+            if (e.databaseFailure())
+                throw;
             m_passesMet.insert(passNr);
             line(QStringLiteral("Der Fehler ist aufgetreten bei der PassNr %1 ").arg(passNr), kRed);
         }
@@ -818,7 +825,10 @@ std::map<QString, DBaseImport::Deletions> DBaseImport::tryDeletions()
         try {
             m_statements.get(sql).setParam(QStringLiteral("ID"), id).execute();
             return true;
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // Only a refusal means the row is in use.
+            if (e.databaseFailure())
+                throw;
             return false;
         }
     };

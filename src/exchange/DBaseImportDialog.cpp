@@ -6,13 +6,13 @@
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "RtfFiles.h"
 #include "RtfWriter.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +187,7 @@ void TfrDatenimport::acImportierenExecute()
     import.onStep = [this, &import](int step, const QString &caption) {
         showStep(step, caption);
         appendLines(import.protocol());
-        QCoreApplication::processEvents();
+        ProcessMessages();
     };
     import.onCounts = [this](const DBaseImport::Counts &c) {
         lbNeu->setText(QString::number(c.neu));
@@ -196,13 +196,14 @@ void TfrDatenimport::acImportierenExecute()
     };
     import.onProgress = [this](int percent) {
         pbFortschritt->setValue(percent);
-        QCoreApplication::processEvents();
+        ProcessMessages();
     };
     import.cancelRequested = [this] { return m_cancel; };
     import.confirmDeletion = [](const QString &question) { return Ui().question(question, false); };
 
     // After every record the event loop runs: only "Abbrechen" stays usable meanwhile.
     const BusyWindow busy(this, {acAbbrechen});
+    const RunningJob job(windowTitle());
     setRunning(true);
     const auto idle = qScopeGuard([this] { setRunning(false); });
     import.Run();

@@ -4,6 +4,7 @@
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "MldImport.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
@@ -11,7 +12,6 @@
 #include "WexllibUi.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
@@ -93,7 +93,7 @@ bool TfrDownloadMeldungen::AnySeasonChecked() const
 void TfrDownloadMeldungen::DisplayMsg(const QString &text)
 {
     sbStep->setText(text);
-    QCoreApplication::processEvents();
+    ProcessMessages();
 }
 
 void TfrDownloadMeldungen::acDownloadExecute()
@@ -125,6 +125,7 @@ void TfrDownloadMeldungen::acDownloadExecute()
     m_download.validSender = GueltigerAbsenderEmail;
     m_download.deleteFetched = cbDeleteFile->isChecked();
     const BusyWindow busy(this);
+    const RunningJob job(acDownload->text());
     moMsg->appendPlainText(QStringLiteral("Konto %1 auf %2").arg(account.user, account.host));
     m_download.Run(account);
 }

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "NetError.h"
 #include "NumEdit.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
@@ -283,14 +284,23 @@ void TfrExportOfflineMelder::acExportExecute()
 
     // The fill's waits and the upload let the event loop run: the window waits for the run.
     const BusyWindow busy(this);
+    const RunningJob job(kCaption);
     for (QLabel *counter : sbCounter)
         counter->clear();
     sbUpload->clear();
     step(1);
     const CompanionSeason season = ReadCompanionSeason(dmH->coTNLX, dmH->ActiveSaisonID());
-    BuildCompanionDatabase(
-        dmH->coTNLX, templatePath, target, CompanionConnectionParams(), season, settings(), [this] { step(2); },
-        [this](CompanionTable table, int count) { counted(table, count); });
+    try {
+        BuildCompanionDatabase(
+            dmH->coTNLX, templatePath, target, CompanionConnectionParams(), season, settings(), [this] { step(2); },
+            [this](CompanionTable table, int count) { counted(table, count); });
+    } catch (const SilentAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        // The error display shows the reason; the status line keeps what became of the run.
+        Display(QStringLiteral("Datenbank nicht erzeugt, nichts übertragen"));
+        throw;
+    }
     dmH->qrAktiveSaison->refresh();
     step(7);
     UploadOfflineMelderDB(target);
@@ -318,8 +328,9 @@ bool TfrExportOfflineMelder::UploadOfflineMelderDB(const QString &databasePath)
 void TfrExportOfflineMelder::announceFailedUpload(const QString &reason, const QString &file)
 {
     // The season is locked from now on: the official must know that the clubs cannot fetch it yet.
+    // It is an error to acknowledge, not a notice.
     m_upload.folders = CompanionDatabaseFolders();
-    InfoMessage(m_upload.FailedUploadNotice(
+    Ui().error(m_upload.FailedUploadNotice(
         QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen! "
                        "Die Saison ist trotzdem als exportiert markiert."),
         reason, file, QStringLiteral("starten Sie den Export erneut, sobald der Server wieder erreichbar ist,")));

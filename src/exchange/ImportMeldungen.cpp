@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -854,8 +853,9 @@ void TfrImportMeldungen::importRun()
         });
     } catch (...) {
         spFortschritt->setVisible(false);
-        // Only a saved protocol is shown: without the import folder there is none.
-        if (QFileInfo::exists(m_import->protocolFile()) && QDir(MldImport::ImportRoot()).exists())
+        // Without the import folder there is no protocol; one that a full disk kept from being
+        // saved is shown all the same, with the reason why the files stayed.
+        if (QDir(MldImport::ImportRoot()).exists())
             showProtocol();
         throw;
     }

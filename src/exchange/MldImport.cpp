@@ -18,6 +18,14 @@ const QString MldImport::kProgressCaption = QStringLiteral("Importiere mld Datei
 
 namespace {
 
+// The database's own words for a protocol line: one line, without the German lead-in.
+QString ErrorReason(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    const QString text = db && !db->driverText().isEmpty() ? db->driverText() : ExceptionText(e);
+    return text.simplified();
+}
+
 // A rollback after a failure must not hide the failure.
 void RollbackQuietly(Connection &connection)
 {
@@ -103,15 +111,30 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
     } catch (...) {
         failure = std::current_exception();
     }
-    const int transferred = afterImport ? afterImport() : 0;
+    int transferred = 0;
+    try {
+        if (afterImport)
+            transferred = afterImport();
+    } catch (...) {
+        // The first failure is the one that explains the rest.
+        if (!failure)
+            failure = std::current_exception();
+    }
     // The pool and the results took many rows: the optimizer's figures follow them.
-    if (files > 0 || transferred > 0)
+    if (!failure && (files > 0 || transferred > 0))
         RefreshIndexStatistics(m_connection);
     WriteError(QStringLiteral("Insgesammt wurden %1 meldungen in den Pool Importiert.").arg(files));
     WriteError(QStringLiteral("Danach wurden %1 korrekte Meldungen automatisch übertragen").arg(transferred));
-    SaveProtocol();
-    if (failure)
+    if (failure) {
+        // A disk too full for the rows is likely too full for the protocol as well: the user
+        // sees the failure of the run and the protocol on screen all the same.
+        try {
+            SaveProtocol();
+        } catch (const std::exception &) {
+        }
         std::rethrow_exception(failure);
+    }
+    SaveProtocol();
     return files;
 }
 
@@ -133,13 +156,7 @@ int MldImport::ImportMLDFiles(const QString &folder)
         int durchgang;
     };
     QList<Processed> processed;
-    auto archive = [&] {
-        int count = 0;
-        for (const Processed &p : processed)
-            if (ArchiveMLDFile(p.path, p.durchgang))
-                ++count;
-        return count;
-    };
+    std::exception_ptr failure;
     m_connection.startTransaction();
     try {
         for (int i = 0; i < names.size(); ++i) {
@@ -149,24 +166,39 @@ int MldImport::ImportMLDFiles(const QString &folder)
             if (ImportMLDFile(folder, names[i], durchgang) != FileResult::Rejected)
                 processed.append({folder + QLatin1Char('/') + names[i], durchgang});
         }
-        m_statements.clear();
-        m_connection.commit();
     } catch (...) {
-        m_statements.clear();
-        // The failing file is back at its savepoint; what the files before it wrote stays.
-        try {
-            m_connection.commit();
-            archive();
-        } catch (const std::exception &) {
-            RollbackQuietly(m_connection);
-        }
-        if (m_progress)
-            m_progress(-1);
-        throw;
+        // The failing file is back at its savepoint; what the files before it wrote is kept.
+        failure = std::current_exception();
     }
-    const int count = archive();
+    m_statements.clear();
+    int count = 0;
+    try {
+        m_connection.commit();
+        for (const Processed &p : processed)
+            if (ArchiveMLDFile(p.path, p.durchgang))
+                ++count;
+    } catch (const std::exception &e) {
+        RollbackQuietly(m_connection);
+        // A failure before the commit is the reason why the commit failed too.
+        QString reason = ErrorReason(e);
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &first) {
+                reason = ErrorReason(first);
+            } catch (...) {
+            }
+        } else {
+            failure = std::current_exception();
+        }
+        WriteError(QStringLiteral("Die Datenbank hat die Meldungen unter %1 nicht gespeichert, alle Dateien bleiben im "
+                                  "Importordner: %2")
+                       .arg(QDir::toNativeSeparators(folder), reason));
+    }
     if (m_progress)
         m_progress(-1);
+    if (failure)
+        std::rethrow_exception(failure);
     WriteError(QStringLiteral("%1 Meldung(en) importiert").arg(count));
     return count;
 }
@@ -296,7 +328,10 @@ int MldImport::ImportMLDHeader(const QString &fileName, const QString &line, boo
     ins.setParam(QStringLiteral("PRGVERSION"), header->prgVersion);
     try {
         ins.execute();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // A full disk or a lost server is no fault of the file: it ends the run.
+        if (e.databaseFailure())
+            throw;
         WriteError(QStringLiteral("Der header in %1 konnte nicht angelegt werden").arg(fileName));
         return 0;
     }
@@ -325,7 +360,9 @@ bool MldImport::ImportMLDLine(const QString &fileName, const QString &line, int 
     ins.setParam(QStringLiteral("ERGEBNISTYP"), l->meldeTyp);
     try {
         ins.execute();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        if (e.databaseFailure())
+            throw;
         WriteError(QStringLiteral("Die Ergebniszeile %1 in %2 konnte nicht angelegt werden")
                        .arg(QString::number(lineNo), fileName));
         return false;

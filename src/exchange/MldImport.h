@@ -45,13 +45,15 @@ public:
 
     // The whole run: clears the protocol, reads every season's folder, then runs `afterImport`
     // (the transfer; its answer is the number transferred), appends the totals and saves the
-    // protocol. An error that ended the season loop is thrown after the protocol was saved.
+    // protocol. The first error of the season loop or of `afterImport` is thrown after the
+    // protocol was saved, or could not be.
     // Returns the number of files moved to the archive.
     int ImportRun(const std::function<int()> &afterImport = {});
 
     // One season folder in one transaction, each file under a savepoint: a fault anywhere in a
-    // file leaves the pool as it was before that file. Returns the number of files moved to
-    // the archive.
+    // file leaves the pool as it was before that file. Files are archived only once the
+    // transaction is committed; a failed commit leaves every file in the folder and says so in
+    // the protocol. Returns the number of files moved to the archive.
     int ImportMLDFiles(const QString &folder);
 
     // Inside the folder's transaction. Returns the new pool header's key, 0 on failure;

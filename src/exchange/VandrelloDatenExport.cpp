@@ -9,6 +9,7 @@
 #include "Readini.h"
 #include "WaitCursor.h"
 #include "WexlDateUtil.h"
+#include "UserInteraction.h"
 #include "Wexllib.h"
 
 #include <QFile>
@@ -55,6 +56,9 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     lbSteps->setCurrentRow(0);
     layout->addWidget(lbSteps, 1);
 
+    // The status text is the first panel and takes the room the others leave; the list
+    // windows' first panel has no place here.
+    sb1->removeWidget(sbPanel0);
     sbStatus = new QLabel(sb1);
     // A failure's reason can be long: it wraps instead of widening the window past the screen.
     sbStatus->setWordWrap(true);
@@ -64,9 +68,9 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     pbUpload = new QProgressBar(sb1);
     pbUpload->setObjectName(QStringLiteral("pbUpload"));
     pbUpload->setTextVisible(false);
-    sb1->addWidget(sbStatus, 1);
-    sb1->addWidget(empty);
-    sb1->addWidget(pbUpload);
+    sb1->insertWidget(0, sbStatus, 1);
+    sb1->insertWidget(1, empty);
+    sb1->insertWidget(2, pbUpload);
 
     acExport = new QAction(QStringLiteral("Export"), this);
     acExport->setObjectName(QStringLiteral("acExport"));
@@ -79,7 +83,8 @@ TfrVandrelloDatenExport::TfrVandrelloDatenExport(QWidget *parent)
     m_progress->attach(m_upload.client());
     m_upload.showStatusIn([this](const QString &text) { Display(text); });
     setWindowTitle(kCaption);
-    resize(QSize(560, 360).expandedTo(sizeHint()));
+    // Wide enough that a failure's reason takes a few lines of the status, not the step list's room.
+    resize(QSize(760, 400).expandedTo(sizeHint()));
 }
 
 void TfrVandrelloDatenExport::step(int index)
@@ -149,9 +154,10 @@ void TfrVandrelloDatenExport::acExportExecute()
     step(3);
     const bool uploaded = connected && UploadUpdateFile(archive);
     m_upload.ShowOutcome(uploaded);
-    // A failed upload leaves the archive for a later run or a copy by hand.
+    // A failed upload leaves the archive for a later run or a copy by hand; it is an error to
+    // acknowledge, not a notice.
     if (!uploaded) {
-        InfoMessage(m_upload.FailedUploadNotice(
+        Ui().error(m_upload.FailedUploadNotice(
             QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"), m_upload.failure(), archive,
             QStringLiteral("starten Sie das Daten-Update erneut, sobald der Server wieder erreichbar ist,")));
         step(4);

@@ -5,6 +5,7 @@
 #include "Paesse.h"
 #include "ReportFormular.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -61,6 +62,15 @@ bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
     if (watched == IB_Edit2 && event->type() == QEvent::FocusOut)
         RunGuarded([this] { IB_Edit2Exit(); });
     return TfrListBase::eventFilter(watched, event);
+}
+
+void TfrGesperrtePaessse::closeEvent(QCloseEvent *event)
+{
+    // A stored row stays open for the reason typed next; with nothing typed since, closing
+    // loses nothing and asks nothing.
+    if (qr1->state() == EditableQuery::State::Edit && !qr1->hasChanges())
+        RunGuarded([this] { qr1->cancel(); });
+    TfrListBase::closeEvent(event);
 }
 
 void TfrGesperrtePaessse::IB_Edit2Exit()

@@ -16,12 +16,12 @@
 #include <QToolButton>
 
 namespace {
-// Paints marked rows of the multi-selection picker.
-class MarkDelegate : public QStyledItemDelegate
+// Paints marked rows of the multi-selection picker; its cells take what they type as every grid's do.
+class MarkDelegate : public FieldDelegate
 {
 public:
     MarkDelegate(TfrVereine *window, QObject *parent)
-        : QStyledItemDelegate(parent)
+        : FieldDelegate(parent)
         , m_window(window)
     {
     }

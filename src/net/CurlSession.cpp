@@ -1,6 +1,7 @@
 #include "CurlSession.h"
 
 #include "NetError.h"
+#include "ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -288,7 +289,8 @@ CURLcode CurlSession::performRaw()
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
     for (;;) {
-        if (m_cancelled)
+        // The program's end closes no socket of ours; the transfer ends here, as cancelled.
+        if (m_cancelled || ProgramEnding())
             return CURLE_ABORTED_BY_CALLBACK;
         int stillRunning = 0;
         if (curl_multi_perform(m_multi, &stillRunning) != CURLM_OK)

@@ -15,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -233,6 +235,14 @@ QString SheetName(const QString &title)
     return name.isEmpty() ? QStringLiteral("Tabelle1") : name;
 }
 
+// A cell's content: a text or a picture. Empty texts leave their cell empty.
+bool WritesCell(const PreparedItem &item)
+{
+    if (item.kind == ReportObjectKind::Picture)
+        return !item.image.isNull();
+    return item.kind == ReportObjectKind::Text && !item.text().isEmpty();
+}
+
 class XlsxWriter
 {
 public:
@@ -252,6 +262,7 @@ public:
         workbook_set_properties(m_book, &properties);
         const QByteArray sheetName = SheetName(m_report.title).toUtf8();
         m_sheet = workbook_add_worksheet(m_book, sheetName.constData());
+        collectLines();
         collectColumns();
         writeRows();
         return workbook_close(m_book) == LXW_NO_ERROR;
@@ -261,26 +272,87 @@ private:
     struct Line {
         double height = 0;
         std::vector<const PreparedItem *> items;
+        bool pageStart = false;
     };
+
+    // Left edges next to each other that never hold cells of one line share a column: edges a
+    // title or a footer happens to have beside the table's own would leave empty columns
+    // through the table.
+    struct Column {
+        long firstKey = 0;
+        long lastKey = 0;
+        std::vector<size_t> lines; // sorted
+        double right = 0;
+    };
+
+    static bool ShareALine(const Column &a, const Column &b)
+    {
+        auto i = a.lines.begin(), j = b.lines.begin();
+        while (i != a.lines.end() && j != b.lines.end()) {
+            if (*i == *j)
+                return true;
+            if (*i < *j)
+                ++i;
+            else
+                ++j;
+        }
+        return false;
+    }
+
+    void collectLines()
+    {
+        for (const PreparedPage &page : m_report.pages) {
+            bool first = true;
+            for (const PreparedBand &band : page.bands)
+                for (Line &line : LinesOf(band)) {
+                    line.pageStart = first;
+                    first = false;
+                    m_lines.push_back(std::move(line));
+                }
+        }
+    }
 
     void collectColumns()
     {
-        std::map<long, double> rightEdges;
-        for (const PreparedPage &page : m_report.pages)
-            for (const PreparedBand &band : page.bands)
-                for (const PreparedItem &item : band.items) {
-                    if (item.kind != ReportObjectKind::Text && item.kind != ReportObjectKind::Picture)
-                        continue;
-                    double &right = rightEdges[ColumnKey(item.rect.left())];
-                    right = std::max(right, item.rect.right());
-                }
-        lxw_col_t col = 0;
-        for (auto it = rightEdges.begin(); it != rightEdges.end(); ++it, ++col) {
-            m_columns[it->first] = col;
-            const double left = it->first * kColumnStep;
-            const auto next = std::next(it);
-            const double right = next == rightEdges.end() ? it->second : next->first * kColumnStep;
-            worksheet_set_column(m_sheet, col, col, ExcelWidth(right - left), nullptr);
+        std::map<long, Column> byKey;
+        for (size_t l = 0; l < m_lines.size(); ++l)
+            for (const PreparedItem *item : m_lines[l].items) {
+                const long key = ColumnKey(item->rect.left());
+                Column &c = byKey[key];
+                c.firstKey = c.lastKey = key;
+                if (c.lines.empty() || c.lines.back() != l)
+                    c.lines.push_back(l);
+                c.right = std::max(c.right, item->rect.right());
+            }
+        std::vector<Column> columns;
+        for (auto &entry : byKey)
+            columns.push_back(std::move(entry.second));
+        // The closest neighbours first, so that an edge joins the column it nearly shares.
+        for (;;) {
+            size_t best = columns.size();
+            for (size_t i = 0; i + 1 < columns.size(); ++i)
+                if (!ShareALine(columns[i], columns[i + 1])
+                    && (best == columns.size()
+                        || columns[i + 1].firstKey - columns[i].lastKey < columns[best + 1].firstKey - columns[best].lastKey))
+                    best = i;
+            if (best == columns.size())
+                break;
+            Column &into = columns[best];
+            Column &from = columns[best + 1];
+            std::vector<size_t> lines;
+            std::set_union(into.lines.begin(), into.lines.end(), from.lines.begin(), from.lines.end(), std::back_inserter(lines));
+            into.lines = std::move(lines);
+            into.lastKey = from.lastKey;
+            into.right = std::max(into.right, from.right);
+            columns.erase(columns.begin() + long(best) + 1);
+        }
+        for (size_t col = 0; col < columns.size(); ++col) {
+            for (const auto &entry : byKey)
+                if (entry.first >= columns[col].firstKey && entry.first <= columns[col].lastKey)
+                    m_columns[entry.first] = lxw_col_t(col);
+            const double left = columns[col].firstKey * kColumnStep;
+            const double right = col + 1 < columns.size() ? columns[col + 1].firstKey * kColumnStep : columns[col].right;
+            worksheet_set_column(m_sheet, lxw_col_t(col), lxw_col_t(col), ExcelWidth(right - left), nullptr);
         }
     }
 
@@ -291,20 +363,37 @@ private:
         return std::max(1.0, (pixels - 5) / 7);
     }
 
-    // One line per distinct top within a band; a band without text stays an empty line.
+    // One line per printed line of a band: cells whose first lines stand level with each other
+    // (within half a line) share a row, whatever their boxes' tops. A band without cells stays
+    // an empty line.
     static std::vector<Line> LinesOf(const PreparedBand &band)
     {
-        std::map<long, Line> byTop;
+        struct Placed {
+            double top;
+            double half;
+            const PreparedItem *item;
+        };
+        std::vector<Placed> placed;
         for (const PreparedItem &item : band.items) {
-            if (item.kind != ReportObjectKind::Text && item.kind != ReportObjectKind::Picture)
+            if (!WritesCell(item))
                 continue;
-            Line &line = byTop[ColumnKey(item.rect.top() - band.top)];
-            line.items.push_back(&item);
-            line.height = std::max(line.height, item.rect.height());
+            if (item.kind == ReportObjectKind::Text)
+                placed.push_back({item.lineTop(0), item.lineHeight / 2, &item});
+            else
+                placed.push_back({item.rect.top(), item.rect.height() / 2, &item});
         }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.top < b.top; });
         std::vector<Line> lines;
-        for (auto &entry : byTop)
-            lines.push_back(std::move(entry.second));
+        double lineTop = 0, lineHalf = 0;
+        for (const Placed &p : placed) {
+            if (lines.empty() || p.top - lineTop >= std::min(lineHalf, p.half)) {
+                lines.push_back(Line{});
+                lineTop = p.top;
+                lineHalf = p.half;
+            }
+            lines.back().items.push_back(p.item);
+            lines.back().height = std::max(lines.back().height, p.item->rect.height());
+        }
         if (lines.empty())
             lines.push_back(Line{band.height, {}});
         return lines;
@@ -313,16 +402,13 @@ private:
     void writeRows()
     {
         lxw_row_t row = 0;
-        for (const PreparedPage &page : m_report.pages) {
-            if (row > 0 && m_breaks.size() < 1023)
+        for (const Line &line : m_lines) {
+            if (line.pageStart && row > 0 && m_breaks.size() < 1023)
                 m_breaks.push_back(row);
-            for (const PreparedBand &band : page.bands)
-                for (const Line &line : LinesOf(band)) {
-                    worksheet_set_row(m_sheet, row, std::max(1.0, line.height * 72 / kMmPerInch), nullptr);
-                    for (const PreparedItem *item : line.items)
-                        writeCell(row, m_columns.at(ColumnKey(item->rect.left())), *item);
-                    ++row;
-                }
+            worksheet_set_row(m_sheet, row, std::max(1.0, line.height * 72 / kMmPerInch), nullptr);
+            for (const PreparedItem *item : line.items)
+                writeCell(row, m_columns.at(ColumnKey(item->rect.left())), *item);
+            ++row;
         }
         m_breaks.push_back(0);
         if (m_breaks.size() > 1)
@@ -401,6 +487,7 @@ private:
     const PreparedReport &m_report;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
+    std::vector<Line> m_lines;
     std::map<long, lxw_col_t> m_columns;
     std::map<QString, lxw_format *> m_formats;
     std::vector<lxw_row_t> m_breaks;

@@ -34,6 +34,18 @@ bool IsNumberText(const QString &text)
     return number.match(text).hasMatch();
 }
 
+// The words of a text, as a heading may wrap between them.
+QStringList Words(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+bool IsHeading(const ReportBand &band)
+{
+    return band.kind == ReportBandKind::ColumnHeader || band.kind == ReportBandKind::Header;
+}
+
 // ---------------------------------------------------------------- compiled template
 
 struct CompiledObject {
@@ -515,13 +527,16 @@ private:
     }
 
     // Places a band of objects at the cursor; a body band that does not fit goes onto a new
-    // sheet first. False when the band printed nothing.
+    // sheet first, a footer taking the last row before it along. False when the band printed
+    // nothing.
     bool placeBand(const ReportBand &band, bool body)
     {
         PreparedBand prepared = renderBand(band);
         if (prepared.height <= 0 && prepared.items.empty())
             return false;
         if (body && m_pageHasBody && m_y + prepared.height > m_bodyBottom + kFitTolerance) {
+            if (band.kind == ReportBandKind::Footer)
+                keepLastRow();
             breakPage();
             prepared = renderBand(band);
         }
@@ -558,6 +573,18 @@ private:
     {
         if (m_keep && --m_keep->rowsToCome <= 0)
             m_keep.reset();
+        m_lastRow = LastRow{m_pageNo, m_current.bands.size() - 1, m_current.bands.back().top, m_repeats.size(),
+                            m_bodyAboveLast};
+    }
+
+    // The counterpart of a heading: a footer never stands alone at the top of a sheet, the last
+    // row above it goes along (with what followed that row), unless a heading already waits.
+    void keepLastRow()
+    {
+        if (m_keep || !m_lastRow || m_lastRow->page != m_pageNo)
+            return;
+        m_keep = Keep{m_scope, m_lastRow->top, m_lastRow->band, std::min(m_lastRow->repeats, m_repeats.size()),
+                      m_lastRow->bodyAbove, 0};
     }
 
     // A new sheet; a heading waiting for its rows at the foot of this one goes along with
@@ -616,7 +643,7 @@ private:
             const CompiledObject &co = m_compiled.objects.at(&o);
             if (!truth(co.visible))
                 continue;
-            PreparedItem item = renderObject(o, co, band.height);
+            PreparedItem item = renderObject(o, co, band.height, IsHeading(band));
             nominal.push_back(o.kind == ReportObjectKind::Line && o.height < 0 ? 0
                               : o.height >= 0                                  ? o.height
                                                                                : std::max(0.0, band.height - o.y));
@@ -675,7 +702,7 @@ private:
             items[i].rect.translate(0, shift[i]);
     }
 
-    PreparedItem renderObject(const ReportObject &o, const CompiledObject &co, double bandHeight)
+    PreparedItem renderObject(const ReportObject &o, const CompiledObject &co, double bandHeight, bool heading)
     {
         PreparedItem item;
         item.kind = o.kind;
@@ -693,7 +720,7 @@ private:
             if (const QColor fill = FillColor(co.fill.evaluate(*this)); fill.isValid())
                 item.fill = fill;
         if (o.kind == ReportObjectKind::Text)
-            fillText(item, o, co);
+            fillText(item, o, co, heading);
         else if (o.kind == ReportObjectKind::Picture)
             item.image = pictureOf(co);
         item.keepAspect = o.keepAspect;
@@ -710,7 +737,7 @@ private:
         return QImage::fromData(v.toByteArray());
     }
 
-    void fillText(PreparedItem &item, const ReportObject &o, const CompiledObject &co)
+    void fillText(PreparedItem &item, const ReportObject &o, const CompiledObject &co, bool heading)
     {
         ReportTextMeasure &measure = ReportTextMeasure::instance();
         item.font = co.font;
@@ -725,10 +752,12 @@ private:
         const double inner = std::max(0.0, item.rect.width() - 2 * kReportTextPadX);
         const QString text = co.text.evaluate(*this, o.format);
         const bool number = IsNumberText(text);
-        if (number)
-            shrinkToWidth(item.font, text, inner);
-        item.lineHeight = measure.lineHeight(item.font);
         const bool wrap = o.wrap && !number;
+        if (number)
+            shrinkToWidth(item.font, text.split(QLatin1Char('\n')), inner);
+        else if (heading && wrap)
+            shrinkToWidth(item.font, Words(text), inner, 0);
+        item.lineHeight = measure.lineHeight(item.font);
         // One line more than fits tells whether anything was left out.
         item.lines = measure.lines(item.font, text, inner, wrap, o.grow ? 0 : fittingLines(item) + 1);
         fitLines(item, o.grow);
@@ -738,11 +767,12 @@ private:
                     item.clip = true;
     }
 
-    // A number is never broken or cut: its font gets smaller until the widest line fits.
-    static void shrinkToWidth(ReportFont &font, const QString &text, double inner)
+    // A number is never broken or cut, nor is a word of a heading: the font gets smaller until
+    // the widest of the pieces (a number's lines, a heading's words) fits. A word to be wrapped
+    // must fit exactly, a number that never wraps within the tolerance.
+    static void shrinkToWidth(ReportFont &font, const QStringList &lines, double inner, double tolerance = kFitTolerance)
     {
         ReportTextMeasure &measure = ReportTextMeasure::instance();
-        const QStringList lines = text.split(QLatin1Char('\n'));
         const auto widest = [&] {
             double w = 0;
             for (const QString &line : lines)
@@ -750,10 +780,10 @@ private:
             return w;
         };
         const double width = widest();
-        if (width <= inner + kFitTolerance || width <= 0)
+        if (width <= inner + tolerance || width <= 0)
             return;
         font.size = std::max(kSmallestNumberSize, std::floor(font.size * inner / width * 10) / 10);
-        while (font.size > kSmallestNumberSize && widest() > inner + kFitTolerance)
+        while (font.size > kSmallestNumberSize && widest() > inner + tolerance)
             font.size = std::max(kSmallestNumberSize, font.size - 0.1);
     }
 
@@ -846,10 +876,11 @@ private:
     {
         m_snapshots.push_back(last);
         for (size_t i = groups.size(); i-- > downTo;) {
-            const ReportBand *header = groups[i]->child(ReportBandKind::Header);
-            dropHeader(header);
+            // While its footer is placed the group goes on: on a new sheet its header repeats
+            // above the rows the footer takes along.
             if (const ReportBand *footer = groups[i]->child(ReportBandKind::Footer))
                 placeBand(*footer, true);
+            dropHeader(groups[i]->child(ReportBandKind::Header));
             endScope();
         }
         m_snapshots.pop_back();
@@ -956,12 +987,13 @@ private:
         return columns;
     }
 
+    // The caption row (heading) is a table's header: its captions wrap between words only.
     PreparedBand renderTableRow(const ReportBand &table, const std::vector<ReportTableColumn> &columns,
-                                const QStringList &texts, const ReportFont &font, const QColor &fill)
+                                const QStringList &texts, const ReportFont &font, const QColor &fill, bool heading = false)
     {
         ReportTextMeasure &measure = ReportTextMeasure::instance();
         PreparedBand row;
-        row.kind = ReportBandKind::Table;
+        row.kind = heading ? ReportBandKind::Header : ReportBandKind::Table;
         row.name = table.name;
         row.height = table.height;
         double x = table.x * m_scale;
@@ -974,8 +1006,12 @@ private:
             cell.lineWidth = kTableFrameWidth;
             cell.rect = QRectF(x, 0, columns[i].width, table.height);
             cell.padX = kReportCellPadX;
-            cell.lines = measure.lines(font, texts.value(static_cast<int>(i)), std::max(0.0, columns[i].width - 2 * cell.padX), true);
-            cell.lineHeight = measure.lineHeight(font);
+            const QString text = texts.value(static_cast<int>(i));
+            const double inner = std::max(0.0, columns[i].width - 2 * cell.padX);
+            if (heading)
+                shrinkToWidth(cell.font, Words(text), inner, 0);
+            cell.lines = measure.lines(cell.font, text, inner, true);
+            cell.lineHeight = measure.lineHeight(cell.font);
             fitLines(cell, true);
             row.height = std::max(row.height, cell.rect.height());
             x += columns[i].width;
@@ -1010,7 +1046,7 @@ private:
         QStringList captions;
         for (const ReportTableColumn &c : columns)
             captions << c.caption;
-        const PreparedBand header = renderTableRow(table, columns, captions, bold, table.headerFill);
+        const PreparedBand header = renderTableRow(table, columns, captions, bold, table.headerFill, true);
         if (m_pageHasBody && m_y + 2 * header.height > m_bodyBottom + kFitTolerance)
             newPage();
         placeRendered(header, true);
@@ -1050,6 +1086,14 @@ private:
         int rowsToCome;
     };
     std::optional<Keep> m_keep;
+    struct LastRow {
+        int page;
+        size_t band;    // its band on the sheet
+        double top;
+        size_t repeats; // repeated headers registered before it
+        bool bodyAbove;
+    };
+    std::optional<LastRow> m_lastRow; // the data row placed last
     size_t m_scope = 0;
     bool m_bodyAboveLast = false; // body stood above the body band placed last
 

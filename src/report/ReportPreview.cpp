@@ -255,6 +255,9 @@ bool ReportPreview::exportTo(const QString &preset, const QString &offered, cons
 {
     QString file = preset;
     if (file.isEmpty()) {
+        // The dialog opens in the offered file's folder only when that folder exists.
+        if (!offered.isEmpty())
+            QDir().mkpath(offered.endsWith(QLatin1Char('/')) ? offered : QFileInfo(offered).absolutePath());
         file = Ui().getSaveFileName(title, offered, filter);
         if (file.isEmpty())
             return false;

@@ -15,6 +15,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrFTPTransfer *frFTPTransfer = nullptr;
 
 namespace {
@@ -158,9 +160,24 @@ void TfrFTPTransfer::Senden()
     const BusyWindow busy(this);
     moProtokoll->clear();
     m_failure.clear();
+    // Nothing of an earlier attempt stays in the panels.
+    sbSpeed->clear();
+    sbCount->clear();
+    pbProgress->setRange(0, 1);
+    pbProgress->setValue(0);
     const bool done = FTPConnect() && StartUpload();
-    // Success and failure must not end on the same line.
-    Display(TransferOutcomeText(done, m_failure));
+    if (done) {
+        // The upload wrote its own "Übertragung abgeschlossen"; the bar stands full.
+        pbProgress->setRange(0, std::max(1, pbProgress->maximum()));
+        pbProgress->setValue(pbProgress->maximum());
+        return;
+    }
+    // The panels no longer look like a transfer under way; the last line says why it failed.
+    sbSpeed->clear();
+    sbCount->clear();
+    pbProgress->setRange(0, 1);
+    pbProgress->setValue(0);
+    Display(TransferOutcomeText(false, m_failure));
 }
 
 QString TfrFTPTransfer::RemainingTimeText(qint64 seconds)

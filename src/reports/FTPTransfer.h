@@ -34,8 +34,8 @@ public:
     bool FTPConnect();
     // True when every file went up.
     bool StartUpload();
-    // "Senden": the protocol ends with "Übertragung abgeschlossen" or "Übertragung fehlgeschlagen: "
-    // and the reason.
+    // "Senden": the protocol holds "Übertragung abgeschlossen" once, or ends with "Übertragung
+    // fehlgeschlagen: " and the reason; no panel keeps the look of a transfer under way.
     void Senden();
 
     FtpClient &client() { return m_client; }

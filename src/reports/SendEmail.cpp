@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "NetError.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "SelectImages.h"
 #include "TextFiles.h"
@@ -477,10 +478,10 @@ QStringList TfrICSSendEmail::packAttachments(QStringList &body)
     ZipWriteOptions options;
     options.encrypt = !edZIPPasswort->text().isEmpty();
     options.password = edZIPPasswort->text();
-    // "Übertragung abbrechen" stops the packing as well.
+    // "Übertragung abbrechen" stops the packing as well, and so does the program's end.
     options.progress = [this](double) {
         QCoreApplication::processEvents();
-        return m_busy;
+        return m_busy && !ProgramEnding();
     };
     WriteZip(archive, ZipSources(files), options);
     body += ZipAttachmentNotice(QFileInfo(archive).fileName(), files);

@@ -236,11 +236,24 @@ EditableQuery &TdmCheck::qrCheckStartHoeher(int passId)
 void TdmCheck::BeginRunCache()
 {
     m_cache = std::make_unique<RunCache>();
+    auto fixed = std::make_unique<FixedCheckEnvironment>();
+    fixed->saisonId = m_env.SaisonID();
+    fixed->disziplinId = m_env.DisziplinID();
+    fixed->checkInnerhalbLiga = m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA"));
+    fixed->checkStartTieferV2 = m_env.Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
+    fixed->checkFestLigaQuer = m_env.Einstellung(QStringLiteral("CHECKFESTLIGAQUER"));
+    m_runEnv = std::move(fixed);
 }
 
 void TdmCheck::EndRunCache()
 {
     m_cache.reset();
+    m_runEnv.reset();
+}
+
+const CheckEnvironment &TdmCheck::env() const
+{
+    return m_runEnv ? *m_runEnv : m_env;
 }
 
 void TdmCheck::SetRunZeilen(int ergebnisHeaderId, std::vector<RunZeile> zeilen)
@@ -436,7 +449,7 @@ int TdmCheck::GetAnzahlST(bool heim, int ergebnisHeaderId)
 bool TdmCheck::CheckInnerhalbLiga(int vereinId, int ligenId, int passId, const QVariant &ergebnismeldungId,
                                   int mannschaftId, double ringe, InnerhalbLigaStart &found)
 {
-    if (m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) == QLatin1String("N"))
+    if (env().Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) == QLatin1String("N"))
         return false;
     if (!MayHaveStartInOtherTeam(vereinId, ligenId, passId, ergebnismeldungId, mannschaftId))
         return false;
@@ -522,7 +535,7 @@ bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &verei
                       "SELECT Z.ZWEITVEREIN_ID, Z.VEREIN_ID, V.KURZNAME, V.VEREINSNR FROM ZWEITVEREINE Z "
                       "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) WHERE Z.PASS_ID = :PASS_ID AND Z.DISZIPLIN_ID = :DISZIPLIN_ID");
     const auto [found, name, nr, id] = Cached(m_cache ? &m_cache->zweitverein : nullptr, passId, [&] {
-        if (m_cache && m_cache->zweitvereineDisziplin == m_env.DisziplinID()) {
+        if (m_cache && m_cache->zweitvereineDisziplin == env().DisziplinID()) {
             const auto it = m_cache->zweitvereine.find(passId);
             if (it == m_cache->zweitvereine.end())
                 return std::tuple<bool, QString, int, int>{false, QString(), 0, 0};
@@ -533,7 +546,7 @@ bool TdmCheck::CheckZweitvereineintrag(int passId, QString &kurzname, int &verei
             }
         }
         q.setParam(QStringLiteral("PASS_ID"), passId);
-        q.setParam(QStringLiteral("DISZIPLIN_ID"), m_env.DisziplinID());
+        q.setParam(QStringLiteral("DISZIPLIN_ID"), env().DisziplinID());
         const bool hit = First(q);
         std::tuple<bool, QString, int, int> answer{hit, QString(), 0, 0};
         if (hit)
@@ -822,7 +835,7 @@ void TdmCheck::PrefillRunCache(const RunScope &scope)
                 noRow(passIds[i]);
         }, undo);
     };
-    const QString startTieferV2 = m_env.Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
+    const QString startTieferV2 = env().Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
     if (startTieferV2 == QLatin1String("N")) {
         std::map<int, bool> answers;
         perPass(QStringLiteral("SELECT X.PASS_ID, C.ERGEBNISMELDUNG_ID FROM (%1) X "
@@ -841,7 +854,7 @@ void TdmCheck::PrefillRunCache(const RunScope &scope)
                 },
                 [&] { answers.clear(); });
     }
-    if (m_env.Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == QLatin1String("J")) {
+    if (env().Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == QLatin1String("J")) {
         std::map<int, std::pair<bool, QString>> answers;
         perPass(QStringLiteral("SELECT X.PASS_ID, C.ERGEBNISMELDUNG_ID, C.FESTLIGA FROM (%1) X "
                                "JOIN CHECKFESTLIGAQUER(:S, X.PASS_ID) C ON (1 = 1)"),
@@ -884,7 +897,7 @@ void TdmCheck::PrefillRunCache(const RunScope &scope)
 
     // Second-club entries of the discipline.
     {
-        const int disziplinId = m_env.DisziplinID();
+        const int disziplinId = env().DisziplinID();
         Query q(m_connection, QStringLiteral("SELECT Z.PASS_ID, V.KURZNAME, V.VEREINSNR, Z.VEREIN_ID FROM ZWEITVEREINE Z "
                                              "JOIN VEREINE V ON (V.VEREIN_ID = Z.VEREIN_ID) "
                                              "WHERE Z.DISZIPLIN_ID = :DISZIPLIN_ID AND Z.PASS_ID IS NOT NULL"));
@@ -896,7 +909,7 @@ void TdmCheck::PrefillRunCache(const RunScope &scope)
     }
 
     // Starts with rings in competition, for the check within the league.
-    if (m_env.Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) != QLatin1String("N")) {
+    if (env().Einstellung(QStringLiteral("CHECKINNERHALBLIGA")) != QLatin1String("N")) {
         Query q(m_connection, QStringLiteral("SELECT E.PASS_ID, H.LIGEN_ID, E.ERGEBNISMELDUNG_ID, P.VEREIN_ID, "
                                              "E.HEIM_MANNSCHAFT_ID, E.GAST_MANNSCHAFT_ID FROM ERGEBNISMELDUNG E "
                                              "JOIN ERGEBNISMELDUNGHEADER H ON (H.ERGEBNISHEADER_ID = E.ERGEBNISHEADER_ID) "
@@ -1087,7 +1100,7 @@ quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interac
                        QStringLiteral("Der Schütze %1-%2 ist gesperrt!\r\n%3\r\nPrüfung:CheckPassGesperrt").arg(nr, name, grund),
                        passNr);
     });
-    const QString startTieferV2 = m_env.Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
+    const QString startTieferV2 = env().Einstellung(QStringLiteral("CHECKSTARTTIEFER_V2"));
     // 4. lower start, rule 1
     if (startTieferV2 == QLatin1String("N")) {
         run.check(TieferGestartet, kMsgFehler, "CheckTieferGestartet", passNr, [&] {
@@ -1130,7 +1143,7 @@ quint32 TdmCheck::ChecksBeforePost(const TCheckRow &row, bool heim, bool interac
         });
     }
     // 6. fixed league, other group
-    if (m_env.Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == kJ) {
+    if (env().Einstellung(QStringLiteral("CHECKFESTLIGAQUER")) == kJ) {
         run.check(FestLigaQuer, kMsgWarnung, "CheckFestLigaQuer", passNr, [&] {
             QString festLiga;
             if (!CheckFestLigaQuer(pass, festLiga))

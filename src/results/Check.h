@@ -159,6 +159,8 @@ public:
     // ---- a run over many reports ----
     // While a run goes the rows it checks do not change: the answers that depend on the pass
     // (and its league or club) alone are kept from the first row of a pass to the run's end.
+    // The season, its discipline and the switches are taken as they are when the run begins, so
+    // an edit of the season while the run lets the window's loop go on changes nothing it checks.
     void BeginRunCache();
     void EndRunCache();
     // A stored shooter row as the run reads it with its report.
@@ -284,10 +286,13 @@ private:
     size_t m_msgIndexed = 0;
     Query &cursor(std::unique_ptr<Query> &slot, const char *sql);
     EditableQuery &dialogQuery(std::unique_ptr<EditableQuery> &slot, const char *sql, int passId);
-    int saison() const { return m_env.SaisonID(); }
+    int saison() const { return env().SaisonID(); }
+    // The run's copy while a run goes, else the live one.
+    const CheckEnvironment &env() const;
 
     Connection &m_connection;
     CheckEnvironment &m_env;
+    std::unique_ptr<FixedCheckEnvironment> m_runEnv;
     CheckDialogs *m_dialogs = nullptr;
 
     std::unique_ptr<Query> cuExistPassNr, cuCheckPassNrInErgebnismeldung, cuCheckPassGesperrt, cuTieferGestartet,

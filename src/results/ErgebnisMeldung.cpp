@@ -10,6 +10,7 @@
 #include "GuardedConnect.h"
 #include "ListBase.h"
 #include "Paesse.h"
+#include "ProgramEnd.h"
 #include "Pruefungsergebnis.h"
 #include "Pruefungslauf.h"
 #include "ReleaseGuard.h"
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +48,17 @@ namespace {
 
 const QColor kHellgruen(208, 248, 208);
 const QColor kHellrot(255, 191, 191);
+
+// A team's rings as the result tables print them: tenths where the discipline counts tenths or
+// an average stands in for a team that did not appear, whole rings otherwise.
+QString RingeText(const QVariant &ringe, bool zehntel)
+{
+    if (ringe.isNull())
+        return QString();
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(ringe.toDouble(), 'f', zehntel ? 1 : 0);
+}
 
 const char *const kHeaderSelect =
     "SELECT E.ERGEBNISHEADER_ID, E.SAISON_ID, E.WETTKAMPF_ID, E.HEIM_MANNSCHAFT_ID, E.GAST_MANNSCHAFT_ID, E.LIGEN_ID, "
@@ -595,6 +608,10 @@ QWidget *TfrErgebnisMeldung::createPage(bool heim)
     auto *ringe = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_RINGE"), page);
     ringe->setObjectName(side.toLower() + QStringLiteral("Ringe"));
     ringe->setReadOnly(true);
+    ringe->setDisplayText([this, side](const QVariant &value) {
+        return RingeText(value, IsJ(dmH->qrAktiveSaison->value(QStringLiteral("ZENTELWERTUNG")))
+                                    || IsJ(qrErgebnisHeader->value(side + QStringLiteral("_DURCHSCHNITT"))));
+    });
     form2->addRow(QStringLiteral("Ringe"), ringe);
     auto *punkte = new DbEdit(qrErgebnisHeader, side + QStringLiteral("_PUNKTE"), page);
     punkte->setObjectName(side.toLower() + QStringLiteral("Punkte"));
@@ -1310,6 +1327,9 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
     bool completed = false;
     {
         ReleaseGuard restore([this] {
+            // The program's end closed the connection: nothing is read any more.
+            if (ProgramEnding())
+                return;
             // One report again, with its new mark.
             acAlleErgebnismeldungen->setChecked(false);
             m_alle = false;
@@ -1319,6 +1339,7 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
         // The run lets the event loop turn: only its cancel and the menus that offer it stay open.
         const BusyWindow busy(this, {acPruefung, acKomplettPruefung, menuBar()});
         const CloseRefusal refusal(this);
+        const RunningJob job(QStringLiteral("Prüfung der Ergebnismeldungen"));
         lockForRun(true);
         ReleaseGuard unlock([this] { lockForRun(false); });
         TPruefungslauf lauf(dmH->coTNLX, *dmCheck, dmH->ActiveSaisonID(), alle);
@@ -1329,7 +1350,7 @@ void TfrErgebnisMeldung::Pruefung(bool alle)
             if (i == 0 || slice.elapsed() >= kPruefungSliceMs) {
                 // Nothing of the run is open while other work runs.
                 lauf.Commit();
-                QCoreApplication::processEvents();
+                ProcessMessages();
                 slice.restart();
             }
             if (!PruefungLaeuft())

@@ -9,6 +9,7 @@
 #include "Wexllib.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -127,12 +128,21 @@ QString PublishedBaseName(const QString &title, bool kurzform, const QString &zu
 
 QStringList UploadFolders(bool kurzform, const QString &ergebnisseFtpRoot, int sportjahr, const QString &ftpDisziplin)
 {
-    // Names from settings and data are entered as single folder names, never as paths.
-    QString first = QStringLiteral("rwk");
-    if (kurzform && !ergebnisseFtpRoot.isEmpty() && ergebnisseFtpRoot != QLatin1String("/"))
-        first = SafeFileNamePart(ergebnisseFtpRoot);
-    return {first, QString::number(sportjahr - 1), SafeFileNamePart(ftpDisziplin),
-            kurzform ? QStringLiteral("Kurzform") : QStringLiteral("Langform")};
+    // The root is the start folder, entered as it stands: a ".." in it would leave the results
+    // folder the setting is meant to fence in.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    if (ergebnisseFtpRoot.split(separators).contains(QStringLiteral("..")))
+        throw AppError(QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte tragen Sie "
+                                      "in den Einstellungen einen Ordner ohne \"..\" ein.")
+                           .arg(ergebnisseFtpRoot));
+    QStringList folders;
+    // The short form goes straight below a root of its own; "rwk" stands for the server's top.
+    if (!kurzform || ergebnisseFtpRoot.isEmpty() || ergebnisseFtpRoot == QLatin1String("/"))
+        folders << QStringLiteral("rwk");
+    // Names from data are entered as single folder names, never as paths.
+    folders << QString::number(sportjahr - 1) << SafeFileNamePart(ftpDisziplin)
+            << (kurzform ? QStringLiteral("Kurzform") : QStringLiteral("Langform"));
+    return folders;
 }
 
 void PrepareKurzform(TdmH &dm, const Woche &woche)

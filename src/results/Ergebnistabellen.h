@@ -27,7 +27,8 @@ QString BuildErgebnistabelleTitle(int durchgangNr, const QString &ftpDisziplin, 
 // The PDF's base name without folder: title, " (Kf) " or " (Lf) ", the typed addition.
 QString PublishedBaseName(const QString &title, bool kurzform, const QString &zusatz);
 
-// The folders below the start folder the table is uploaded into, each a single safe name.
+// The folders below the start folder (the results root) the table is uploaded into, each a
+// single safe name. A root with a ".." segment is refused (AppError).
 QStringList UploadFolders(bool kurzform, const QString &ergebnisseFtpRoot, int sportjahr, const QString &ftpDisziplin);
 
 // Sets the short form's parameters for the active season and the week, opens its five queries

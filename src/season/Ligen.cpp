@@ -481,6 +481,15 @@ void TfrLigen::runClubSearch()
     const QString kurzname = qrVerein->criterion(QStringLiteral("KURZNAME")).trimmed();
     const QString verein = qrVerein->criterion(QStringLiteral("VEREIN")).trimmed();
     qrVerein->cancel();
+    // A criterion longer than its field is in no club's name (and would not fit the parameter).
+    const auto longerThanField = [this](const QString &column, const QString &text) {
+        const int i = qrVerein->columnIndex(column);
+        return i >= 0 && qrVerein->column(i).length > 0 && text.size() > qrVerein->column(i).length;
+    };
+    if (longerThanField(QStringLiteral("KURZNAME"), kurzname) || longerThanField(QStringLiteral("VEREIN"), verein)) {
+        followTeamClub();
+        return;
+    }
     Query find(dmH->coTNLX, QStringLiteral("SELECT FIRST 1 VEREIN_ID FROM VEREINE WHERE (:ALLE = 1 OR VEREINSNR = :NR) "
                                            "AND KURZNAME CONTAINING :KURZNAME AND VEREIN CONTAINING :VEREIN "
                                            "ORDER BY VEREINSNR"));

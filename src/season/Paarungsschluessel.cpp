@@ -67,32 +67,27 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     keysLayout->setContentsMargins(0, 0, 0, 0);
     auto *keyBar = new QToolBar(keys);
     keyBar->setObjectName(QStringLiteral("tbPaarungen"));
-    auto make = [this, keyBar](const QString &text, const QString &name) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(name);
-        keyBar->addAction(a);
-        return a;
-    };
-    acBearbeiten2 = make(QStringLiteral("Bearbeiten"), QStringLiteral("acBearbeiten2"));
-    acAppend2 = make(QStringLiteral("Append"), QStringLiteral("acAppend2"));
-    acLoeschen2 = make(QStringLiteral("Löschen"), QStringLiteral("acLoeschen2"));
-    acBestaetigen2 = make(QStringLiteral("Bestätigen"), QStringLiteral("acBestaetigen2"));
-    acVerwerfen2 = make(QStringLiteral("Verwerfen"), QStringLiteral("acVerwerfen2"));
-    GuardedConnect(acBearbeiten2, &QAction::triggered, this, [this] { qr2->edit(); });
-    GuardedConnect(acAppend2, &QAction::triggered, this, [this] {
+    acPaarungen = new QueryActions(qr2, this, QStringLiteral("2"));
+    acPaarungen->setGrid(gr2);
+    acAppend2 = acPaarungen->Einfuegen;
+    acAppend2->setText(QStringLiteral("Append"));
+    acAppend2->setObjectName(QStringLiteral("acAppend2"));
+    acBearbeiten2 = acPaarungen->Bearbeiten;
+    acLoeschen2 = acPaarungen->Loeschen;
+    acBestaetigen2 = acPaarungen->Bestaetigen;
+    acVerwerfen2 = acPaarungen->Verwerfen;
+    keyBar->addActions({acPaarungen->Erster, acPaarungen->Vorheriger, acPaarungen->Naechster, acPaarungen->Letzter});
+    keyBar->addSeparator();
+    keyBar->addActions({acBearbeiten2, acAppend2, acLoeschen2, acBestaetigen2, acVerwerfen2, acPaarungen->Aktualisieren});
+    acPaarungen->setInsertHandler([this] {
         qr2->last();
         qr2->insert();
         EditFirstCell(gr2);
     });
-    GuardedConnect(acLoeschen2, &QAction::triggered, this, [this] {
+    acPaarungen->setDeleteHandler([this] {
         if (qr2->currentRow() >= 0 && Ui().question(kDeleteQuestion))
             qr2->remove();
     });
-    GuardedConnect(acBestaetigen2, &QAction::triggered, this, [this] {
-        gr2->commitEdit();
-        qr2->post();
-    });
-    GuardedConnect(acVerwerfen2, &QAction::triggered, this, [this] { qr2->cancel(); });
     keysLayout->addWidget(keyBar);
     keysLayout->addWidget(gr2, 1);
     splitter->addWidget(keys);
@@ -117,17 +112,15 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
     gr2->setQuery(qr2);
     gr2->setColumns({{QStringLiteral("DURCHGANGNR"), 95}, {QStringLiteral("PAARUNGNR"), 85},
                      {QStringLiteral("HEIMSETZNR"), 90}, {QStringLiteral("GASTSETZNR"), 90}});
+    // A key belongs to a group size: none is added without one, nor while the group size is typed.
     auto updateKeyActions = [this] {
-        const bool browse = qr2->state() == EditableQuery::State::Browse;
-        acBearbeiten2->setEnabled(browse && qr2->currentRow() >= 0);
-        acAppend2->setEnabled(browse && qr1->currentRow() >= 0 && !qr1->isEditing());
-        acLoeschen2->setEnabled(browse && qr2->currentRow() >= 0);
-        acBestaetigen2->setEnabled(qr2->isEditing());
-        acVerwerfen2->setEnabled(qr2->isEditing());
+        acPaarungen->updateActions();
+        acAppend2->setEnabled(acAppend2->isEnabled() && qr1->currentRow() >= 0 && !qr1->isEditing());
     };
     GuardedConnect(qr2, &EditableQuery::stateChanged, this, updateKeyActions);
     GuardedConnect(qr2, &EditableQuery::currentRowChanged, this, updateKeyActions);
     GuardedConnect(qr1, &EditableQuery::stateChanged, this, updateKeyActions);
+    GuardedConnect(qr1, &EditableQuery::currentRowChanged, this, updateKeyActions);
     updateKeyActions();
     lbDisziplin->setText(QStringLiteral("Paarungsschlüssel für Disziplin: ") + dmH->GetDisziplinInfo());
     resize(760, 480);

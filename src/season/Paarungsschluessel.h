@@ -15,7 +15,8 @@ public:
     DbGrid *gr2 = nullptr;
     QLabel *lbDisziplin = nullptr;
     QAction *acPaarungsschluesselKopieren = nullptr;
-    // The editing actions of the pairing list.
+    // The navigation and editing actions of the pairing list, as the group list has them.
+    QueryActions *acPaarungen = nullptr;
     QAction *acAppend2 = nullptr;
     QAction *acBearbeiten2 = nullptr;
     QAction *acLoeschen2 = nullptr;

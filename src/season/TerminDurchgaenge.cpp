@@ -121,7 +121,7 @@ TfrTerminDurchgaenge::TfrTerminDurchgaenge(QWidget *parent)
 
     // The group sizes are made in the pairing-key window; here they are only listed.
     tbEditing->hide();
-    acAnsichtWechseln->setVisible(false);
+    setEditInGrid(true);
     setGridColumns({{QStringLiteral("GRUPPENZAHL"), 110}});
     openData();
     qr2->open();

@@ -24,7 +24,22 @@ const QString TfrWettkampfplan::kSection = QStringLiteral("TfrWettkampfplan");
 const QString TfrWettkampfplan::kHeaderTemplate = QStringLiteral("FRReports/rfWettkampfplanHeader.txt");
 
 namespace {
-// The match day as the grid shows it: "Sa, 04.Okt.2008".
+// The match day in the format "ddd, dd.mmm.yyyy" with the short names of the German calendar:
+// two letters for the day, three for the month ("Fr, 04.Dez.2026", "Di, 01.Sep.2026").
+QString MatchDayText(const QDate &day)
+{
+    static const char *const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    static const char *const months[] = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    if (!day.isValid())
+        return QString();
+    return QStringLiteral("%1, %2.%3.%4")
+        .arg(QString::fromUtf8(days[day.dayOfWeek() - 1]))
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(QString::fromUtf8(months[day.month() - 1]))
+        .arg(day.year(), 4, 10, QLatin1Char('0'));
+}
+
+// The match day as the grid shows it.
 class MatchDayDelegate : public FieldDelegate
 {
 public:
@@ -33,11 +48,7 @@ public:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QDate day = index.data(Qt::EditRole).toDate();
-        // German short month names end in a dot of their own ("Okt."), so none is added after them.
-        option->text = day.isValid()
-            ? QLocale(QLocale::German).toString(day, QStringLiteral("ddd, dd.MMM.yyyy")).replace(QStringLiteral(".."), QStringLiteral("."))
-            : QString();
+        option->text = MatchDayText(index.data(Qt::EditRole).toDate());
     }
 };
 
@@ -119,6 +130,8 @@ TfrWettkampfplan::TfrWettkampfplan(QWidget *parent)
     // The list has no action to add a row: matches come from the generation.
     acEinfuegen->setVisible(false);
     acEinfuegen->setEnabled(false);
+    // Single matches are corrected in the grid: the window has no detail view.
+    setEditInGrid(true);
 
     auto make = [this](const QString &text, const QString &name) {
         auto *a = new QAction(text, this);

@@ -40,14 +40,21 @@ TfrBenutzer::TfrBenutzer(QWidget *parent)
     addSortChoice(QStringLiteral("BENUTZERID"), QStringLiteral("BENUTZERID"), QStringLiteral("BENUTZERID"));
     addSortChoice(QStringLiteral("USERNAME"), QStringLiteral("USERNAME"), QStringLiteral("USERNAME"));
     qr1->setOrdering(2);
-    // A password that reached the row some other way is stored as its hash too.
+    // A new user is an ordinary one until the administrator chooses otherwise.
+    qr1->setDefaultValue(QStringLiteral("PRGKEY"), kRechtJeder);
     qr1->beforePost = [](EditableQuery &q) {
+        // A password that reached the row some other way is stored as its hash too.
         const QString value = q.value(QStringLiteral("PASSWORT")).toString();
         if (!value.isEmpty() && !IsPasswortHash(value))
             q.setValue(QStringLiteral("PASSWORT"), HashPasswort(value));
+        // An empty level is what the login reads as the ordinary one: it is stored so.
+        if (q.value(QStringLiteral("PRGKEY")).isNull())
+            q.setValue(QStringLiteral("PRGKEY"), kRechtJeder);
     };
 
-    // This window only browses and edits: no search, selection, printing or layout menu.
+    // This window only browses and edits, in the grid itself: no detail view, search,
+    // selection, printing or layout menu.
+    setEditInGrid(true);
     tbSearch->hide();
     for (QAction *a : mnFormular->actions())
         if (a != acBeenden)

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "IniFile.h"
+#include "ProgramEnd.h"
 #include "TextFiles.h"
 #include "UserInteraction.h"
 #include "WexlDateUtil.h"
@@ -534,11 +535,13 @@ void WaitSeconds(double seconds)
     QElapsedTimer timer;
     timer.start();
     const qint64 ms = qint64(seconds * 1000.0);
-    while (timer.elapsed() < ms) {
+    while (timer.elapsed() < ms && !ProgramEnding()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
     Ui().setBusy(false);
+    if (ProgramEnding())
+        throw ProgramEnd();
 }
 
 void DoubleClickGuard(const QString &text)

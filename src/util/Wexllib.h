@@ -84,7 +84,7 @@ bool CtrlDown();
 bool ShiftDown();
 bool AltDown();
 // Keeps the event loop running while it waits: the window whose code waits holds itself for
-// the work (BusyWindow).
+// the work (BusyWindow). Throws ProgramEnd when the program is ending (ProgramEnd.h).
 void WaitSeconds(double seconds);
 // Refuses an operation that is already running: logs it, tells the user, aborts silently.
 [[noreturn]] void DoubleClickGuard(const QString &text);

@@ -4,6 +4,7 @@
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
+#include "Benutzer.h"
 #include "CheckModule.h"
 #include "CompanionExport.h"
 #include "DbControls.h"
@@ -30,6 +31,7 @@
 #include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
+#include "WindowCatalogue.h"
 #include "WebseiteExport.h"
 #include "Zweitvereine.h"
 #include "Wettkampfplan.h"
@@ -48,6 +50,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -465,7 +468,7 @@ protected:
         EXPECT_TRUE(w->sbUpload->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt.")))
             << w->sbUpload->text().toStdString();
         const QString archive = app.home.file(QStringLiteral("Vandrello/Ziel/") + name + QStringLiteral(".zip"));
-        const QStringList notices = app.user.texts(QStringLiteral("information"));
+        const QStringList notices = app.user.texts(QStringLiteral("error"));
         EXPECT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices.value(0).contains(QDir::toNativeSeparators(archive))) << notices.join('|').toStdString();
         EXPECT_TRUE(notices.value(0).contains(QStringLiteral("starten Sie den Export erneut"))) << notices.join('|').toStdString();
@@ -1325,4 +1328,182 @@ TEST_F(Acceptance, EndingTheProgramAsksBeforeAnUnpostedEditIsLost)
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
     EXPECT_EQ(data.value(QStringLiteral("SELECT GAU FROM GAUE WHERE GAUNR = 12")).toString(), QStringLiteral("Schwaben"));
+}
+
+// The administrator adds users in the grid of "Benutzer": password, name, short sign and level,
+// one cell after the other. A new user is an ordinary one unless "Admin" is chosen; a user of an
+// older database without a level shows no level and is stored as an ordinary one. Each then logs
+// in with the level given.
+TEST_F(Acceptance, AnAdministratorAddsUsersInTheGridAndEachLogsInWithItsLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(login());
+    data.exec(QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, KURZZEICHEN) "
+                             "VALUES (GEN_ID(GEN_BENUTZER_ID, 1), :P1, 'Altbestand', 'AB')"),
+              {HashPasswort(QStringLiteral("Alt123"))});
+    auto *w = open<TfrBenutzer>("acBenutzer");
+    ASSERT_NE(w, nullptr);
+    const auto levelEditor = [w]() -> QComboBox * {
+        for (auto *combo : w->gr1->viewport()->findChildren<QComboBox *>())
+            if (combo->isVisible())
+                return combo;
+        return nullptr;
+    };
+    const auto addUser = [&](const QString &password, const QString &name, const QString &sign, const QString &level) {
+        Click(w->acEinfuegen);
+        ASSERT_TRUE(w->gridVisible()) << "the new row is typed into the grid";
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Insert);
+        TypeCell(w->gr1, password, true);
+        TypeCell(w->gr1, name, true);
+        TypeCell(w->gr1, sign, true);
+        QComboBox *combo = levelEditor();
+        ASSERT_NE(combo, nullptr) << "the level is chosen in its cell";
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Jeder")) << "a new user starts as an ordinary one";
+        if (level != combo->currentText())
+            TypeCell(w->gr1, level, false);
+        EXPECT_EQ(combo->currentText(), level);
+        confirm(w);
+        EXPECT_TRUE(w->gridVisible());
+    };
+    ASSERT_NO_FATAL_FAILURE(addUser(QStringLiteral("Anna123"), QStringLiteral("Anna Berger"), QStringLiteral("ABE"), QStringLiteral("Jeder")));
+    ASSERT_NO_FATAL_FAILURE(addUser(QStringLiteral("Chef456"), QStringLiteral("Carl Chef"), QStringLiteral("CC"), QStringLiteral("Admin")));
+
+    // "Einfügen" and then "Verwerfen" leaves the grid as it was.
+    Click(w->acEinfuegen);
+    Click(w->acVerwerfen);
+    EXPECT_TRUE(w->gridVisible());
+    EXPECT_EQ(w->qr1->rowCount(), 3);
+
+    // The user without a level: an empty cell whose choice shows no level; stored, it is an ordinary one.
+    const int old = RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Altbestand"));
+    ASSERT_GE(old, 0);
+    const auto shownLevel = [w](int row) {
+        struct DelegateProbe : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        };
+        const QModelIndex cell = w->qr1->index(row, w->qr1->columnIndex(QStringLiteral("PRGKEY")));
+        auto *delegate = static_cast<QStyledItemDelegate *>(w->gr1->itemDelegateForIndex(cell));
+        QStyleOptionViewItem option;
+        (delegate->*(&DelegateProbe::initStyleOption))(&option, cell);
+        return option.text;
+    };
+    EXPECT_EQ(shownLevel(RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Anna Berger"))), QStringLiteral("Jeder"));
+    EXPECT_EQ(shownLevel(RowOf(w->gr1, QStringLiteral("USERNAME"), QStringLiteral("Carl Chef"))), QStringLiteral("Admin"));
+    EXPECT_EQ(shownLevel(old), QString());
+    ClickCell(w->gr1, old, QStringLiteral("PRGKEY"));
+    Click(w->acBearbeiten);
+    QTest::keyClick(w->gr1, Qt::Key_F2);
+    QComboBox *combo = levelEditor();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), -1) << combo->currentText().toStdString();
+    confirm(w);
+    closeActive();
+
+    const auto stored = data.rows(QStringLiteral("SELECT USERNAME, KURZZEICHEN, PRGKEY, PASSWORT FROM BENUTZER ORDER BY BENUTZERID"));
+    ASSERT_EQ(stored.size(), 3);
+    const std::tuple<const char *, const char *, int> expected[] = {{"Altbestand", "AB", 10}, {"Anna Berger", "ABE", 10}, {"Carl Chef", "CC", 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored[i].value(QStringLiteral("USERNAME")).toString(), QString::fromUtf8(std::get<0>(expected[i])));
+        EXPECT_EQ(stored[i].value(QStringLiteral("KURZZEICHEN")).toString(), QString::fromUtf8(std::get<1>(expected[i])));
+        EXPECT_EQ(stored[i].value(QStringLiteral("PRGKEY")), QVariant(std::get<2>(expected[i])));
+        EXPECT_TRUE(IsPasswortHash(stored[i].value(QStringLiteral("PASSWORT")).toString()));
+    }
+
+    // Each logs in with the level given: only the administrator opens the users.
+    const std::tuple<const char *, const char *, bool> logins[] = {
+        {"Anna123", "Anna Berger", false}, {"Chef456", "Carl Chef", true}, {"Alt123", "Altbestand", false}};
+    for (const auto &[password, name, admin] : logins) {
+        SCOPED_TRACE(name);
+        AppFixture::whenModal<TfrPaswort>([password = QString::fromUtf8(password)](TfrPaswort *d) {
+            QTest::keyClicks(d->edPasswort, password);
+            Click(d->btnAnmelden);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "login refused";
+                d->btnAbbrechen->click();
+            }
+        });
+        Click(main->action(QStringLiteral("acAnmelden")));
+        ASSERT_EQ(CurrentUser.Username, QString::fromUtf8(name));
+        app.user.clear();
+        Click(main->action(QStringLiteral("acBenutzer")));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        EXPECT_EQ(sub && qobject_cast<TfrBenutzer *>(sub->widget()), admin);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                  admin ? QStringList() : QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
+        closeActive();
+    }
+}
+
+// A failed upload of an exchange window is announced as the kind of message it is: an error the
+// official acknowledges, unless its words are a notice of their own (the website's script).
+TEST(FailedUploads, EachExchangeWindowAnnouncesItWithTheIconItsKindCalls)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> main = StartWithSmallSeason(app);
+    ASSERT_TRUE(main);
+    const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
+    QDir().mkpath(ftpRoot + QStringLiteral("/daten"));
+    ServerProcess web(QStringLiteral("update_list_server.py"), {QStringLiteral("--root"), ftpRoot + QStringLiteral("/daten")});
+    ASSERT_TRUE(web.started()) << web.errors().toStdString();
+    DataHttpRoot = QStringLiteral("http://127.0.0.1:%1/rwk/").arg(web.port());
+    // The data updates' account names a port nobody listens on; the website's server takes the
+    // login but cannot store the script, whose name a folder holds.
+    FtpHost = FtpVisHost = QStringLiteral("127.0.0.1");
+    FtpPort = ClosedPort();
+    FtpUser = FtpVisUser = QStringLiteral("gau");
+    FtpPasswort = FtpVisPasswort = QStringLiteral("ftp-geheim");
+    DataFtpRoot = QStringLiteral("/daten/");
+    FtpVisRoot = QStringLiteral("/vis/");
+    QDir().mkpath(ftpRoot + QStringLiteral("/vis/RWKWebseiteExport.sql"));
+    ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                        QStringLiteral("gau"), QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+    ASSERT_TRUE(ftp.started()) << ftp.errors().toStdString();
+    FtpVisPort = ftp.port();
+    QDir().mkpath(app.home.file(QStringLiteral("Vandrello/Quelle")));
+    ConnectionParams templateParams;
+    templateParams.path = app.home.file(QStringLiteral("Vandrello/Quelle/OFFLINEMELDER.FDB"));
+    CreateCompanionTemplate(templateParams);
+
+    const auto runChild = [&](const char *action) {
+        Click(main->action(QString::fromLatin1(action)));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        Click(sub->widget()->findChild<QAction *>(QStringLiteral("acExport")));
+        sub->close();
+        Settle();
+    };
+    struct Case {
+        const char *window;
+        std::function<void()> run;
+        const char *kind;
+        QString words; // the message begins with them
+    };
+    const Case cases[] = {
+        {"Export OfflineMelder",
+         [&] {
+             app.user.textAnswers = {QStringLiteral("Liga")};
+             runChild("acOfflineMelderExport");
+         },
+         "error", QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen!")},
+        {"Vandrello Daten-Update", [&] { runChild("acOfflineMelderUpdate"); }, "error",
+         QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!")},
+        {"WebseiteExport",
+         [&] {
+             AppFixture::whenModal<TfrWebseiteExport>([](TfrWebseiteExport *w) {
+                 Click(w->acExport);
+                 w->close();
+             });
+             ShowModalForm<TfrWebseiteExport>(kRechtJeder);
+         },
+         "information", TfrWebseiteExport::kUploadFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        app.user.clear();
+        c.run();
+        QStringList messages;
+        for (const ScriptedUser::Shown &shown : app.user.shown)
+            if (shown.kind == QLatin1String("information") || shown.kind == QLatin1String("error") || shown.kind == QLatin1String("warning"))
+                messages << shown.kind + QStringLiteral(": ") + shown.text.left(c.words.size());
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.kind) + QStringLiteral(": ") + c.words});
+    }
 }

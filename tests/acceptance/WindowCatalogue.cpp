@@ -31,6 +31,7 @@
 #include "ReportPreview.h"
 #include "SelectImages.h"
 #include "SendEmail.h"
+#include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WebseiteExport.h"
 #include "WindowOpeners.h"
@@ -57,14 +58,18 @@ void Settle()
 }
 
 // A child window opened by the main window's action.
-WindowShot Child(const char *action, const char *name)
+WindowShot Child(const char *action, const char *name, std::function<void(QWidget *)> prepare = {})
 {
-    return {QString::fromLatin1(name), true, [action](TfrMain1 &main, const Visit &visit) {
+    return {QString::fromLatin1(name), true, [action, prepare](TfrMain1 &main, const Visit &visit) {
                 main.action(QString::fromLatin1(action))->trigger();
                 Settle();
                 QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
                 if (!sub)
                     return;
+                if (prepare) {
+                    prepare(sub->widget());
+                    Settle();
+                }
                 visit(sub);
                 sub->close();
                 Settle();
@@ -86,13 +91,6 @@ WindowShot Alone(const char *name, std::function<void(Dialog &)> prepare = {})
             }};
 }
 
-// A list window in the selection form of its picker.
-template <typename Window>
-WindowShot Picker(const char *name)
-{
-    return Alone<Window>(name, [](Window &w) { w.prepareSelection(); });
-}
-
 // A window its opener shows modally, pictured on the screen while it waits for the user.
 template <typename Window>
 WindowShot Modal(const char *name, std::function<void()> open, std::function<void(Window &)> prepare = {})
@@ -110,6 +108,26 @@ WindowShot Modal(const char *name, std::function<void()> open, std::function<voi
                     }};
     shot.onScreen = true;
     return shot;
+}
+
+// A list window in the selection form of its picker, opened by its selection routine.
+template <typename Window>
+WindowShot Picker(const char *name, std::function<void()> select)
+{
+    return Modal<Window>(name, std::move(select));
+}
+
+// The club picker as the message board's "Verein" opens it, over the board.
+WindowShot ClubPickerOfTheMessageBoard()
+{
+    return Modal<TfrVereine>("SelectVerein_Nachrichten", [] {
+        AppFixture::whenModal<TfrNachrichten>([](TfrNachrichten *board) {
+            Settle();
+            board->acVereinSuchen->trigger();
+            board->close();
+        });
+        ShowModalForm<TfrNachrichten>(kRechtJeder);
+    });
 }
 
 // The first pairing of the active season with its clubs, for the pool's reports.
@@ -352,6 +370,16 @@ const std::vector<WindowShot> &WindowCatalogue()
         Child("acAuswertungSchuetzen", "AuswertungSchuetze"),
         Child("acOfflineMelderExport", "ExportOfflineMelder"),
         Child("acOfflineMelderUpdate", "VandrelloDatenExport"),
+        Child("acOfflineMelderUpdate", "VandrelloDatenExport_Fehler",
+              [](QWidget *w) {
+                  // A run whose upload the server refused, with the client's whole reason.
+                  if (auto *update = qobject_cast<TfrVandrelloDatenExport *>(w)) {
+                      update->lbSteps->setCurrentRow(update->lbSteps->count() - 1);
+                      update->Display(QStringLiteral("Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. "
+                                                     "Failed to connect to ftp.schuetzengau-oberschwaben.de port 21 after 21034 ms: "
+                                                     "Couldn't connect to server"));
+                  }
+              }),
         Child("acOfflineMeldungenImportieren", "DownloadMeldungen"),
         Child("acErgebnisMeldung", "ErgebnisMeldung"),
         Child("acDrucker", "Drucker"),
@@ -399,10 +427,15 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
         Alone<TfrAuswahlMindeststarts>("AuswahlMindeststarts"),
         Alone<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
-        Picker<TfrGaue>("SelectGau"),
-        Picker<TfrDisziplinen>("SelectDisziplin"),
-        Picker<TfrVereine>("SelectVerein"),
-        Picker<TfrPaesse>("SelectPass"),
+        Picker<TfrGaue>("SelectGau", [] { SelectGau(kRechtJeder); }),
+        Picker<TfrDisziplinen>("SelectDisziplin", [] { SelectDisziplin(kRechtJeder); }),
+        Picker<TfrVereine>("SelectVerein", [] { SelectVerein(kRechtJeder); }),
+        Picker<TfrVereine>("SelectVereine", [] {
+            QStringList chosen;
+            SelectVereine(kRechtJeder, chosen);
+        }),
+        Picker<TfrPaesse>("SelectPass", [] { SelectPass(kRechtJeder); }),
+        ClubPickerOfTheMessageBoard(),
         Preview(),
     };
     return shots;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QToolBar>
 
@@ -42,6 +43,10 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
                     << shot.name.toStdString() << " at " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
                 EXPECT_GE(window->width(), window->fontMetrics().horizontalAdvance(window->windowTitle()) + 96)
                     << shot.name.toStdString();
+                // The program places it (a dialog is placed over its parent by the toolkit): a window
+                // manager left to choose may put it below the screen's edge.
+                EXPECT_TRUE(window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog *>(window))
+                    << shot.name.toStdString() << " is not placed";
             }
         });
     }

@@ -4,6 +4,7 @@
 #include "FRPrint.h"
 #include "FreshDatabase.h"
 #include "Paswort.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "Wexllib.h"
 
@@ -23,6 +24,8 @@ AppFixture::AppFixture(const QStringList &databaseFiles)
     ReadWriteProgramIni(kIniRead);
     ReadWriteSecurityIni(kIniRead);
     CurrentUser = TUser();
+    // A test before this one may have ended its loop by a signal.
+    SetProgramEnding(false);
     dm = std::make_unique<TdmH>();
     dmH = dm.get();
 }

@@ -93,6 +93,58 @@ TEST(Login, CheckRightsMatrix)
     CurrentUser = TUser();
 }
 
+// The level stored for a user decides what the login grants; an empty one grants only the
+// ordinary level, so a user given only a password never becomes an administrator.
+TEST(Login, StoredLevelDecidesTheRightsAndAnEmptyOneIsTheOrdinaryLevel)
+{
+    AppFixture app;
+    app.connect();
+    QMdiArea area;
+    SetMdiArea(&area);
+    struct Case {
+        const char *password;
+        QVariant stored;
+        int level;
+        bool opensUsers;
+    };
+    const Case cases[] = {
+        {"OhneStufe1", QVariant(), kRechtJeder, false},
+        {"Verwalter1", 0, kRechtAdmin, true},
+        {"Jeder1", 10, kRechtJeder, false},
+    };
+    for (const Case &c : cases) {
+        Query q(dmH->coTNLX, QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, PRGKEY) "
+                                            "VALUES (GEN_ID(GEN_BENUTZER_ID, 1), :P, :N, :L)"));
+        q.setParam(QStringLiteral("P"), HashPasswort(QString::fromLatin1(c.password)));
+        q.setParam(QStringLiteral("N"), QString::fromLatin1(c.password));
+        q.setParam(QStringLiteral("L"), c.stored);
+        q.execute();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        CurrentUser = TUser();
+        TfrPaswort dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.edPasswort, QString::fromLatin1(c.password));
+        QTest::mouseClick(dialog.btnAnmelden, Qt::LeftButton);
+        ASSERT_TRUE(dialog.LoginOk());
+        EXPECT_EQ(CurrentUser.Username, QString::fromLatin1(c.password));
+        EXPECT_EQ(CurrentUser.PrgKey, c.level);
+        app.user.clear();
+        bool refused = false;
+        try {
+            ShowChildForm<TfrBenutzer>(kRechtAdmin);
+        } catch (const SilentAbort &) {
+            refused = true;
+        }
+        EXPECT_EQ(!refused, c.opensUsers);
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), c.opensUsers ? 0 : 1);
+        area.closeAllSubWindows();
+    }
+    CurrentUser = TUser();
+    SetMdiArea(nullptr);
+}
+
 TEST(Login, ServerString)
 {
     struct Case { QString protocol, port, expected; };

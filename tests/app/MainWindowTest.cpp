@@ -307,8 +307,12 @@ TEST(MainWindow, SignalDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero
 
         testing::internal::CaptureStderr();
         QTimer::singleShot(0, [&c] { ::raise(c.signal); });
-        // A guard in case the signal is not handled: the loop would otherwise run forever.
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+        // A guard in case the signal is not handled: the loop would otherwise run forever. It
+        // belongs to this case: a guard left pending fires in a later case's loop on a slow machine.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(10000);
         const int code = QCoreApplication::exec();
         const std::string stderrText = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 0);

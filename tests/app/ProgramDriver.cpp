@@ -1,25 +1,84 @@
-// Preloaded into the program (LD_PRELOAD) by the start test: answers the login dialog through
-// its widgets as a user would and reports on stdout when the main window appears, then ends
-// the program's message loop. TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also
-// reports when the login appears, and the text of a message box, which it closes.
+// Preloaded into the program (LD_PRELOAD) by the tests of the real executable: answers the login
+// dialog through its widgets as a user would and reports on stdout when the main window appears.
+// TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also reports when the login
+// appears, and the text of a message box, which it closes.
+//
+// Without TNX_DRIVE_JOB the main window's appearance ends the program's message loop. With it,
+// the driver starts that job through the main window's action and the job window's own button:
+//   "dbase"    "Importieren der DBase-Daten", then "Import starten"
+//   "pruefung" "Ergebnismeldung", then "Komplettprüfung"
+//   "export"   "Neue Vandrello Datenbank erzeugen", then "Export starten" (the name as proposed)
+//   "pool"     the result-report pool, then "Importiere Vandrello mld Dateien"
+// It prints "Läuft: <job>" once the job is well under way and then sends the program the signal
+// TNX_DRIVE_SIGNAL names (a number), if any;
+// it prints every protocol or status text the job leaves ("Protokoll: ...", "Status: ..."), the title of any
+// other dialog it closes ("Fenster: ...") and "Ende" when the job came back, then ends the loop.
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
-class LoginDriver : public QObject
+void Say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// As a user does: the tool button that shows the action, else the action itself (a menu entry).
+void Press(QWidget *window, const QString &actionName)
+{
+    auto *action = window->findChild<QAction *>(actionName);
+    if (!action) {
+        Say(QStringLiteral("Fehlt: %1").arg(actionName));
+        QCoreApplication::exit(3);
+        return;
+    }
+    for (QToolButton *button : window->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == action && button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    action->trigger();
+}
+
+QAction *ActionByText(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+int Number(const QString &text)
+{
+    return text.section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+class Driver : public QObject
 {
 public:
-    LoginDriver()
+    Driver()
         : QObject(QCoreApplication::instance())
+        , m_job(qEnvironmentVariable("TNX_DRIVE_JOB"))
     {
+        m_watch.setInterval(20);
+        connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
     }
 
 protected:
@@ -28,24 +87,44 @@ protected:
         if (event->type() != QEvent::Show)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || !widget->isWindow())
+        if (!widget)
+            return false;
+        if (!m_jobWindow && !m_job.isEmpty() && widget->objectName() == jobWindowName()) {
+            // A modal window or a child of the main window: its button is pressed once it is there.
+            m_jobWindow = widget;
+            QTimer::singleShot(0, widget, [this] { runJob(); });
+            return false;
+        }
+        if (!widget->isWindow())
             return false;
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            std::printf("Meldung: %s\n", qPrintable(box->text()));
-            std::fflush(stdout);
+            Say(QStringLiteral("Meldung: %1").arg(box->text()));
             QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
-        } else if (widget->objectName() == QLatin1String("frPaswort") && !m_answered) {
+        } else if (widget->objectName() == QLatin1String("frPaswort")) {
+            if (m_answered)
+                return false;
             m_answered = true;
-            std::printf("Anmeldung\n");
-            std::fflush(stdout);
+            Say(QStringLiteral("Anmeldung"));
             // As a user does: a moment after the dialog appeared.
             QTimer::singleShot(300, widget, [widget] { Answer(widget); });
-        } else if (widget->objectName() == QLatin1String("frMain1") && !m_reported) {
+        } else if (widget->objectName() == QLatin1String("frMain1")) {
+            if (m_reported)
+                return false;
             m_reported = true;
             const auto *user = widget->findChild<QLabel *>(QStringLiteral("sbUser"));
-            std::printf("Hauptfenster: %s | %s\n", qPrintable(widget->windowTitle()), user ? qPrintable(user->text()) : "");
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            Say(QStringLiteral("Hauptfenster: %1 | %2").arg(widget->windowTitle(), user ? user->text() : QString()));
+            m_main = widget;
+            QTimer::singleShot(0, qApp, [this] { startJob(); });
+        } else if (auto *input = qobject_cast<QInputDialog *>(widget)) {
+            // The proposal is taken as it stands.
+            QTimer::singleShot(0, input, [input] { QTest::keyClick(input->findChild<QLineEdit *>(), Qt::Key_Return); });
+        } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+            // The pool's protocol and report previews: what they say, then closed.
+            if (const auto *text = dialog->findChild<QTextEdit *>(QStringLiteral("reProtokoll")))
+                Say(QStringLiteral("Protokoll: %1").arg(text->toPlainText().simplified()));
+            else
+                Say(QStringLiteral("Fenster: %1").arg(dialog->windowTitle()));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         }
         return false;
     }
@@ -63,15 +142,95 @@ private:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
+    QString jobWindowName() const
+    {
+        if (m_job == QLatin1String("dbase"))
+            return QStringLiteral("frDatenimport");
+        if (m_job == QLatin1String("pruefung"))
+            return QStringLiteral("frErgebnisMeldung");
+        if (m_job == QLatin1String("export"))
+            return QStringLiteral("frExportOfflineMelder");
+        return QStringLiteral("frImportMeldungen");
+    }
+
+    // The main window's action opens the job's window, modal or as a child.
+    void startJob()
+    {
+        if (m_job.isEmpty()) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        m_watch.start();
+        if (m_job == QLatin1String("dbase"))
+            Press(m_main, QStringLiteral("acDBaseImport"));
+        else if (m_job == QLatin1String("pruefung"))
+            Press(m_main, QStringLiteral("acErgebnisMeldung"));
+        else if (m_job == QLatin1String("export"))
+            Press(m_main, QStringLiteral("acOfflineMelderExport"));
+        else
+            Press(m_main, QStringLiteral("acImportMLDs"));
+    }
+
+    // The job window's own button; once the job came back, the program's loops end.
+    void runJob()
+    {
+        if (m_job == QLatin1String("dbase")) {
+            if (QAction *start = ActionByText(m_jobWindow, QStringLiteral("Import starten")))
+                for (QToolButton *button : m_jobWindow->findChildren<QToolButton *>())
+                    if (button->defaultAction() == start)
+                        QTest::mouseClick(button, Qt::LeftButton);
+        } else if (m_job == QLatin1String("pruefung")) {
+            Press(m_jobWindow, QStringLiteral("acKomplettPruefung"));
+        } else if (m_job == QLatin1String("export")) {
+            Press(m_jobWindow, QStringLiteral("acExport"));
+            if (const auto *status = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbUpload")))
+                Say(QStringLiteral("Status: %1").arg(status->text().simplified()));
+        } else {
+            Press(m_jobWindow, QStringLiteral("miImportMLDFiles"));
+        }
+        Say(QStringLiteral("Ende"));
+        QCoreApplication::exit(0);
+    }
+
+    // Once the job has done a good part of its work, the test may end the program.
+    void watch()
+    {
+        if (m_running || !m_jobWindow)
+            return;
+        bool running = false;
+        if (m_job == QLatin1String("dbase")) {
+            const auto *neu = m_jobWindow->findChild<QLabel *>(QStringLiteral("lbNeu"));
+            running = neu && Number(neu->text()) >= 2000;
+        } else if (m_job == QLatin1String("pruefung")) {
+            const auto *bar = m_jobWindow->findChild<QProgressBar *>(QStringLiteral("pbPruefung"));
+            running = bar && bar->isVisible() && bar->maximum() > 0;
+        } else if (m_job == QLatin1String("export")) {
+            const auto *matches = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbCounter0"));
+            running = matches && Number(matches->text()) >= 50;
+        }
+        if (running) {
+            m_running = true;
+            Say(QStringLiteral("Läuft: %1").arg(m_job));
+            // Sent here, the signal comes while the job is surely still at work.
+            if (const int signal = qEnvironmentVariableIntValue("TNX_DRIVE_SIGNAL"))
+                ::kill(::getpid(), signal);
+        }
+    }
+
+    const QString m_job;
+    QTimer m_watch;
+    QWidget *m_main = nullptr;
+    QWidget *m_jobWindow = nullptr;
     bool m_answered = false;
     bool m_reported = false;
+    bool m_running = false;
 };
 
-void InstallLoginDriver()
+void InstallDriver()
 {
-    QCoreApplication::instance()->installEventFilter(new LoginDriver);
+    QCoreApplication::instance()->installEventFilter(new Driver);
 }
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(InstallLoginDriver)
+Q_COREAPP_STARTUP_FUNCTION(InstallDriver)

@@ -357,6 +357,66 @@ TEST_F(RankingsTest, ShooterCourseInAGroupTakesOnlyThatGroup)
     EXPECT_EQ(rows[0]["MANNSCHAFTSNR"].toInt(), 2);
 }
 
+// The shooter course of the whole season and of one group come from one body: a table of
+// passes that shot in one group, in two groups of the league, and in both ring classes.
+TEST_F(RankingsTest, ShooterCourseOfTheSeasonAndOfEachGroup)
+{
+    struct Course {
+        const char *name;
+        int group; // 0: the whole season
+        double maxRinge;
+        std::vector<QVariant> ringe; // rounds 1 to 4
+        double durchschnitt;
+        int mannschaft; // 0: none
+    };
+    // Huber: round 1 in A, rounds 2 and 3 in B (round 3 away), round 4 in the Kreisliga.
+    start(a, 1, huber, 370);
+    start(b, 2, huber, 380);
+    start(b, 3, huber, 390, "N", "J", 'G');
+    start(k, 4, huber, 280);
+    // Meier: rounds 1 and 2 in A only.
+    start(a, 1, meier, 350);
+    start(a, 2, meier, 354);
+    const QVariant none;
+    const std::vector<std::pair<int, std::vector<Course>>> table = {
+        {huber,
+         {{"season, 400 rings", 0, 400, {370.0, 380.0, 390.0, none}, 380, a.nord},
+          {"group A", a.id, 400, {370.0, none, none, none}, 370, a.nord},
+          {"group B", b.id, 400, {none, 380.0, 390.0, none}, 385, b.nord},
+          {"group K, 400 rings", k.id, 400, {none, none, none, none}, 0, k.nord},
+          {"season, 300 rings", 0, 300, {none, none, none, 280.0}, 280, a.nord},
+          {"group K, 300 rings", k.id, 300, {none, none, none, 280.0}, 280, k.nord}}},
+        {meier,
+         {{"season", 0, 400, {350.0, 354.0, none, none}, 352, a.nord},
+          {"group A", a.id, 400, {350.0, 354.0, none, none}, 352, a.nord},
+          {"group B, never shot there", b.id, 400, {none, none, none, none}, 0, 0}}},
+    };
+    for (const auto &[pass, courses] : table) {
+        for (const Course &c : courses) {
+            SCOPED_TRACE(c.name);
+            const QList<QVariantMap> rows =
+                c.group == 0 ? data.rows("SELECT * FROM AVG_SCHUETZE(:P1, :P2, :P3)", {pass, saison, c.maxRinge})
+                             : data.rows("SELECT * FROM AVG_SCHUETZELG(:P1, :P2, :P3, :P4)",
+                                         {pass, saison, c.maxRinge, c.group});
+            ASSERT_EQ(rows.size(), 1);
+            const QVariantMap &r = rows[0];
+            for (int round = 1; round <= 4; ++round) {
+                const QVariant ringe = r[QStringLiteral("RINGE%1").arg(round)];
+                const QVariant &expected = c.ringe[size_t(round - 1)];
+                if (expected.isNull())
+                    EXPECT_TRUE(ringe.isNull()) << round;
+                else
+                    EXPECT_DOUBLE_EQ(ringe.toDouble(), expected.toDouble()) << round;
+            }
+            EXPECT_DOUBLE_EQ(r["DURCHSCHNITT"].toDouble(), c.durchschnitt);
+            if (c.mannschaft == 0)
+                EXPECT_TRUE(r["MANNSCHAFT_ID"].isNull());
+            else
+                EXPECT_EQ(r["MANNSCHAFT_ID"].toInt(), c.mannschaft);
+        }
+    }
+}
+
 // --- Team averages and start counts -----------------------------------------------------------
 
 TEST_F(RankingsTest, TeamAveragesCountZeroRingsAndLeaveOutTheByeClub)

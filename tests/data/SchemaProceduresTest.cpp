@@ -3,6 +3,7 @@
 #include "FreshDatabase.h"
 #include "Query.h"
 #include "SchemaIndexes.h"
+#include "UpdateScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,28 @@ TEST(SchemaProcedures, AnOlderBodyOrAMissingProcedureIsReplacedOnce)
     EXPECT_EQ(Query(c, QStringLiteral("SELECT DBVERSION FROM EINSTELLUNGEN")).scalar().toInt(), 51);
 
     EXPECT_EQ(EnsureSchemaProcedures(c).replaced, QStringList()) << "the next opening finds them as the program makes them";
+}
+
+// An older installation's shooter course kept its own body in both procedures, the one of all
+// groups with three parameters. The opening gives the program's pair; the one of a group, which
+// selects from the other, is replaced after it and answers as before.
+TEST(SchemaProcedures, TheShooterCoursePairOfAnOlderInstallationIsReplacedInOrder)
+{
+    FreshDatabase db;
+    Connection &c = db.connection();
+    const SchemaProcedure ofGroup = Named(QStringLiteral("AVG_SCHUETZELG"));
+    const SchemaProcedure ofSeason = Named(QStringLiteral("AVG_SCHUETZE"));
+    c.execute(EmptyBodyStatement(ofGroup.statement));
+    QString threeParameters = EmptyBodyStatement(ofSeason.statement);
+    ASSERT_TRUE(threeParameters.contains(QStringLiteral(",\n    LIGAGRUPPE_ID INTEGER = NULL)")));
+    threeParameters.replace(QStringLiteral(",\n    LIGAGRUPPE_ID INTEGER = NULL)"), QStringLiteral(")"));
+    c.execute(threeParameters);
+
+    const ProcedureResult result = EnsureSchemaProcedures(c);
+    EXPECT_EQ(result.replaced, (QStringList{QStringLiteral("AVG_SCHUETZE"), QStringLiteral("AVG_SCHUETZELG")}));
+    EXPECT_EQ(result.failed, QStringList());
+    EXPECT_EQ(Query(c, QStringLiteral("SELECT COUNT(*) FROM AVG_SCHUETZELG(0, 0, 400, 0)")).scalar().toInt(), 1);
+    EXPECT_EQ(Query(c, QStringLiteral("SELECT COUNT(*) FROM AVG_SCHUETZE(0, 0, 400)")).scalar().toInt(), 1);
 }
 
 // Bodies are compared by their words, a long one as well as a short one: another editor's line

@@ -227,6 +227,60 @@ TEST_F(EditableQueryTest, SearchCriteriaAreBoundNeverSpliced)
     EXPECT_EQ(q.rowCount(), 3);
 }
 
+// A criterion as long as its field, or one shorter, is no longer than what the field holds:
+// it finds the rows that hold it. A longer one finds nothing. Neither is refused as too long.
+TEST_F(EditableQueryTest, SearchTextsUpToAndBeyondTheFieldsLengthSearchWithoutError)
+{
+    for (const char *sql : {"CREATE DOMAIN AS_5 AS VARCHAR(5)",
+                            "CREATE TABLE DISZIPLINEN (DISZIPLIN_ID INTEGER NOT NULL PRIMARY KEY, WETTKAMPFNR AS_5,"
+                            " ABKUERZUNG VARCHAR(4), ZENTELWERTUNG AS_BOOL, ANZAHL INTEGER)",
+                            "INSERT INTO DISZIPLINEN VALUES (1, '2.10', 'LG', 'N', 7)",
+                            "INSERT INTO DISZIPLINEN VALUES (2, '2.100', 'LGA', 'J', 8)",
+                            "INSERT INTO DISZIPLINEN VALUES (3, '1.10', 'LP', 'N', 9)"})
+        db.execute(QString::fromUtf8(sql));
+    EditableQuery q(db);
+    q.setSql(QStringLiteral("SELECT DISZIPLIN_ID, WETTKAMPFNR, ABKUERZUNG, ZENTELWERTUNG, ANZAHL FROM DISZIPLINEN FOR UPDATES"));
+    q.setKeyLink(QStringLiteral("DISZIPLINEN"), QStringLiteral("DISZIPLIN_ID"));
+    q.addOrdering(QStringLiteral("Nr"), QStringLiteral("DISZIPLIN_ID"));
+    q.setOrdering(0);
+    q.open();
+    struct Case {
+        const char *column, *text;
+        QList<int> found;
+    };
+    const Case cases[] = {
+        {"WETTKAMPFNR", "2.10", {1, 2}},        // one shorter than the field, partial match
+        {"WETTKAMPFNR", "2.100", {2}},          // the field's length
+        {"WETTKAMPFNR", ".10", {1, 2, 3}},
+        {"WETTKAMPFNR", "2.1000", {}},          // longer than the field
+        {"WETTKAMPFNR", "2.10%", {1, 2}},       // a pattern of its own as long as the field
+        {"WETTKAMPFNR", "2.1000000000000000000000000000000000000000000000000", {}},
+        {"ABKUERZUNG", "LGA", {2}},             // a field of exact match
+        {"ABKUERZUNG", "LGAX", {}},             // its length
+        {"ABKUERZUNG", "LGAXY", {}},            // longer
+        {"ABKUERZUNG", "LG%_", {2}},            // a pattern of the field's length
+        {"ABKUERZUNG", "LG%__", {}},            // a longer pattern
+        {"ZENTELWERTUNG", "j", {2}},
+        {"ZENTELWERTUNG", "JA", {}},            // longer than the flag
+        {"ANZAHL", "12345678901234567890123456789012345678901", {}},
+        {"ANZAHL", "7%", {1}},
+        {"ANZAHL", "%00000000000000000000000000000000000000000", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.text);
+        q.enterSearch();
+        q.clearCriteria();
+        q.setValue(QString::fromLatin1(c.column), QString::fromLatin1(c.text));
+        EXPECT_NO_THROW(EXPECT_EQ(q.countRows(), c.found.size()));
+        EXPECT_NO_THROW(q.runSearch());
+        q.fetchAll();
+        QList<int> found;
+        for (int r = 0; r < q.rowCount(); ++r)
+            found << q.valueAt(r, q.columnIndex(QStringLiteral("DISZIPLIN_ID"))).toInt();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST_F(EditableQueryTest, OrderingsAndRefreshKeepTheCurrentRow)
 {
     EditableQuery q(db);

@@ -405,9 +405,9 @@ TEST_F(ExportWindow, RefusalsAndAFailedUploadLeaveTheirTraces)
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen")));
     EXPECT_EQ(server.files(), QStringList({"daten/Datenbanken"}));
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
-    ASSERT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
-    EXPECT_TRUE(app.user.texts(QStringLiteral("information"))[0].contains(QDir::toNativeSeparators(target(QStringLiteral("Liga.zip")))));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    ASSERT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(app.user.texts(QStringLiteral("error"))[0].contains(QDir::toNativeSeparators(target(QStringLiteral("Liga.zip")))));
 
     // No schedule: the notice and the silent abort, no name asked.
     data.exec(QStringLiteral("DELETE FROM WETTKAMPF"));
@@ -438,8 +438,8 @@ TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     const QString last = window->sbUpload->text();
     EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
-    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    const QStringList notices = app.user.texts(QStringLiteral("error"));
     ASSERT_EQ(notices.size(), 1);
     const QString notice = notices.first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen!")))

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QStatusBar>
+
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -243,8 +246,8 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     // the archive stays for a copy by hand.
     servers.publish(QStringLiteral("1.10/2025"));
     clickExport();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
-    EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(status.filter(QStringLiteral("550")).size() >= 1) << status.join('|').toStdString();
     EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550")))
         << window->sbStatus->text().toStdString();
@@ -257,7 +260,7 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     QFile::remove(servers.root + QStringLiteral("/daten/1.10/2025"));
     FtpPasswort = QStringLiteral("falsch");
     clickExport();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
         << window->sbStatus->text().toStdString();
     EXPECT_EQ(servers.files(), QStringList());
@@ -281,6 +284,49 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025/DAT.0.zip"}));
 }
 
+// The status text is the first panel of the status bar and takes the room the others leave:
+// "Übertragung abgeschlossen" stands on one line, and a failure's whole reason shows without
+// pushing a step out of the step list.
+TEST_F(UpdateWindow, StatusStandsInTheFirstPanelAndLeavesEveryStepInSight)
+{
+    area.resize(1362, 680);
+    area.show();
+    QCoreApplication::processEvents();
+    QLabel *panel = window->sbStatus;
+    const auto panelsLeftOf = [&] {
+        int left = 0;
+        for (QWidget *w : window->sb1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != panel && w->isVisible() && w->x() < panel->x())
+                ++left;
+        return left;
+    };
+    const auto everyStepInSight = [&] {
+        const QRect room = window->lbSteps->viewport()->rect();
+        for (int i = 0; i < window->lbSteps->count(); ++i)
+            if (!room.contains(window->lbSteps->visualItemRect(window->lbSteps->item(i))))
+                return false;
+        return true;
+    };
+    const int line = panel->fontMetrics().lineSpacing();
+
+    clickExport();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->text(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(panelsLeftOf(), 0) << "the first panel";
+    EXPECT_GT(panel->width(), window->sb1->width() / 3) << "it stretches";
+    EXPECT_LT(panel->heightForWidth(panel->width()), 2 * line) << "one line";
+    EXPECT_TRUE(everyStepInSight());
+
+    FtpPort = ClosedPort();
+    clickExport();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. ")))
+        << panel->text().toStdString();
+    EXPECT_LE(panel->heightForWidth(panel->width()), panel->height()) << "the whole reason shows";
+    EXPECT_TRUE(everyStepInSight()) << "\"Ende\" stays in the step list";
+    EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+}
+
 // However the server fails the upload, the last status says why and a notice names the archive
 // left in the program folder and what to do next.
 class UpdateWindowFailures : public UpdateWindow, public ::testing::WithParamInterface<UploadFailure>
@@ -299,10 +345,10 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     const QString last = window->sbStatus->text();
     EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
-    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     const QString archive = app.home.file(QStringLiteral("DAT.0.zip"));
     EXPECT_TRUE(QFile::exists(archive));
-    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    const QStringList notices = app.user.texts(QStringLiteral("error"));
     ASSERT_EQ(notices.size(), 1);
     const QString notice = notices.first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"))) << notice.toStdString();

@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -487,6 +490,93 @@ TEST_F(Passes, BlockedPassReasonTypedAfterTheNumberIsKept)
     EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = 100")).toString(),
               QStringLiteral("Doppelstart"));
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+}
+
+// Closing the blocked passes asks before discarding only when something typed is not stored:
+// leaving the number field or cancelling the picker stores the row, and closing then asks nothing.
+TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    area.resize(900, 600);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const auto typeInto = [](DbEdit *edit, const QString &text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(TfrGesperrtePaessse *)> steps;
+        bool asks;
+        QString storedReason; // of the one row stored
+    };
+    const Case cases[] = {
+        {"Nummer verlassen",
+         [&](TfrGesperrtePaessse *w) {
+             Drive::Click(w->acEinfuegen);
+             typeInto(w->IB_Edit2, QStringLiteral("100"));
+             QTest::keyClick(w->IB_Edit2, Qt::Key_Tab);
+         },
+         false, QStringLiteral("?")},
+        {"Auswahl abgebrochen",
+         [&](TfrGesperrtePaessse *w) {
+             Drive::Click(w->acEinfuegen);
+             cancelPicker<TfrPaesse>();
+             Drive::Click(w->acSelectPass);
+         },
+         false, QStringLiteral("?")},
+        {"Bearbeiten ohne Änderung",
+         [&](TfrGesperrtePaessse *w) {
+             Drive::Click(w->acEinfuegen);
+             typeInto(w->IB_Edit2, QStringLiteral("100"));
+             Drive::Click(w->acBestaetigen);
+             Drive::Click(w->acBearbeiten);
+         },
+         false, QStringLiteral("?")},
+        {"Grund nach der Nummer getippt",
+         [&](TfrGesperrtePaessse *w) {
+             Drive::Click(w->acEinfuegen);
+             typeInto(w->IB_Edit2, QStringLiteral("100"));
+             QTest::keyClick(w->IB_Edit2, Qt::Key_Tab);
+             typeInto(w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND")), QStringLiteral("Doppelstart"));
+         },
+         true, QStringLiteral("?")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        ASSERT_NE(w, nullptr);
+        QPointer<TfrGesperrtePaessse> open(w);
+        QApplication::setActiveWindow(&area); // a picker of the case before took the activation
+        c.steps(w);
+        app.user.clear();
+        if (c.asks) {
+            // No keeps the window and what was typed.
+            app.user.questionAnswers = {false};
+            Drive::Click(w->acBeenden);
+            ASSERT_TRUE(open);
+            EXPECT_TRUE(w->qr1->isEditing());
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+            app.user.clear();
+            app.user.questionAnswers = {true};
+        }
+        Drive::Click(w->acBeenden);
+        EXPECT_EQ(app.user.texts(QStringLiteral("question")),
+                  c.asks ? QStringList{TfrBaseChild::kDiscardQuestion} : QStringList());
+        EXPECT_FALSE(open) << "the window closed";
+        const auto rows = data.rows(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE"));
+        EXPECT_EQ(rows.size(), 1);
+        if (!rows.isEmpty()) {
+            EXPECT_EQ(rows[0].value(QStringLiteral("SPERRGRUND")).toString(), c.storedReason);
+        }
+        if (open) { // a window left open by a failure does not meet the next case
+            app.user.questionAnswers = {true};
+            w->close();
+        }
+    }
 }
 
 TEST_F(Passes, PassListPrintsPassesWithTheirSecondClubs)

@@ -109,6 +109,39 @@ for row in ws.iter_rows():
     EXPECT_EQ(lines.last(), "24|1|str|Seite 2 von 2");
 }
 
+// The sheet's columns are those of the printed table: an edge the title or the page footer has
+// half a millimetre beside a column of the table joins it instead of leaving an empty column
+// through the table, and a text set a little lower in its row stays in that row.
+TEST(ReportExport, SpreadsheetColumnsAreThoseThePageShows)
+{
+    TempHome home;
+    MemoryDataset rows({"NAME", "A", "B", "FARBE"});
+    rows.addRow({"Huber", 380, 371, "rot"});
+    rows.addRow({"Meier", 377, 369, "blau"});
+    Report report;
+    report.setTemplate(ParseReportTemplate(R"(<report><page paper="A4" margins="10">
+        <reporttitle height="12"><text w="60">Rangliste</text><text x="99.5" w="30" align="right">Stand</text></reporttitle>
+        <columnheader height="6"><text w="60">Name</text><text x="90" w="10" align="right">1.</text>
+          <text x="100" w="10" align="right">2.</text><text x="112" w="20">Farbe</text></columnheader>
+        <data dataset="Z" height="6"><text w="60">[Z."NAME"]</text><text x="90" w="10" align="right">[Z."A"]</text>
+          <text x="100" w="10" align="right">[Z."B"]</text><text x="112" y="0.3" w="20" h="5">[Z."FARBE"]</text></data>
+        <pagefooter height="6"><text w="60">Seite [Page]</text><text x="99.5" w="30">Ende</text></pagefooter>
+        </page></report>)",
+                                           "t.fr3"));
+    report.addDataset("Z", &rows);
+    const QString file = home.file("Rang.xlsx");
+    ASSERT_TRUE(ExportXlsx(report.prepare(), file));
+    const QString cells = RunTool(Python(), {"-c", R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows(max_col=ws.max_column, values_only=True):
+    print("|".join("" if v is None else str(v) for v in row))
+)", file});
+    EXPECT_EQ(cells.split('\n', Qt::SkipEmptyParts),
+              (QStringList{"Rangliste||Stand|", "Name|1.|2.|Farbe", "Huber|380|371|rot", "Meier|377|369|blau", "Seite 1||Ende|"}))
+        << cells.toStdString();
+}
+
 TEST(ReportExport, HtmlReadsBackPageByPage)
 {
     TempHome home;

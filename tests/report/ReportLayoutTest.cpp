@@ -455,6 +455,76 @@ TEST(ReportLayout, HeaderRepeatsAndNeverStaysAloneAtThePageEnd)
     EXPECT_EQ(prepared.text().count("Kopf"), 2);
 }
 
+// The counterpart of a heading: a footer that does not fit below the last row of what it closes
+// takes that row along to the next sheet (a repeating group header comes along above it).
+TEST(ReportLayout, FooterTakesTheLastRowAlong)
+{
+    MemoryDataset rows({"VEREIN", "NR"});
+    for (int i = 1; i <= 5; ++i)
+        rows.addRow({"A", i});
+    struct Case {
+        const char *name;
+        const char *body;
+        const char *first;
+        const char *second;
+    };
+    const Case cases[] = {
+        {"group with a repeating header",
+         R"(<group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
+            <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+            <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>)",
+         "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4", "Verein A\nZeile 5\n5 Zeilen"},
+        {"group", R"(<group condition='Z."VEREIN"'><header height="6"><text>Verein [Z."VEREIN"]</text></header>
+            <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+            <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>)",
+         "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4", "Zeile 5\n5 Zeilen"},
+        {"list", R"(<data dataset="Z" height="5"><header height="6"><text>Kopf</text></header><text>Zeile [Z."NR"]</text>
+            <footer height="6"><text>[COUNT()] Zeilen</text></footer></data>)",
+         "Titel\nKopf\nZeile 1\nZeile 2\nZeile 3\nZeile 4", "Zeile 5\n5 Zeilen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Title, heading and five rows fill the 100 mm of the sheet; the footer has no room.
+        const PreparedReport prepared = PrepareXml(
+            SmallPage(QStringLiteral(R"(<reporttitle height="69"><text>Titel</text></reporttitle>)") + QString::fromUtf8(c.body)),
+            [&](Report &r) { r.addDataset("Z", &rows); });
+        ASSERT_EQ(prepared.pageCount(), 2);
+        EXPECT_EQ(prepared.pages[0].text(), QString::fromUtf8(c.first));
+        EXPECT_EQ(prepared.pages[1].text(), QString::fromUtf8(c.second));
+    }
+}
+
+// A heading wraps between its words; a word wider than its box gets a smaller font. Names in
+// the rows still break where they must.
+TEST(ReportLayout, HeadingsWrapBetweenWordsOnly)
+{
+    MemoryDataset rows({"NR"});
+    rows.addRow({1});
+    const PreparedReport prepared = PrepareXml(SmallPage(R"(
+        <columnheader height="12" size="10">
+          <text w="14" grow="yes">WettkampfNr</text><text x="20" w="28" grow="yes">Mindeststarts der Liga</text></columnheader>
+        <data dataset="Z" height="5" size="10"><text w="14" grow="yes">WettkampfNr</text></data>
+        <table dataset="Z" x="50" height="5" size="10"><column caption="WettkampfNr" width="14" field="NR"/></table>)"),
+                                               [&](Report &r) { r.addDataset("Z", &rows); });
+    ASSERT_EQ(prepared.pageCount(), 1);
+    const std::vector<PreparedBand> &bands = prepared.pages[0].bands;
+    ASSERT_EQ(bands.size(), 4u);
+    const PreparedItem &word = bands[0].items[0];
+    EXPECT_EQ(word.lines, QStringList{"WettkampfNr"});
+    EXPECT_LT(word.font.size, 10.0);
+    EXPECT_GE(word.font.size, 4.0);
+    const PreparedItem &words = bands[0].items[1];
+    EXPECT_EQ(words.lines, (QStringList{"Mindeststarts", "der Liga"}));
+    EXPECT_DOUBLE_EQ(words.font.size, 10.0) << "every word fits";
+    EXPECT_EQ(bands[1].items[0].lines.size(), 2) << "a row's text breaks inside the word";
+    EXPECT_DOUBLE_EQ(bands[1].items[0].font.size, 10.0);
+    const PreparedItem &caption = bands[2].items[0];
+    EXPECT_EQ(bands[2].kind, ReportBandKind::Header);
+    EXPECT_EQ(caption.lines, QStringList{"WettkampfNr"});
+    EXPECT_LT(caption.font.size, 10.0);
+    EXPECT_EQ(bands[3].items[0].lines, QStringList{"1"});
+}
+
 TEST(ReportLayout, AGroupCanStartANewPage)
 {
     auto table = LeagueTable();

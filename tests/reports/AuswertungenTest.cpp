@@ -143,6 +143,39 @@ TEST_F(Auswertungen, PreviewSavesAPdfUnderTheOfferedNameWithItsExtension)
 
 // Every file a report writes is named in the status line of the main window the calling
 // window sits in.
+// A format's export folder that does not exist yet is created before the save dialog opens, so
+// the dialog opens there and not in the program's working folder.
+TEST_F(Auswertungen, SaveDialogOfThePreviewOpensInTheFormatsExportFolder)
+{
+    league();
+    struct Case {
+        const char *action;
+        QString *folder;
+        const char *extension;
+    };
+    for (const Case &c : {Case{"actExportPdf", &PDFExportPath, ".pdf"}, Case{"actExportHtml", &HTMLExportPath, ".htm"},
+                          Case{"actExportXlsx", &ExcelExportPath, ".xlsx"}}) {
+        SCOPED_TRACE(c.action);
+        *c.folder = app.home.file(QStringLiteral("Neu/") + QString::fromLatin1(c.action).mid(9) + QLatin1Char('/'));
+        QDir(LocalPath(*c.folder)).removeRecursively();
+        app.user.offeredSaveNames.clear();
+        app.user.fileAnswers.clear(); // the dialog is cancelled
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) { d->acUebernehmen->trigger(); });
+        AppFixture::whenModal<ReportPreview>([&c](ReportPreview *preview) {
+            auto *bar = preview->findChild<QToolBar *>(QStringLiteral("tbPreview"));
+            QTest::mouseClick(bar->widgetForAction(preview->findChild<QAction *>(QString::fromLatin1(c.action))), Qt::LeftButton);
+            preview->reject();
+        });
+
+        AVGLigaEinzelrang(nullptr);
+
+        const QString offered = LocalPath(*c.folder) + QStringLiteral("LigaEinzelrangDurchschnitt") + QString::fromLatin1(c.extension);
+        EXPECT_EQ(app.user.offeredSaveNames, QStringList{offered});
+        EXPECT_TRUE(QFileInfo(LocalPath(*c.folder)).isDir());
+        EXPECT_EQ(QDir(LocalPath(*c.folder)).entryList(QDir::Files), QStringList()) << "nothing written when cancelled";
+    }
+}
+
 TEST_F(Auswertungen, EveryWrittenFileIsNamedInTheMainWindowsStatusLine)
 {
     league();
@@ -166,66 +199,182 @@ TEST_F(Auswertungen, EveryWrittenFileIsNamedInTheMainWindowsStatusLine)
     }
 }
 
-// A shooter who shot in two groups of one league is listed once per group with the same
-// league-wide values: the group's short name on every line tells the two lines apart.
-TEST_F(Auswertungen, LeagueRankingsNameTheGroupOnEveryLine)
+// ---------------------------------------------------------------- the rankings, line by line
+
+// A season of two ring classes: the Bezirksliga (400 rings) with the groups West and Ost, in
+// which Huber shot in both, and the Kreisliga Auflage (300 rings).
+class Rankings : public Auswertungen
 {
-    league();
-    const int adler2 = data.mannschaft(gruppeB, adlerVerein, 2);
-    struct Start {
-        const char *namen;
-        int team; // 0 Adler 1 (group A), 1 Adler 2 (group B), 2 Bär 2 (A), 3 Falke 1 (B)
-        int round;
-        double rings;
-    };
-    const Start starts[] = {{"Huber", 0, 1, 380}, {"Huber", 1, 2, 370}, {"Meier", 2, 1, 377}, {"Fink", 3, 2, 372}};
-    const int teams[] = {adler, adler2, baer, falke};
-    const int opponents[] = {baer, falke, adler, adler2};
-    const int groups[] = {gruppeA, gruppeB, gruppeA, gruppeB};
-    QHash<QString, int> passes;
-    for (const Start &s : starts) {
-        const QString namen = QString::fromLatin1(s.namen);
-        if (!passes.contains(namen))
-            passes.insert(namen, data.pass(5001 + int(passes.size()), adlerVerein, namen, QStringLiteral("Vorname")));
-        const int header = data.header(data.wettkampf(groups[s.team], s.round, QDate(2025, 10, 3).addDays(7 * s.round),
-                                                      teams[s.team], opponents[s.team]));
-        data.start(header, passes.value(namen), 'H', s.rings);
+protected:
+    void SetUp() override
+    {
+        Auswertungen::SetUp();
+        saison = data.saison(QStringLiteral("RWK 2025"), 2025);
+        data.exec(QStringLiteral("UPDATE SAISONEN SET FTP_DISZIPLIN = 'LG', FTP_DISZIPLINKZ = 'LG' WHERE SAISON_ID = :P1"), {saison});
+        const int bl = data.liga(saison, QStringLiteral("Bezirksliga"), 1);
+        const int ka = data.liga(saison, QStringLiteral("Kreisliga Auflage"), 2);
+        data.exec(QStringLiteral("UPDATE LIGEN SET KURZNAME = 'BL', MAXRINGE = 400, MINDESTSTARTS = 1 WHERE LIGEN_ID = :P1"), {bl});
+        data.exec(QStringLiteral("UPDATE LIGEN SET KURZNAME = 'KA', MAXRINGE = 300, MINDESTSTARTS = 1 WHERE LIGEN_ID = :P1"), {ka});
+        const int west = data.gruppe(bl, QStringLiteral("West"), 1);
+        const int ost = data.gruppe(bl, QStringLiteral("Ost"), 2);
+        const int nord = data.gruppe(ka, QStringLiteral("Nord"), 1);
+        const int adler = data.verein(101, QStringLiteral("Adler"));
+        const int baer = data.verein(102, QStringLiteral("Bär"));
+        const int cobra = data.verein(103, QStringLiteral("Cobra"));
+        const int dachs = data.verein(104, QStringLiteral("Dachs"));
+        const int adler1 = data.mannschaft(west, adler, 1), baer1 = data.mannschaft(west, baer, 1);
+        const int adler2 = data.mannschaft(ost, adler, 2), cobra1 = data.mannschaft(ost, cobra, 1);
+        const int dachs1 = data.mannschaft(nord, dachs, 1), baer2 = data.mannschaft(nord, baer, 2);
+        const auto pass = [&](int nr, int verein, const char *namen, const char *vorname, const char *geboren, char geschlecht) {
+            const int id = data.pass(nr, verein, QString::fromUtf8(namen), QString::fromUtf8(vorname));
+            data.exec(QStringLiteral("UPDATE PASS SET GEBURTSDATUM = :P1, GESCHLECHT = :P2 WHERE PASS_ID = :P3"),
+                      {QDate::fromString(QString::fromLatin1(geboren), Qt::ISODate), QString(QChar::fromLatin1(geschlecht)), id});
+            return id;
+        };
+        const int huber = pass(5001, adler, "Huber", "Anna", "2001-03-04", 'W');
+        const int meier = pass(5002, baer, "Meier", "Max", "1980-01-02", 'M');
+        const int fink = pass(5003, cobra, "Fink", "Eva", "2002-07-08", 'W');
+        const int kunz = pass(5004, baer, "Kunz", "Ida", "1975-05-06", 'W');
+        const int alt = pass(5005, dachs, "Alt", "Karl", "1950-09-10", 'M');
+        const int berg = pass(5006, baer, "Berg", "Lisa", "2001-11-12", 'W');
+        const auto report = [&](int gruppe, int round, int home, int guest) {
+            return data.header(data.wettkampf(gruppe, round, QDate(2025, 10, 3).addDays(7 * round), home, guest));
+        };
+        int r = report(west, 1, adler1, baer1);
+        data.start(r, huber, 'H', 380);
+        data.start(r, meier, 'G', 377);
+        r = report(ost, 2, adler2, cobra1);
+        data.start(r, huber, 'H', 370);
+        data.start(r, fink, 'G', 372);
+        r = report(west, 2, baer1, adler1);
+        data.start(r, kunz, 'H', 368);
+        r = report(nord, 1, dachs1, baer2);
+        data.start(r, alt, 'H', 298);
+        data.start(r, berg, 'G', 290);
+        r = report(nord, 2, baer2, dachs1);
+        data.start(r, alt, 'G', 296);
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
     }
 
-    struct Ranking {
-        const char *name;
-        void (*run)(QWidget *);
-    };
-    for (const Ranking &r : {Ranking{"by league", &AVGLigaEinzelrang}, Ranking{"all shooters", &AVGEinzelrangDurchschnittAlle}}) {
-        SCOPED_TRACE(r.name);
-        const QString file = app.home.file(QStringLiteral("Rang.pdf"));
-        QFile::remove(file);
-        app.user.fileAnswers = {file};
-        AppFixture::whenModal<TfrAuswahlMindeststarts>([](TfrAuswahlMindeststarts *d) {
+    // The rankings preview without preset names: its PDF button asks where to write.
+    void saveAs(const QString &name)
+    {
+        m_file = app.home.file(name + QStringLiteral(".pdf"));
+        QFile::remove(m_file);
+        app.user.fileAnswers = {m_file};
+    }
+
+    // The lines of the ranking last saved as printed, from the column heading down to the page
+    // footer.
+    QStringList printed() const
+    {
+        QStringList lines;
+        bool body = false;
+        for (const QString &line : PdfText(m_file).split(QLatin1Char('\n'))) {
+            const QString l = line.simplified();
+            if (l.startsWith(QStringLiteral("Rang ")))
+                body = true;
+            else if (l.startsWith(QStringLiteral("Einzelrang")))
+                body = false;
+            else if (body && !l.isEmpty())
+                lines << l;
+        }
+        return lines;
+    }
+
+    QString m_file;
+
+    static void minimumStarts(const QString &depth = QString())
+    {
+        AppFixture::whenModal<TfrAuswahlMindeststarts>([depth](TfrAuswahlMindeststarts *d) {
             d->rbManuell->setChecked(true);
             d->edMindeststarts->setText(QStringLiteral("1"));
+            if (!depth.isEmpty()) {
+                d->gbRangTiefe->rbRangTiefeJa->setChecked(true);
+                d->gbRangTiefe->edRangTiefe->setText(depth);
+            }
             d->acUebernehmen->trigger();
         });
         ExportPreview();
-        r.run(nullptr);
-
-        QStringList huber;
-        for (const QString &line : PdfText(file).split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("Huber")))
-                huber << line.simplified();
-        ASSERT_EQ(huber.size(), 2) << huber.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(huber[0].contains(QStringLiteral("Kreis A")) || huber[0].contains(QStringLiteral("Kreis B")))
-            << huber[0].toStdString();
-        QStringList groupsNamed;
-        for (const QString &line : huber) {
-            EXPECT_TRUE(line.contains(QStringLiteral("375,00"))) << line.toStdString() << ": the league-wide average";
-            groupsNamed << (line.contains(QStringLiteral("Kreis A")) ? QStringLiteral("A")
-                                                                     : line.contains(QStringLiteral("Kreis B")) ? QStringLiteral("B")
-                                                                                                               : QString());
-        }
-        groupsNamed.sort();
-        EXPECT_EQ(groupsNamed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     }
+
+    static void genderAndYears(const QString &von, const QString &bis, const QString &depth = QString())
+    {
+        AppFixture::whenModal<TfrGeschlechtJahrgang>([=](TfrGeschlechtJahrgang *d) {
+            if (d->JahrgangAnzeigen()) {
+                d->edVon->setText(von);
+                d->edBis->setText(bis);
+            }
+            if (!depth.isEmpty()) {
+                d->gbRangTiefe->rbRangTiefeJa->setChecked(true);
+                d->gbRangTiefe->edRangTiefe->setText(depth);
+            }
+            d->acUebernehmen->trigger();
+        });
+        ExportPreview();
+    }
+};
+
+// One shooter, one place: Huber shot in both groups of the Bezirksliga and stands once, with
+// both groups named; everyone below her keeps his place.
+TEST_F(Rankings, AveragesByLeagueAndOfAllShootersGiveEveryShooterOnePlace)
+{
+    saveAs(QStringLiteral("Liga"));
+    minimumStarts();
+    AVGLigaEinzelrang(nullptr);
+    EXPECT_EQ(printed(),
+              (QStringList{QStringLiteral("Bezirksliga Mindeststarts der Liga: 1"),
+                           QStringLiteral("1. Meier, Max Bär BL West 1 377 377,00"),
+                           QStringLiteral("2. Huber, Anna Adler BL West/Ost 2 380 375,00"),
+                           QStringLiteral("3. Fink, Eva Cobra BL Ost 1 372 372,00"),
+                           QStringLiteral("4. Kunz, Ida Bär BL West 1 368 368,00"),
+                           QStringLiteral("Kreisliga Auflage Mindeststarts der Liga: 1"),
+                           QStringLiteral("1. Alt, Karl Dachs KA Nord 2 298 297,00"),
+                           QStringLiteral("2. Berg, Lisa Bär KA Nord 1 290 290,00")}));
+
+    saveAs(QStringLiteral("Alle"));
+    minimumStarts();
+    AVGEinzelrangDurchschnittAlle(nullptr);
+    EXPECT_EQ(printed(),
+              (QStringList{QStringLiteral("1. Meier, Max Bär BL West 1 377 377,00"),
+                           QStringLiteral("2. Huber, Anna Adler BL West/Ost 2 380 375,00"),
+                           QStringLiteral("3. Fink, Eva Cobra BL Ost 1 372 372,00"),
+                           QStringLiteral("4. Kunz, Ida Bär BL West 1 368 368,00"),
+                           QStringLiteral("5. Alt, Karl Dachs KA Nord 2 298 297,00"),
+                           QStringLiteral("6. Berg, Lisa Bär KA Nord 1 290 290,00")}));
+
+    // The rank depth counts the lines.
+    saveAs(QStringLiteral("Tiefe"));
+    minimumStarts(QStringLiteral("3"));
+    AVGEinzelrangDurchschnittAlle(nullptr);
+    EXPECT_EQ(printed().mid(2),
+              QStringList{QStringLiteral("3. Fink, Eva Cobra BL Ost 1 372 372,00")});
+}
+
+// Each ring class is a ranking of its own: its heading, places from 1, and the rank depth
+// counted within it.
+TEST_F(Rankings, RingClassesEachHaveTheirHeadingAndTheirPlaces)
+{
+    saveAs(QStringLiteral("Alle"));
+    genderAndYears(QString(), QString());
+    AVGEinzelrandAlle(nullptr);
+    EXPECT_EQ(printed(),
+              (QStringList{QStringLiteral("400 Ringe"),
+                           QStringLiteral("1. Meier, Max Bär 377 377 377,00"),
+                           QStringLiteral("2. Huber, Anna Adler 380 370 380 375,00"),
+                           QStringLiteral("3. Fink, Eva Cobra 372 372 372,00"),
+                           QStringLiteral("4. Kunz, Ida Bär 368 368 368,00"),
+                           QStringLiteral("300 Ringe"),
+                           QStringLiteral("1. Alt, Karl Dachs 298 296 298 297,00"),
+                           QStringLiteral("2. Berg, Lisa Bär 290 290 290,00")}));
+
+    saveAs(QStringLiteral("Jahrgang"));
+    genderAndYears(QStringLiteral("2000"), QStringLiteral("2010"), QStringLiteral("1"));
+    AVGSchuetze(nullptr);
+    EXPECT_EQ(printed(),
+              (QStringList{QStringLiteral("400 Ringe"), QStringLiteral("1. Huber, Anna Adler 380 370 380 375,00"),
+                           QStringLiteral("300 Ringe"), QStringLiteral("1. Berg, Lisa Bär 290 290 290,00")}));
 }
 
 TEST_F(Auswertungen, TeamsWithoutResultOfTheAskedRound)
@@ -328,10 +477,11 @@ TEST_F(Auswertungen, BestColumnOfTheRankingsIsTheShootersBestResult)
         });
         ASSERT_TRUE(PrintReportFormular(report, 5, nullptr, QStringLiteral("Rang")));
         const QString text = PdfText(pdf(QStringLiteral("Rang")), PdfLayout::Reading);
-        // Rounds 387 and 380, best 387, average 383.50; never the league's 400.
+        // Rounds 387 and 380, best 387, average 383.50; the league's 400 only heads the ring class.
         EXPECT_EQ(text.count(QStringLiteral("387")), 2) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("383,50")) || text.contains(QStringLiteral("383.50"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("400"))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("400")), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("400 Ringe"))) << text.toStdString();
     }
 }
 

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
@@ -46,17 +50,60 @@ TEST_F(FtpUpload, EntersOrCreatesTheFoldersAndSendsEveryFile)
     w.acSenden->trigger();
 
     const QStringList lines = protocol(w);
-    ASSERT_GE(lines.size(), 7);
+    ASSERT_GE(lines.size(), 6);
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt "))) << lines.join('|').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("Sende: ")).size(), 3);
-    EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("Übertragung abgeschlossen"));
-    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Verbindung zum FTP-Server getrennt ")));
-    // The last line says how the transfer ended.
-    EXPECT_EQ(lines.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Verbindung zum FTP-Server getrennt "))) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Übertragung abgeschlossen")).size(), 1) << lines.join('|').toStdString();
     EXPECT_EQ(w.sbCount->text(), QStringLiteral("Übertrage 3 von 3"));
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/2025/LG/Kurzform/Tabelle%1.pdf").arg(i))),
                   QByteArray(2000 * i, char('a' + i)));
+}
+
+// Every "Senden" ends in a state that says what happened: a failed attempt leaves no count of
+// files and no running bar behind, also when a second one only drops the connection the first
+// left standing; a successful one writes "Übertragung abgeschlossen" once.
+TEST_F(FtpUpload, EveryAttemptEndsInAStateThatSaysWhatHappened)
+{
+    // The server cannot store the file: a folder has its name.
+    QDir().mkpath(home.file(QStringLiteral("server/rwk/2025/Tabelle1.pdf")));
+    TfrFTPTransfer w;
+    w.StartFolder = QStringLiteral("/rwk");
+    w.RemoteFolders = {QStringLiteral("2025")};
+    w.UploadFiles << home.file(QStringLiteral("out/Tabelle1.pdf"));
+    w.Display(QStringLiteral("Bereit zum Übertragen Tabelle1.pdf"));
+    w.show();
+    struct Attempt {
+        const char *title;
+        std::function<void()> before;
+        const char *lastLine; // the protocol's last line begins with it
+        bool done;
+    };
+    const Attempt attempts[] = {
+        {"die Datei wird abgelehnt", [] {}, "Übertragung fehlgeschlagen: ", false},
+        {"noch einmal", [] {}, "Übertragung fehlgeschlagen: ", false},
+        {"der Ordner ist weg", [&] { QDir(home.file(QStringLiteral("server/rwk/2025/Tabelle1.pdf"))).removeRecursively(); },
+         "Verbindung zum FTP-Server getrennt ", true},
+        {"und noch einmal", [] {}, "Verbindung zum FTP-Server getrennt ", true},
+    };
+    for (const Attempt &a : attempts) {
+        SCOPED_TRACE(a.title);
+        a.before();
+        QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
+        const QStringList lines = protocol(w);
+        EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(a.lastLine))) << lines.join('|').toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Übertragung abgeschlossen")).size(), a.done ? 1 : 0) << lines.join('|').toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Übertragung fehlgeschlagen")).size(), a.done ? 0 : 1) << lines.join('|').toStdString();
+        EXPECT_EQ(w.sbCount->text(), a.done ? QStringLiteral("Übertrage 1 von 1") : QString());
+        if (!a.done) {
+            EXPECT_EQ(w.sbSpeed->text(), QString());
+        }
+        EXPECT_GT(w.pbProgress->maximum(), 0) << "the bar is not left running";
+        EXPECT_EQ(w.pbProgress->value(), a.done ? w.pbProgress->maximum() : 0);
+    }
+    EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/2025/Tabelle1.pdf"))), QByteArray(2000, 'b'));
 }
 
 TEST_F(FtpUpload, AFileNamedLikeTheFolderIsNoFolder)
@@ -119,7 +166,7 @@ TEST(FtpUploadTls, AFailedHandshakeFallsBackAndSaysSo)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("TLS-Verschlüsselung nicht möglich ("))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("die Verbindung zum FTP-Server läuft unverschlüsselt weiter.")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Verbindung zum FTP-Server hergestellt ")));
-    EXPECT_EQ(lines.last(), QStringLiteral("Übertragung abgeschlossen"));
+    EXPECT_EQ(lines.filter(QStringLiteral("Übertragung abgeschlossen")).size(), 1) << lines.join('|').toStdString();
     EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server/rwk/Tabelle.pdf"))), QByteArray("%PDF-1.4"));
     EXPECT_EQ(ReadBytes(home.file(QStringLiteral("server.log"))), QByteArray("LOGIN tls=no\nSTORED Tabelle.pdf tls=no\n"));
     FtpHost.clear();
@@ -133,12 +180,13 @@ TEST(FtpUploadText, RemainingTime)
 }
 
 namespace {
-// How an upload through the dialog ends when the server fails it: the Part's lines stay, the last
-// line says "Übertragung fehlgeschlagen" with what failed in German and the client's words.
+// How an upload through the dialog ends when the server fails it: the dialog's log lines stay,
+// the last line says "Übertragung fehlgeschlagen" with what failed in German and the client's
+// words.
 struct DialogFailure {
     const char *title;
-    // A line the Part writes before the last one begins with this.
-    const char *partLine;
+    // A log line the dialog writes before the last one begins with this.
+    const char *logLine;
     // The last line begins with this.
     const char *lastLine;
 };
@@ -197,7 +245,7 @@ TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
     const QStringList lines = protocol(w);
     ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
     const QStringList before = lines.mid(0, lines.size() - 1);
-    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.partLine)))).isEmpty())
+    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.logLine)))).isEmpty())
         << lines.join('|').toStdString();
     EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLine))) << lines.join('|').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();

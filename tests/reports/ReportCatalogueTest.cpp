@@ -5,6 +5,8 @@
 #include "Report.h"
 #include "PrinterDefinition.h"
 #include "ReportFormular.h"
+#include "TempHome.h"
+#include "ReportExport.h"
 #include "ReportTemplateReader.h"
 #include "TemplateLint.h"
 #include "TemplateSample.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateLintCase,
     ::testing::Values(
         LintCase{"sound", rfFehlendeErgebnismeldungen,
-                 R"(<reporttitle><text>[WettkampfTag] [AktiveSaison."ZEHNTELWERTUNG"] [NumCopies] [Page]</text></reporttitle>
+                 R"(<reporttitle><text>[WettkampfTag] [AktiveSaison."SPORTJAHR"] [NumCopies] [Page]</text></reporttitle>
+                    <pageheader visible='AktiveSaison."ZEHNTELWERTUNG" = &apos;J&apos;'><text>Zehntel</text></pageheader>
                     <data name="Zeilen" dataset="FehlendeErgebnismeldungen"><text>[FehlendeErgebnismeldungen."LIGA"]</text></data>
                     <summary><text>[COUNT(Zeilen)]</text></summary>)",
                  ""},
@@ -125,7 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         LintCase{"window_fields_not_catalogued", rfWerHatNichtGesendet,
                  R"(<data dataset="WerHatNichtGesendet"><text>[WerHatNichtGesendet."VEREIN"]</text></data>)", "VEREIN"},
         LintCase{"table_without_list_columns", rfFehlendeErgebnismeldungen,
-                 R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"}),
+                 R"(<table dataset="FehlendeErgebnismeldungen"/>)", "ohne Spalten"},
+        // Codes print as the windows show them: "Ja"/"Nein", a weekday's name, or nothing.
+        LintCase{"yes_no_code", rfSaisonen,
+                 R"(<data dataset="Saisonen"><text>Direktvergleich: [Saisonen."DIREKTVERGLEICH"]</text></data>)",
+                 "DIREKTVERGLEICH\" druckt den gespeicherten Code"},
+        LintCase{"yes_no_under_an_alias", rfSaisonen,
+                 R"(<summary><text>[AktiveSaison."ZEHNTELWERTUNG"]</text></summary>)", "ZEHNTELWERTUNG"},
+        LintCase{"weekday_code", rfTermindurchgaenge,
+                 R"(<data dataset="Termindurchgänge"><text>[Termindurchgänge."NACHWOCHENTAG"]</text></data>)",
+                 "NACHWOCHENTAG"},
+        LintCase{"weekday_code_in_a_column", rfTermindurchgaenge,
+                 R"(<table dataset="Termindurchgänge"><column caption="Tag" field="WOCHENTAG"/></table>)", "WOCHENTAG"},
+        LintCase{"codes_as_words", rfSaisonen,
+                 R"(<data dataset="Saisonen"><text>[IIF(Saisonen."AUSBLENDEN" = 'J', 'Ja', 'Nein')]</text>
+                    <text visible='Saisonen."DIREKTVERGLEICH" = &apos;J&apos;'>Direktvergleich</text></data>)",
+                 ""}),
     [](const ::testing::TestParamInfo<LintCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the catalogue's own consistency
@@ -223,4 +243,179 @@ TEST_P(TemplateFile, KeepsEveryItemInsideThePrintableArea)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------- footers and headings
+
+namespace {
+bool HasFooter(const std::vector<ReportBand> &bands)
+{
+    for (const ReportBand &b : bands)
+        if (b.kind == ReportBandKind::Footer || HasFooter(b.children))
+            return true;
+    return false;
+}
+
+// The literal texts of a template's headings: column headers, band headers, table captions.
+void HeadingLiterals(const std::vector<ReportBand> &bands, bool heading, QStringList &out)
+{
+    for (const ReportBand &b : bands) {
+        const bool inHeading = heading || b.kind == ReportBandKind::ColumnHeader || b.kind == ReportBandKind::Header;
+        if (inHeading)
+            for (const ReportObject &o : b.objects)
+                if (o.kind == ReportObjectKind::Text && !o.text.contains(QLatin1Char('[')))
+                    out << o.text.simplified();
+        for (const ReportTableColumn &c : b.columns)
+            out << c.caption.simplified();
+        HeadingLiterals(b.children, inHeading, out);
+    }
+}
+
+QString WithoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+} // namespace
+
+std::vector<std::string> TemplatesWithFooters()
+{
+    std::vector<std::string> files;
+    for (const std::string &file : TemplateFiles()) {
+        bool footers = false;
+        for (const ReportPage &page : ReadReportTemplate(QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(file)).pages)
+            footers = footers || HasFooter(page.bands);
+        if (footers)
+            files.push_back(file);
+    }
+    return files;
+}
+
+class TemplateWithFooters : public ::testing::TestWithParam<std::string> {};
+
+// A group's or a list's footer never stands alone at the top of a sheet: at least one row of
+// what it closes stands above it there. The rows run on until every footer met every place on
+// the sheet.
+TEST_P(TemplateWithFooters, FootersStandBelowARowOnTheirSheet)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    // Details read their rows again for every master row: a few of them keep the sheets few.
+    const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
+    QStringList details;
+    for (const ReportDetailLink &link : ReportCatalogue(report).details)
+        details << link.details;
+    for (int rows = 20; rows <= 90; ++rows) {
+        const PreparedReport pages = LayOutTemplateSample(
+            path, [](const QString &, const QString &field, int row) { return SampleValue(field, row); },
+            [&](const QString &dataset) { return details.contains(dataset) ? 3 : rows; });
+        for (size_t p = 0; p < pages.pages.size(); ++p) {
+            bool rowAbove = false;
+            for (const PreparedBand &band : pages.pages[p].bands) {
+                rowAbove = rowAbove || band.kind == ReportBandKind::Data;
+                EXPECT_TRUE(band.kind != ReportBandKind::Footer || rowAbove)
+                    << rows << " rows: a footer \"" << (band.items.empty() ? std::string() : band.items.front().text().toStdString())
+                    << "\" stands alone at the top of sheet " << p + 1;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FRReports, TemplateWithFooters, ::testing::ValuesIn(TemplatesWithFooters()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return TestNameOf(info.param.substr(0, info.param.find('.')));
+                         });
+
+// Headings wrap between words only; a word wider than its column gets a smaller font.
+TEST_P(TemplateFile, HeadingsWrapOnlyBetweenWords)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    QStringList literals;
+    for (const ReportPage &page : ReadReportTemplate(path).pages)
+        HeadingLiterals(page.bands, false, literals);
+    for (const QMarginsF &extra : {QMarginsF(), QMarginsF(10, 10, 10, 10), QMarginsF(25, 20, 5, 15)}) {
+        const PreparedReport pages = LayOutSample(path, extra);
+        for (const PreparedPage &page : pages.pages)
+            for (const PreparedBand &band : page.bands) {
+                if (band.kind != ReportBandKind::ColumnHeader && band.kind != ReportBandKind::Header)
+                    continue;
+                for (const PreparedItem &item : band.items) {
+                    if (item.kind != ReportObjectKind::Text)
+                        continue;
+                    for (const QString &literal : std::as_const(literals)) {
+                        if (WithoutBlanks(literal) == WithoutBlanks(item.text())) {
+                            EXPECT_EQ(item.lines.join(QLatin1Char(' ')), literal)
+                                << "\"" << literal.toStdString() << "\" is broken inside a word at "
+                                << item.font.size << " pt in " << item.rect.width() << " mm";
+                        }
+                    }
+                }
+            }
+    }
+}
+
+// ---------------------------------------------------------------- spreadsheets
+
+namespace {
+QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+} // namespace
+
+// Every template written as a spreadsheet and read back by openpyxl, beside its PDF read back by
+// pdftotext: each column holds a value, two neighbouring columns share a row somewhere (else the
+// layout's grid leaked a column into the sheet that the page does not show), and the printed
+// lines of text are the rows with values, one for one, each row's texts on its line.
+TEST_P(TemplateFile, SpreadsheetHasNoColumnOrRowThePageDoesNotShow)
+{
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + QString::fromStdString(GetParam());
+    TempHome home;
+    const PreparedReport prepared = LayOutSample(path);
+    const QString xlsx = home.file(QStringLiteral("Liste.xlsx"));
+    const QString pdf = home.file(QStringLiteral("Liste.pdf"));
+    ASSERT_TRUE(ExportXlsx(prepared, xlsx));
+    ASSERT_TRUE(ExportPdf(prepared, pdf));
+    // One line per row: its cells separated by "|", texts marked "T" and numbers "N".
+    const QStringList sheet = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
+    for row in ws.iter_rows(max_col=ws.max_column):
+        print("|".join("" if c.value is None else ("T" if isinstance(c.value, str) else "N") + str(c.value) for c in row))
+)"), xlsx}).split(QLatin1Char('\n'));
+    QList<QStringList> rows;
+    for (const QString &line : sheet)
+        if (!line.isEmpty())
+            rows << line.split(QLatin1Char('|'));
+    ASSERT_FALSE(rows.isEmpty());
+    const qsizetype columns = rows.first().size();
+    const auto filled = [&](qsizetype row, qsizetype column) { return !rows[row].value(column).isEmpty(); };
+    for (qsizetype c = 0; c < columns; ++c) {
+        bool value = false, shared = c + 1 == columns;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            value = value || filled(r, c);
+            shared = shared || (filled(r, c) && filled(r, c + 1));
+        }
+        EXPECT_TRUE(value) << "column " << c + 1 << " is empty";
+        EXPECT_TRUE(shared) << "columns " << c + 1 << " and " << c + 2 << " never share a row";
+    }
+
+    QStringList printed;
+    for (const QString &line : RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                   .split(QRegularExpression(QStringLiteral("[\\n\\f]"))))
+        if (!line.trimmed().isEmpty())
+            printed << line.simplified();
+    QList<QStringList> withValues;
+    for (const QStringList &row : std::as_const(rows))
+        if (!row.join(QString()).isEmpty())
+            withValues << row;
+    ASSERT_EQ(withValues.size(), printed.size()) << printed.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < printed.size(); ++i)
+        for (const QString &cell : std::as_const(withValues[i]))
+            if (cell.startsWith(QLatin1Char('T'))) {
+                EXPECT_TRUE(WithoutBlanks(printed[i]).contains(WithoutBlanks(cell.mid(1))))
+                    << "\"" << cell.mid(1).toStdString() << "\" is not on the printed line \"" << printed[i].toStdString() << "\"";
+            }
 }

@@ -4,6 +4,9 @@
 #include "ReportExpression.h"
 #include "ReportTemplate.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -14,6 +17,42 @@ const QStringList kBuiltIns{QStringLiteral("Page"), QStringLiteral("TotalPages")
 bool ContainsName(const QStringList &list, const QString &name)
 {
     return list.contains(name, Qt::CaseInsensitive);
+}
+
+// Columns that hold a code the windows show as a word or leave empty: the "J"/"N" and "H"/"G"
+// columns of the schema and the weekdays (0 none, 1 Sunday .. 7 Saturday).
+const QSet<QString> &CodedColumns()
+{
+    static const QSet<QString> columns = [] {
+        QSet<QString> names;
+        static const QRegularExpression flag(QStringLiteral("^\\s+(\\w+)\\s+AS_BOOL(HG)?\\b"),
+                                             QRegularExpression::MultilineOption);
+        for (const QFileInfo &f : QDir(QStringLiteral(":/sql/schema")).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto it = flag.globalMatch(text); it.hasNext();)
+                names.insert(it.next().captured(1).toUpper());
+        }
+        return names;
+    }();
+    return columns;
+}
+
+bool IsCodedColumn(const QString &column)
+{
+    return CodedColumns().contains(column.toUpper()) || column.endsWith(QLatin1String("WOCHENTAG"), Qt::CaseInsensitive);
+}
+
+// The column a dataset offers under a field name ("ZENTELWERTUNG=ZEHNTELWERTUNG").
+QString ColumnOfField(const QString &dataset, const QString &field)
+{
+    if (const ReportDatasetDefinition *d = FindReportDataset(dataset))
+        for (const QString &line : d->fields)
+            if (line.section(QLatin1Char('='), -1).compare(field, Qt::CaseInsensitive) == 0)
+                return line.section(QLatin1Char('='), 0, 0);
+    return field;
 }
 
 // Words of an expression outside its quoted texts: the candidates for variable names.
@@ -71,8 +110,10 @@ private:
             if (o.kind != ReportObjectKind::Text)
                 continue;
             const ReportText text = ReportText::parse(o.text);
-            for (const ReportText::Segment &s : text.segments())
+            for (const ReportText::Segment &s : text.segments()) {
                 expr(s.expr);
+                rawCode(s.expr);
+            }
         }
         for (const ReportBand &child : band.children)
             band_(child);
@@ -82,8 +123,12 @@ private:
     {
         if (band.columns.empty() && band.dataset.compare(ReportCatalogue(m_report).crossTab, Qt::CaseInsensitive) != 0)
             problems << QStringLiteral("Tabelle %1 ohne Spalten liest nicht die Liste des Aufrufers").arg(band.dataset);
-        for (const ReportTableColumn &c : band.columns)
+        for (const ReportTableColumn &c : band.columns) {
             field(band.dataset, c.field);
+            if (IsCodedColumn(ColumnOfField(band.dataset, c.field)))
+                problems << QStringLiteral("Spalte %1.\"%2\" druckt den gespeicherten Code statt des Worts, das das Fenster zeigt")
+                                .arg(band.dataset, c.field);
+        }
     }
 
     bool dataset(const QString &name)
@@ -101,6 +146,19 @@ private:
         const ReportDatasetDefinition *d = FindReportDataset(datasetName);
         if (!d || !ContainsName(d->offeredFields(), fieldName))
             problems << QStringLiteral("Feld %1.\"%2\" gibt es nicht").arg(datasetName, fieldName);
+    }
+
+    // A code printed as it is stored: the windows show "Ja"/"Nein", a weekday's name or nothing.
+    void rawCode(const ReportExpr &e)
+    {
+        QString ds, f;
+        if (e.isEmpty() || !e.isField(&ds, &f) || !IsCodedColumn(ColumnOfField(ds, f)))
+            return;
+        const ReportDatasetDefinition *d = FindReportDataset(ds);
+        if (!d || !ContainsName(d->offeredFields(), f))
+            return; // named as missing already
+        problems << QStringLiteral("Feld %1.\"%2\" druckt den gespeicherten Code statt des Worts, das das Fenster zeigt")
+                        .arg(ds, f);
     }
 
     void name(const QString &word)

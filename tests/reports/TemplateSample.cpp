@@ -16,6 +16,13 @@
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value, int rows,
                                     const QMarginsF &definitionMargins)
 {
+    return LayOutTemplateSample(path, value, [rows](const QString &) { return rows; }, definitionMargins);
+}
+
+PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
+                                    const std::function<int(const QString &dataset)> &rows,
+                                    const QMarginsF &definitionMargins)
+{
     const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
     Report run;
     if (!run.load(path)) {
@@ -32,7 +39,7 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
     for (const QString &name : ReportDatasetsOf(report)) {
         const QStringList fields = FindReportDataset(name)->offeredFields();
         auto ds = std::make_unique<MemoryDataset>(fields);
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0, count = rows(name); row < count; ++row) {
             QVariantList values;
             for (const QString &field : fields)
                 values << value(name, field, row);

@@ -16,3 +16,7 @@ using SampleValueFunction = std::function<QVariant(const QString &dataset, const
 // and a printer definition with the given margins on top of the template's own.
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value, int rows = 4,
                                     const QMarginsF &definitionMargins = {});
+// The same with a number of sample rows for each dataset.
+PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
+                                    const std::function<int(const QString &dataset)> &rows,
+                                    const QMarginsF &definitionMargins = {});

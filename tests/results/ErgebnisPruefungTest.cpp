@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "BusyWindow.h"
 #include "CheckModule.h"
+#include "DbControls.h"
 #include "ErgebnisMeldung.h"
 #include "LeagueData.h"
 #include "Pruefungsergebnis.h"
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -321,6 +323,38 @@ TEST_F(ErgebnisPruefung, AverageOfASideWhoseOpponentDidNotAppear)
     }
 }
 
+// The header shows a team's rings as the result tables print them: whole rings, tenths where an
+// average stands in for a no-show or the discipline counts tenths.
+TEST_F(ErgebnisPruefung, HeaderShowsRingsAsTheTablesPrintThem)
+{
+    // Adler shoots 371, 362 and 373 in rounds 1 to 3; in round 4 Biber does not appear.
+    reportsOfRounds(3);
+    const int r4 = d->header(d->wettkampf(gruppe, 4, QDate(2025, 10, 25), a, b));
+    d->exec(QStringLiteral("UPDATE ERGEBNISMELDUNGHEADER SET GAST_NICHTANGETRETTEN = 'J' WHERE ERGEBNISHEADER_ID = :P1"), {r4});
+    openWindow();
+    ASSERT_NO_FATAL_FAILURE(chooseRound(4));
+    Click(w->acHeimDurchschnittCalc);
+    ASSERT_NEAR(header(QStringLiteral("HEIM_RINGE"), r4).toDouble(), 1106.0 / 3, 1e-9);
+    auto *heim = w->findChild<DbEdit *>(QStringLiteral("heimRinge"));
+    auto *gast = w->findChild<DbEdit *>(QStringLiteral("gastRinge"));
+
+    struct Case {
+        const char *zehntel;
+        int round;
+        const char *heim, *gast;
+    };
+    // Each case chooses another round than the one before, so the header is read again.
+    for (const Case &c : {Case{"N", 4, "368,7", "0"}, Case{"N", 1, "371", "361"}, Case{"J", 4, "368,7", "0,0"},
+                          Case{"J", 1, "371,0", "361,0"}}) {
+        SCOPED_TRACE(std::string(c.zehntel) + " " + std::to_string(c.round));
+        d->exec(QStringLiteral("UPDATE DISZIPLINEN SET ZENTELWERTUNG = :P1"), {QString::fromLatin1(c.zehntel)});
+        app.dm->qrAktiveSaison->refresh();
+        ASSERT_NO_FATAL_FAILURE(chooseRound(c.round));
+        EXPECT_EQ(heim->text(), QString::fromLatin1(c.heim));
+        EXPECT_EQ(gast->text(), QString::fromLatin1(c.gast));
+    }
+}
+
 TEST_F(ErgebnisPruefung, PointsAndAverageMarksOpenOnlyToAnAdministratorHoldingCtrl)
 {
     reportsOfRounds(2);
@@ -363,6 +397,50 @@ TEST_F(ErgebnisPruefung, PointsAndAverageMarksOpenOnlyToAnAdministratorHoldingCt
     Click(w->headerActions->Bearbeiten);
     EXPECT_TRUE(punkte->isReadOnly());
     Click(w->headerActions->Verwerfen);
+}
+
+// The run checks against the season as it was when it began. An edit of the active season
+// posted while the run lets the loop turn (here its discipline, which decides whose second-club
+// entry counts) changes nothing the run does; the next run checks against the new season.
+TEST_F(ErgebnisPruefung, AnEditOfTheActiveSeasonDuringARunChangesNothingItChecks)
+{
+    const int disziplin = d->value(QStringLiteral("SELECT DISZIPLIN_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    const int andere = d->value(QStringLiteral("SELECT GEN_ID(GEN_DISZIPLINEN_ID, 1) FROM RDB$DATABASE")).toInt();
+    d->exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN, VERWENDUNG) "
+                           "VALUES (:P1, '1.20', 'Luftpistole', 'J')"),
+            {andere});
+    // Zander's club is Castor; he shoots for Adler on his second-club entry of the season's discipline.
+    const int castor = d->verein(7003, QStringLiteral("Castor"));
+    const int zander = d->pass(70301, castor, QStringLiteral("Zander"));
+    d->exec(QStringLiteral("INSERT INTO ZWEITVEREINE (ZWEITVEREIN_ID, PASS_ID, VEREIN_ID, DISZIPLIN_ID) "
+                           "VALUES (1, :P1, :P2, :P3)"),
+            {zander, adler, disziplin});
+    reportsOfRounds(2);
+    // Outside the team's rating, which takes one shooter here.
+    d->start(reports[0], zander, 'H', 350, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    d->start(reports[1], zander, 'G', 351, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("N"));
+    openWindow();
+
+    // Posted as the run reaches its first report.
+    bool edited = false;
+    QObject::connect(w->pbPruefung, &QProgressBar::valueChanged, w, [&](int value) {
+        if (value != 1 || edited)
+            return;
+        edited = true;
+        d->exec(QStringLiteral("UPDATE SAISONEN SET DISZIPLIN_ID = :P1 WHERE SAISON_ID = :P2"), {andere, saison});
+        app.dm->qrAktiveSaison->refresh();
+        app.dm->qrAktiveSaison->locateKey(saison);
+    });
+    Click(w->acKomplettPruefung);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(app.dm->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt(), andere);
+    EXPECT_EQ(marks(), QStringLiteral("JJ"));
+
+    // The next run takes the season as it is now: the entry is of another discipline.
+    if (TfrPruefungsergebnis *list = resultList())
+        delete list->parentWidget();
+    Click(w->acKomplettPruefung);
+    EXPECT_EQ(marks(), QStringLiteral("NN"));
 }
 
 } // namespace

@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,14 +61,31 @@ TEST(ErgebnistabellenNames, UploadFolders)
         {true, "", "LG", {"rwk", "2024", "LG", "Kurzform"}},
         {true, "/", "LG", {"rwk", "2024", "LG", "Kurzform"}},
         {false, "/", "LG", {"rwk", "2024", "LG", "Langform"}},
-        {true, "ergebnisse", "LG", {"ergebnisse", "2024", "LG", "Kurzform"}},
-        {false, "ergebnisse", "LG", {"rwk", "2024", "LG", "Langform"}},
-        // Names from settings and data never walk up or across folders.
-        {true, "/web/rwk", "../LP", {"_web_rwk", "2024", "_LP", "Kurzform"}},
+        // The root is the start folder: the short form goes right below it.
+        {true, "/ergebnisse/", "LG", {"2024", "LG", "Kurzform"}},
+        {true, "/RWK/Ergebnisse/2013/", "LG", {"2024", "LG", "Kurzform"}},
+        {true, "ergebnisse", "LG", {"2024", "LG", "Kurzform"}},
+        {false, "/ergebnisse/", "LG", {"rwk", "2024", "LG", "Langform"}},
+        {true, "/web/..rwk/", "LG", {"2024", "LG", "Kurzform"}},
+        // Names from data never walk up or across folders.
+        {true, "/web/rwk", "../LP", {"2024", "_LP", "Kurzform"}},
+        {false, "/", "LG/Kurz", {"rwk", "2024", "LG_Kurz", "Langform"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(UploadFolders(c.kurzform, QString::fromUtf8(c.root), 2025, QString::fromUtf8(c.disziplin)), c.folders)
             << c.root << " " << c.kurzform;
+    // A root that leaves its own folder is refused, whichever form is published.
+    for (const char *root : {"../x", "/ergebnisse/../privat/", "..", "\\web\\..\\x", "/a/.."})
+        for (const bool kurzform : {true, false}) {
+            try {
+                UploadFolders(kurzform, QString::fromUtf8(root), 2025, QStringLiteral("LG"));
+                ADD_FAILURE() << root << " was not refused";
+            } catch (const AppError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte "
+                                                      "tragen Sie in den Einstellungen einen Ordner ohne \"..\" ein.")
+                                           .arg(QString::fromUtf8(root)));
+            }
+        }
 }
 
 TEST(ErgebnistabellenNames, HeaderTemplateReplacesTheFirstPlaceholderOfEachLine)
@@ -343,13 +362,20 @@ TEST_F(Publishing, BothFormsGoToTheirSeasonFolders)
         const char *name;
         const char *folder;
     };
+    const char *kurz = "03. RWK-LG vom 05.01.2025 (Kf) .pdf";
+    const char *lang = "03. RWK-LG vom 05.01.2025 (Lf) .pdf";
     const Case cases[] = {
-        {w->acErgebnisInsInternetStellen, "/", "03. RWK-LG vom 05.01.2025 (Kf) .pdf", "server/rwk/2024/LG/Kurzform/"},
-        {w->acErgebnisInsInsternetStellenLang, "/", "03. RWK-LG vom 05.01.2025 (Lf) .pdf", "server/rwk/2024/LG/Langform/"},
-        {w->acErgebnisInsInternetStellen, "/web", "03. RWK-LG vom 05.01.2025 (Kf) .pdf", "server/web/_web/2024/LG/Kurzform/"},
-        {w->acErgebnisInsInsternetStellenLang, "/web", "03. RWK-LG vom 05.01.2025 (Lf) .pdf", "server/web/rwk/2024/LG/Langform/"},
+        {w->acErgebnisInsInternetStellen, "/", kurz, "server/rwk/2024/LG/Kurzform/"},
+        {w->acErgebnisInsInsternetStellenLang, "/", lang, "server/rwk/2024/LG/Langform/"},
+        {w->acErgebnisInsInternetStellen, "/ergebnisse/", kurz, "server/ergebnisse/2024/LG/Kurzform/"},
+        {w->acErgebnisInsInsternetStellenLang, "/ergebnisse/", lang, "server/ergebnisse/rwk/2024/LG/Langform/"},
+        {w->acErgebnisInsInternetStellen, "/RWK/Ergebnisse/2013/", kurz, "server/RWK/Ergebnisse/2013/2024/LG/Kurzform/"},
+        {w->acErgebnisInsInternetStellen, "/web", kurz, "server/web/2024/LG/Kurzform/"},
     };
+    for (const char *root : {"ergebnisse", "RWK/Ergebnisse/2013", "web"})
+        QDir().mkpath(app.home.file(QStringLiteral("server/") + QString::fromLatin1(root)));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
         ErgebnisseFtpRoot = QString::fromLatin1(c.root);
         app.user.clear();
         app.user.questionAnswers = {true};
@@ -368,6 +394,43 @@ TEST_F(Publishing, BothFormsGoToTheirSeasonFolders)
         EXPECT_TRUE(PdfText(uploaded).contains(QStringLiteral("Adler 1")));
         EXPECT_EQ(frFTPTransfer, nullptr);
     }
+    // Nothing went up anywhere else: every upload is one of those above.
+    QStringList files;
+    for (QDirIterator it(app.home.file(QStringLiteral("server")), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(app.home.file(QStringLiteral("server"))).relativeFilePath(it.next());
+    EXPECT_EQ(files.size(), 6) << files.join(QLatin1Char('\n')).toStdString();
+}
+
+// A results root that would leave its folder is refused before the upload dialog connects.
+TEST_F(Publishing, RootThatLeavesItsFolderIsRefusedBeforeConnecting)
+{
+    for (const char *root : {"../x", "/ergebnisse/../"}) {
+        SCOPED_TRACE(root);
+        ErgebnisseFtpRoot = QString::fromLatin1(root);
+        app.user.clear();
+        app.user.questionAnswers = {true};
+        // Closes an upload dialog should one appear; it lives only as long as this click.
+        bool shown = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, [&shown] {
+            if (auto *d = qobject_cast<TfrFTPTransfer *>(QApplication::activeModalWidget())) {
+                shown = true;
+                d->acBeenden->trigger();
+            }
+        });
+        guard.start();
+        Click(w->acErgebnisInsInternetStellen);
+        guard.stop();
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(app.user.texts(QStringLiteral("error")),
+                  QStringList{QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte tragen Sie "
+                                             "in den Einstellungen einen Ordner ohne \"..\" ein.")
+                                  .arg(QString::fromLatin1(root))});
+        EXPECT_EQ(frFTPTransfer, nullptr);
+    }
+    EXPECT_TRUE(QDir(app.home.file(QStringLiteral("server"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    == QStringList{QStringLiteral("web")});
 }
 
 TEST_F(Publishing, TypedAdditionStaysPartOfOneFileName)

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 #include <QProcess>
 
 namespace {
@@ -206,4 +207,72 @@ TEST_F(PairingKeys, GroupSizeAndKeysAreTypedIntoTheGrids)
     EXPECT_EQ(data.value(QStringLiteral("SELECT DURCHGANGNR || '/' || PAARUNGNR || ' ' || HEIMSETZNR || '-' || GASTSETZNR "
                                         "FROM PAARUNGSSCHLUESSEL WHERE PAARUNGNR = 2")).toString(),
               QStringLiteral("1/2 2-3"));
+}
+
+// Both lists carry the navigation and editing bar with "Aktualisieren": the keys are browsed
+// with their own buttons and show what another user stored once refreshed.
+TEST_F(PairingKeys, BothListsBrowseAndRefreshWithTheButtonsOfTheirBars)
+{
+    const int size = data.value(QStringLiteral("SELECT GEN_ID(GEN_GRUPPEN_ID, 1) FROM RDB$DATABASE")).toInt();
+    data.exec(QStringLiteral("INSERT INTO GRUPPEN (GRUPPEN_ID, DISZIPLIN_ID, GRUPPENZAHL) VALUES (:P1, :P2, 4)"), {size, lg});
+    const auto addKey = [&](int round, int pair, int home, int guest) {
+        data.exec(QStringLiteral("INSERT INTO PAARUNGSSCHLUESSEL (GRUPPEN_ID, DURCHGANGNR, PAARUNGNR, HEIMSETZNR, GASTSETZNR) "
+                                 "VALUES (:P1, :P2, :P3, :P4, :P5)"), {size, round, pair, home, guest});
+    };
+    addKey(1, 1, 1, 4);
+    addKey(1, 2, 2, 3);
+    addKey(2, 1, 4, 3);
+    area.resize(1000, 600);
+    area.show();
+    auto *w = ShowChildForm<TfrPaarungsschluessel>(10);
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+
+    const QStringList captions = {QStringLiteral("Erster"), QStringLiteral("Vorheriger"), QStringLiteral("Nächster"),
+                                  QStringLiteral("Letzter"), QStringLiteral("Bearbeiten"), QStringLiteral("Append"),
+                                  QStringLiteral("Löschen"), QStringLiteral("Bestätigen"), QStringLiteral("Verwerfen"),
+                                  QStringLiteral("Aktualisieren")};
+    const auto shownCaptions = [](const QList<QToolBar *> &bars) {
+        QStringList shown;
+        for (QToolBar *bar : bars)
+            for (QAction *a : bar->actions())
+                if (!a->isSeparator() && bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible())
+                    shown << a->text();
+        return shown;
+    };
+    auto *keyBar = w->findChild<QToolBar *>(QStringLiteral("tbPaarungen"));
+    ASSERT_NE(keyBar, nullptr);
+    EXPECT_EQ(shownCaptions({w->tbNavigation, w->tbEditing}), captions) << "the group sizes";
+    EXPECT_EQ(shownCaptions({keyBar}), captions) << "the keys";
+
+    const auto click = [keyBar](const QString &caption) {
+        for (QAction *a : keyBar->actions())
+            if (a->text() == caption) {
+                QWidget *button = keyBar->widgetForAction(a);
+                ASSERT_TRUE(button && button->isEnabled()) << caption.toStdString();
+                QTest::mouseClick(button, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no " << caption.toStdString();
+    };
+    const auto currentKey = [w] {
+        return w->qr2->text(QStringLiteral("DURCHGANGNR")) + QLatin1Char('/') + w->qr2->text(QStringLiteral("PAARUNGNR"));
+    };
+    ASSERT_EQ(w->qr2->rowCount(), 3);
+    const std::pair<const char *, const char *> steps[] = {
+        {"Letzter", "2/1"}, {"Vorheriger", "1/2"}, {"Erster", "1/1"}, {"Nächster", "1/2"},
+    };
+    for (const auto &[caption, key] : steps) {
+        click(QString::fromUtf8(caption));
+        EXPECT_EQ(currentKey(), QString::fromLatin1(key)) << caption;
+    }
+
+    // Another user adds a key: "Aktualisieren" shows it and stays on the key it stood on.
+    addKey(2, 2, 1, 2);
+    click(QStringLiteral("Aktualisieren"));
+    EXPECT_EQ(w->qr2->rowCount(), 4);
+    EXPECT_EQ(currentKey(), QStringLiteral("1/2"));
+    click(QStringLiteral("Letzter"));
+    EXPECT_EQ(currentKey(), QStringLiteral("2/2"));
 }

@@ -195,7 +195,43 @@ TEST_F(Schedule, FourTeamsGetTwelveMatchesWithTheSecondHalfMirrored)
     ASSERT_NE(delegate, nullptr);
     QStyleOptionViewItem option;
     (delegate->*(&DelegateProbe::initStyleOption))(&option, w->qr1->index(0, dayColumn));
-    EXPECT_EQ(option.text, QStringLiteral("Sa., 04.Okt.2008"));
+    EXPECT_EQ(option.text, QStringLiteral("Sa, 04.Okt.2008"));
+}
+
+// The grid shows a match day as "ddd, dd.mmm.yyyy": the day's two letters without a dot, the
+// month's three letters, for every day of the week and every month.
+TEST_F(Schedule, GridShowsEveryDayAndMonthWithItsShortName)
+{
+    leagueOfFour();
+    const std::pair<QDate, const char *> days[] = {
+        {QDate(2026, 1, 5), "Mo, 05.Jan.2026"},  {QDate(2026, 2, 3), "Di, 03.Feb.2026"},  {QDate(2026, 3, 4), "Mi, 04.Mär.2026"},
+        {QDate(2026, 4, 2), "Do, 02.Apr.2026"},  {QDate(2026, 5, 1), "Fr, 01.Mai.2026"},  {QDate(2026, 6, 6), "Sa, 06.Jun.2026"},
+        {QDate(2026, 7, 5), "So, 05.Jul.2026"},  {QDate(2026, 8, 3), "Mo, 03.Aug.2026"},  {QDate(2026, 9, 1), "Di, 01.Sep.2026"},
+        {QDate(2026, 10, 7), "Mi, 07.Okt.2026"}, {QDate(2026, 11, 5), "Do, 05.Nov.2026"}, {QDate(2026, 12, 4), "Fr, 04.Dez.2026"},
+    };
+    for (int i = 0; i < 12; ++i)
+        data.wettkampf(gruppe, i + 1, days[i].first, teams[i % 4], teams[(i + 1) % 4]);
+    auto *w = open();
+    w->qr1->fetchAll();
+    ASSERT_EQ(w->qr1->rowCount(), 12);
+    struct DelegateProbe : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    const int dayColumn = w->gr1->columnOf(QStringLiteral("WETTKAMPFTAG"));
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(w->gr1->itemDelegateForColumn(dayColumn));
+    ASSERT_NE(delegate, nullptr);
+    QStringList shown, expected;
+    for (int row = 0; row < 12; ++row) {
+        QStyleOptionViewItem option;
+        (delegate->*(&DelegateProbe::initStyleOption))(&option, w->qr1->index(row, dayColumn));
+        shown << option.text;
+        const QDate day = w->qr1->valueAt(row, w->qr1->columnIndex(QStringLiteral("WETTKAMPFTAG"))).toDate();
+        for (const auto &[date, text] : days)
+            if (date == day)
+                expected << QString::fromUtf8(text);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(expected.size(), 12);
 }
 
 TEST_F(Schedule, RoundWeekdayGroupWeekdayAndShift)

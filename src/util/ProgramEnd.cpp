@@ -1,0 +1,48 @@
+#include "ProgramEnd.h"
+
+#include <QCoreApplication>
+
+namespace {
+bool g_ending = false;
+QString g_job;
+bool g_jobRunning = false;
+} // namespace
+
+void SetProgramEnding(bool ending)
+{
+    g_ending = ending;
+}
+
+bool ProgramEnding()
+{
+    return g_ending;
+}
+
+void ProcessMessages()
+{
+    QCoreApplication::processEvents();
+    if (g_ending)
+        throw ProgramEnd();
+}
+
+RunningJob::RunningJob(const QString &name)
+{
+    if (g_jobRunning)
+        return;
+    m_outer = true;
+    g_jobRunning = true;
+    g_job = name;
+}
+
+RunningJob::~RunningJob()
+{
+    if (!m_outer)
+        return;
+    g_jobRunning = false;
+    g_job.clear();
+}
+
+QString RunningJob::current()
+{
+    return g_job;
+}

@@ -1,0 +1,465 @@
+// The program itself, its windows driven by the preloaded driver (ProgramDriver.cpp) on the real
+// engine: a signal during a long job ends it within 2 s with at most one line about the job on
+// standard error; a commit the database refuses, or a full disk, leaves every file of the job
+// where it was, and the user reads the database's reason in the message and in the protocol.
+#include "AppFixture.h"
+#include "CompanionExport.h"
+#include "Connection.h"
+#include "DBaseFixture.h"
+#include "FreshDatabase.h"
+#include "LargeSeason.h"
+#include "LeagueData.h"
+#include "Query.h"
+#include "SchemaIndexes.h"
+#include "TempHome.h"
+#include "TextFiles.h"
+#include "Wexllib.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEndWithinMs = 2000;
+// The reason the refusing database gives for a commit it does not take.
+const QString kRefusal = QStringLiteral("Speichern verweigert");
+const QString kDiskFull = QStringLiteral("No space left on device");
+const QString kSeasonFolder = QStringLiteral("OfflineImport/RWK2025262026");
+
+// A program folder: the database "Datenbank/LIGA.FDB" and the INI the program reads.
+class ProgramHome
+{
+public:
+    ProgramHome()
+    {
+        QDir(path()).mkpath(QStringLiteral("Datenbank"));
+        QFile::copy(EmptyDatabaseTemplate(), database());
+        QFile::setPermissions(database(), QFile::ReadOwner | QFile::WriteOwner);
+        CopyReportTemplates(path(QStringLiteral("FRReports")));
+        writeIni();
+    }
+
+    QString path(const QString &relative = QString()) const
+    {
+        return relative.isEmpty() ? m_home.path() : m_home.filePath(relative);
+    }
+    QString database() const { return path(QStringLiteral("Datenbank/LIGA.FDB")); }
+    ConnectionParams params(const QString &file = QString()) const
+    {
+        ConnectionParams p;
+        p.path = file.isEmpty() ? database() : file;
+        return p;
+    }
+    void writeIni(const QString &more = QString())
+    {
+        WriteBytes(path(QStringLiteral("Tornalbex.INI")),
+                   QStringLiteral("[Database]\r\nDataBaseServer=localhost\r\nDataBasePort=3050\r\nDataBaseProtocol=cpLocal\r\n"
+                                  "DataBasePath=%1/\r\n%2")
+                       .arg(path(QStringLiteral("Datenbank")), more)
+                       .toLocal8Bit());
+    }
+    QProcessEnvironment environment(const QString &job) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
+        env.insert(QStringLiteral("TORNALBEX_HOME"), path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TNX_DRIVE_LOGIN"), QStringLiteral("zuna"));
+        env.insert(QStringLiteral("TNX_DRIVE_JOB"), job);
+        return env;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_tmp;
+};
+
+QStringList Lines(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// What the driver reported, one entry per report ("Meldung: ...", "Protokoll: ..."): a message
+// of several lines is joined into one.
+QStringList Reports(const QString &out)
+{
+    static const QRegularExpression head(QStringLiteral("^(Anmeldung|Hauptfenster|Meldung|Protokoll|Status|Fenster|Läuft|Ende)\\b"));
+    QStringList reports;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (head.match(line).hasMatch() || reports.isEmpty())
+            reports << line;
+        else
+            reports.last() += QLatin1Char(' ') + line;
+    }
+    return reports;
+}
+
+bool Reported(const QString &out, const QString &head, const QString &text)
+{
+    for (const QString &report : Reports(out))
+        if (report.startsWith(head) && report.contains(text))
+            return true;
+    return false;
+}
+
+QStringList FilesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QVariant Value(const ConnectionParams &params, const QString &sql)
+{
+    Connection c;
+    c.open(params);
+    return Query(c, sql).scalar();
+}
+
+// From now on the database refuses to commit any transaction that wrote `table`.
+void RefuseCommitsThatWrite(const ConnectionParams &params, const QString &table)
+{
+    Connection c;
+    c.open(params);
+    c.execute(QStringLiteral("CREATE EXCEPTION E_REFUSED '%1'").arg(kRefusal));
+    c.execute(QStringLiteral("CREATE TRIGGER T_WRITTEN FOR %1 AFTER INSERT OR UPDATE AS BEGIN "
+                             "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE', 1); END")
+                  .arg(table));
+    c.execute(QStringLiteral("CREATE TRIGGER T_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                             "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE') IS NOT NULL) THEN EXCEPTION E_REFUSED; END"));
+}
+
+// ---------------------------------------------------------------- fixtures of the jobs
+
+// The association's files with 23,000 passes of 100 clubs, as the dBase import reads them.
+void WriteLargeDBaseFiles(const QString &folder)
+{
+    DBaseFiles f;
+    f.disziplinen = {{"1.10", "LG", "Luftgewehr"}};
+    f.gaue = {{"7", "Nordgau", "1"}};
+    for (int v = 0; v < 100; ++v)
+        f.vereine.append({QByteArray::number(7001 + v), "SV " + QByteArray::number(v), "7", "V" + QByteArray::number(v)});
+    for (int p = 0; p < 23000; ++p)
+        f.paesse.append({QByteArray::number(700001 + p), QByteArray::number(p % 97), QByteArray::number(7001 + p % 100),
+                         "Muster" + QByteArray::number(p), "Max", "19900312", p % 2 ? "M" : "W"});
+    f.write(folder);
+}
+
+// The large district season, active, with its indexes as the program keeps them and every
+// optional check switched on.
+void LoadLargeDistrict(const ProgramHome &home)
+{
+    Connection c;
+    c.open(home.params());
+    LoadLargeSeason(c);
+    EnsureSchemaIndexes(c);
+    c.execute(QStringLiteral("UPDATE EINSTELLUNGEN SET CHECKINNERHALBLIGA = 'J', CHECKSTARTTIEFER_V2 = 'J', CHECKFESTLIGAQUER = 'J'"));
+}
+
+// A season "RWK 2025/26" (sport year 2026, active) with two clubs of four passes each and
+// `matches` matches between their teams; the matches' keys.
+QList<int> LoadSmallSeason(const ProgramHome &home, int matches)
+{
+    Connection c;
+    c.open(home.params());
+    c.startTransaction();
+    LeagueData data(c);
+    const int saison = data.saison(QStringLiteral("RWK 2025/26"), 2026);
+    data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
+    const int gruppe = data.gruppe(data.liga(saison, QStringLiteral("Kreisliga"), 1), QStringLiteral("Gruppe A"), 1);
+    const int nord = data.verein(7001, QStringLiteral("SV Nord"));
+    const int sued = data.verein(7002, QStringLiteral("SV Süd"));
+    const int nord1 = data.mannschaft(gruppe, nord, 1, 1);
+    const int sued1 = data.mannschaft(gruppe, sued, 1, 2);
+    for (int passNr : {70001, 70002, 70003, 70004})
+        data.pass(passNr, nord);
+    for (int passNr : {70011, 70012, 70013, 70014})
+        data.pass(passNr, sued);
+    QList<int> keys;
+    for (int i = 0; i < matches; ++i)
+        keys << data.wettkampf(gruppe, 1 + i % 14, QDate(2025, 10, 3).addDays(i % 14 * 7), nord1, sued1);
+    c.commit();
+    return keys;
+}
+
+// One result-report file per match, sent by the home club.
+QStringList WriteReportFiles(const QString &folder, const QList<int> &matches)
+{
+    QDir().mkpath(folder);
+    QStringList names;
+    for (int wettkampf : matches) {
+        const QStringList lines = {
+            QStringLiteral("RWK;7001;Hans Müller;1;03.10.2025 19:30;%1;;;N;N;1;").arg(wettkampf),
+            QStringLiteral("H;70001;Huber, Anna;385.5;N;J;J"), QStringLiteral("H;70002;Maier, Tom;380;N;J;J"),
+            QStringLiteral("H;70003;Bauer, Eva;377;N;J;J"), QStringLiteral("H;70004;Lang, Ute;371;N;J;J"),
+            QStringLiteral("G;70011;Schulz, Eva;379,5;N;J;J"), QStringLiteral("G;70012;Wolf, Udo;370;N;J;J"),
+            QStringLiteral("G;70013;Roth, Jan;368;N;J;J"), QStringLiteral("G;70014;Stein, Ida;366;N;J;J"),
+        };
+        const QString name = QStringLiteral("Meldung%1.mld").arg(wettkampf);
+        WriteBytes(folder + QLatin1Char('/') + name, ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        names << name;
+    }
+    names.sort();
+    return names;
+}
+
+QString CompanionTemplate(const ProgramHome &home)
+{
+    return home.path(QStringLiteral("Vandrello/Quelle/OFFLINEMELDER.FDB"));
+}
+
+void WriteCompanionTemplate(const ProgramHome &home)
+{
+    QDir().mkpath(QFileInfo(CompanionTemplate(home)).path());
+    CreateCompanionTemplate(home.params(CompanionTemplate(home)));
+}
+
+// ---------------------------------------------------------------- a signal during a long job
+
+struct SignalCase {
+    const char *name;
+    const char *job;
+    int signal;
+    const char *jobName; // as the line on standard error names it
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramJobSignal : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+TEST_P(ProgramJobSignal, EndsWithinTwoSecondsWithOneLineAboutTheJob)
+{
+    const SignalCase &c = GetParam();
+    ProgramHome home;
+    const QString job = QString::fromLatin1(c.job);
+    if (job == QLatin1String("dbase")) {
+        WriteLargeDBaseFiles(home.path(QStringLiteral("dbase")));
+        home.writeIni(QStringLiteral("[Datenimport]\r\nDBase=%1/\r\n").arg(home.path(QStringLiteral("dbase"))));
+    } else {
+        LoadLargeDistrict(home);
+        if (job == QLatin1String("export"))
+            WriteCompanionTemplate(home);
+    }
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    env.insert(QStringLiteral("TNX_DRIVE_SIGNAL"), QString::number(c.signal));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    auto killLeftOver = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    // The driver signals the program as it reports the job under way: the time from reading
+    // that report on is the longest the end can have taken.
+    QByteArray out;
+    QDeadlineTimer deadline(180000);
+    while (!out.contains("Läuft: ") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(20);
+        out += program.readAllStandardOutput();
+    }
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ASSERT_TRUE(out.contains("Läuft: " + QByteArray(c.job))) << out.toStdString() << program.readAllStandardError().toStdString();
+    const bool ended = program.waitForFinished(kEndWithinMs + 8000);
+    const qint64 took = sinceTheSignal.elapsed();
+    const QByteArray errors = program.readAllStandardError();
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
+    EXPECT_LT(took, kEndWithinMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    // One line about the job and nothing else, apart from the offscreen platform's notes on the
+    // windows' size hints.
+    QStringList lines = Lines(errors);
+    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(c.jobName))})
+        << errors.toStdString();
+
+    // Whole afterwards: the broken-off import is not half there, the broken-off export left no
+    // companion database and no mark; the database opens at once.
+    if (job == QLatin1String("dbase")) {
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM PASS")).toInt(), 0);
+    } else if (job == QLatin1String("export")) {
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 0);
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Vandrello/Ziel"))), QStringList());
+    } else {
+        EXPECT_GT(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER")).toInt(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, ProgramJobSignal,
+    ::testing::Values(SignalCase{"DBaseImportSigterm", "dbase", SIGTERM, "Importieren der DBase-Dateien"},
+                      SignalCase{"CheckRunSighup", "pruefung", SIGHUP, "Prüfung der Ergebnismeldungen"},
+                      SignalCase{"CompanionExportSigint", "export", SIGINT, "Export OfflineMelder"}),
+    [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a failed commit
+
+enum class Failure { CommitRefused, DiskFull };
+
+struct FailureCase {
+    const char *name;
+    const char *job;
+    Failure failure;
+    // The table whose writes the database refuses to commit, and in which database file.
+    const char *refusedTable;
+    bool inCompanionTemplate;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramJobFailedCommit : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+// Runs the program in a mount namespace of its own, in which `folder` is a small file system
+// with `room` bytes left once its former content is back in it; afterwards the folder's content
+// is in `saved`. Empty when the system lets no mount namespace be made.
+QStringList DiskFullCommand(const QString &folder, const QString &saved, qint64 room)
+{
+    const QString script = QStringLiteral(
+        "set -e\n"
+        "dir=$1; saved=$2; room=$3; shift 3\n"
+        "mkdir -p \"$saved\"; cp -a \"$dir\"/. \"$saved\"/\n"
+        "mount -t tmpfs -o size=256m tmpfs \"$dir\"\n"
+        "cp -a \"$saved\"/. \"$dir\"/\n"
+        "avail=$(df -B1 --output=avail \"$dir\" | tail -1)\n"
+        "fallocate -l $((avail - room)) \"$dir/.voll\"\n"
+        "set +e\n"
+        "LD_PRELOAD=\"$TNX_PRELOAD\" \"$@\"; rc=$?\n"
+        "rm -f \"$dir/.voll\"; rm -rf \"$saved\"; mkdir -p \"$saved\"; cp -a \"$dir\"/. \"$saved\"/\n"
+        "exit $rc\n");
+    QStringList unshare = {QStringLiteral("unshare")};
+    if (::geteuid() != 0)
+        unshare << QStringLiteral("--map-root-user");
+    unshare << QStringLiteral("--mount");
+    QProcess probe;
+    probe.start(unshare.first(), unshare.mid(1) + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return unshare + QStringList{QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("bash"), folder, saved,
+                                 QString::number(room), QStringLiteral(TORNALBEX_EXE)};
+}
+
+TEST_P(ProgramJobFailedCommit, LeavesEveryFileWhereItWasAndShowsTheReason)
+{
+    const FailureCase &c = GetParam();
+    const QString job = QString::fromLatin1(c.job);
+    const bool pool = job == QLatin1String("pool");
+    ProgramHome home;
+    // Enough work that a full disk is reached on the way.
+    const int matches = c.failure == Failure::DiskFull ? (pool ? 1500 : 600) : 3;
+    const QList<int> keys = LoadSmallSeason(home, matches);
+    QStringList reports;
+    if (pool)
+        reports = WriteReportFiles(home.path(kSeasonFolder), keys);
+    else
+        WriteCompanionTemplate(home);
+    if (c.failure == Failure::CommitRefused)
+        RefuseCommitsThatWrite(home.params(c.inCompanionTemplate ? CompanionTemplate(home) : QString()),
+                               QString::fromLatin1(c.refusedTable));
+
+    // The database folder or the companion's target folder on the full file system.
+    const QString folder = pool ? home.path(QStringLiteral("Datenbank")) : home.path(QStringLiteral("Vandrello/Ziel"));
+    QDir().mkpath(folder);
+    const QString saved = home.path(QStringLiteral("Gesichert"));
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
+    if (c.failure == Failure::DiskFull) {
+        // The pool's database keeps a few pages of room; the companion's folder just the
+        // template's copy.
+        const qint64 room = pool ? 8 * 8192 : QFileInfo(CompanionTemplate(home)).size() + 8192;
+        const QStringList command = DiskFullCommand(folder, saved, room);
+        if (command.isEmpty())
+            GTEST_SKIP() << "no mount namespace for a small file system (unshare --mount)";
+        env.insert(QStringLiteral("TNX_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+        program.setProcessEnvironment(env);
+        program.start(command.first(), command.mid(1));
+    } else {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TORNALBEX_EXE), {});
+    }
+    ASSERT_TRUE(program.waitForStarted(5000));
+    auto killLeftOver = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+    ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+
+    const QString reason = c.failure == Failure::CommitRefused ? kRefusal : kDiskFull;
+    const QString database = c.failure == Failure::DiskFull && pool ? saved + QStringLiteral("/LIGA.FDB") : home.database();
+    // The user reads the database's reason in the error message.
+    EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), reason)) << out.toStdString();
+    if (pool) {
+        // Every file stays in the import folder, none went to the archive, the pool is empty.
+        EXPECT_EQ(FilesBelow(home.path(kSeasonFolder)), reports);
+        EXPECT_EQ(Value(home.params(database), QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).toInt(), 0);
+        // The protocol says that nothing was stored and why.
+        EXPECT_TRUE(Reported(out, QStringLiteral("Protokoll: "),
+                             QStringLiteral("nicht gespeichert, alle Dateien bleiben im Importordner: ")))
+            << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Protokoll: "), reason)) << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Protokoll: "), QStringLiteral("Insgesammt wurden 0 meldungen in den Pool Importiert.")))
+            << out.toStdString();
+    } else {
+        // No companion database is left, the season is not marked, nothing went to the server.
+        const QString target = c.failure == Failure::DiskFull ? saved : folder;
+        EXPECT_EQ(FilesBelow(target), QStringList());
+        EXPECT_EQ(Value(home.params(database), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 0);
+        EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("NICHT auf den Web-Server")))
+            << "an upload was tried\n" << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Status: Datenbank nicht erzeugt, nichts übertragen"), QString()))
+            << out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, ProgramJobFailedCommit,
+    ::testing::Values(FailureCase{"PoolImportCommitRefused", "pool", Failure::CommitRefused, "IMPORTMLDHEADER", false},
+                      FailureCase{"PoolImportDiskFull", "pool", Failure::DiskFull, "", false},
+                      FailureCase{"CompanionFillCommitRefused", "export", Failure::CommitRefused, "WETTKAEMPFE", true},
+                      FailureCase{"SeasonMarkCommitRefused", "export", Failure::CommitRefused, "SAISONEN", false},
+                      FailureCase{"CompanionExportDiskFull", "export", Failure::DiskFull, "", false}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+} // namespace
