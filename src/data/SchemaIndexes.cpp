@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 const QString kIndexScript = QStringLiteral(":/sql/schema/025_indexes.sql");
