@@ -173,7 +173,11 @@ QList<SchemaProcedure> SchemaProcedures()
         QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (const ScriptStatement &statement : SplitScript(QString::fromUtf8(file.readAll()))) {
+        const QString script = QString::fromUtf8(file.readAll());
+        // Most files hold none; splitting them is most of the work.
+        if (!script.contains(QLatin1String("PROCEDURE"), Qt::CaseInsensitive))
+            continue;
+        for (const ScriptStatement &statement : SplitScript(script)) {
             const QRegularExpressionMatch head = create.match(statement.text);
             const QRegularExpressionMatch body = head.hasMatch() ? as.match(statement.text, head.capturedEnd()) : QRegularExpressionMatch();
             if (!body.hasMatch())

@@ -273,7 +273,8 @@ QList<ScriptStatement> SplitScript(const QString &script)
             const int end = c == QLatin1Char('-') ? script.indexOf(QLatin1Char('\n'), i)
                                                   : script.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + (c == QLatin1Char('-') ? 1 : 2);
-        } else if (QStringView(script).mid(i, terminator.size()).compare(terminator, Qt::CaseInsensitive) == 0) {
+        } else if ((c == terminator.front() || (c.isLetter() && c.toCaseFolded() == terminator.front().toCaseFolded()))
+                   && QStringView(script).mid(i, terminator.size()).compare(terminator, Qt::CaseInsensitive) == 0) {
             // "SET TERM" changes the terminator; the one that ended this statement is skipped.
             const int length = int(terminator.size());
             finish(start, i);
