@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "FTPTransfer.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "NetError.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
@@ -148,6 +149,13 @@ QWidget *TfrNachrichten::buildMessagePages()
     resetGrid(sgLocal);
     resetGrid(sgServer);
 
+    // Each page's "Löschen" acts on that page's list; the server's keys as the main window's login.
+    SetActionKey(acDeleteLocalFile, RecordKeySequence(RecordKey::Loeschen), {tsLocal});
+    SetActionKey(acDeleteFile, RecordKeySequence(RecordKey::Loeschen), {tsServer});
+    SetActionKey(acLogin, QKeySequence(Qt::Key_F9));
+    SetActionKey(acDownloadFile, QKeySequence(Qt::CTRL | Qt::Key_Return), {tsServer});
+    SetActionKey(acLogout, QKeySequence(Qt::CTRL | Qt::Key_F9));
+
     GuardedConnect(acDeleteLocalFile, &QAction::triggered, this, [this] { acDeleteLocalFileExecute(); });
     GuardedConnect(acLogin, &QAction::triggered, this, [this] { acLoginExecute(); });
     GuardedConnect(acDownloadFile, &QAction::triggered, this, [this] { acDownloadFileExecute(); });
@@ -188,6 +196,13 @@ QWidget *TfrNachrichten::buildEditorTools()
     auto *centre = MakeAction(this, "acZentriert", QStringLiteral("Zentriert"), QStringLiteral("Zentriert"));
     auto *right = MakeAction(this, "acRechts", QStringLiteral("Rechts"), QStringLiteral("Rechtsbündig"));
     tools->addActions({left, centre, right});
+    // A word processor's keys, while the focus is on the message's page.
+    SetActionKey(bold, QKeySequence::Bold, {tsNachricht});
+    SetActionKey(italic, QKeySequence::Italic, {tsNachricht});
+    SetActionKey(underline, QKeySequence::Underline, {tsNachricht});
+    SetActionKey(left, QKeySequence(Qt::CTRL | Qt::Key_L), {tsNachricht});
+    SetActionKey(centre, QKeySequence(Qt::CTRL | Qt::Key_E), {tsNachricht});
+    SetActionKey(right, QKeySequence(Qt::CTRL | Qt::Key_R), {tsNachricht});
 
     GuardedConnect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
         reNachricht->setFontFamily(font.family());
@@ -269,6 +284,15 @@ QWidget *TfrNachrichten::buildComposePages()
     pictureLayout->addWidget(tbBild);
     pictureLayout->addWidget(sbBild, 1);
     pcCompose->addTab(tsBildanhang, QStringLiteral("Bildanhang"));
+
+    // Sending from either page of the message; the picture's keys on its page.
+    SetActionKey(acVereinSuchen, QKeySequence(Qt::CTRL | Qt::Key_F), {pcCompose});
+    SetActionKey(acSenden, QKeySequence(Qt::CTRL | Qt::Key_Return), {pcCompose});
+    SetActionKey(acBildEinfuegen, QKeySequence(Qt::CTRL | Qt::Key_V), {tsBildanhang});
+    SetActionKey(acBildLaden, QKeySequence(Qt::CTRL | Qt::Key_O), {tsBildanhang});
+    SetActionKey(acBildLoeschen, RecordKeySequence(RecordKey::Loeschen), {tsBildanhang});
+    SetActionKey(acBildAnpassen, QKeySequence(Qt::CTRL | Qt::Key_0), {tsBildanhang});
+    SetActionKey(acBildOriginal, QKeySequence(Qt::CTRL | Qt::Key_1), {tsBildanhang});
 
     GuardedConnect(acVereinSuchen, &QAction::triggered, this, [this] { acVereinSuchenExecute(); });
     GuardedConnect(acSenden, &QAction::triggered, this, [this] { acSendenExecute(); });
