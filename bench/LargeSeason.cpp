@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <array>
 #include <cstdint>
 
 namespace {
@@ -90,15 +89,19 @@ struct LeagueShape {
     double maxRinge;
     int mindestStarts;
 };
-const std::array<LeagueShape, 5> kLeagues = {{
+const QList<LeagueShape> kDistrictLeagues = {
     {"Bezirksliga", "BL", 1, 400, 3},
     {"Gauoberliga", "GOL", 2, 400, 3},
     {"Gauliga", "GL", 4, 400, 2},
     {"Kreisliga", "KL", 6, 400, 0},
     {"Kreisklasse", "KK", 6, 300, 4},
-}};
+};
+// A group of 8 and one of 10, one league of each kind of rings.
+const QList<LeagueShape> kTinyLeagues = {
+    {"Bezirksliga", "BL", 1, 400, 3},
+    {"Kreisklasse", "KK", 1, 300, 4},
+};
 
-constexpr int kClubs = 120;
 constexpr int kPassesPerClub = 25;
 constexpr int kTeamPool = 10;
 
@@ -128,8 +131,11 @@ QList<std::pair<int, int>> Pairings(int teams, int round)
 
 } // namespace
 
-LargeSeason LoadLargeSeason(Connection &connection)
+LargeSeason LoadLargeSeason(Connection &connection, LargeSeasonSize size)
 {
+    const bool tiny = size == LargeSeasonSize::Tiny;
+    const QList<LeagueShape> &leagues = tiny ? kTinyLeagues : kDistrictLeagues;
+    const int clubs = tiny ? 12 : 120;
     LargeSeason result;
     connection.startTransaction();
     try {
@@ -177,7 +183,7 @@ LargeSeason LoadLargeSeason(Connection &connection)
         insGau({gau});
 
         QList<int> vereine;
-        for (int c = 0; c < kClubs; ++c) {
+        for (int c = 0; c < clubs; ++c) {
             const int id = vereinKeys.next();
             const QString name = QStringLiteral("Schützengesellschaft %1").arg(c + 1, 3, 10, QLatin1Char('0'));
             const QString kurz = QStringLiteral("SG %1").arg(c + 1, 3, 10, QLatin1Char('0'));
@@ -190,7 +196,7 @@ LargeSeason LoadLargeSeason(Connection &connection)
         // Passes: 25 per club; a shooter's skill decides his rings.
         QList<int> passNr;
         QList<int> skill;
-        for (int c = 0; c < kClubs; ++c) {
+        for (int c = 0; c < clubs; ++c) {
             for (int i = 0; i < kPassesPerClub; ++i) {
                 const int n = c * kPassesPerClub + i;
                 const int id = passKeys.next();
@@ -222,14 +228,14 @@ LargeSeason LoadLargeSeason(Connection &connection)
 
             int teamOfSeason = 0;
             int groupOfSeason = 0;
-            QList<int> teamsOfClub(kClubs, 0);
-            for (int l = 0; l < int(kLeagues.size()); ++l) {
-                const LeagueShape &shape = kLeagues[l];
+            QList<int> teamsOfClub(clubs, 0);
+            for (int l = 0; l < int(leagues.size()); ++l) {
+                const LeagueShape &shape = leagues[l];
                 const int liga = ligaKeys.next();
                 insLiga({liga, saison, QString::fromLatin1(shape.name), QString::fromLatin1(shape.kurz), l + 1, shape.groups,
                          shape.maxRinge, shape.mindestStarts});
                 for (int gi = 0; gi < shape.groups; ++gi, ++groupOfSeason) {
-                    const bool large = l + 1 == int(kLeagues.size()) && gi + 1 == shape.groups;
+                    const bool large = l + 1 == int(leagues.size()) && gi + 1 == shape.groups;
                     const int size = large ? 10 : 8;
                     const int gruppe = gruppeKeys.next();
                     insGruppe({gruppe, liga, QStringLiteral("Gruppe %1").arg(gi + 1), QStringLiteral("Gr%1").arg(gi + 1),
@@ -248,7 +254,7 @@ LargeSeason LoadLargeSeason(Connection &connection)
                         const int id = mannschaftKeys.next();
                         // Two groups a season carry the bye club in their last slot.
                         const bool bye = slot == size - 1 && (groupOfSeason == 5 || groupOfSeason == 12);
-                        const int club = bye ? -1 : (teamOfSeason + 17 * s) % kClubs;
+                        const int club = bye ? -1 : (teamOfSeason + 17 * s) % clubs;
                         const int nr = bye ? 1 : ++teamsOfClub[club];
                         insMannschaft({id, gruppe, bye ? frei : vereine[club], nr, slot + 1});
                         teams.append({id, club, (nr - 1) * 8 + 5 * s});
@@ -351,12 +357,12 @@ LargeSeason LoadLargeSeason(Connection &connection)
     return result;
 }
 
-LargeSeason CreateLargeSeasonDatabase(const ConnectionParams &params)
+LargeSeason CreateLargeSeasonDatabase(const ConnectionParams &params, LargeSeasonSize size)
 {
     CreateEmptyDatabase(params);
     Connection connection;
     connection.open(params);
-    const LargeSeason season = LoadLargeSeason(connection);
+    const LargeSeason season = LoadLargeSeason(connection, size);
     // As the program does when it opens the database.
     EnsureSchemaIndexes(connection);
     RefreshIndexStatistics(connection);

@@ -34,10 +34,14 @@ struct LargeSeason {
     int shooterRows = 0;
 };
 
+// The district above, or a tiny one of the same kind for smoke runs of the benchmarks: 12
+// clubs, two leagues of one group each (8 and 10 teams), about 290 matches a season.
+enum class LargeSeasonSize { District, Tiny };
+
 // Loads the season into an empty database at the structure in force (one transaction) and
 // makes it the active season. The generators are moved past the keys used.
-LargeSeason LoadLargeSeason(Connection &connection);
+LargeSeason LoadLargeSeason(Connection &connection, LargeSeasonSize size = LargeSeasonSize::District);
 
 // Creates a new database with the schema in force and loads the season into it; its indexes
-// are then brought up to date the way the program does when it opens a database.
-LargeSeason CreateLargeSeasonDatabase(const ConnectionParams &params);
+// are then brought up to date the way the program does after a job that writes many rows.
+LargeSeason CreateLargeSeasonDatabase(const ConnectionParams &params, LargeSeasonSize size = LargeSeasonSize::District);

@@ -1,15 +1,17 @@
 // Result-table, average and ranking procedures on the large season: each procedure's time
 // next to the time of a plain query that computes the same rows (its floor), as a ratio.
 //
-//   bench_rankings [--keep FILE | --db FILE] [--only NAME,NAME] [--dump FOLDER]
+//   bench_rankings [--keep FILE | --db FILE] [--only NAME,NAME] [--dump FOLDER] [--tiny]
 //
 // --keep writes the generated database to FILE and keeps it; --db measures on such a file
 // instead of generating; --dump writes each procedure's rows (sorted, one line each) to
-// FOLDER/NAME.txt, so that the output of two versions of the procedures can be compared.
+// FOLDER/NAME.txt, so that the output of two versions of the procedures can be compared;
+// --tiny generates the tiny season.
 #include "LargeSeason.h"
 
 #include "Connection.h"
 #include "Query.h"
+#include "TinyRun.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -521,6 +523,7 @@ ORDER BY H.WETTKAMPFTAG, W.DURCHGANGNR, E.ERGEBNISMELDUNG_ID)"),
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     QCoreApplication app(argc, argv);
     QString keep, existing, dump;
     QStringList only;
@@ -546,7 +549,7 @@ int main(int argc, char **argv)
             QFile::remove(params.path);
             QElapsedTimer timer;
             timer.start();
-            const LargeSeason season = CreateLargeSeasonDatabase(params);
+            const LargeSeason season = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District);
             std::printf("large season: %d passes, %d teams, %d matches, %d reports, %d shooter rows, built in %.1f s\n",
                         season.passes, season.teams, season.matches, season.reports, season.shooterRows,
                         double(timer.elapsed()) / 1000.0);
@@ -573,7 +576,7 @@ int main(int argc, char **argv)
             double bestFloor = TimeMs([&] { Run(floor, c.params, nullptr); });
             int floorRows = 0;
             double spent = best + bestFloor;
-            for (int rep = 0; rep < 30 && spent < 3000; ++rep) {
+            for (int rep = 0; rep < (tiny ? 1 : 30) && spent < 3000; ++rep) {
                 const double t = TimeMs([&] { Run(call, c.params, nullptr); });
                 const double f = TimeMs([&] { floorRows = Run(floor, c.params, nullptr); });
                 best = std::min(best, t);

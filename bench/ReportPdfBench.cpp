@@ -1,9 +1,12 @@
 // Speed goal: a 50-page table report laid out and written as PDF in well under a second.
 // Floor, beside it: the same rows drawn as lines of text straight onto the pages of a PDF.
+//
+//   bench_report_pdf [--tiny] [benchmark options]
 #include "RatioReporter.h"
 #include "Report.h"
 #include "ReportExport.h"
 #include "ReportTemplateReader.h"
+#include "TinyRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +25,8 @@
 
 namespace {
 
-constexpr int kRows = 2700; // about 50 A4 pages of 5 mm rows
+// About 50 A4 pages of 5 mm rows; one page in a tiny run.
+int g_rows = 2700;
 
 const char *kTableTemplate = R"(<report title="Pässe" font="Arial" size="9">
   <page name="Page1" paper="A4" margins="15 10 10 10">
@@ -54,7 +58,7 @@ MemoryDataset &Passes()
 {
     static MemoryDataset passes({"PASSNR", "NAMEN", "VORNAME", "VEREIN", "DURCHSCHNITT", "GEBURTSDATUM"});
     if (passes.rowCount() == 0)
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < g_rows; ++i)
             passes.addRow({20800000 + i, QString("Müller-Lüdenscheidt %1").arg(i), "Hans-Jürgen",
                            QString("Schützenverein %1").arg(i / 45), 280.0 + (i % 97) / 7.0, QDate(1950 + i % 60, 1 + i % 12, 1 + i % 28)});
     passes.first();
@@ -128,6 +132,8 @@ BENCHMARK(BM_FloorTextLinesToPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (TinyRun(argc, argv))
+        g_rows = 50;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

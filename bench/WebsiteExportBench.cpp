@@ -2,13 +2,15 @@
 // its rows, and of the whole script. Floor, beside it: the rows of the nine procedures read,
 // nothing written.
 //
-//   bench_website_export [--db FILE]
+//   bench_website_export [--db FILE] [--tiny]
 //
-// --db measures on a database kept by bench_rankings --keep instead of generating one.
+// --db measures on a database kept by bench_rankings --keep instead of generating one; --tiny
+// generates the tiny season.
 #include "LargeSeason.h"
 
 #include "Connection.h"
 #include "Query.h"
+#include "TinyRun.h"
 #include "WebsiteExport.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir dir;
@@ -32,7 +35,7 @@ int main(int argc, char **argv)
     } else {
         params.path = dir.filePath(QStringLiteral("large.fdb"));
         std::printf("generating the large season ...\n");
-        saisonId = CreateLargeSeasonDatabase(params).saisonId;
+        saisonId = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District).saisonId;
     }
     Connection connection;
     connection.open(params);

@@ -5,12 +5,15 @@
 // reports, leagues and groups, which is what the checks look at.
 // Goal: well under 50 ms a row. Measured on the shared 8-core build machine under heavy load:
 // mean 8 ms, median 8 ms, 95th percentile 15-17 ms a row (each check on its own 0.1-1.4 ms).
+//
+//   bench_check_row [--tiny]
 #include "Check.h"
 #include "Connection.h"
 #include "PreparedInsert.h"
 #include "EmptyDatabase.h"
 #include "Query.h"
 #include "SchemaIndexes.h"
+#include "TinyRun.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -30,6 +33,7 @@ namespace {
 constexpr int kTeamsPerGroup = 8;
 constexpr int kShootersPerSide = 7;
 const int kGroupsPerLeague[] = {2, 4, 8, 12, 12};
+const int kTinyGroupsPerLeague[] = {1, 1, 0, 0, 0};
 
 struct Row {
     int id, header, passId, passNr, verein, mannschaft, liga, gruppe, durchgang;
@@ -43,8 +47,9 @@ struct Season {
     std::vector<Row> rows;
 };
 
-Season Generate(Connection &db)
+Season Generate(Connection &db, bool tiny)
 {
+    const int *groupsPerLeague = tiny ? kTinyGroupsPerLeague : kGroupsPerLeague;
     Season s;
     QRandomGenerator random(4711);
     db.startTransaction();
@@ -82,7 +87,7 @@ Season Generate(Connection &db)
     };
     for (int l = 0; l < 5; ++l) {
         liga({++ligaId, QStringLiteral("Liga %1").arg(l + 1), QStringLiteral("L%1").arg(l + 1), l + 1});
-        for (int g = 0; g < kGroupsPerLeague[l]; ++g) {
+        for (int g = 0; g < groupsPerLeague[l]; ++g) {
             gruppe({++gruppeId, ligaId, QStringLiteral("Gruppe %1").arg(g + 1), QStringLiteral("G%1").arg(g + 1), g + 1});
             std::vector<Team> teams;
             for (int t = 0; t < kTeamsPerGroup; ++t) {
@@ -142,6 +147,7 @@ double Percentile(std::vector<double> values, double p)
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     ConnectionParams params;
@@ -151,8 +157,9 @@ int main(int argc, char **argv)
     db.open(params);
     QElapsedTimer generation;
     generation.start();
-    const Season season = Generate(db);
-    // As the program does when it opens a database: the indexes' figures of the filled tables.
+    const Season season = Generate(db, tiny);
+    // As the program does after a job that writes many rows: the indexes' figures of the filled
+    // tables.
     RefreshIndexStatistics(db);
     std::printf("generated in %.1f s\n", double(generation.elapsed()) / 1000.0);
 
@@ -166,7 +173,7 @@ int main(int argc, char **argv)
     for (const char *v2 : {"N", "J"}) {
         env.checkStartTieferV2 = QString::fromLatin1(v2);
         std::vector<double> ms;
-        const int samples = 400;
+        const int samples = tiny ? 20 : 400;
         const size_t step = season.rows.size() / samples;
         for (int i = 0; i < samples; ++i) {
             const Row &r = season.rows[size_t(i) * step];
@@ -195,7 +202,7 @@ int main(int argc, char **argv)
                     v2, sum / double(ms.size()), Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 1.0), samples);
     }
     {
-        const int samples = 400;
+        const int samples = tiny ? 20 : 400;
         const size_t step = season.rows.size() / samples;
         Query starts(db, QStringLiteral("SELECT E.ERGEBNISMELDUNG_ID, E.ST, E.MW, E.AK, E.RINGE, L.REIHENFOLGE, G.REIHENFOLGE, "
                                         "H.WETTKAMPFTAG FROM ERGEBNISMELDUNG E "
@@ -247,7 +254,7 @@ int main(int argc, char **argv)
         {"GetLigaGruppenName", [&](const Row &r) { check.GetLigaGruppenName(r.gruppe); }},
     };
     for (const Part &part : parts) {
-        const int samples = 100;
+        const int samples = tiny ? 5 : 100;
         const size_t step = season.rows.size() / samples;
         // In one transaction, as a check run reads them.
         db.startTransaction();

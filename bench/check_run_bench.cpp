@@ -12,15 +12,17 @@
 // printed and makes the exit status 1. `--write-reference FILE` writes the file anew from what
 // the runs give.
 //
-//   bench_check_run [--write-reference FILE] [--db FILE]
+//   bench_check_run [--write-reference FILE] [--db FILE] [--tiny]
 //
 // --db starts from a copy of a database that bench_rankings --keep wrote, instead of
-// generating the season (for profilers, which would take long over the generation).
+// generating the season (for profilers, which would take long over the generation); --tiny
+// runs on the tiny season and compares with no reference.
 #include "Check.h"
 #include "Connection.h"
 #include "LargeSeason.h"
 #include "Pruefungslauf.h"
 #include "Query.h"
+#include "TinyRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -172,6 +174,7 @@ bool Compare(const RunResult &run, const QStringList &expected)
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype write = args.indexOf(QStringLiteral("--write-reference"));
@@ -188,7 +191,7 @@ int main(int argc, char **argv)
         }
         QFile::setPermissions(params.path, QFile::ReadOwner | QFile::WriteOwner);
     } else {
-        season = CreateLargeSeasonDatabase(params);
+        season = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District);
         std::printf("season: %d teams, %d reports, %d shooter rows (both seasons)\n", season.teams, season.reports,
                     season.shooterRows);
     }
@@ -242,6 +245,9 @@ int main(int argc, char **argv)
         std::printf("reference written: %s\n", qPrintable(referencePath));
         return 0;
     }
+    // The reference holds the messages of the large season.
+    if (tiny)
+        return 0;
     const QList<QStringList> reference = ReadReference(referencePath);
     if (reference.size() != runs.size()) {
         std::printf("reference %s: %lld runs, expected %lld\n", qPrintable(referencePath), qlonglong(reference.size()),

@@ -6,11 +6,14 @@
 // recomputation, re-read of header and match line) 3 ms; with the commit, whose flush to disk
 // takes 40 ms of it on the loaded machine, mean 45 ms, median 52 ms, 95th percentile 84 ms.
 // Floor, beside it: the insert of a row and its commit alone.
+//
+//   bench_ergebnis_row [--tiny]
 #include "Check.h"
 #include "Connection.h"
 #include "ErgebnisMeldungRules.h"
 #include "LargeSeason.h"
 #include "Query.h"
+#include "TinyRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,11 +26,12 @@
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     ConnectionParams params;
     params.path = dir.filePath(QStringLiteral("large.fdb"));
-    const LargeSeason season = CreateLargeSeasonDatabase(params);
+    const LargeSeason season = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District);
     Connection db;
     db.open(params);
 
@@ -38,13 +42,14 @@ int main(int argc, char **argv)
     env.disziplinId = dz.scalar().toInt();
     TdmCheck check(db, env);
 
-    // Reports of the active season with their header values, as the window holds them.
+    // Reports of the active season with their header values, as the window holds them. Only
+    // those whose home club has passes: the bye club "Frei" has none to post a row with.
     Query reports(db, QStringLiteral(
         "SELECT E.ERGEBNISHEADER_ID, E.WETTKAMPF_ID, E.LIGEN_ID, E.LIGAGRUPPE_ID, E.HEIM_MANNSCHAFT_ID, "
         "E.GAST_MANNSCHAFT_ID, MH.VEREIN_ID, W.DURCHGANGNR, LI.MAXRINGE, LI.MAXST, LI.MINST "
         "FROM ERGEBNISMELDUNGHEADER E JOIN WETTKAMPF W ON W.WETTKAMPF_ID = E.WETTKAMPF_ID "
         "JOIN LIGEN LI ON LI.LIGEN_ID = E.LIGEN_ID JOIN MANNSCHAFTEN MH ON MH.MANNSCHAFT_ID = E.HEIM_MANNSCHAFT_ID "
-        "WHERE E.SAISON_ID = :S"));
+        "WHERE E.SAISON_ID = :S AND EXISTS (SELECT 1 FROM PASS P WHERE P.VEREIN_ID = MH.VEREIN_ID)"));
     reports.setParam(QStringLiteral("S"), season.saisonId);
     reports.open();
     struct Report { int id, wk, liga, gruppe, heim, gast, verein, round; double maxRinge; int maxSt, minSt; };
@@ -70,7 +75,7 @@ int main(int argc, char **argv)
     QRandomGenerator random(4711);
     std::vector<double> ms;
     double checksMs = 0, insertMs = 0, readMs = 0, commitMs = 0, lookupMs = 0;
-    const int runs = 300;
+    const int runs = tiny ? 10 : 300;
     for (int i = 0; i < runs; ++i) {
         const Report &r = all[size_t(random.bounded(int(all.size())))];
         clubPass.setParam(QStringLiteral("V"), r.verein);
@@ -82,6 +87,10 @@ int main(int argc, char **argv)
         look.start();
         const int passId = check.ExistPassNr(passNr);
         lookupMs += look.nsecsElapsed() / 1e6;
+        if (passId == 0) {
+            std::printf("pass %d of club %d not found\n", passNr, r.verein);
+            return 1;
+        }
         const auto teams = ErgebnisRules::RowPostValues(QStringLiteral("H"), QStringLiteral("N"), QStringLiteral("J"),
                                                         r.heim, r.gast);
         const double ringe = 300 + random.bounded(90);

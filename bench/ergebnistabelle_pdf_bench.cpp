@@ -7,12 +7,15 @@
 // 360 ms). The table reads in one transaction: a transaction per query had cost about 1 s.
 // Floor, beside it: the text of the finished PDF (read back with pdftotext) drawn line by line
 // onto as many pages of a PDF.
+//
+//   bench_ergebnistabelle_pdf [--tiny]
 #include "DM0.h"
 #include "ErgebnisMeldung.h"
 #include "FRPrint.h"
 #include "LargeSeason.h"
 #include "Query.h"
 #include "Readini.h"
+#include "TinyRun.h"
 #include "Wexllib.h"
 
 #include <QApplication>
@@ -32,6 +35,7 @@
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("TORNALBEX_HOME", home.path().toUtf8());
@@ -42,7 +46,7 @@ int main(int argc, char **argv)
 
     ConnectionParams params;
     params.path = home.filePath(QStringLiteral("large.fdb"));
-    const LargeSeason season = CreateLargeSeasonDatabase(params);
+    const LargeSeason season = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District);
     ReadWriteProgramIni(kIniRead);
     TdmH dm;
     dmH = &dm;
@@ -74,7 +78,7 @@ int main(int argc, char **argv)
     const QString pdf = ReportExportFile(PDFExportPath, base, QStringLiteral(".pdf"));
 
     std::vector<double> ms;
-    const int runs = 10;
+    const int runs = tiny ? 2 : 10;
     for (int i = 0; i < runs; ++i) {
         QFile::remove(pdf);
         QElapsedTimer t;

@@ -1,10 +1,13 @@
 // How long a list window's grid over 20,000 rows takes to show its first rows, and how many
 // rows it holds in memory then. Floor, beside it: the same query opened and as many of its
 // rows read as the grid holds.
+//
+//   bench_grid_open [--tiny]
 #include "Connection.h"
 #include "DbGrid.h"
 #include "EditableQuery.h"
 #include "Query.h"
+#include "TinyRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +17,8 @@
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
+    const int rows = tiny ? 500 : 20000;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -26,7 +31,7 @@ int main(int argc, char **argv)
                               " NAMEN VARCHAR(50), VORNAME VARCHAR(50), GEBURTSDATUM DATE)"));
     db.startTransaction();
     Query ins(db, QStringLiteral("INSERT INTO PASS VALUES (:ID, :ID, :N, :V, '1980-01-01')"));
-    for (int i = 1; i <= 20000; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         ins.setParam(QStringLiteral("ID"), i);
         ins.setParam(QStringLiteral("N"), QStringLiteral("Name%1").arg(i));
         ins.setParam(QStringLiteral("V"), QStringLiteral("Vorname%1").arg(i));
@@ -34,7 +39,7 @@ int main(int argc, char **argv)
     }
     db.commit();
 
-    const int runs = 20;
+    const int runs = tiny ? 2 : 20;
     qint64 totalNs = 0;
     int held = 0;
     for (int run = 0; run < runs; ++run) {
@@ -63,7 +68,7 @@ int main(int argc, char **argv)
         q.close();
         floorNs += timer.nsecsElapsed();
     }
-    std::printf("grid over 20000 rows: first rows shown in %.1f ms (mean of %d), %d rows held\n",
+    std::printf("grid over %d rows: first rows shown in %.1f ms (mean of %d), %d rows held\n", rows,
                 double(totalNs) / runs / 1e6, runs, held);
     std::printf("floor, the query's first %d rows read: %.1f ms (mean of %d)\n", held, double(floorNs) / runs / 1e6, runs);
     std::printf("ratio to floor: %.2f\n", double(totalNs) / double(floorNs));

@@ -1,7 +1,10 @@
 // Speed goal: a wrong password at the login, checked against 20 users' hashes, is answered in
 // well under half a second. Floor, beside it: one check of one such hash with the library.
+//
+//   bench_login [--tiny] [benchmark options]
 #include "DM0.h"
 #include "RatioReporter.h"
+#include "TinyRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +17,13 @@
 
 namespace {
 
-constexpr int kUsers = 20;
+// Two in a tiny run.
+int g_users = 20;
 
 QStringList CurrentHashes()
 {
     QStringList hashes;
-    for (int i = 0; i < kUsers; ++i)
+    for (int i = 0; i < g_users; ++i)
         hashes.append(HashPasswort(QStringLiteral("Kennwort%1").arg(i)));
     return hashes;
 }
@@ -36,7 +40,7 @@ void BM_RightPasswordOfTheLastUser(benchmark::State &state)
 {
     const QStringList hashes = CurrentHashes();
     for (auto _ : state)
-        benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("Kennwort%1").arg(kUsers - 1)));
+        benchmark::DoNotOptimize(MatchingPasswort(hashes, QStringLiteral("Kennwort%1").arg(g_users - 1)));
 }
 BENCHMARK(BM_RightPasswordOfTheLastUser)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -66,6 +70,8 @@ BENCHMARK(BM_OneCheckOfAnEarlierHash)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
+    if (TinyRun(argc, argv))
+        g_users = 2;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,13 +9,16 @@
 // it and must not grow with the pool. Each size gets a database of its own, and the floor and
 // the transfer each run on a fresh copy of it, alternately, the best of the repeats counting.
 //
-//   bench_mld_import [--files N,N,...] [--repeats N]
+//   bench_mld_import [--files N,N,...] [--repeats N] [--tiny]
+//
+// --tiny imports 20 files once.
 #include "Connection.h"
 #include "EmptyDatabase.h"
 #include "MldImport.h"
 #include "PoolTransfer.h"
 #include "Query.h"
 #include "TextFiles.h"
+#include "TinyRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -270,10 +273,11 @@ struct Copy {
 
 int main(int argc, char **argv)
 {
+    const bool tiny = TinyRun(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QList<int> sizes{250, 500, 1000};
-    int repeats = 3;
+    QList<int> sizes = tiny ? QList<int>{20} : QList<int>{250, 500, 1000};
+    int repeats = tiny ? 1 : 3;
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--files")); i > 0 && i + 1 < args.size()) {
         sizes.clear();

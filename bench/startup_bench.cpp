@@ -1,19 +1,33 @@
-// The program's start: from the start of the process to the first paint of the login dialog,
-// on a program folder with its INI file and one database. Floor: a bare Qt Widgets program
-// showing one window, started beside it the same way. Both run with the probe library
-// preloaded, which ends a process right after that first paint; the two alternate, and the
-// ratio is the median of the ratios of neighbouring runs.
+// What the official waits for at the program's start, on a program folder with its INI file and
+// one database, once with an empty database and once with the large district season:
 //
-//   bench_startup [--runs N]
+// (a) From the start of the process to the main window on the screen, the access code typed
+//     and Enter pressed at the login dialog's first paint. Floor: a bare Qt Widgets program's
+//     start to its window's first paint, plus the floor of (b).
+// (b) From Enter at the login to the main window on the screen. Floor: a fresh process that
+//     attaches the same database through the same client library and runs one query.
 //
-// The display is the one of the environment (QT_QPA_PLATFORM, DISPLAY); without one, the
-// offscreen platform. Under `xvfb-run -a` with QT_QPA_PLATFORM=xcb it is a real X server.
+// The program and the bare window run with the probe library preloaded (startup_probe.cpp),
+// which types the code and notes the moments. Program, bare window and floor alternate; each
+// ratio is the median of the ratios of one run of each, so that a machine whose speed drifts
+// still gives a fair figure. The same ratios of the processor time spent are printed beside
+// them: on a loaded machine the waits of the floor (loading the engine, its files) grow more
+// than the program's work, and the processor time shows what the program itself adds.
+//
+//   bench_startup [--runs N] [--tiny] [--program FILE]
+//
+// --tiny loads a small season in place of the large one (a smoke run); --program measures
+// another build of the program (one from before a change, say) in place of this one. The display is the one
+// of the environment (QT_QPA_PLATFORM, DISPLAY); without one, the offscreen platform. Under
+// `xvfb-run -a` with QT_QPA_PLATFORM=xcb it is a real X server.
 #include "Connection.h"
 #include "EmptyDatabase.h"
+#include "LargeSeason.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -23,19 +37,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
 
 namespace {
 
-constexpr int kPainted = 42;
-
-struct Sample {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
+constexpr int kShown = 42;
 
 double Now()
 {
@@ -44,37 +52,64 @@ double Now()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Starts the program with the probe and waits for its end; -1 when it ended otherwise.
-Sample Run(const QByteArray &program, const QList<QByteArray> &environment, const QString &scratch)
+// The moments a run noted (see startup_probe.cpp): the monotonic clock and the processor time
+// of the process at each, with the run's start.
+struct Run {
+    bool ok = false;
+    double start = 0;
+    QHash<QString, double> at;
+    QHash<QString, double> processorAt;
+    double since(const char *what) const { return at.value(QString::fromLatin1(what)) - start; }
+    double wall(const char *from, const char *to) const
+    {
+        return at.value(QString::fromLatin1(to)) - at.value(QString::fromLatin1(from));
+    }
+    double processor(const char *to) const { return processorAt.value(QString::fromLatin1(to)); }
+    double processor(const char *from, const char *to) const { return processor(to) - processor(from); }
+};
+
+// Starts a program and waits for its end; ok when it ended with `status` and noted what it should.
+Run Start(const QList<QByteArray> &command, const QList<QByteArray> &environment, const QString &scratch,
+          const QString &times, int status)
 {
-    // Nothing of the last run (lock file, local socket) is left to be cleaned up.
+    // Nothing of the last run (lock file, local socket, notes) is left over.
     QDir(scratch).removeRecursively();
     QDir().mkpath(scratch);
     QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    std::vector<char *> env;
+    QFile::remove(times);
+    std::vector<char *> env, argv;
     for (const QByteArray &e : environment)
         env.push_back(const_cast<char *>(e.constData()));
     env.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
-    // What the programs say on their error channel is of no interest here.
+    for (const QByteArray &a : command)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    // What the programs say on their channels is of no interest here.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = Now();
+    Run run;
+    run.start = Now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, env.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return {-1, -1};
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double wall = Now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != kPainted)
-        return {-1, -1};
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return {wall, cpu};
+        return run;
+    int exitStatus = 0;
+    waitpid(pid, &exitStatus, 0);
+    QFile notes(times);
+    if (!WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != status || !notes.open(QIODevice::ReadOnly))
+        return run;
+    for (const QByteArray &line : notes.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3) {
+            run.at.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+            run.processorAt.insert(QString::fromLatin1(parts[0]), parts[2].toDouble());
+        }
+    }
+    run.ok = true;
+    return run;
 }
 
 double Median(std::vector<double> values)
@@ -83,88 +118,136 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void Print(const char *what, const std::vector<Sample> &samples)
+void Print(const char *what, const std::vector<double> &ms, const std::vector<double> &processorMs)
 {
-    std::vector<double> wall, cpu;
-    for (const Sample &s : samples) {
-        wall.push_back(s.wallMs);
-        cpu.push_back(s.cpuMs);
-    }
-    std::printf("%-48s median %6.1f ms (min %6.1f, max %6.1f), processor %6.1f ms\n", what, Median(wall),
-                *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), Median(cpu));
+    std::printf("  %-52s median %7.1f ms (min %7.1f, max %7.1f), processor %7.1f ms\n", what, Median(ms),
+                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), Median(processorMs));
 }
+
+// A program folder as the run script prepares it, its INI naming the database folder.
+bool WriteIni(const QString &home)
+{
+    QFile ini(home + QStringLiteral("/Tornalbex.INI"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write(QStringLiteral("[Database]\r\nDataBaseServer=localhost\r\nDataBasePort=3050\r\nDataBaseProtocol=cpLocal\r\n"
+                             "DataBasePath=%1/Datenbank/\r\n")
+                  .arg(home)
+                  .toLocal8Bit());
+    return true;
+}
+
+struct Setting {
+    const char *name;
+    QString home;
+    QString database;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 21;
+    int runs = 15;
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i > 0 && i + 1 < args.size())
         runs = std::max(1, args[i + 1].toInt());
+    const bool tiny = args.contains(QStringLiteral("--tiny"));
+    QByteArray programFile = TNX_PROGRAM;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--program")); i > 0 && i + 1 < args.size())
+        programFile = args[i + 1].toLocal8Bit();
 
-    // A program folder as the run script prepares it: the INI names the database folder.
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("Tornalbex"));
-    QDir().mkpath(home + QStringLiteral("/Datenbank"));
+    QList<Setting> settings{{"empty database", dir.filePath(QStringLiteral("Leer")), {}},
+                            {tiny ? "small season" : "large season", dir.filePath(QStringLiteral("Gross")), {}}};
+    for (Setting &s : settings) {
+        QDir().mkpath(s.home + QStringLiteral("/Datenbank"));
+        s.database = s.home + QStringLiteral("/Datenbank/Tornalbex.FDB");
+        if (!WriteIni(s.home))
+            return 2;
+    }
     ConnectionParams params;
-    params.path = home + QStringLiteral("/Datenbank/Tornalbex.FDB");
+    params.path = settings[0].database;
     CreateEmptyDatabase(params);
-    QFile ini(home + QStringLiteral("/Tornalbex.INI"));
-    if (!ini.open(QIODevice::WriteOnly))
-        return 2;
-    ini.write(QStringLiteral("[Database]\r\nDataBaseServer=localhost\r\nDataBasePort=3050\r\nDataBaseProtocol=cpLocal\r\n"
-                             "DataBasePath=%1/Datenbank/\r\n")
-                  .arg(home)
-                  .toLocal8Bit());
-    ini.close();
+    params.path = settings[1].database;
+    const LargeSeason season = CreateLargeSeasonDatabase(params, tiny ? LargeSeasonSize::Tiny : LargeSeasonSize::District);
+    std::printf("%s: %d teams, %d result reports, %d shooter rows\n", settings[1].name, season.teams, season.reports,
+                season.shooterRows);
 
     const QString scratch = dir.filePath(QStringLiteral("tmp"));
+    const QString times = dir.filePath(QStringLiteral("times"));
     QList<QByteArray> environment;
     for (char **e = environ; *e; ++e) {
         const QByteArray entry(*e);
-        for (const char *own : {"LD_PRELOAD=", "TMPDIR=", "XDG_RUNTIME_DIR=", "TORNALBEX_HOME=", "TNX_PROBE_WINDOW="})
-            if (entry.startsWith(own))
-                goto skip;
-        environment.append(entry);
-    skip:;
+        bool own = false;
+        for (const char *name : {"LD_PRELOAD=", "TMPDIR=", "XDG_RUNTIME_DIR=", "TORNALBEX_HOME=", "TNX_PROBE_"})
+            own = own || entry.startsWith(name);
+        if (!own)
+            environment.append(entry);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         environment.append("QT_QPA_PLATFORM=offscreen");
-    environment.append("LD_PRELOAD=" TNX_STARTUP_PROBE);
     // Lock file and local socket of the single-instance step go to a folder of this benchmark,
     // so that another instance of the program on this machine does not count.
     environment.append("TMPDIR=" + scratch.toLocal8Bit());
     environment.append("XDG_RUNTIME_DIR=" + scratch.toLocal8Bit());
-    QList<QByteArray> programEnvironment = environment;
-    programEnvironment.append("TORNALBEX_HOME=" + home.toLocal8Bit());
-    programEnvironment.append("TNX_PROBE_WINDOW=frPaswort");
+    environment.append("TNX_PROBE_TIMES=" + times.toLocal8Bit());
+    QList<QByteArray> probed = environment;
+    probed.append("LD_PRELOAD=" TNX_STARTUP_PROBE);
 
-    const QByteArray program = TNX_PROGRAM;
-    const QByteArray bare = TNX_BARE_WINDOW;
-    // Warm-up: libraries and files in the page cache for both.
-    for (int i = 0; i < 2; ++i) {
-        if (Run(program, programEnvironment, scratch).wallMs < 0 || Run(bare, environment, scratch).wallMs < 0) {
-            std::printf("a start did not reach the first paint of its window\n");
-            return 1;
+    bool allOk = true;
+    for (const Setting &s : settings) {
+        QList<QByteArray> programEnvironment = probed;
+        programEnvironment.append("TORNALBEX_HOME=" + s.home.toLocal8Bit());
+        programEnvironment.append("TNX_PROBE_CODE=zuna");
+        const QList<QByteArray> program{programFile};
+        const QList<QByteArray> bare{TNX_BARE_WINDOW};
+        const QList<QByteArray> floor{TNX_ATTACH_FLOOR, s.database.toLocal8Bit(), times.toLocal8Bit()};
+
+        std::vector<double> startMs, enterMs, bareMs, floorMs, ratioStart, ratioEnter;
+        std::vector<double> startCpu, enterCpu, bareCpu, floorCpu, ratioStartCpu, ratioEnterCpu;
+        // The first runs put libraries and files into the page cache and leave nothing to the
+        // login's work on the structure; they do not count.
+        for (int i = tiny ? -1 : -2; i < runs; ++i) {
+            const Run p = Start(program, programEnvironment, scratch, times, kShown);
+            const Run b = Start(bare, probed, scratch, times, kShown);
+            const Run f = Start(floor, environment, scratch, times, 0);
+            if (!p.ok || !b.ok || !f.ok || !p.at.contains(QStringLiteral("enter"))) {
+                std::printf("%s: a run did not reach its end (program %d, bare window %d, floor %d)\n", s.name, p.ok, b.ok,
+                            f.ok);
+                return 1;
+            }
+            if (i < 0)
+                continue;
+            const double start = p.since("shown");
+            const double enter = p.wall("enter", "shown");
+            const double bareWindow = b.since("shown");
+            const double attach = f.at.value(QStringLiteral("floor"));
+            startMs.push_back(start);
+            enterMs.push_back(enter);
+            bareMs.push_back(bareWindow);
+            floorMs.push_back(attach);
+            ratioStart.push_back(start / (bareWindow + attach));
+            ratioEnter.push_back(enter / attach);
+            startCpu.push_back(p.processor("shown"));
+            enterCpu.push_back(p.processor("enter", "shown"));
+            bareCpu.push_back(b.processor("shown"));
+            floorCpu.push_back(f.processor("floor"));
+            ratioStartCpu.push_back(startCpu.back() / (bareCpu.back() + floorCpu.back()));
+            ratioEnterCpu.push_back(enterCpu.back() / floorCpu.back());
         }
+        std::printf("%s, %d runs, wall time (processor time):\n", s.name, runs);
+        Print("(a) start to the main window, code typed at once:", startMs, startCpu);
+        Print("    a bare Qt window's start to its first paint:", bareMs, bareCpu);
+        Print("(b) Enter at the login to the main window:", enterMs, enterCpu);
+        Print("    floor, attach and one query in a fresh process:", floorMs, floorCpu);
+        const double a = Median(ratioStart);
+        const double b = Median(ratioEnter);
+        std::printf("(a) start to the main window, %s, goal 1.5 (processor time %.2f):\nratio to floor: %.2f\n",
+                    s.name, Median(ratioStartCpu), a);
+        std::printf("(b) Enter to the main window, %s, goal 2 (processor time %.2f):\nratio to floor: %.2f\n", s.name,
+                    Median(ratioEnterCpu), b);
+        allOk = allOk && a > 0 && b > 0;
     }
-    std::vector<Sample> programRuns, bareRuns;
-    std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) {
-        const Sample p = Run(program, programEnvironment, scratch);
-        const Sample b = Run(bare, environment, scratch);
-        if (p.wallMs < 0 || b.wallMs < 0) {
-            std::printf("a start did not reach the first paint of its window\n");
-            return 1;
-        }
-        programRuns.push_back(p);
-        bareRuns.push_back(b);
-        ratios.push_back(p.wallMs / b.wallMs);
-    }
-    Print("start to the login dialog's first paint:", programRuns);
-    Print("floor, a bare Qt Widgets window's first paint:", bareRuns);
-    std::printf("ratio to floor: %.2f\n", Median(ratios));
-    return 0;
+    return allOk ? 0 : 1;
 }

@@ -552,12 +552,7 @@ TfrMain1::LoginOutcome TfrMain1::acAnmeldenExecute()
     // A child that keeps its unposted edits stops the new login.
     if (!CloseAllChildren())
         return LoginOutcome::ChildRefused;
-    return LoginDone(ShowLogin());
-}
-
-TfrMain1::LoginOutcome TfrMain1::LoginDone(bool loggedIn)
-{
-    if (!loggedIn) {
+    if (!ShowLogin()) {
         dmH->Disconnect();
         return LoginOutcome::Terminate;
     }
@@ -572,14 +567,6 @@ TfrMain1::LoginOutcome TfrMain1::LoginDone(bool loggedIn)
 bool TfrMain1::Startup()
 {
     if (acAnmeldenExecute() != LoginOutcome::LoggedIn)
-        return false;
-    BuildNavigator();
-    return true;
-}
-
-bool TfrMain1::StartupAfterLogin(bool loggedIn)
-{
-    if (LoginDone(loggedIn) != LoginOutcome::LoggedIn)
         return false;
     BuildNavigator();
     return true;

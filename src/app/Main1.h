@@ -31,10 +31,7 @@ public:
     // Creation: login, navigator, settings row and active season. False when the program is
     // to end (login cancelled or refused).
     bool Startup();
-    // The same after a login that ran before the window was built (the program's start).
-    bool StartupAfterLogin(bool loggedIn);
-    // From now on SIGTERM, SIGINT and SIGHUP end the program through quitOnSignal; before the
-    // window exists, the program's start has them end it (see QuitSignals.h).
+    // From now on SIGTERM, SIGINT and SIGHUP end the program through quitOnSignal.
     void installQuitSignals();
     // Discards every unposted edit (as Escape would) and names each on stderr, closes the
     // connections and ends the event loops with 0. Returns the names of the discarded edits.
@@ -64,8 +61,6 @@ public:
     enum class LoginOutcome { LoggedIn, ChildRefused, Terminate };
     // "Anmelden": closes the children, logs in, shows user, database and season.
     LoginOutcome acAnmeldenExecute();
-    // What follows the login dialog: user, database and season shown, or the program ends.
-    LoginOutcome LoginDone(bool loggedIn);
     // Asks every child to close; false when one refused.
     bool CloseAllChildren();
     void OpenAktiveSaison();

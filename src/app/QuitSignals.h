@@ -13,8 +13,7 @@ void InstallQuitSignals();
 // window first); without one, and once it is gone, EndOnSignal.
 void SetQuitOnSignal(QObject *owner, std::function<void()> quit);
 
-// What EndOnSignal closes first: the database connections, once the part of the program that
-// holds them is loaded.
+// What EndOnSignal closes first: the database connections (the main window installs it).
 void SetCloseOnEnd(std::function<void()> close);
 
 // Notes the request (a running long job stops at its next step, ProgramEnd.h, and is named in

@@ -1,11 +1,10 @@
 #include "Application.h"
-#include "Paswort.h"
-#include "ProgramModule.h"
-#include "QuitSignals.h"
+#include "CheckModule.h"
+#include "Connection.h"
+#include "DM0.h"
+#include "Main1.h"
+#include "Openers.h"
 #include "Wexllib.h"
-
-#include <memory>
-#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -15,26 +14,23 @@ int main(int argc, char *argv[])
     // A second instance brings the first one forward and ends without a window or login.
     if (ExitIfAlreadyRunning())
         return 0;
-    // The program ends itself on signals from the login on.
-    InstallQuitSignals();
+    // The client library, which installs its own signal handlers at its first attach, leaves
+    // the end on signals to the program.
+    Connection::leaveSignalsToTheProgram();
+    RegisterWindowOpeners();
 
-    // The login dialog comes first. The rest of the program is loaded, with the data module and
-    // the database client, and its main window built, while the dialog waits for the password;
-    // the backup window it opens comes with it.
-    std::unique_ptr<ProgramModule> program;
-    bool loaded = false;
-    auto load = [&program, &loaded] {
-        if (!std::exchange(loaded, true))
-            program = LoadProgramModule();
-    };
-    TfrPaswort::setBackupOpener([] {});
+    TdmH dataModule;
+    dmH = &dataModule;
+    const auto checkModule = CreateCheckModule(dataModule);
     fonts.wait();
-    const bool loggedIn = ShowLogin(load);
-    // A signal during the login ends the program, before the rest is loaded or a loop runs.
-    if (QuitRequested())
+    TfrMain1 mainWindow;
+    // From the login on, a signal discards the unposted edits of every window and ends the
+    // program.
+    mainWindow.installQuitSignals();
+    // A cancelled login, or a signal during it, ends the program before the message loop runs.
+    if (!mainWindow.Startup() || TfrMain1::quitRequested())
         return 0;
-    load();
-    if (!program)
-        return 1;
-    return program->Run(loggedIn);
+    TfrMain1::installExitHandler();
+    mainWindow.showMaximized();
+    return app.exec();
 }

@@ -492,25 +492,12 @@ void TdmH::onErgebnistabelle1aRow()
     g->setParam(QStringLiteral("durchgang"), a->value(QStringLiteral("DURCHGANGNR")));
 }
 
-void TdmH::prepareReportQueries()
-{
-    // A statement that names a procedure the database does not have yet cannot be prepared;
-    // its evaluation then says so instead of failing half way.
-    for (auto &[key, info] : m_reportQueries) {
-        Q_UNUSED(key)
-        QSqlQuery probe(coTNLX.database());
-        QStringList names;
-        info.available = probe.prepare(ToPositionalSql(SelectSql(info.sql).text(), names));
-    }
-}
-
 void TdmH::Connect(const ConnectionParams &params)
 {
     Disconnect();
     coTNLX.open(params);
     cuExistWettkampfPlan = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT WETTKAMPF_ID FROM WETTKAMPF WHERE SAISON_ID = :SAISON_ID"));
     cuExistErgebnisse = std::make_unique<Query>(coTNLX, QStringLiteral("SELECT ERGEBNISHEADER_ID FROM ERGEBNISMELDUNGHEADER WHERE SAISON_ID = :SAISON_ID"));
-    prepareReportQueries();
     qrAktiveSaison->open();
 }
 
@@ -519,7 +506,7 @@ void TdmH::Disconnect()
     for (auto &[key, info] : m_reportQueries) {
         Q_UNUSED(key)
         info.query->close();
-        info.available = false;
+        info.preparable.reset();
     }
     qrBlakoVerein->close();
     qrHilfe->close();
@@ -546,12 +533,24 @@ EditableQuery *TdmH::registeredQuery(const QString &name) const
     return it->second.query;
 }
 
+bool TdmH::ReportQueryAvailable(ReportQueryInfo &info)
+{
+    // A statement that names a procedure the database does not have yet cannot be prepared;
+    // its evaluation then says so instead of failing half way.
+    if (!info.preparable) {
+        QSqlQuery probe(coTNLX.database());
+        QStringList names;
+        info.preparable = probe.prepare(ToPositionalSql(SelectSql(info.sql).text(), names));
+    }
+    return *info.preparable;
+}
+
 EditableQuery *TdmH::requireReportQuery(const QString &name)
 {
     ReportQueryInfo *info = reportQuery(name);
     if (!info)
         throw AppError(QStringLiteral("Unbekannte Abfrage %1").arg(name));
-    if (!info->available)
+    if (!ReportQueryAvailable(*info))
         throw AppError(QStringLiteral("Die Auswertung \"%1\" kann mit dieser Datenbank nicht ausgeführt werden: "
                                       "ihr fehlt eine gespeicherte Prozedur.")
                            .arg(info->datasetName));
@@ -815,8 +814,10 @@ bool TdmH::UpdateDBToActualVersion()
         Disconnect();
         coTNLX.open(params);
     }
-    for (;;) {
-        v = CheckDBVersion();
+    // Read again only where the scripts may have changed it.
+    for (bool again = update;; again = true) {
+        if (again)
+            v = CheckDBVersion();
         if (v > kDBVersion) {
             InfoMessage(QStringLiteral("Die Datenbankstruktur ist neuer als die von der Anwendung verlangte Datenbankstruktur.\r"
                                        "Die Anwendung wird beendet. Bitte fordern Sie eine aktuelle Programmversion an.\r"
@@ -842,15 +843,19 @@ bool TdmH::UpdateDBToActualVersion()
     if (update)
         Connect(params);
     // A database of this version made by an older installation may lack lookup indexes and
-    // references; and the figures the optimizer picks indexes by are those of when they were made.
+    // references ...
     EnsureSchemaIndexes(coTNLX);
     for (const SkippedForeignKey &skipped : EnsureSchemaForeignKeys(coTNLX).skipped)
         qWarning().noquote() << SkippedForeignKeyText(skipped);
     // ... and the procedures of that installation, without the corrections of the program's.
     for (const QString &name : EnsureSchemaProcedures(coTNLX).failed)
         qWarning().noquote() << QStringLiteral("Prozedur %1 nicht erneuert; sie wird bei der nächsten Anmeldung erneuert.").arg(name);
-    RefreshIndexStatistics(coTNLX);
-    if (qrAktiveSaison->isOpen())
-        qrAktiveSaison->open();
+    // The scripts rewrote tables: the figures the optimizer picks indexes by are taken anew.
+    if (update) {
+        RefreshIndexStatistics(coTNLX);
+        // The structure changed under the season query.
+        if (qrAktiveSaison->isOpen())
+            qrAktiveSaison->open();
+    }
     return true;
 }

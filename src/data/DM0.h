@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // Rights levels (PRGKEY): a smaller number is a higher right.
 inline constexpr int kRechtAdmin = 0;  // "Admin": may do everything
@@ -38,7 +39,9 @@ struct ReportQueryInfo {
     QString sql;
     QStringList omittedFields;
     EditableQuery *query = nullptr;
-    bool available = false; // false while a procedure it calls is missing from the database
+    // Whether the open database can run it (false while a procedure it calls is missing): found
+    // out at the first ask after connecting, see TdmH::ReportQueryAvailable.
+    std::optional<bool> preparable;
 };
 
 // The central data module: the one database connection, the active season, the settings row,
@@ -108,6 +111,10 @@ public:
     ReportQueryInfo *reportQuery(const QString &name);
     // The query, refusing one that the database cannot run yet.
     EditableQuery *requireReportQuery(const QString &name);
+    // False while the database lacks a procedure the query calls. The statement is prepared
+    // once after each connect, when first asked: preparing all of them at the login would
+    // load every procedure they call.
+    bool ReportQueryAvailable(ReportQueryInfo &info);
     const std::map<QString, ReportQueryInfo> &reportQueries() const { return m_reportQueries; }
 
     QString contextHelpId;
@@ -118,7 +125,6 @@ signals:
 
 private:
     void createReportQueries();
-    void prepareReportQueries();
     void addReportQuery(const QString &name, const QString &datasetName, const QString &sql,
                         const QStringList &omitted = {});
     void onErgebnistabelle1Row();

@@ -3,6 +3,7 @@
 #include "EmptyDatabase.h"
 #include "Errors.h"
 #include "Query.h"
+#include "SchemaIndexes.h"
 #include "ScriptRunner.h"
 #include "TextFiles.h"
 #include "Wexllib.h"
@@ -194,6 +195,8 @@ void DatabaseCopy::createDatabase()
     };
     ScriptRunner runner(target, callbacks);
     runner.run(script);
+    // The indexes were made before the rows came: their figures are taken now.
+    RefreshIndexStatistics(target);
     QFile::remove(m_extractFile);
 }
 

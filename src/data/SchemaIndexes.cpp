@@ -8,25 +8,56 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 const QString kIndexScript = QStringLiteral(":/sql/schema/025_indexes.sql");
 const QString kForeignKeyScript = QStringLiteral(":/sql/schema/080_foreign_keys.sql");
 
-// A foreign key of the table on the column that refers to the other table, by any name.
-bool HasForeignKey(Connection &connection, const SchemaForeignKey &key)
+struct SchemaIndex {
+    QString name;
+    QString statement;
+};
+
+// The indexes the embedded index script creates, in its order.
+QList<SchemaIndex> SchemaIndexList()
+{
+    QFile file(kIndexScript);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QList<SchemaIndex> indexes;
+    for (const ScriptStatement &statement : SplitScript(QString::fromUtf8(file.readAll()))) {
+        const QRegularExpressionMatch match = createIndex.match(statement.text);
+        if (match.hasMatch())
+            indexes.append({match.captured(1).toUpper(), statement.text});
+    }
+    return indexes;
+}
+
+// A reference by what it joins, whatever its name.
+QString ReferenceOf(const QString &table, const QString &column, const QString &referenced)
+{
+    return table + QLatin1Char('.') + column + QStringLiteral("->") + referenced;
+}
+
+// Every foreign key of the database, read at once: a reference is there when a foreign key of
+// its table on its column refers to the same table.
+QSet<QString> DeclaredReferences(Connection &connection)
 {
     Query q(connection, QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS RC "
+        "SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), TRIM(UQ.RDB$RELATION_NAME) "
+        "FROM RDB$RELATION_CONSTRAINTS RC "
         "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
         "JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
         "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
-        "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND RC.RDB$RELATION_NAME = :T "
-        "AND S.RDB$FIELD_NAME = :C AND UQ.RDB$RELATION_NAME = :R"));
-    q.setParam(QStringLiteral("T"), key.table);
-    q.setParam(QStringLiteral("C"), key.column);
-    q.setParam(QStringLiteral("R"), key.referenced);
-    return q.scalar().toInt() > 0;
+        "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
+    q.open();
+    QSet<QString> references;
+    while (q.next())
+        references.insert(ReferenceOf(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+    return references;
 }
 
 // Rows of the table whose reference names no row.
@@ -43,24 +74,22 @@ int OrphanRows(Connection &connection, const SchemaForeignKey &key)
 
 QStringList EnsureSchemaIndexes(Connection &connection)
 {
-    QFile file(kIndexScript);
-    if (!file.open(QIODevice::ReadOnly))
+    QSet<QString> present;
+    try {
+        Query q(connection, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES"));
+        q.open();
+        while (q.next())
+            present.insert(q.value(0).toString());
+    } catch (const DbError &) {
         return {};
-    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s)"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    }
     QStringList created;
-    for (const ScriptStatement &statement : SplitScript(QString::fromUtf8(file.readAll()))) {
-        const QRegularExpressionMatch match = createIndex.match(statement.text);
-        if (!match.hasMatch())
+    for (const SchemaIndex &index : SchemaIndexList()) {
+        if (present.contains(index.name))
             continue;
-        const QString name = match.captured(1).toUpper();
         try {
-            Query exists(connection, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"));
-            exists.setParam(QStringLiteral("NAME"), name);
-            if (exists.scalar().toInt() > 0)
-                continue;
-            connection.execute(statement.text);
-            created.append(name);
+            connection.execute(index.statement);
+            created.append(index.name);
         } catch (const DbError &) {
             // Only speed is lost; the next opening tries again.
         }
@@ -90,10 +119,16 @@ QList<SchemaForeignKey> SchemaForeignKeys()
 ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection)
 {
     ForeignKeyResult result;
+    QSet<QString> declared;
+    try {
+        declared = DeclaredReferences(connection);
+    } catch (const DbError &) {
+        return result;
+    }
     for (const SchemaForeignKey &key : SchemaForeignKeys()) {
+        if (declared.contains(ReferenceOf(key.table, key.column, key.referenced)))
+            continue;
         try {
-            if (HasForeignKey(connection, key))
-                continue;
             // Declaring it would fail on these rows; the database is used as it is.
             const int orphans = OrphanRows(connection, key);
             if (orphans > 0) {
@@ -156,11 +191,17 @@ ProcedureResult EnsureSchemaProcedures(Connection &connection)
     ProcedureResult result;
     QHash<QString, QString> stored;
     try {
-        Query q(connection, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
-                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        // A body comes in its row as text; only a longer one than any of the program's comes
+        // as a blob, each of which is read with calls of its own.
+        Query q(connection, QStringLiteral(
+            "SELECT TRIM(RDB$PROCEDURE_NAME), "
+            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) <= 8000, CAST(RDB$PROCEDURE_SOURCE AS VARCHAR(8000) CHARACTER SET UTF8), "
+            "NULL), "
+            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) > 8000, RDB$PROCEDURE_SOURCE, NULL) "
+            "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         while (q.next())
-            stored.insert(q.value(0).toString(), Words(q.value(1).toString()));
+            stored.insert(q.value(0).toString(), Words(q.value(q.value(2).isNull() ? 1 : 2).toString()));
     } catch (const DbError &) {
         return result;
     }

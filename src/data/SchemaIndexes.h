@@ -6,8 +6,8 @@
 
 class Connection;
 
-// The indexes of the schema in force that the database lacks are created, each by the
-// statement of the embedded index script; the structure version stays. A database made by an
+// The indexes of the schema in force that the database lacks (all read in one query) are
+// created, each by the statement of the embedded index script; the structure version stays. A database made by an
 // older installation of the same version gets its lookup indexes this way. An index that
 // cannot be created (no rights, table in use by another connection) is left for the next
 // opening. Returns the names of the indexes created.
@@ -41,9 +41,10 @@ struct ForeignKeyResult {
 // The references of the schema in force that the database lacks are declared, each by the
 // statement of the embedded key script, while the structure version stays. A reference is
 // present when a foreign key of its table on its column refers to the same table, whatever its
-// name. A reference whose rows already point at missing rows is skipped and returned with
-// their number; one that cannot be declared for another reason (no rights, table in use by
-// another connection) is left for the next opening.
+// name; the database's foreign keys are read in one query. Before a missing reference is
+// declared its rows are counted: one whose rows already point at missing rows is skipped and
+// returned with their number; one that cannot be declared for another reason (no rights, table
+// in use by another connection) is left for the next opening.
 ForeignKeyResult EnsureSchemaForeignKeys(Connection &connection);
 
 // The text the login writes to its log for a skipped reference.
@@ -73,6 +74,8 @@ ProcedureResult EnsureSchemaProcedures(Connection &connection);
 
 // Recomputes the selectivity of every index of the program's tables. The engine keeps the
 // figure of the moment an index was made, so indexes made in a new, empty database would look
-// perfectly selective for good and lead the optimizer astray once the seasons fill up. Indexes
-// the user may not touch are skipped.
+// perfectly selective for good and lead the optimizer astray once the seasons fill up. Run after
+// the jobs that write many rows (the imports, the structure update, the copy into a new
+// database), not at every opening: it reads every index whole. Indexes the user may not touch
+// are skipped.
 void RefreshIndexStatistics(Connection &connection);

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Errors.h"
 #include "ProgramEnd.h"
+#include "SchemaIndexes.h"
 #include "Transaction.h"
 #include "Wexllib.h"
 
@@ -366,6 +367,9 @@ bool DBaseImport::Run()
     }
     m_statements.clear();
     transaction.reset();
+    // The master data may have changed whole: the optimizer's figures follow it.
+    if (done)
+        RefreshIndexStatistics(m_connection);
 
     step(StepEnde, kStepNames[StepEnde]);
     const QDateTime end = QDateTime::currentDateTime();

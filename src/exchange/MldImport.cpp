@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Query.h"
 #include "RtfFiles.h"
+#include "SchemaIndexes.h"
 #include "Wexllib.h"
 
 #include <QDir>
@@ -119,6 +120,9 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
         if (!failure)
             failure = std::current_exception();
     }
+    // The pool and the results took many rows: the optimizer's figures follow them.
+    if (!failure && (files > 0 || transferred > 0))
+        RefreshIndexStatistics(m_connection);
     WriteError(QStringLiteral("Insgesammt wurden %1 meldungen in den Pool Importiert.").arg(files));
     WriteError(QStringLiteral("Danach wurden %1 korrekte Meldungen automatisch übertragen").arg(transferred));
     if (failure) {

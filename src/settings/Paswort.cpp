@@ -128,7 +128,6 @@ TfrPaswort::TfrPaswort(QWidget *parent)
     GuardedConnect(btnDatensicherung, &QToolButton::clicked, this, [this] {
         if (!g_backupOpener)
             return;
-        runWhileWaiting();
         const QListWidgetItem *chosen = flbDatenbanken->currentItem();
         const QString chosenName = chosen && chosen->isSelected() ? chosen->text() : QString();
         g_backupOpener();
@@ -175,8 +174,7 @@ void TfrPaswort::showEvent(QShowEvent *event)
 
 bool TfrPaswort::ConnectDatabase()
 {
-    // Without the rest of the program (it could not be loaded, and said so) there is nothing
-    // to connect with.
+    // Without the data module there is nothing to connect with.
     LoginBackend *backend = InstalledLoginBackend();
     if (!backend)
         return false;
@@ -214,31 +212,8 @@ bool TfrPaswort::ConnectDatabase()
     return true;
 }
 
-bool TfrPaswort::event(QEvent *event)
-{
-    const bool handled = QDialog::event(event);
-    // After this round of painting: the dialog is on the screen before the work starts.
-    if (event->type() == QEvent::Paint && m_whileWaiting)
-        QMetaObject::invokeMethod(this, &TfrPaswort::runWhileWaiting, Qt::QueuedConnection);
-    return handled;
-}
-
-void TfrPaswort::runWhileWaiting()
-{
-    const std::function<void()> work = std::exchange(m_whileWaiting, {});
-    if (!work)
-        return;
-    work();
-    // Without the rest of the program (its load said why) nobody can log in: the program ends.
-    if (!InstalledLoginBackend()) {
-        m_terminate = true;
-        reject();
-    }
-}
-
 void TfrPaswort::CheckLogin()
 {
-    runWhileWaiting();
     LoginBackend *backend = InstalledLoginBackend();
     if (!backend)
         return;
@@ -268,10 +243,9 @@ void TfrPaswort::CheckLogin()
     Ui().error(QStringLiteral("Das Paßwort ist unbekannt!!!!"));
 }
 
-bool ShowLogin(std::function<void()> whileWaiting)
+bool ShowLogin()
 {
     TfrPaswort dialog;
-    dialog.setWhileWaiting(std::move(whileWaiting));
     dialog.exec();
     return dialog.LoginOk() && !dialog.terminateRequested();
 }

@@ -35,28 +35,21 @@ public:
 
     // What the backup button opens; installed once the backup window exists.
     static void setBackupOpener(std::function<void()> opener);
-    // Work that waits until the dialog has been painted once; it runs before the dialog
-    // logs in or opens the backup, at the latest.
-    void setWhileWaiting(std::function<void()> work) { m_whileWaiting = std::move(work); }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
-    void runWhileWaiting();
     void fillFileList();
     // Lists the files again, sizes the dialog and selects keepSelected when it is listed,
     // else the remembered choice.
     void showFiles(const QString &keepSelected);
     bool m_loginOk = false;
     bool m_terminate = false;
-    std::function<void()> m_whileWaiting;
 };
 
-// Shows the login; true when a user logged in. whileWaiting runs once the dialog is on the
-// screen (see TfrPaswort::setWhileWaiting).
-bool ShowLogin(std::function<void()> whileWaiting = {});
+// Shows the login; true when a user logged in.
+bool ShowLogin();
 // The row the login preselects: with two or more files the remembered file while it is listed,
 // else the remembered position; -1 for none.
 int LoginPreselection(const QStringList &files, int storedIndex, const QString &storedName);

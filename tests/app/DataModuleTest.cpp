@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
+#include <functional>
+
 namespace {
 class DataModule : public ::testing::Test
 {
@@ -168,13 +172,11 @@ TEST_F(DataModule, CopyDisziplinenCopiesAllOrNothing)
 
 TEST_F(DataModule, ReportQueriesWaitForTheirProcedures)
 {
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrErgebnistabelle1"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrFehlendeErgebnismeldungen"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrkeineErgebnisse"))->available);
-    EXPECT_TRUE(dmH->reportQuery(QStringLiteral("qrWettkampf2"))->available);
-    const ReportQueryInfo *missing = dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"));
+    for (const char *name : {"qrErgebnistabelle1", "qrFehlendeErgebnismeldungen", "qrkeineErgebnisse", "qrWettkampf2"})
+        EXPECT_TRUE(dmH->ReportQueryAvailable(*dmH->reportQuery(QString::fromLatin1(name)))) << name;
+    ReportQueryInfo *missing = dmH->reportQuery(QStringLiteral("qrAvgLigaEinzelrang"));
     ASSERT_NE(missing, nullptr);
-    if (!missing->available) {
+    if (!dmH->ReportQueryAvailable(*missing)) {
         EXPECT_THROW(dmH->requireReportQuery(QStringLiteral("qrAvgLigaEinzelrang")), AppError);
     }
     EXPECT_EQ(dmH->reportQuery(QStringLiteral("qrNix")), nullptr);
@@ -224,17 +226,159 @@ TEST_F(DataModule, OpeningAddsMissingLookupIndexesWithoutAStructureChange)
               QStringLiteral("ERGEBNISMELDUNG"));
     EXPECT_EQ(dmH->CheckDBVersion(), TdmH::kDBVersion);
 
-    // Opening again finds nothing to do, but brings the optimizer's figures up to date: four
-    // different pass numbers give a selectivity of 1/4.
+    // Opening again finds nothing to do, and leaves the optimizer's figures as they are: those
+    // are taken after the jobs that write many rows.
     EXPECT_TRUE(EnsureSchemaIndexes(dmH->coTNLX).isEmpty());
     const int verein = data.verein(12001, QStringLiteral("Adler"));
     for (int nr = 1; nr <= 4; ++nr)
         data.pass(120010 + nr, verein);
+    const auto selectivity = [] {
+        return Query(dmH->coTNLX, QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                                 "'IX_PASS_PASSNR'"))
+            .scalar()
+            .toDouble();
+    };
+    const double before = selectivity();
     ASSERT_TRUE(dmH->UpdateDBToActualVersion());
     EXPECT_EQ(lookupIndexes(dmH->coTNLX), all);
-    EXPECT_DOUBLE_EQ(Query(dmH->coTNLX, QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
-                                                       "'IX_PASS_PASSNR'"))
-                         .scalar()
-                         .toDouble(),
-                     0.25);
+    EXPECT_DOUBLE_EQ(selectivity(), before);
+    // Four different pass numbers give a selectivity of 1/4.
+    RefreshIndexStatistics(dmH->coTNLX);
+    EXPECT_DOUBLE_EQ(selectivity(), 0.25);
 }
+
+namespace {
+// What the login's work on the structure can change, each entry named "kind:name": the
+// procedures with their bodies, the references with what they join, the indexes with their
+// table and the optimizer's figure.
+QMap<QString, QString> SchemaState(Connection &c)
+{
+    QMap<QString, QString> state;
+    Query procedures(c, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    procedures.open();
+    while (procedures.next())
+        state.insert(QStringLiteral("procedure:") + procedures.value(0).toString(), procedures.value(1).toString());
+    Query references(c, QStringLiteral(
+        "SELECT TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$RELATION_NAME) || '.' || TRIM(S.RDB$FIELD_NAME) || '->' || "
+        "TRIM(UQ.RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+        "JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+        "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
+        "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
+    references.open();
+    while (references.next())
+        state.insert(QStringLiteral("reference:") + references.value(0).toString(), references.value(1).toString());
+    Query indexes(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME), RDB$STATISTICS FROM RDB$INDICES "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    indexes.open();
+    while (indexes.next())
+        state.insert(QStringLiteral("index:") + indexes.value(0).toString(),
+                     indexes.value(1).toString() + QLatin1Char(' ') + QString::number(indexes.value(2).toDouble()));
+    return state;
+}
+
+// The entries that are not in both, or differ.
+QStringList Changed(const QMap<QString, QString> &before, const QMap<QString, QString> &after)
+{
+    QStringList changed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+            changed.append(it.key());
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            changed.append(it.key());
+    changed.sort();
+    return changed;
+}
+
+QStringList g_loginWarnings;
+
+void CollectLoginWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_loginWarnings.append(message);
+}
+
+struct SchemaCase {
+    const char *name;
+    // Makes the database differ from the schema in force.
+    std::function<void(LeagueData &)> differ;
+    QStringList changed;
+    QStringList warnings;
+};
+
+void PrintTo(const SchemaCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoginSchema : public ::testing::TestWithParam<SchemaCase>
+{
+};
+
+void DropReference(LeagueData &data, const char *name)
+{
+    data.exec(QStringLiteral("ALTER TABLE VEREINE DROP CONSTRAINT %1").arg(QLatin1String(name)));
+}
+} // namespace
+
+// The login's work on the structure of a database of the program's version changes exactly what
+// differs from the schema in force, a current database not at all, and a second login nothing.
+TEST_P(LoginSchema, ChangesExactlyWhatDiffers)
+{
+    AppFixture app;
+    app.connect();
+    LeagueData data(dmH->coTNLX);
+    // Rows the index figures of the new database do not know yet: a figure taken anew would show.
+    const int verein = data.verein(12001, QStringLiteral("Adler"));
+    for (int nr = 1; nr <= 4; ++nr)
+        data.pass(120010 + nr, verein);
+    GetParam().differ(data);
+    const QMap<QString, QString> before = SchemaState(dmH->coTNLX);
+
+    for (int login = 1; login <= 2; ++login) {
+        SCOPED_TRACE(login);
+        g_loginWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(CollectLoginWarnings);
+        const bool opened = dmH->UpdateDBToActualVersion();
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(Changed(before, SchemaState(dmH->coTNLX)), GetParam().changed);
+        EXPECT_EQ(g_loginWarnings, GetParam().warnings);
+    }
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    EXPECT_EQ(dmH->CheckDBVersion(), TdmH::kDBVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, LoginSchema,
+    ::testing::Values(
+        SchemaCase{"AllCurrent", [](LeagueData &) {}, {}, {}},
+        SchemaCase{"ProcedureBodyChanged",
+                   [](LeagueData &data) {
+                       for (const SchemaProcedure &p : SchemaProcedures()) {
+                           if (p.name != QLatin1String("AVG_SCHUETZEALL"))
+                               continue;
+                           QString older = p.statement;
+                           older.replace(older.lastIndexOf(p.body), p.body.size(), QStringLiteral("BEGIN\n  EXIT;\nEND"));
+                           data.exec(older);
+                       }
+                   },
+                   {QStringLiteral("procedure:AVG_SCHUETZEALL")},
+                   {}},
+        SchemaCase{"ReferenceMissing", [](LeagueData &data) { DropReference(data, "FK_VEREINE_GAU"); },
+                   {QStringLiteral("index:FK_VEREINE_GAU"), QStringLiteral("reference:FK_VEREINE_GAU")},
+                   {}},
+        SchemaCase{"IndexMissing", [](LeagueData &data) { data.exec(QStringLiteral("DROP INDEX IX_PASS_PASSNR")); },
+                   {QStringLiteral("index:IX_PASS_PASSNR")},
+                   {}},
+        SchemaCase{"TableWithOrphanRows",
+                   [](LeagueData &data) {
+                       DropReference(data, "FK_VEREINE_GAU");
+                       data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = 77 WHERE VEREINSNR = 12001"));
+                   },
+                   {},
+                   {QStringLiteral("Tabelle VEREINE: Fremdschlüssel FK_VEREINE_GAU nicht angelegt, 1 Datensätze verweisen "
+                                   "auf fehlende Datensätze.")}}),
+    [](const ::testing::TestParamInfo<SchemaCase> &info) { return std::string(info.param.name); });

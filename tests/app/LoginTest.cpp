@@ -3,6 +3,7 @@
 #include "DataLogin.h"
 #include "Datensicherung.h"
 #include "Errors.h"
+#include "FreshDatabase.h"
 #include "IniFile.h"
 #include "Paswort.h"
 #include "Query.h"
@@ -419,6 +420,7 @@ TEST(Login, VersionZeroDatabaseIsUpdatedAndItsSeasonReadWithTheNewColumns)
     EXPECT_EQ(app.user.texts(QStringLiteral("warningOkCancel")),
               QStringList{QStringLiteral("Die Datenbankstruktur hat sich geändert und wird sogleich aktualisiert von Version 0 auf 51")});
     EXPECT_EQ(dmH->CheckDBVersion(), 51);
+    EXPECT_TRUE(IndexFiguresCurrent(dmH->coTNLX, QStringLiteral("SAISONEN"))) << "the update takes the figures anew";
 
     EditableQuery &saison = *dmH->qrAktiveSaison;
     ASSERT_TRUE(saison.locateKey(7));

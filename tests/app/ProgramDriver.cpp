@@ -1,7 +1,7 @@
 // Preloaded into the program (LD_PRELOAD) by the tests of the real executable: answers the login
 // dialog through its widgets as a user would and reports on stdout when the main window appears.
-// TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also reports whether the database
-// client was loaded when the login appeared, and the text of a message box, which it closes.
+// TNX_DRIVE_LOGIN is the password to type, or "Abbrechen". It also reports when the login
+// appears, and the text of a message box, which it closes.
 //
 // Without TNX_DRIVE_JOB the main window's appearance ends the program's message loop. With it,
 // the driver starts that job through the main window's action and the job window's own button:
@@ -31,19 +31,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <link.h>
-
 namespace {
-
-bool DatabaseClientLoaded()
-{
-    return dl_iterate_phdr(
-               [](dl_phdr_info *info, size_t, void *) {
-                   return QByteArray(info->dlpi_name).contains("libfbclient") ? 1 : 0;
-               },
-               nullptr)
-           != 0;
-}
 
 void Say(const QString &line)
 {
@@ -116,7 +104,7 @@ protected:
             if (m_answered)
                 return false;
             m_answered = true;
-            Say(QStringLiteral("Anmeldung: Datenbankclient %1").arg(DatabaseClientLoaded() ? "geladen" : "nicht geladen"));
+            Say(QStringLiteral("Anmeldung"));
             // As a user does: a moment after the dialog appeared.
             QTimer::singleShot(300, widget, [widget] { Answer(widget); });
         } else if (widget->objectName() == QLatin1String("frMain1")) {

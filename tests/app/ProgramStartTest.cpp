@@ -1,6 +1,5 @@
-// The program itself from its start: the login dialog comes first, before the database client,
-// the rest of the program is loaded while it waits, and the main window follows the login; a
-// cancelled login ends it, and so does a missing part of the program, after saying so.
+// The program itself from its start: the login dialog comes first and the main window follows
+// the login; a cancelled login ends the program without a main window.
 #include "FreshDatabase.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@ namespace {
 struct StartCase {
     const char *name;
     const char *answer;
-    bool installed;     // the program's module lies beside it
     int exitCode;
     const char *output; // what the driver saw, from the login on
 };
@@ -50,35 +48,21 @@ TEST_P(ProgramStart, LoginFirstThenTheMainWindow)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
     env.insert(QStringLiteral("TNX_DRIVE_LOGIN"), QString::fromLatin1(GetParam().answer));
-    // Without its module: the executable alone in a folder of its own.
-    QString executable = QStringLiteral(TORNALBEX_EXE);
-    if (!GetParam().installed) {
-        executable = tmp.filePath(QStringLiteral("Tornalbex"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TORNALBEX_EXE), executable));
-    }
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(executable, {});
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), GetParam().exitCode) << program.readAllStandardError().toStdString();
-    // The library's own reason follows the message; it names the file and varies.
-    const std::string output = program.readAllStandardOutput().toStdString();
-    EXPECT_EQ(output.substr(0, std::string(GetParam().output).size()), GetParam().output) << output;
-    if (GetParam().installed) {
-        EXPECT_EQ(output, GetParam().output);
-    }
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProgramStart,
-    ::testing::Values(StartCase{"AccessCode", "zuna", true, 0,
-                                "Anmeldung: Datenbankclient nicht geladen\n"
+    ::testing::Values(StartCase{"AccessCode", "zuna", 0,
+                                "Anmeldung\n"
                                 "Hauptfenster: Angemeldete Datenbank: TORNALBEX.FDB | Angemeldet: Admin\n"},
-                      StartCase{"Cancelled", "Abbrechen", true, 0, "Anmeldung: Datenbankclient nicht geladen\n"},
-                      StartCase{"ModuleMissing", "zuna", false, 1,
-                                "Anmeldung: Datenbankclient nicht geladen\n"
-                                "Meldung: Das Programm ist unvollständig installiert:\n"}),
+                      StartCase{"Cancelled", "Abbrechen", 0, "Anmeldung\n"}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 } // namespace

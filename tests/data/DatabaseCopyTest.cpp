@@ -123,6 +123,7 @@ TEST_P(DatabaseCopyBuild, CopiesTheChosenRowsAndTheGeneratorsAndLeavesTheOpenDat
         EXPECT_EQ(value(*copied, QStringLiteral("SELECT VEREIN FROM VEREINE WHERE VEREINSNR = 7001")).toString(),
                   QStringLiteral("Adler's"));
         EXPECT_EQ(value(*copied, QStringLiteral("SELECT SCHUETZE FROM PASS")).toString(), QStringLiteral("Müller, Jörg"));
+        EXPECT_TRUE(IndexFiguresCurrent(*copied, QStringLiteral("VEREINE"))) << "the figures are those of the copied rows";
     } else {
         EXPECT_TRUE(value(*copied, QStringLiteral("SELECT ACTIVESAISON_ID FROM EINSTELLUNGEN")).isNull())
             << "no active season that the new database does not hold";

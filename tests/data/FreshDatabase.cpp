@@ -1,12 +1,14 @@
 #include "FreshDatabase.h"
 
 #include "EmptyDatabase.h"
+#include "Query.h"
 #include "Readini.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QMap>
 
 #include <stdexcept>
 
@@ -95,4 +97,22 @@ ConnectionParams TestServerParams(const QString &path)
     params.path = path;
     params.password = DataBasePasswort;
     return params;
+}
+
+bool IndexFiguresCurrent(Connection &connection, const QString &table)
+{
+    const auto figures = [&] {
+        QMap<QString, double> byIndex;
+        Query q(connection, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME), RDB$STATISTICS FROM RDB$INDICES "
+                                           "WHERE RDB$RELATION_NAME = :T"));
+        q.setParam(QStringLiteral("T"), table);
+        q.open();
+        while (q.next())
+            byIndex.insert(q.value(0).toString(), q.value(1).toDouble());
+        return byIndex;
+    };
+    const QMap<QString, double> stored = figures();
+    for (const QString &index : stored.keys())
+        connection.execute(QStringLiteral("SET STATISTICS INDEX %1").arg(index));
+    return !stored.isEmpty() && figures() == stored;
 }

@@ -45,3 +45,7 @@ ConnectionParams TestServerParams(const QString &path);
 // The shared template's path; built on first use, rebuilt when the schema scripts change.
 // Never open it: copy it.
 QString EmptyDatabaseTemplate();
+
+// True when the optimizer's figure of every index of `table` is what counting the keys now
+// gives. The indexes are counted for it, so their figures are current afterwards in any case.
+bool IndexFiguresCurrent(Connection &connection, const QString &table);

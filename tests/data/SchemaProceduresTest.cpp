@@ -94,3 +94,36 @@ TEST(SchemaProcedures, TheShooterCoursePairOfAnOlderInstallationIsReplacedInOrde
     EXPECT_EQ(Query(c, QStringLiteral("SELECT COUNT(*) FROM AVG_SCHUETZELG(0, 0, 400, 0)")).scalar().toInt(), 1);
     EXPECT_EQ(Query(c, QStringLiteral("SELECT COUNT(*) FROM AVG_SCHUETZE(0, 0, 400)")).scalar().toInt(), 1);
 }
+
+// Bodies are compared by their words, a long one as well as a short one: another editor's line
+// ends and indentation replace nothing, another word does.
+TEST(SchemaProcedures, BodiesOfAnyLengthCompareByTheirWords)
+{
+    FreshDatabase db;
+    Connection &c = db.connection();
+    const SchemaProcedure ranking = Named(QStringLiteral("AVG_SCHUETZEALL"));
+    ASSERT_FALSE(ranking.body.isEmpty());
+    const auto storeBody = [&](const QString &body) {
+        QString statement = ranking.statement;
+        statement.replace(statement.lastIndexOf(ranking.body), ranking.body.size(), body);
+        c.execute(statement);
+    };
+    QString spread = ranking.body;
+    spread.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    spread.replace(QStringLiteral("BEGIN"), QStringLiteral("BEGIN") + QString(9000, QLatin1Char(' ')));
+    const QString longer = QStringLiteral("/* %1 */\n").arg(QString(9000, QLatin1Char('x'))) + ranking.body;
+    struct Case {
+        const char *name;
+        QString body;
+        QStringList replaced;
+    } cases[] = {
+        {"other line ends", QString(ranking.body).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), {}},
+        {"longer by blanks", spread, {}},
+        {"longer by a comment", longer, {ranking.name}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        storeBody(k.body);
+        EXPECT_EQ(EnsureSchemaProcedures(c).replaced, k.replaced);
+    }
+}

@@ -107,6 +107,7 @@ TEST_F(DBaseImportTest, FirstRunInsertsEverythingAndASecondRunChangesNothing)
     EXPECT_EQ(club.value("VEREIN").toString(), QStringLiteral("SV Mühle"));
     EXPECT_EQ(club.value("ZWEITNAME").toString(), QStringLiteral("Mühle"));
     EXPECT_EQ(data.value("SELECT VERWENDUNG FROM DISZIPLINEN WHERE WETTKAMPFNR = '2.10'").toString(), QStringLiteral("J"));
+    EXPECT_TRUE(IndexFiguresCurrent(db.connection(), QStringLiteral("PASS"))) << "the figures are those of the imported rows";
 
     const QString before = stateOfAllTables();
     run();

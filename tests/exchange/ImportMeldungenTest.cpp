@@ -403,13 +403,15 @@ TEST_F(PoolWindow, ImportOfAgreeingFilesMovesThePairingIntoTheResultEntry)
     Click(win->acProtokollAnsicht);
     EXPECT_EQ(win->importer().protocolTexts(), QStringList{QStringLiteral("gelesen")});
 
-    // The result entry shows the transferred report for round 1.
+    // The result entry shows the transferred report for round 1, in whole rings as the tables
+    // print them in a season without tenths (765.5 and 379.5 as stored).
     auto *entry = new TfrErgebnisMeldung;
     entry->show();
     Settle();
     ASSERT_GE(entry->grWettkampf->rowCount(), 2);
-    EXPECT_EQ(entry->grWettkampf->item(0, 1)->text(), QStringLiteral("765.5"));
-    EXPECT_EQ(entry->grWettkampf->item(1, 1)->text(), QStringLiteral("379.5"));
+    EXPECT_EQ(entry->grWettkampf->item(0, 1)->text(), QStringLiteral("766"));
+    EXPECT_EQ(entry->grWettkampf->item(1, 1)->text(), QStringLiteral("380"));
+    EXPECT_EQ(d->value(QStringLiteral("SELECT HEIM_RINGE FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"), {w[1]}).toDouble(), 765.5);
     delete entry;
 }
 

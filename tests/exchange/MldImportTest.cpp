@@ -429,6 +429,8 @@ TEST_F(MldImportTest, RunReadsEverySeasonFolderAndSavesTheProtocol)
     EXPECT_EQ(files, 3);
     EXPECT_EQ(transferCalls, 1);
     EXPECT_EQ(count("IMPORTMLDHEADER"), 3);
+    EXPECT_TRUE(IndexFiguresCurrent(db.connection(), QStringLiteral("IMPORTMLDHEADER")))
+        << "the figures are those of the imported reports";
     const QString root = MldImport::ImportRoot();
     const QStringList expected = {
         QStringLiteral("Unter %1RWK2025262026 gibt es 3 mld-Dateien zum Importieren").arg(root),

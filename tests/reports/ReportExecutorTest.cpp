@@ -680,7 +680,7 @@ TEST_F(Executor, AcceptedRankingDialogParameterisesTheRanking)
         d->acUebernehmen->trigger();
     });
 
-    if (!info->available) {
+    if (!dmH->ReportQueryAvailable(*info)) {
         // Without its procedure the ranking says so; the executor still goes away.
         EXPECT_THROW(PrintReportFormular(rfLigaEinzelrangDurchschnitt, 5, nullptr, QStringLiteral("Rang")), AppError);
         EXPECT_EQ(frFRPrint, nullptr);
@@ -702,7 +702,7 @@ TEST_F(Executor, DataModuleDatasetsOfferTheColumnsOfTheirQueries)
         ReportQueryInfo *info = dmH->reportQuery(d.query);
         ASSERT_NE(info, nullptr) << d.query.toStdString();
         EXPECT_EQ(info->datasetName, d.name);
-        if (!info->available)
+        if (!dmH->ReportQueryAvailable(*info))
             continue; // its procedure is not in this database yet
         info->query->open();
         QStringList columns = info->query->columnNames();
