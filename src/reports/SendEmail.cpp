@@ -207,13 +207,10 @@ void TfrICSSendEmail::createActions()
     acDeleteAttachment = new QAction(QStringLiteral("Löschen"), this);
     acDeleteAttachment->setToolTip(QStringLiteral("Dateianlage löschen"));
     // Escape stops a transfer (and closes the idle window, as a dialog's Escape does); Ctrl+F4
-    // closes it as it closes the program's other windows. The attachments' keys are a record's.
+    // closes it as it closes the program's other windows.
     SetActionKey(acSend, QKeySequence(Qt::CTRL | Qt::Key_Return));
     SetActionKey(acAbort, QKeySequence(Qt::Key_Escape));
     SetActionKey(acClose, QKeySequence(Qt::CTRL | Qt::Key_F4));
-    SetActionKey(acInsertAttachment, RecordKeySequence(RecordKey::Einfuegen));
-    SetActionKey(acImageAttachments, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert));
-    SetActionKey(acDeleteAttachment, RecordKeySequence(RecordKey::Loeschen));
     GuardedConnect(acSend, &QAction::triggered, this, &TfrICSSendEmail::send);
     GuardedConnect(acAbort, &QAction::triggered, this, &TfrICSSendEmail::abortSend);
     GuardedConnect(acClose, &QAction::triggered, this, &QDialog::close);
@@ -318,6 +315,11 @@ QWidget *TfrICSSendEmail::createAttachmentPage()
     bar->addAction(acImageAttachments);
     bar->addAction(acDeleteAttachment);
     lbAttachments = new QListWidget(tsAttachments);
+    // The attachments' keys are a record's, on their page only: in the texts Ins and Ctrl+Del
+    // are the editor's.
+    SetActionKey(acInsertAttachment, RecordKeySequence(RecordKey::Einfuegen), {tsAttachments});
+    SetActionKey(acImageAttachments, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert), {tsAttachments});
+    SetActionKey(acDeleteAttachment, RecordKeySequence(RecordKey::Loeschen), {tsAttachments});
     GuardedConnect(lbAttachments, &QListWidget::itemDoubleClicked, this, &TfrICSSendEmail::openAttachment);
     layout->addWidget(bar);
     layout->addWidget(lbAttachments);

@@ -290,8 +290,7 @@ void TfrErgebnisMeldung::createQueries()
         q->setColumnReadOnly(QStringLiteral("GEAENDERT"), true);
         q->setColumnReadOnly(QStringLiteral("AENDERUNGSGRUND"), true);
         q->setColumnHint(QStringLiteral("AK"), QStringLiteral("Ausser Konkurrenz"));
-        // "+" in a row being typed sets and clears the mark, as the action's tooltip says too.
-        q->setColumnHint(QStringLiteral("ST"), QStringLiteral("Stamm-Schütze (+)"));
+        q->setColumnHint(QStringLiteral("ST"), QStringLiteral("Stamm-Schütze"));
         q->setColumnHint(QStringLiteral("MW"), QStringLiteral("Mannschaftswertung"));
         q->setColumnHint(QStringLiteral("GEAENDERT"), QStringLiteral("Datensatz vom System verändert z.B.: Analyse"));
         q->setColumnHint(QStringLiteral("ANZAHLDURCHGAENGE"), QStringLiteral("Anzahl Durchgänge bis hierher"));

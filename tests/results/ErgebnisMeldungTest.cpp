@@ -734,7 +734,7 @@ TEST_F(ErgebnisMeldungWindow, ColumnTitleHintsAndOrderByNameOrRings)
         return w->grH->model()->headerData(w->grH->columnOf(QString::fromLatin1(column)), Qt::Horizontal, Qt::ToolTipRole).toString();
     };
     EXPECT_EQ(hint("AK"), QStringLiteral("Ausser Konkurrenz"));
-    EXPECT_EQ(hint("ST"), QStringLiteral("Stamm-Schütze (+)")) << "the key that sets the mark";
+    EXPECT_EQ(hint("ST"), QStringLiteral("Stamm-Schütze"));
     EXPECT_EQ(hint("MW"), QStringLiteral("Mannschaftswertung"));
     EXPECT_EQ(hint("GEAENDERT"), QStringLiteral("Datensatz vom System verändert z.B.: Analyse"));
     EXPECT_EQ(hint("ANZAHLDURCHGAENGE"), QStringLiteral("Anzahl Durchgänge bis hierher"));
