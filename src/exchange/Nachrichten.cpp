@@ -51,6 +51,8 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of files: the arrow keys choose one, Tab goes on to the next control.
+    grid->setTabKeyNavigation(false);
     // Room for a message name, a date with its time and a size, each on one line.
     const QFontMetrics metrics(grid->font());
     grid->setColumnWidth(0, 12);
@@ -166,6 +168,11 @@ QWidget *TfrNachrichten::buildMessagePages()
             ListLocalMessages();
     });
     GuardedConnect(sgLocal, &QTableWidget::cellClicked, this, [this](int row, int) { openLocalFile(row); });
+    // The row the keys move to opens as a click opens it (the click itself opens it above).
+    GuardedConnect(sgLocal, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (row >= 0 && row != previous && sgLocal->hasFocus() && QApplication::mouseButtons() == Qt::NoButton)
+            openLocalFile(row);
+    });
     return pcMessages;
 }
 
@@ -256,6 +263,9 @@ QWidget *TfrNachrichten::buildComposePages()
     reNachricht->setObjectName(QStringLiteral("reNachricht"));
     reNachricht->setAcceptRichText(true);
     reNachricht->setTextInteractionFlags(Qt::TextEditorInteraction);
+    // Tab leaves the text for the window's next control, as in every other field: kept as a
+    // character it would hold the keyboard in the text for good.
+    reNachricht->setTabChangesFocus(true);
     textLayout->addWidget(tbNachricht);
     textLayout->addWidget(buildEditorTools());
     textLayout->addWidget(reNachricht, 1);

@@ -17,10 +17,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QShortcutEvent>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -258,6 +260,43 @@ QString TryKey(QAction *a, QWidget *window)
     return name + (ambiguous ? QStringLiteral(" means two things") : QStringLiteral(" acts from nowhere"));
 }
 
+// Tab leaves every control that takes the focus for the next one, so that it reaches all of
+// the window; only a text being written keeps Tab as its own character.
+QStringList TabTraps(QWidget *window)
+{
+    const auto takesTab = [window](QWidget *w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QMenuBar *>(w)
+            && window->isAncestorOf(w);
+    };
+    QStringList traps;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!takesTab(w))
+            continue;
+        if (auto *text = qobject_cast<QTextEdit *>(w); text && !text->isReadOnly() && !text->tabChangesFocus())
+            continue;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(w); text && !text->isReadOnly() && !text->tabChangesFocus())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        Settle();
+        // The control itself, or the part of it that takes the focus (a tab widget's bar).
+        QWidget *before = QApplication::focusWidget();
+        if (!before || (before != w && !w->isAncestorOf(before)))
+            continue;
+        // Alone in its window Tab has nowhere else to go.
+        const QList<QWidget *> all = window->findChildren<QWidget *>();
+        if (std::none_of(all.cbegin(), all.cend(), [&](QWidget *other) {
+                return takesTab(other) && other != before && !before->isAncestorOf(other) && !other->isAncestorOf(before);
+            }))
+            continue;
+        QTest::keyClick(before, Qt::Key_Tab);
+        Settle();
+        if (QApplication::focusWidget() == before)
+            traps << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    traps.removeDuplicates();
+    return traps;
+}
+
 // The widgets within which an action's key acts.
 QList<QWidget *> ScopesOf(QAction *a)
 {
@@ -390,6 +429,7 @@ TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
             }
             keysThatFail.removeDuplicates();
             EXPECT_EQ(keysThatFail, QStringList());
+            EXPECT_EQ(TabTraps(window), QStringList());
             for (const QString &clash : AmbiguousKeys(window->window()))
                 if (!clashes.contains(clash))
                     clashes << clash;
