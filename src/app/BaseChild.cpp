@@ -2,6 +2,7 @@
 
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 
@@ -111,6 +112,10 @@ void TfrBaseChild::timerTick()
 
 void TfrBaseChild::showEvent(QShowEvent *event)
 {
+    // Ctrl+F4 closes a window of its own as it closes a child window in its frame (whose frame
+    // has the key: there it would mean two things).
+    if (isWindow() && acBeenden->shortcut().isEmpty())
+        SetActionKey(acBeenden, QKeySequence(Qt::CTRL | Qt::Key_F4));
     TfrBase::showEvent(event);
     if (!isShownModally()) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))

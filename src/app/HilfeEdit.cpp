@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "DbControls.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -38,7 +40,14 @@ TfrHilfeEdit::TfrHilfeEdit(QWidget *parent)
     acBestaetigen = make(QStringLiteral("Bestätigen"), QStringLiteral("Änderungen bestätigen"));
     acVerwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("Änderungen verwerfen"));
     acAktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("Alle Datensätze aktualisieren"));
-    menu->addMenu(QStringLiteral("Formular"))->addAction(acBeenden);
+    // The record's keys, but Ctrl+Del deletes a word in the texts: "Löschen" is in the menu.
+    SetActionKey(acBestaetigen, RecordKeySequence(RecordKey::Bestaetigen));
+    SetActionKey(acVerwerfen, RecordKeySequence(RecordKey::Verwerfen));
+    SetActionKey(acAktualisieren, RecordKeySequence(RecordKey::Aktualisieren));
+    QMenu *formular = menu->addMenu(QStringLiteral("&Formular"));
+    formular->addActions({acLoeschen, acBestaetigen, acVerwerfen, acAktualisieren});
+    formular->addSeparator();
+    formular->addAction(acBeenden);
     bar->addActions({acBeenden, acLoeschen, acBestaetigen, acVerwerfen, acAktualisieren});
     layout->setMenuBar(menu);
     layout->addWidget(bar);
@@ -71,6 +80,7 @@ TfrHilfeEdit::TfrHilfeEdit(QWidget *parent)
             q->refresh();
     });
     resize(600, 560);
+    ProvideKeyboardAccess(this);
     g_openEditor = this;
 }
 

@@ -2,15 +2,18 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace {
 
 const char *const kTipBase = "tnxTipBase";    // the tooltip without its key
 const char *const kTipShown = "tnxTipShown";  // the tooltip as last set here
 const char *const kTipFromText = "tnxTipText"; // the tooltip follows the action's text
+const char *const kMenuBarKey = "tnxMenuBarKey"; // the window's F10 is there
 
 QChar AcceleratorOf(const QString &title)
 {
@@ -59,9 +62,13 @@ void UpdateToolTip(QAction *action)
 
 QMenuBar *MenuBarOf(QWidget *window)
 {
-    auto *main = qobject_cast<QMainWindow *>(window);
+    if (!window)
+        return nullptr;
     // menuWidget(), not menuBar(): asking must not create a bar.
-    return main ? qobject_cast<QMenuBar *>(main->menuWidget()) : nullptr;
+    if (auto *main = qobject_cast<QMainWindow *>(window))
+        return qobject_cast<QMenuBar *>(main->menuWidget());
+    // A dialog holds its bar in its layout.
+    return window->isWindow() && window->layout() ? qobject_cast<QMenuBar *>(window->layout()->menuBar()) : nullptr;
 }
 
 } // namespace
@@ -119,6 +126,12 @@ void ProvideKeyboardAccess(QWidget *window)
         for (QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget())
             taken += MenuAccelerators(MenuBarOf(outer));
         AssignMenuAccelerators(bar, taken);
+        // A dialog's F10 (the windows of TfrBase see their keys before their controls do).
+        if (!qobject_cast<QMainWindow *>(window) && !window->property(kMenuBarKey).toBool()) {
+            window->setProperty(kMenuBarKey, true);
+            auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
+            QObject::connect(f10, &QShortcut::activated, window, [window] { OpenMenuBar(window); });
+        }
     }
     for (QAction *a : window->findChildren<QAction *>())
         ShowKeyInToolTip(a);

@@ -23,7 +23,8 @@ void AssignMenuAccelerators(QMenuBar *bar, const QString &taken);
 void ShowKeyInToolTip(QAction *action);
 
 // The above for a window about to be shown: its menu bar's titles (leaving the letters of the
-// menu bars of the windows around it to those), the tooltips of all its actions.
+// menu bars of the windows around it to those), the tooltips of all its actions. A dialog with
+// a menu bar of its own gets its F10 here; a TfrBase window has it already.
 void ProvideKeyboardAccess(QWidget *window);
 
 // F10: the first menu of the window's menu bar opens; false when the window has no such bar.

@@ -4,6 +4,7 @@
 #include "FRPrint.h"
 #include "DM0.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "ProgramEnd.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -74,6 +75,12 @@ TfrLeereDatenbank::TfrLeereDatenbank(QWidget *parent)
     auto *bar = addToolBar(QStringLiteral("Aktionen"));
     bar->addAction(acBeenden);
     acNeueDatenbank = bar->addAction(QStringLiteral("Neue Datenbank anlegen"));
+    // The keys of such windows: Escape leaves, Ctrl+Return starts the work, Ctrl+S and Ctrl+P
+    // store and print the report.
+    SetActionKey(acBeenden, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acNeueDatenbank, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acSpeichern, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetActionKey(acDrucken, QKeySequence(Qt::CTRL | Qt::Key_P));
     GuardedConnect(acNeueDatenbank, &QAction::triggered, this, &TfrLeereDatenbank::NeueDatenbankAnlegen);
     GuardedConnect(acSpeichern, &QAction::triggered, this, &TfrLeereDatenbank::SaveLog);
     GuardedConnect(acDrucken, &QAction::triggered, this, &TfrLeereDatenbank::PrintLog);

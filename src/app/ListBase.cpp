@@ -389,6 +389,18 @@ bool TfrListBase::handleEnterKey(QKeyEvent *event)
     return TfrBaseChild::handleEnterKey(event);
 }
 
+void TfrListBase::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves a picker, as it leaves a dialog, once the record's Escape has nothing left
+    // to discard (while it has, its key comes first).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isShownModally()
+        && qr1->state() == EditableQuery::State::Browse) {
+        close();
+        return;
+    }
+    TfrBaseChild::keyPressEvent(event);
+}
+
 void TfrListBase::Print(PrintMode mode)
 {
     if (m_report < 0)

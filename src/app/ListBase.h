@@ -113,6 +113,7 @@ signals:
 
 protected:
     bool handleEnterKey(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Double-click on a grid row: takes over in modal use; windows may replace it.
     virtual void gridRowActivated(int row);

@@ -84,7 +84,7 @@ void QueryActions::setInsertWhileEditing(bool on)
     updateActions();
 }
 
-void QueryActions::useKeys(const QList<QWidget *> &scope, Qt::KeyboardModifiers added)
+void QueryActions::useKeys(const QList<QWidget *> &scope, Qt::KeyboardModifiers added, const QList<QAction *> &only)
 {
     const std::pair<QAction *, RecordKey> keys[] = {
         {Erster, RecordKey::Erster},         {Vorheriger, RecordKey::Vorheriger}, {Naechster, RecordKey::Naechster},
@@ -92,7 +92,8 @@ void QueryActions::useKeys(const QList<QWidget *> &scope, Qt::KeyboardModifiers 
         {Loeschen, RecordKey::Loeschen},     {Bestaetigen, RecordKey::Bestaetigen}, {Verwerfen, RecordKey::Verwerfen},
         {Aktualisieren, RecordKey::Aktualisieren}};
     for (const auto &[action, key] : keys)
-        SetActionKey(action, RecordKeySequence(key, added), scope);
+        if (only.isEmpty() || only.contains(action))
+            SetActionKey(action, RecordKeySequence(key, added), scope);
 }
 
 void QueryActions::addPrintActions(std::function<void(PrintMode)> print, std::function<bool()> available, bool browseToPrint)

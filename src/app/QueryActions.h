@@ -39,8 +39,10 @@ public:
     // "Einfügen" stays open while a row is edited: its handler stores that row first.
     void setInsertWhileEditing(bool on);
     // The record keys (RecordKey) for the actions: anywhere in the window, or only while the
-    // focus is within the scope widgets; `added` is held besides the keys.
-    void useKeys(const QList<QWidget *> &scope = {}, Qt::KeyboardModifiers added = Qt::NoModifier);
+    // focus is within the scope widgets; `added` is held besides the keys. With `only`, just
+    // those actions get theirs (a scope makes an action act by its key even on no bar).
+    void useKeys(const QList<QWidget *> &scope = {}, Qt::KeyboardModifiers added = Qt::NoModifier,
+                 const QList<QAction *> &only = {});
 
     // "Vorschau", "Drucken" and "Email" in a menu "Drucken..."; enabled while print() may run
     // (available) and, when browseToPrint, while the query browses.

@@ -5,6 +5,7 @@
 #include "Wexllib.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLocale>
 
 namespace {
@@ -66,6 +67,20 @@ DbEdit::DbEdit(EditableQuery *query, const QString &column, QWidget *parent)
         ReleaseGuard typed([this] { m_typing = false; });
         m_query->setValue(m_column, text);
     });
+}
+
+bool DbEdit::event(QEvent *event)
+{
+    // Ctrl+Home and Ctrl+End go to the first and last record of the window; in one line Home
+    // and End move the cursor alike.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void DbEdit::focusOutEvent(QFocusEvent *event)

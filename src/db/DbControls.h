@@ -24,6 +24,7 @@ public:
     void setDisplayText(std::function<QString(const QVariant &)> text);
 
 protected:
+    bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

@@ -537,6 +537,13 @@ bool DbGrid::moveToNextColumn(bool back)
 
 void DbGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Tab goes from cell to cell while a row is typed; otherwise it leaves the grid for the next
+    // control, as in a list: a table would keep it for ever (it starts over at its first cell).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && m_query && !m_query->isEditing()
+        && state() != QAbstractItemView::EditingState) {
+        event->ignore();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
         moveToNextColumn(event->modifiers().testFlag(Qt::ShiftModifier));
         event->ignore();

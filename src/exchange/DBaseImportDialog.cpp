@@ -6,6 +6,7 @@
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
+#include "KeyboardAccess.h"
 #include "ProgramEnd.h"
 #include "Readini.h"
 #include "RtfFiles.h"
@@ -100,6 +101,15 @@ TfrDatenimport::TfrDatenimport(QWidget *parent)
     pbFortschritt->setFormat(QStringLiteral("Verarbeitet...[%p%]"));
     status->addPermanentWidget(pbFortschritt, 1);
     layout->addWidget(status);
+
+    // Escape stops a running import (and closes the idle window, as a dialog's Escape does);
+    // Ctrl+F4 closes it as it closes the program's other windows.
+    SetActionKey(acBeenden, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    SetActionKey(acImportieren, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acAbbrechen, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acSpeichern, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetActionKey(acDrucken, QKeySequence(Qt::CTRL | Qt::Key_P));
+    ProvideKeyboardAccess(this);
 
     GuardedConnect(acBeenden, &QAction::triggered, this, &QDialog::close);
     GuardedConnect(acImportieren, &QAction::triggered, this, &TfrDatenimport::acImportierenExecute);

@@ -5,6 +5,7 @@
 #include "DownloadMeldungen.h"
 #include "FRPrint.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "MldImport.h"
 #include "Paesse.h"
 #include "PoolRules.h"
@@ -161,18 +162,21 @@ TfrImportMeldungen::TfrImportMeldungen(QWidget *parent)
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(2);
-    grid->addWidget(buildHeaderPanel(H, true), 0, 0);
-    grid->addWidget(buildTeamBox(H, true, true), 1, 0);
-    grid->addWidget(buildTeamBox(H, false, true), 2, 0);
+    const QList<QWidget *> left = {buildHeaderPanel(H, true), buildTeamBox(H, true, true), buildTeamBox(H, false, true)};
+    const QList<QWidget *> right = {buildHeaderPanel(G, false), buildTeamBox(G, true, false), buildTeamBox(G, false, false)};
+    for (int row = 0; row < 3; ++row) {
+        grid->addWidget(left[row], row, 0);
+        grid->addWidget(right[row], row, 2);
+    }
+    // A club's report is released from anywhere in its half of the window.
+    SetActionKey(H.acFreigabe, QKeySequence(Qt::CTRL | Qt::Key_G), left);
+    SetActionKey(G.acFreigabe, QKeySequence(Qt::CTRL | Qt::Key_G), right);
     pnHaeder = StripPanel("pnHaeder", clientArea());
     pnHeim = StripPanel("pnHeim", clientArea());
     pnGast = StripPanel("pnGast", clientArea());
     grid->addWidget(pnHaeder, 0, 1);
     grid->addWidget(pnHeim, 1, 1);
     grid->addWidget(pnGast, 2, 1);
-    grid->addWidget(buildHeaderPanel(G, false), 0, 2);
-    grid->addWidget(buildTeamBox(G, true, false), 1, 2);
-    grid->addWidget(buildTeamBox(G, false, false), 2, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(1, 1);
@@ -344,9 +348,12 @@ QWidget *TfrImportMeldungen::buildHeaderPanel(Side &side, bool left)
     auto *bar = new QToolBar(panel);
     bar->setObjectName(QStringLiteral("tb") + suffix);
     bar->setIconSize(QSize(16, 16));
-    for (QAction *a : {side.headerActions->Bearbeiten, side.headerActions->Loeschen, side.headerActions->Bestaetigen,
-                       side.headerActions->Verwerfen, side.headerActions->Aktualisieren})
-        bar->addAction(a);
+    const QList<QAction *> headerShown = {side.headerActions->Bearbeiten, side.headerActions->Loeschen,
+                                          side.headerActions->Bestaetigen, side.headerActions->Verwerfen,
+                                          side.headerActions->Aktualisieren};
+    bar->addActions(headerShown);
+    // The record keys of the report act in its panel; the lines' in their boxes.
+    side.headerActions->useKeys({panel}, Qt::NoModifier, headerShown);
     bar->addSeparator();
     side.acFreigabe = MakeAction(this, left ? "acHImportfreigabe" : "acGImportfreigabe", QStringLiteral("Importfreigabe"),
                                  left ? QStringLiteral("Importfreigabe für die Heim-Ergebnismeldung")
@@ -474,10 +481,13 @@ QWidget *TfrImportMeldungen::buildTeamBox(Side &side, bool heim, bool left)
     auto *bar = new QToolBar(box);
     bar->setObjectName(QStringLiteral("tb") + suffix);
     bar->setIconSize(QSize(16, 16));
-    for (QAction *a : {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
-                       actions->Verwerfen, actions->Aktualisieren})
-        bar->addAction(a);
+    const QList<QAction *> shown = {actions->Bearbeiten, actions->Einfuegen, actions->Loeschen, actions->Bestaetigen,
+                                    actions->Verwerfen, actions->Aktualisieren};
+    bar->addActions(shown);
     bar->addAction(pass);
+    actions->useKeys({box}, Qt::NoModifier, shown);
+    // As the result entry's "PassNr suchen".
+    SetActionKey(pass, QKeySequence(Qt::Key_F3), {box});
     layout->addWidget(bar);
 
     auto *grid = new DbGrid(box);
@@ -541,6 +551,13 @@ void TfrImportMeldungen::buildToolBars()
     importButton->setPopupMode(QToolButton::InstantPopup);
 
     masterActions = new QueryActions(qrMaster, this, QStringLiteral("Master"));
+    // The pairings' keys are the record keys with Shift, anywhere in the window, as the result
+    // entry's header has them.
+    masterActions->useKeys({}, Qt::ShiftModifier,
+                           {masterActions->Erster, masterActions->Vorheriger, masterActions->Naechster,
+                            masterActions->Letzter, masterActions->Aktualisieren});
+    // As the report preview's PDF.
+    SetActionKey(acErgebnisPaarungPDF, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     cbFilter = new QComboBox(this);
     cbFilter->setObjectName(QStringLiteral("cbFilter"));
     cbFilter->addItems({QStringLiteral("Alles anzeigen"), QStringLiteral("Nur Unterschiedliche"),
@@ -598,10 +615,17 @@ void TfrImportMeldungen::buildToolBars()
     }
     addToolBar(Qt::TopToolBarArea, second);
 
+    // The menus reach what the bars' buttons do.
     QMenu *menu = menuBar()->addMenu(QStringLiteral("Meldungen"));
+    menu->addAction(acOfflineMeldungenImportieren);
     menu->addAction(acImportMLDFiles);
     menu->addAction(acProtokollAnsicht);
     menu->addAction(acMeldungenUebertragen);
+    menu->addSeparator();
+    menu->addAction(acWettkampfDatenBis);
+    mnFormular->insertMenu(acBeenden, druckenMenu);
+    mnFormular->insertAction(acBeenden, acErgebnisPaarungPDF);
+    mnFormular->insertSeparator(acBeenden);
 }
 
 void TfrImportMeldungen::showEvent(QShowEvent *event)

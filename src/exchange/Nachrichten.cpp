@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "FTPTransfer.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "NetError.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
@@ -50,6 +51,8 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of files: the arrow keys choose one, Tab goes on to the next control.
+    grid->setTabKeyNavigation(false);
     // Room for a message name, a date with its time and a size, each on one line.
     const QFontMetrics metrics(grid->font());
     grid->setColumnWidth(0, 12);
@@ -148,6 +151,13 @@ QWidget *TfrNachrichten::buildMessagePages()
     resetGrid(sgLocal);
     resetGrid(sgServer);
 
+    // Each page's "Löschen" acts on that page's list; the server's keys as the main window's login.
+    SetActionKey(acDeleteLocalFile, RecordKeySequence(RecordKey::Loeschen), {tsLocal});
+    SetActionKey(acDeleteFile, RecordKeySequence(RecordKey::Loeschen), {tsServer});
+    SetActionKey(acLogin, QKeySequence(Qt::Key_F9));
+    SetActionKey(acDownloadFile, QKeySequence(Qt::CTRL | Qt::Key_Return), {tsServer});
+    SetActionKey(acLogout, QKeySequence(Qt::CTRL | Qt::Key_F9));
+
     GuardedConnect(acDeleteLocalFile, &QAction::triggered, this, [this] { acDeleteLocalFileExecute(); });
     GuardedConnect(acLogin, &QAction::triggered, this, [this] { acLoginExecute(); });
     GuardedConnect(acDownloadFile, &QAction::triggered, this, [this] { acDownloadFileExecute(); });
@@ -158,6 +168,11 @@ QWidget *TfrNachrichten::buildMessagePages()
             ListLocalMessages();
     });
     GuardedConnect(sgLocal, &QTableWidget::cellClicked, this, [this](int row, int) { openLocalFile(row); });
+    // The row the keys move to opens as a click opens it (the click itself opens it above).
+    GuardedConnect(sgLocal, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (row >= 0 && row != previous && sgLocal->hasFocus() && QApplication::mouseButtons() == Qt::NoButton)
+            openLocalFile(row);
+    });
     return pcMessages;
 }
 
@@ -188,6 +203,13 @@ QWidget *TfrNachrichten::buildEditorTools()
     auto *centre = MakeAction(this, "acZentriert", QStringLiteral("Zentriert"), QStringLiteral("Zentriert"));
     auto *right = MakeAction(this, "acRechts", QStringLiteral("Rechts"), QStringLiteral("Rechtsbündig"));
     tools->addActions({left, centre, right});
+    // A word processor's keys, while the focus is on the message's page.
+    SetActionKey(bold, QKeySequence::Bold, {tsNachricht});
+    SetActionKey(italic, QKeySequence::Italic, {tsNachricht});
+    SetActionKey(underline, QKeySequence::Underline, {tsNachricht});
+    SetActionKey(left, QKeySequence(Qt::CTRL | Qt::Key_L), {tsNachricht});
+    SetActionKey(centre, QKeySequence(Qt::CTRL | Qt::Key_E), {tsNachricht});
+    SetActionKey(right, QKeySequence(Qt::CTRL | Qt::Key_R), {tsNachricht});
 
     GuardedConnect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
         reNachricht->setFontFamily(font.family());
@@ -241,6 +263,9 @@ QWidget *TfrNachrichten::buildComposePages()
     reNachricht->setObjectName(QStringLiteral("reNachricht"));
     reNachricht->setAcceptRichText(true);
     reNachricht->setTextInteractionFlags(Qt::TextEditorInteraction);
+    // Tab leaves the text for the window's next control, as in every other field: kept as a
+    // character it would hold the keyboard in the text for good.
+    reNachricht->setTabChangesFocus(true);
     textLayout->addWidget(tbNachricht);
     textLayout->addWidget(buildEditorTools());
     textLayout->addWidget(reNachricht, 1);
@@ -269,6 +294,15 @@ QWidget *TfrNachrichten::buildComposePages()
     pictureLayout->addWidget(tbBild);
     pictureLayout->addWidget(sbBild, 1);
     pcCompose->addTab(tsBildanhang, QStringLiteral("Bildanhang"));
+
+    // Sending from either page of the message; the picture's keys on its page.
+    SetActionKey(acVereinSuchen, QKeySequence(Qt::CTRL | Qt::Key_F), {pcCompose});
+    SetActionKey(acSenden, QKeySequence(Qt::CTRL | Qt::Key_Return), {pcCompose});
+    SetActionKey(acBildEinfuegen, QKeySequence(Qt::CTRL | Qt::Key_V), {tsBildanhang});
+    SetActionKey(acBildLaden, QKeySequence(Qt::CTRL | Qt::Key_O), {tsBildanhang});
+    SetActionKey(acBildLoeschen, RecordKeySequence(RecordKey::Loeschen), {tsBildanhang});
+    SetActionKey(acBildAnpassen, QKeySequence(Qt::CTRL | Qt::Key_0), {tsBildanhang});
+    SetActionKey(acBildOriginal, QKeySequence(Qt::CTRL | Qt::Key_1), {tsBildanhang});
 
     GuardedConnect(acVereinSuchen, &QAction::triggered, this, [this] { acVereinSuchenExecute(); });
     GuardedConnect(acSenden, &QAction::triggered, this, [this] { acSendenExecute(); });

@@ -4,6 +4,7 @@
 #include "DM0.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "Readini.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
@@ -87,6 +88,9 @@ TfrWebseiteExport::TfrWebseiteExport(QWidget *parent)
     acUpload->setObjectName(QStringLiteral("acUpload"));
     tbBeenden->addAction(acExport);
     tbBeenden->addAction(acUpload);
+    // Ctrl+Return starts the work as in the other export windows; Ctrl+U transfers again.
+    SetActionKey(acExport, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acUpload, QKeySequence(Qt::CTRL | Qt::Key_U));
     GuardedConnect(acExport, &QAction::triggered, this, &TfrWebseiteExport::acExportExecute);
     GuardedConnect(acUpload, &QAction::triggered, this, &TfrWebseiteExport::acUploadExecute);
 

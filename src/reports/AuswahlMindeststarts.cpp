@@ -1,6 +1,7 @@
 #include "AuswahlMindeststarts.h"
 
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "NumEdit.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@ QToolBar *BuildDialogFrame(TfrBase &dialog, QAction *uebernehmen, QWidget *conte
     bar->setMovable(false);
     bar->addAction(dialog.acBeenden);
     bar->addAction(uebernehmen);
+    // Left and taken as a picker is: Escape, Ctrl+Return.
+    SetActionKey(dialog.acBeenden, QKeySequence(Qt::Key_Escape));
+    SetActionKey(uebernehmen, QKeySequence(Qt::CTRL | Qt::Key_Return));
     dialog.setCentralWidget(content);
     // The window follows its content: the edits that appear with a choice stay inside it.
     dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,7 @@
 #include "SelectImages.h"
 
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "UserInteraction.h"
 
 #include <QAction>
@@ -346,6 +347,7 @@ TfrImageViewer::TfrImageViewer(QWidget *parent) : QDialog(parent)
     GuardedConnect(lvThumbnails, &QListWidget::currentItemChanged, this, &TfrImageViewer::currentThumbnailChanged);
     GuardedConnect(lvThumbnails->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrImageViewer::selectionChanged);
+    ProvideKeyboardAccess(this);
 }
 
 void TfrImageViewer::createActions()
@@ -365,6 +367,15 @@ void TfrImageViewer::createActions()
     acSave = action(QStringLiteral("Speichern"), QString());
     acTake = action(QStringLiteral("Übernehmen"), QString());
     acClose = action(QStringLiteral("Beenden"), QString());
+    SetActionKey(acPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    SetActionKey(acRotateLeft, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    SetActionKey(acRotateRight, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    SetActionKey(acMirrorHorizontal, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    SetActionKey(acMirrorVertical, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    SetActionKey(acEffects, QKeySequence(Qt::CTRL | Qt::Key_E));
+    SetActionKey(acSave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetActionKey(acTake, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acClose, QKeySequence(Qt::Key_Escape));
     GuardedConnect(acPrint, &QAction::triggered, this, &TfrImageViewer::print);
     GuardedConnect(acRotateLeft, &QAction::triggered, this, [this] { transform(QTransform().rotate(-90)); });
     GuardedConnect(acRotateRight, &QAction::triggered, this, [this] { transform(QTransform().rotate(90)); });

@@ -3,6 +3,7 @@
 #include "BusyWindow.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "NetError.h"
 #include "ProgramEnd.h"
 #include "Readini.h"
@@ -189,6 +190,7 @@ TfrICSSendEmail::TfrICSSendEmail(QWidget *parent) : QDialog(parent)
     m_client.onRequestDone = [this](const SmtpRequest &request) { requestDone(request); };
     m_client.onProtocolLine = [this](const QString &line) { protocolLine(line); };
     setSending(false);
+    ProvideKeyboardAccess(this);
 }
 
 TfrICSSendEmail::~TfrICSSendEmail() = default;
@@ -204,6 +206,11 @@ void TfrICSSendEmail::createActions()
     acImageAttachments->setToolTip(QStringLiteral("Bildbearbeitung und auswahl in die Dateianlage übernehmen"));
     acDeleteAttachment = new QAction(QStringLiteral("Löschen"), this);
     acDeleteAttachment->setToolTip(QStringLiteral("Dateianlage löschen"));
+    // Escape stops a transfer (and closes the idle window, as a dialog's Escape does); Ctrl+F4
+    // closes it as it closes the program's other windows.
+    SetActionKey(acSend, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    SetActionKey(acAbort, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acClose, QKeySequence(Qt::CTRL | Qt::Key_F4));
     GuardedConnect(acSend, &QAction::triggered, this, &TfrICSSendEmail::send);
     GuardedConnect(acAbort, &QAction::triggered, this, &TfrICSSendEmail::abortSend);
     GuardedConnect(acClose, &QAction::triggered, this, &QDialog::close);
@@ -308,6 +315,11 @@ QWidget *TfrICSSendEmail::createAttachmentPage()
     bar->addAction(acImageAttachments);
     bar->addAction(acDeleteAttachment);
     lbAttachments = new QListWidget(tsAttachments);
+    // The attachments' keys are a record's, on their page only: in the texts Ins and Ctrl+Del
+    // are the editor's.
+    SetActionKey(acInsertAttachment, RecordKeySequence(RecordKey::Einfuegen), {tsAttachments});
+    SetActionKey(acImageAttachments, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert), {tsAttachments});
+    SetActionKey(acDeleteAttachment, RecordKeySequence(RecordKey::Loeschen), {tsAttachments});
     GuardedConnect(lbAttachments, &QListWidget::itemDoubleClicked, this, &TfrICSSendEmail::openAttachment);
     layout->addWidget(bar);
     layout->addWidget(lbAttachments);

@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "DbGrid.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "Readini.h"
 
 #include <QLabel>
@@ -34,6 +35,9 @@ TfrAuswahlSaison::TfrAuswahlSaison(QWidget *parent)
     auto *bar = addToolBar(QStringLiteral("Auswahl"));
     bar->addAction(acBeenden);
     bar->addAction(acUebernehmen);
+    // Left and taken as a picker is: Escape, Ctrl+Return.
+    SetActionKey(acBeenden, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acUebernehmen, QKeySequence(Qt::CTRL | Qt::Key_Return));
     auto takeOver = [this] {
         if (dmH->ActiveSaisonID() > 0)
             setModalResult(mrOk);

@@ -4,6 +4,7 @@
 #include "DbControls.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
@@ -273,6 +274,10 @@ void TfrConfig::buildChecksPage()
     acPruefBestaetigen->setObjectName(QStringLiteral("acPruefBestaetigen"));
     acPruefVerwerfen = bar->addAction(QStringLiteral("Verwerfen"));
     acPruefVerwerfen->setObjectName(QStringLiteral("acPruefVerwerfen"));
+    // The switches' keys are the record keys, on their page.
+    SetActionKey(acPruefBearbeiten, RecordKeySequence(RecordKey::Bearbeiten), {page});
+    SetActionKey(acPruefBestaetigen, RecordKeySequence(RecordKey::Bestaetigen), {page});
+    SetActionKey(acPruefVerwerfen, RecordKeySequence(RecordKey::Verwerfen), {page});
     page->layout()->addWidget(bar);
     if (!dmH) {
         acPruefBearbeiten->setEnabled(false);

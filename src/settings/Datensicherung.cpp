@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
+#include "KeyboardAccess.h"
 #include "NetError.h"
 #include "Readini.h"
 #include "TextFiles.h"
@@ -77,6 +78,9 @@ TfrDatensicherung::TfrDatensicherung(QWidget *parent)
     bar->addAction(acBeenden);
     bar->addAction(acSichern);
     bar->addAction(acZurueck);
+    SetActionKey(acBeenden, QKeySequence(Qt::Key_Escape));
+    SetActionKey(acSichern, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetActionKey(acZurueck, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);

@@ -1,20 +1,28 @@
-// Every action of the main window and of every MDI child can be reached from the keyboard: in a
-// menu of a menu bar whose title has an accelerator (Alt+letter; F10 opens the bar), in a menu
-// a key opens, or by a key of its own that its tooltip names. No key means two things at once.
+// Every action of every window of the catalogue can be reached from the keyboard: in a menu of a
+// menu bar whose title has an accelerator (Alt+letter; F10 opens the bar), in a menu a key opens,
+// on a control that Tab reaches, or by a key of its own that its tooltip names. No key means two
+// things at once.
 #include "AppFixture.h"
+#include "DbControls.h"
 #include "KeyboardAccess.h"
 #include "Main1.h"
 #include "WindowCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QShortcutEvent>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -48,6 +56,27 @@ QMenuBar *MenuBarOf(QWidget *window)
     return nullptr;
 }
 
+// Shown, or on a page of a tab widget that the keyboard turns to (Ctrl+Tab).
+bool ShownOrOnAPage(const QWidget *w, const QWidget *window)
+{
+    for (; w && w != window; w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    return w == window && window->isVisible();
+}
+
+// Controls of Qt's own that work by other keys: the scroll buttons of a tab bar, the overflow
+// button of a tool bar or menu bar, the buttons of a line edit or a calendar, a table's corner.
+bool PartOfACompositeControl(const QWidget *button, const QWidget *window)
+{
+    for (const QWidget *w = button->parentWidget(); w && w != window; w = w->parentWidget())
+        for (const char *composite : {"QTabBar", "QToolBar", "QMenuBar", "QLineEdit", "QCalendarWidget", "QAbstractSpinBox",
+                                      "QComboBox", "QDockWidget", "QAbstractItemView"})
+            if (w->inherits(composite))
+                return true;
+    return false;
+}
+
 void CollectMenu(QMenu *menu, QSet<QAction *> &reachable)
 {
     for (QAction *a : menu->actions()) {
@@ -62,6 +91,8 @@ struct Reach {
     QStringList titlesWithoutAccelerator;
     QStringList unreachable;
     QStringList tooltipsWithoutKey;
+    // Enabled actions on the screen whose tooltips name a key.
+    QList<QAction *> keyed;
 };
 
 Reach Inspect(QWidget *window)
@@ -86,14 +117,15 @@ Reach Inspect(QWidget *window)
     QList<QAction *> shown;
     QList<QMenu *> buttonMenus;
     for (QToolBar *bar : window->findChildren<QToolBar *>()) {
-        if (!bar->isVisible())
+        if (!ShownOrOnAPage(bar, window))
             continue;
         for (QAction *a : bar->actions()) {
             if (!a->isVisible() || a->isSeparator())
                 continue;
             if (auto *widgetAction = qobject_cast<QWidgetAction *>(a)) {
                 auto *button = qobject_cast<QToolButton *>(widgetAction->defaultWidget());
-                if (button && button->menu())
+                // A menu button that Tab reaches opens its menu with Space.
+                if (button && button->menu() && !(button->focusPolicy() & Qt::TabFocus))
                     buttonMenus << button->menu();
                 continue;
             }
@@ -103,11 +135,31 @@ Reach Inspect(QWidget *window)
     }
     // A button of its own is a stop of Tab (then Space) unless it takes no focus.
     for (QToolButton *button : window->findChildren<QToolButton *>())
-        if (button->isVisible() && !qobject_cast<QToolBar *>(button->parentWidget()) && button->defaultAction()) {
+        if (ShownOrOnAPage(button, window) && !qobject_cast<QToolBar *>(button->parentWidget()) && button->defaultAction()) {
             if (button->focusPolicy() & Qt::TabFocus)
                 reachable.insert(button->defaultAction());
             shown << button->defaultAction();
         }
+    // Any other button: a stop of Tab, or a key of its own.
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!ShownOrOnAPage(button, window) || !button->isEnabled() || PartOfACompositeControl(button, window))
+            continue;
+        if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->defaultAction())
+            continue;
+        // A data control of a column that is never typed shows its value only.
+        if (qobject_cast<DbCheckBox *>(button) && button->focusPolicy() == Qt::NoFocus)
+            continue;
+        // Of radio buttons that exclude each other Tab reaches the chosen one, the arrow keys the others.
+        if (button->autoExclusive() && button->isCheckable()) {
+            bool group = false;
+            for (QAbstractButton *other : button->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+                group = group || (other->autoExclusive() && other->isVisible() && (other->focusPolicy() & Qt::TabFocus));
+            if (group)
+                continue;
+        }
+        if (!(button->focusPolicy() & Qt::TabFocus) && button->shortcut().isEmpty())
+            r.unreachable << (button->objectName().isEmpty() ? button->text() : button->objectName());
+    }
     for (QWidget *w : window->findChildren<QWidget *>())
         if (w->isVisible() && w->contextMenuPolicy() == Qt::ActionsContextMenu && w->focusPolicy() != Qt::NoFocus)
             for (QAction *a : w->actions())
@@ -119,6 +171,12 @@ Reach Inspect(QWidget *window)
         if (!a->shortcut().isEmpty()) {
             if (!a->toolTip().contains(a->shortcut().toString(QKeySequence::NativeText)))
                 r.tooltipsWithoutKey << NameOf(a) + QStringLiteral(" \"") + a->toolTip() + QLatin1Char('"');
+            if (a->isEnabled() && !r.keyed.contains(a)
+                && std::any_of(a->associatedObjects().cbegin(), a->associatedObjects().cend(), [](QObject *o) {
+                       auto *w = qobject_cast<QWidget *>(o);
+                       return w && w->isVisible();
+                   }))
+                r.keyed << a;
             continue;
         }
         if (!reachable.contains(a))
@@ -127,6 +185,116 @@ Reach Inspect(QWidget *window)
     r.unreachable.removeDuplicates();
     r.tooltipsWithoutKey.removeDuplicates();
     return r;
+}
+
+// Catches the key's shortcut event on its way to an action and every key press meanwhile: the
+// key is tried without acting.
+class KeyProbe : public QObject
+{
+public:
+    explicit KeyProbe(QAction *target) : m_target(target) { qApp->installEventFilter(this); }
+    ~KeyProbe() override { qApp->removeEventFilter(this); }
+    bool reached = false;
+    bool ambiguous = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+            if (watched == m_target) {
+                reached = true;
+                ambiguous = ambiguous || static_cast<QShortcutEvent *>(event)->isAmbiguous();
+            }
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QAction *m_target;
+};
+
+// The controls a user can put the focus on that an action's key is meant to act from.
+QList<QWidget *> PlacesOfTheKey(QAction *a, QWidget *window)
+{
+    QList<QWidget *> scopes;
+    if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut) {
+        for (QObject *o : a->associatedObjects())
+            if (auto *w = qobject_cast<QWidget *>(o); w && !qobject_cast<QToolButton *>(w) && !qobject_cast<QMenu *>(w))
+                scopes << w;
+    } else {
+        scopes << window;
+    }
+    QList<QWidget *> places;
+    for (QWidget *scope : scopes)
+        for (QWidget *w : QList<QWidget *>{scope} + scope->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QMenuBar *>(w)
+                && !places.contains(w))
+                places << w;
+    return places;
+}
+
+// Presses the action's key from its places in turn: empty when one of them reaches it alone,
+// else what went wrong.
+QString TryKey(QAction *a, QWidget *window)
+{
+    const QKeySequence key = a->shortcut();
+    const QString name = NameOf(a) + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')');
+    bool ambiguous = false;
+    for (QWidget *place : PlacesOfTheKey(a, window)) {
+        place->setFocus(Qt::TabFocusReason);
+        Settle();
+        if (QApplication::focusWidget() != place)
+            continue;
+        KeyProbe probe(a);
+        QTest::keyClick(place, key[0].key(), key[0].keyboardModifiers());
+        if (probe.reached && !probe.ambiguous)
+            return {};
+        ambiguous = ambiguous || probe.ambiguous;
+    }
+    return name + (ambiguous ? QStringLiteral(" means two things") : QStringLiteral(" acts from nowhere"));
+}
+
+// Tab leaves every control that takes the focus for the next one, so that it reaches all of
+// the window; only a text being written keeps Tab as its own character.
+QStringList TabTraps(QWidget *window)
+{
+    const auto takesTab = [window](QWidget *w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QMenuBar *>(w)
+            && window->isAncestorOf(w);
+    };
+    QStringList traps;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!takesTab(w))
+            continue;
+        if (auto *text = qobject_cast<QTextEdit *>(w); text && !text->isReadOnly() && !text->tabChangesFocus())
+            continue;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(w); text && !text->isReadOnly() && !text->tabChangesFocus())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        Settle();
+        // The control itself, or the part of it that takes the focus (a tab widget's bar).
+        QWidget *before = QApplication::focusWidget();
+        if (!before || (before != w && !w->isAncestorOf(before)))
+            continue;
+        // Alone in its window Tab has nowhere else to go.
+        const QList<QWidget *> all = window->findChildren<QWidget *>();
+        if (std::none_of(all.cbegin(), all.cend(), [&](QWidget *other) {
+                return takesTab(other) && other != before && !before->isAncestorOf(other) && !other->isAncestorOf(before);
+            }))
+            continue;
+        QTest::keyClick(before, Qt::Key_Tab);
+        Settle();
+        if (QApplication::focusWidget() == before)
+            traps << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    traps.removeDuplicates();
+    return traps;
 }
 
 // The widgets within which an action's key acts.
@@ -211,7 +379,7 @@ void CloseMenus()
 
 } // namespace
 
-TEST(KeyboardReach, EveryActionOfTheMainWindowAndEveryChildHasAMenuOrAKey)
+TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
 {
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
@@ -222,9 +390,6 @@ TEST(KeyboardReach, EveryActionOfTheMainWindowAndEveryChildHasAMenuOrAKey)
 
     QStringList visited, clashes;
     for (const WindowShot &shot : WindowCatalogue()) {
-        // The main window, its children, and the list windows as their pickers show them.
-        if (!shot.child && shot.name != QLatin1String("Main1") && !shot.name.startsWith(QLatin1String("Select")))
-            continue;
         shot.show(main, [&](QWidget *window) {
             SCOPED_TRACE(shot.name.toStdString());
             visited << shot.name;
@@ -232,12 +397,47 @@ TEST(KeyboardReach, EveryActionOfTheMainWindowAndEveryChildHasAMenuOrAKey)
             EXPECT_EQ(r.titlesWithoutAccelerator, QStringList());
             EXPECT_EQ(r.unreachable, QStringList());
             EXPECT_EQ(r.tooltipsWithoutKey, QStringList());
+            // The keys act, with the focus where they are meant to act from.
+            QApplication::setActiveWindow(window->window());
+            Settle();
+            QStringList keysThatFail;
+            for (QAction *a : r.keyed)
+                if (const QString fault = TryKey(a, window); !fault.isEmpty())
+                    keysThatFail << fault;
+            // Also the keys of the bars on the pages of tabs and page lists not shown at first.
+            for (QStackedWidget *pages : window->findChildren<QStackedWidget *>()) {
+                if (!pages->isVisible())
+                    continue;
+                const int shown = pages->currentIndex();
+                for (int i = 0; i < pages->count(); ++i) {
+                    if (i == shown)
+                        continue;
+                    pages->setCurrentIndex(i);
+                    Settle();
+                    for (QAction *a : Inspect(window).keyed) {
+                        const auto onPage = [page = pages->widget(i)](QObject *o) {
+                            auto *bar = qobject_cast<QToolBar *>(o);
+                            return bar && page->isAncestorOf(bar);
+                        };
+                        if (std::any_of(a->associatedObjects().cbegin(), a->associatedObjects().cend(), onPage))
+                            if (const QString fault = TryKey(a, window); !fault.isEmpty())
+                                keysThatFail << fault;
+                    }
+                }
+                pages->setCurrentIndex(shown);
+                Settle();
+            }
+            keysThatFail.removeDuplicates();
+            EXPECT_EQ(keysThatFail, QStringList());
+            EXPECT_EQ(TabTraps(window), QStringList());
             for (const QString &clash : AmbiguousKeys(window->window()))
                 if (!clashes.contains(clash))
                     clashes << clash;
 
+            // A window without a menu bar is a dialog: Tab and the keys above reach all of it.
             QMenuBar *bar = MenuBarOf(window);
-            ASSERT_NE(bar, nullptr) << "a menu bar";
+            if (!bar)
+                return;
             // Its letters differ from each other and from the main window's around it.
             const QString letters = MenuAccelerators(bar);
             QString all = letters + (main.isAncestorOf(bar) && bar != main.menuBar() ? mainLetters : QString());
@@ -268,7 +468,10 @@ TEST(KeyboardReach, EveryActionOfTheMainWindowAndEveryChildHasAMenuOrAKey)
         });
     }
     EXPECT_EQ(clashes, QStringList());
-    for (const char *expected : {"Main1", "Gaue", "Ligen", "ErgebnisMeldung", "Pruefungsergebnis", "AuswertungSchuetze", "SelectPass"})
-        EXPECT_TRUE(visited.contains(QString::fromLatin1(expected))) << expected;
+    // Every window of the catalogue opened.
+    QStringList all;
+    for (const WindowShot &shot : WindowCatalogue())
+        all << shot.name;
+    EXPECT_EQ(visited, all);
 }
 

@@ -28,6 +28,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -680,6 +682,84 @@ TEST_F(PoolWindow, MainWindowActionOpensThePoolModally)
     });
     ShowModalForm<TfrImportMeldungen>(kRechtJeder);
     EXPECT_TRUE(shown);
+}
+
+// The pool at the keyboard, opened modally as the main window opens it: Tab reaches each half,
+// Ctrl+G there releases that club's report and moves on to the next pairing, "Meldungen
+// übernehmen" from the menu (Alt with its title's letter, the arrow keys, Enter) moves the
+// released reports into the result entry, Ctrl+F4 closes the window.
+TEST_F(PoolWindow, ReportsAreReleasedAndTransferredByKeysAlone)
+{
+    const int h2 = heim(2);
+    const int g2 = gast(2, kOtherLines);
+    const int h1 = heim(1);
+    const int g1 = gast(1, kOtherLines);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing takes key " << key;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        Settle();
+    };
+    // Tab until the focus is within the area.
+    const auto tabInto = [&](QWidget *area) {
+        for (int tabs = 0; tabs < 80 && !area->isAncestorOf(QApplication::focusWidget()); ++tabs)
+            press(Qt::Key_Tab);
+        ASSERT_TRUE(area->isAncestorOf(QApplication::focusWidget())) << "Tab does not reach " << area->objectName().toStdString();
+    };
+    const auto wettkampf = [](TfrImportMeldungen *pool) { return pool->qrMaster->value(QStringLiteral("WETTKAMPF_ID")).toInt(); };
+
+    bool shown = false;
+    AppFixture::whenModal<TfrImportMeldungen>([&](TfrImportMeldungen *pool) {
+        shown = true;
+        QApplication::setActiveWindow(pool);
+        Settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        ASSERT_EQ(wettkampf(pool), w[2]);
+
+        ASSERT_NO_FATAL_FAILURE(tabInto(pool->H.grHeim->parentWidget()));
+        press(Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(freigabe(h2), QStringLiteral("J"));
+        EXPECT_EQ(freigabe(g2), QStringLiteral("N"));
+        ASSERT_EQ(wettkampf(pool), w[1]) << "the list moves on";
+
+        ASSERT_NO_FATAL_FAILURE(tabInto(pool->G.grGast->parentWidget()));
+        press(Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(freigabe(g1), QStringLiteral("J"));
+        EXPECT_EQ(freigabe(h1), QStringLiteral("N"));
+
+        QAction *title = pool->menuBar()->actions().value(1);
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->menu()->actions().value(3), pool->acMeldungenUebertragen);
+        const QKeySequence alt = QKeySequence::mnemonic(title->text());
+        ASSERT_FALSE(alt.isEmpty()) << title->text().toStdString();
+        press(alt[0].key(), alt[0].keyboardModifiers());
+        ASSERT_EQ(QApplication::activePopupWidget(), title->menu());
+        for (int down = 0; down < 8 && title->menu()->activeAction() != pool->acMeldungenUebertragen; ++down)
+            press(Qt::Key_Down);
+        ASSERT_EQ(title->menu()->activeAction(), pool->acMeldungenUebertragen);
+        press(Qt::Key_Return);
+
+        EXPECT_TRUE(pool->acBeenden->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_F4).toString(QKeySequence::NativeText)))
+            << pool->acBeenden->toolTip().toStdString();
+        press(Qt::Key_F4, Qt::ControlModifier);
+        if (QApplication::activeModalWidget() == pool) {
+            ADD_FAILURE() << "Ctrl+F4 left the pool open";
+            pool->close();
+        }
+    });
+    ShowModalForm<TfrImportMeldungen>(kRechtJeder);
+    ASSERT_TRUE(shown);
+
+    // Each pairing carries the rings of the report that was released, and says which one it was.
+    const auto report = [this](int round) {
+        return d->rows(QStringLiteral("SELECT HEIM_RINGE, ERFASSUNGSMETHODE FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1"),
+                       {w[round]})
+            .value(0);
+    };
+    EXPECT_DOUBLE_EQ(report(2).value(QStringLiteral("HEIM_RINGE")).toDouble(), 765.5);
+    EXPECT_EQ(report(2).value(QStringLiteral("ERFASSUNGSMETHODE")).toInt(), 3) << "the home report";
+    EXPECT_DOUBLE_EQ(report(1).value(QStringLiteral("HEIM_RINGE")).toDouble(), 764.5);
+    EXPECT_EQ(report(1).value(QStringLiteral("ERFASSUNGSMETHODE")).toInt(), 4) << "the guest report";
 }
 
 TEST_F(PoolWindow, FetchingFromTheMailboxOpensTheDownloadOverThePool)

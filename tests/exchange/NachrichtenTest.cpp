@@ -194,6 +194,55 @@ TEST_F(MessageBoardWindow, FetchesALibreOfficeMessageAndShowsItsText)
     EXPECT_FALSE(window->reNachricht->toHtml().contains("example.org")) << "links are not taken over";
 }
 
+// The board at the keyboard: Tab reaches the pages' tabs and the lists (on through the message's
+// text, which does not keep it), the arrows turn the page and go through a list, F9 logs in, Ctrl+Return fetches the chosen message, and the local
+// message the arrows move to shows as a click shows it.
+TEST_F(MessageBoardWindow, AMessageIsFetchedAndReadByKeysAlone)
+{
+    QFile::copy(QStringLiteral(TNX_RTF_FIXTURES "/nachricht.rtf"), serverFile("0007_123.rtf"));
+    WriteBytes(localFile("0002_1.rtf"), "{\\rtf1\\ansi Training f\\'e4llt aus.\\par}");
+    QApplication::setActiveWindow(window.get());
+    Settle();
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing takes key " << key;
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        Settle();
+    };
+    const auto tabTo = [&](QWidget *target) {
+        for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != target; ++tabs)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << "Tab does not reach " << target->objectName().toStdString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(window->pcMessages->tabBar()));
+    press(Qt::Key_Right);
+    ASSERT_EQ(window->pcMessages->currentWidget(), window->tsServer);
+    press(Qt::Key_F9);
+    ASSERT_TRUE(window->client().isConnected()) << user.texts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(window->sgServer));
+    const int row = RowOf(window->sgServer, "0007_123.rtf");
+    ASSERT_GE(row, 0);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    for (int down = 0; down < row; ++down)
+        press(Qt::Key_Down);
+    ASSERT_EQ(window->sgServer->currentRow(), row);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(window->sbStatus->text(), "Download beendet");
+    EXPECT_EQ(ReadBytes(localFile("0007_123.rtf")), ReadBytes(serverFile("0007_123.rtf")));
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(window->pcMessages->tabBar()));
+    press(Qt::Key_Left);
+    ASSERT_EQ(window->pcMessages->currentWidget(), window->tsLocal);
+    ASSERT_EQ(Names(window->sgLocal), (QStringList{"0002_1.rtf", "0007_123.rtf"}));
+    ASSERT_NO_FATAL_FAILURE(tabTo(window->sgLocal));
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(window->reNachricht->toPlainText().trimmed(), QString::fromUtf8("Training fällt aus."));
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->pcCompose->currentWidget(), window->tsNachricht);
+    EXPECT_TRUE(window->reNachricht->toPlainText().contains("Liebe Schützenbrüder")) << window->reNachricht->toPlainText().toStdString();
+}
+
 TEST_F(MessageBoardWindow, AHostileListedNameIsRefused)
 {
     login();

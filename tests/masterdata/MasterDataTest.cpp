@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 
 namespace {
@@ -158,6 +160,69 @@ TEST_F(MasterData, PickersReturnTheChosenKeyOrZero)
 
     CurrentUser.PrgKey = 10;
     EXPECT_THROW(SelectGau(0), SilentAbort);
+}
+
+// A picker at the keyboard: the criteria typed into its search form, Enter lists the rows found,
+// the arrow keys go to one and Ctrl+Return takes it; Escape discards the criteria and, with
+// nothing left to discard, leaves the picker as Ctrl+F4 does.
+TEST_F(MasterData, APickerIsWorkedByKeysAlone)
+{
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (5, 12, 'Süd')"));
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (6, 13, 'Nordost')"));
+    data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (7, 14, 'Nordwest')"));
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing takes key " << key;
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        for (int tabs = 0; tabs < 5 && QApplication::focusWidget()->objectName() != QLatin1String("GAU"); ++tabs)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("GAU")) << "Tab reaches the name's field";
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nord"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(w->qr1->rowCount(), 2) << "the districts whose names hold the text";
+        ASSERT_EQ(QApplication::focusWidget(), w->gr1);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        if (w->isVisible()) {
+            ADD_FAILURE() << "Ctrl+Return left the picker open";
+            w->close();
+        }
+    });
+    EXPECT_EQ(SelectGau(10), 7);
+
+    AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible()) << "the first Escape discards the search form";
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+        press(Qt::Key_Escape);
+        if (w->isVisible()) {
+            ADD_FAILURE() << "Escape left the picker open";
+            w->close();
+        }
+    });
+    EXPECT_EQ(SelectGau(10), 0);
+
+    AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->acBeenden->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_F4).toString(QKeySequence::NativeText)))
+            << w->acBeenden->toolTip().toStdString();
+        press(Qt::Key_F4, Qt::ControlModifier);
+        if (w->isVisible()) {
+            ADD_FAILURE() << "Ctrl+F4 left the picker open";
+            w->close();
+        }
+    });
+    EXPECT_EQ(SelectGau(10), 0);
 }
 
 TEST_F(MasterData, DisciplineTargetTypeAndTenths)
