@@ -361,6 +361,17 @@ void TfrMain1::createMenus()
 
     lbSaison = new QLabel(this);
     lbSaison->setObjectName(QStringLiteral("lbSaison"));
+    // Blue and bold by palette and font: a style sheet would put a style of its own under the
+    // label, the most expensive step of building the window.
+    QFont bold = lbSaison->font();
+    bold.setBold(true);
+    lbSaison->setFont(bold);
+    QPalette palette = lbSaison->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    lbSaison->setPalette(palette);
+    // In the menu bar a child would take the bar's own text role.
+    lbSaison->setForegroundRole(QPalette::WindowText);
+    lbSaison->setContentsMargins(8, 0, 8, 0);
     bar->setCornerWidget(lbSaison, Qt::TopRightCorner);
     showSaisonNotSelected();
 }
@@ -575,7 +586,6 @@ bool TfrMain1::Startup()
 void TfrMain1::showSaisonText(const QString &text)
 {
     lbSaison->setText(text);
-    lbSaison->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; padding: 0 8px;"));
     // The menu bar lays its corner out anew only when it is given again.
     lbSaison->adjustSize();
     menuBar()->setCornerWidget(lbSaison, Qt::TopRightCorner);

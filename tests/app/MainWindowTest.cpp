@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -104,6 +105,20 @@ TEST(MainWindow, ActiveSeasonIsTheStoredVisibleOne)
             EXPECT_FALSE(main.action(QStringLiteral("acLigen"))->isEnabled());
             EXPECT_EQ(dmH->ActiveSaisonID(), 0) << "not silently the first season of the list";
         }
+        // Either way the season stands in blue at the right of the menu bar, whole.
+        main.show();
+        QTest::qWait(0);
+        const QImage bar = main.menuBar()->grab().toImage();
+        const QRect label = main.lbSaison->geometry();
+        EXPECT_LE(label.right(), bar.width() - 1);
+        EXPECT_GE(label.width(), main.lbSaison->sizeHint().width());
+        int blue = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const QColor pixel = bar.pixelColor(x, y);
+                blue += pixel.blue() > 150 && pixel.red() < 100 && pixel.green() < 100;
+            }
+        EXPECT_GT(blue, 20) << "pixels of the season's text in blue";
     }
     RegisterWindowOpeners();
 }
