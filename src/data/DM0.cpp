@@ -1,6 +1,5 @@
 #include "DM0.h"
 
-#include "DataLogin.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "Readini.h"
@@ -266,7 +265,6 @@ bool LoginByPassword(const QString &password, TUser &user)
 TdmH::TdmH(QObject *parent)
     : QObject(parent)
 {
-    InstallDataLogin();
     ReadWriteProgramIni(kIniRead);
     ReportFormular = 0;
 

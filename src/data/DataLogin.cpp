@@ -2,7 +2,6 @@
 
 #include "DM0.h"
 #include "Errors.h"
-#include "LoginBackend.h"
 #include "Readini.h"
 #include "Wexllib.h"
 
@@ -125,40 +124,32 @@ void LoginBuiltinAdmin()
     CurrentUser.EMail = kAdminEMail;
 }
 
-namespace {
-class DataLogin final : public LoginBackend
+void LoginDisconnect()
 {
-public:
-    void Disconnect() override
-    {
-        if (dmH && dmH->coTNLX.isOpen())
-            dmH->Disconnect();
-    }
+    if (dmH && dmH->coTNLX.isOpen())
+        dmH->Disconnect();
+}
 
-    QString ConnectFile(const QString &fileName) override
-    {
-        if (!dmH)
-            return QStringLiteral("Das Datenmodul fehlt.");
-        try {
-            const ConnectionParams params = LoginConnectionParams(fileName);
-            CheckServerAnswers(params);
-            dmH->Connect(params);
-        } catch (const std::exception &e) {
-            return ConnectionErrorText(e);
-        }
-        return {};
-    }
-
-    bool UpdateStructure() override { return dmH && dmH->UpdateDBToActualVersion(); }
-
-    bool LoginByPassword(const QString &password) override { return ::LoginByPassword(password, CurrentUser); }
-
-    void LoginBuiltinAdmin() override { ::LoginBuiltinAdmin(); }
-};
-} // namespace
-
-void InstallDataLogin()
+QString LoginConnectFile(const QString &fileName)
 {
-    static DataLogin login;
-    InstallLoginBackend(&login);
+    if (!dmH)
+        return QStringLiteral("Das Datenmodul fehlt.");
+    try {
+        const ConnectionParams params = LoginConnectionParams(fileName);
+        CheckServerAnswers(params);
+        dmH->Connect(params);
+    } catch (const std::exception &e) {
+        return ConnectionErrorText(e);
+    }
+    return {};
+}
+
+bool LoginUpdateStructure()
+{
+    return dmH && dmH->UpdateDBToActualVersion();
+}
+
+bool LoginWithPassword(const QString &password)
+{
+    return dmH && LoginByPassword(password, CurrentUser);
 }

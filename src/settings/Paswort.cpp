@@ -1,9 +1,10 @@
 #include "Paswort.h"
 
+#include "DM0.h"
+#include "DataLogin.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "IniFile.h"
-#include "LoginBackend.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "WaitCursor.h"
@@ -175,10 +176,9 @@ void TfrPaswort::showEvent(QShowEvent *event)
 bool TfrPaswort::ConnectDatabase()
 {
     // Without the data module there is nothing to connect with.
-    LoginBackend *backend = InstalledLoginBackend();
-    if (!backend)
+    if (!dmH)
         return false;
-    backend->Disconnect();
+    LoginDisconnect();
     const int count = flbDatenbanken->count();
     if (count == 0) {
         InfoMessage(QStringLiteral("keine Datenbank vorhanden"));
@@ -192,7 +192,7 @@ bool TfrPaswort::ConnectDatabase()
     if (count == 1)
         index = 0;
     const QString fileName = flbDatenbanken->item(index)->text();
-    if (const QString failure = backend->ConnectFile(fileName); !failure.isEmpty()) {
+    if (const QString failure = LoginConnectFile(fileName); !failure.isEmpty()) {
         StatusBar1->showMessage(QStringLiteral("Verbindung zur Datenbank nicht möglich!"));
         BeepKind(3);
         InfoMessage(failure);
@@ -214,13 +214,12 @@ bool TfrPaswort::ConnectDatabase()
 
 void TfrPaswort::CheckLogin()
 {
-    LoginBackend *backend = InstalledLoginBackend();
-    if (!backend)
+    if (!dmH)
         return;
     WaitCursor wait;
     if (!ConnectDatabase())
         return;
-    if (!backend->UpdateStructure()) {
+    if (!LoginUpdateStructure()) {
         // The structure was refused: the program ends, no password step follows.
         m_terminate = true;
         reject();
@@ -228,12 +227,12 @@ void TfrPaswort::CheckLogin()
     }
     const QString password = edPasswort->text();
     if (!AdminZugangscode.isEmpty() && password == AdminZugangscode) {
-        backend->LoginBuiltinAdmin();
+        LoginBuiltinAdmin();
         m_loginOk = true;
         accept();
         return;
     }
-    if (backend->LoginByPassword(password)) {
+    if (LoginWithPassword(password)) {
         m_loginOk = true;
         accept();
         return;
