@@ -22,6 +22,7 @@
 #include "Paarungsschluessel.h"
 #include "Paesse.h"
 #include "Paswort.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "Readini.h"
 #include "ReportPreview.h"
@@ -632,10 +633,7 @@ protected:
             ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
             return QString();
         }
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(10000));
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return PdfText(pdf);
     }
 
     // "Auswertungen" -> "Einzelrang Durchschnitt aller Schützen": the minimum of starts typed into
@@ -664,10 +662,7 @@ protected:
             ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
             return QString();
         }
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(10000));
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return PdfText(pdf);
     }
 
     // "Auswertung Schütze": the district's prefix is typed on, Enter shows the shooter's season;
@@ -1123,10 +1118,7 @@ protected:
             ADD_FAILURE() << "no PDF " << pdf.toStdString() << ": " << app.user.texts().join(QLatin1Char('|')).toStdString();
             return QString();
         }
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(10000));
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return PdfText(pdf);
     }
 
     double roundOne[2][2] = {};

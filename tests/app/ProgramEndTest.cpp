@@ -2,6 +2,7 @@
 // the display ends it within 5 s, the unposted edit named on stderr and not stored, and another
 // program opens the database afterwards.
 #include "AppFixture.h"
+#include "ProgramProcess.h"
 #include "Query.h"
 #include "Wexllib.h"
 
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -146,12 +146,7 @@ TEST_P(ProgramEnd, EndsWithinFiveSecondsNamingTheUnpostedEditAndReleasesTheDatab
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    auto killLeftOver = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    const auto killLeftOver = KillWhenLeft(program);
 
     const QString login = WaitForWindow(x.display(), QStringLiteral("Programm-Anmeldung"));
     ASSERT_FALSE(login.isEmpty()) << program.readAllStandardError().toStdString();

@@ -9,6 +9,7 @@
 #include "FreshDatabase.h"
 #include "LargeSeason.h"
 #include "LeagueData.h"
+#include "ProgramProcess.h"
 #include "Query.h"
 #include "SchemaIndexes.h"
 #include "TempHome.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -274,12 +274,7 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    auto killLeftOver = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    const auto killLeftOver = KillWhenLeft(program);
 
     // The driver signals the program as it reports the job under way: the time from reading
     // that report on is the longest the end can have taken.
@@ -417,12 +412,7 @@ TEST_P(ProgramJobFailedCommit, LeavesEveryFileWhereItWasAndShowsTheReason)
         program.start(QStringLiteral(TORNALBEX_EXE), {});
     }
     ASSERT_TRUE(program.waitForStarted(5000));
-    auto killLeftOver = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    const auto killLeftOver = KillWhenLeft(program);
     ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());

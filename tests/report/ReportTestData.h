@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "Report.h"
 #include "TempHome.h"
 
@@ -28,11 +29,3 @@ QString RunTool(const QString &program, const QStringList &arguments);
 // The files of a folder, hidden ones included (leftover temporary files show).
 QStringList FilesIn(const QString &folder);
 
-#include <ostream>
-
-// Readable QStrings in test failures. Every test file of a binary must see it, or the printers
-// the files instantiate differ and the linker keeps either.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

@@ -8,13 +8,13 @@
 #include "TempHome.h"
 #include "ReportExport.h"
 #include "ReportTemplateReader.h"
+#include "ReportTestData.h"
 #include "TemplateLint.h"
 #include "TemplateSample.h"
 #include "TestNames.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -353,17 +353,6 @@ TEST_P(TemplateFile, HeadingsWrapOnlyBetweenWords)
 }
 
 // ---------------------------------------------------------------- spreadsheets
-
-namespace {
-QString RunTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-} // namespace
 
 // Every template written as a spreadsheet and read back by openpyxl, beside its PDF read back by
 // pdftotext: each column holds a value, two neighbouring columns share a row somewhere (else the

@@ -70,6 +70,17 @@ protected:
         CurrentUser.PrgKey = kRechtAdmin;
     }
 
+    // Round 1's home report holds Adler1 with 380; pass 70106 (Adler's "Gerd Gesperrt") is
+    // blocked. The cursor stands on the row's rings.
+    void reportWithOneRowAndABlockedPass()
+    {
+        d->start(d->header(w1), passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+        d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
+        d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
+                QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
+        Click(w->headerActions->Aktualisieren);
+        placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    }
     QVariant header(const QString &column, int wettkampf)
     {
         return d->value(QStringLiteral("SELECT %1 FROM ERGEBNISMELDUNGHEADER WHERE WETTKAMPF_ID = :P1").arg(column), {wettkampf});
@@ -808,13 +819,7 @@ TEST_F(ErgebnisMeldungWindow, NewRowsTakeTheirPlaceOnceStored)
 // The checks' refusals name the shooter of the pass number typed in a new row.
 TEST_F(ErgebnisMeldungWindow, BlockedAndDuplicatePassMessagesNameTheShooter)
 {
-    const int h1 = d->header(w1);
-    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
-    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
-    d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
-            QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
-    Click(w->headerActions->Aktualisieren);
-    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    reportWithOneRowAndABlockedPass();
     for (const auto &[passNr, text] :
          {std::pair{QStringLiteral("101"), QStringLiteral("Der Schütze 70101-Adler1, Max ist bereits in der aktuellen Ergebnismeldung vorhanden")},
           std::pair{QStringLiteral("106"), QStringLiteral("Der Schütze 70106-Gesperrt, Gerd ist gesperrt!\r\nDoppelpass\r\nPrüfung:CheckPassGesperrt")}}) {
@@ -1060,13 +1065,7 @@ namespace {
 // types the right ones over them at once.
 TEST_F(ErgebnisMeldungWindow, RefusedPassNumberIsTypedAgainInItsCell)
 {
-    const int h1 = d->header(w1);
-    d->start(h1, passA[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
-    d->exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 70106, 'Doppelpass')"));
-    d->pass(70106, d->value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = 7001")).toInt(),
-            QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
-    Click(w->headerActions->Aktualisieren);
-    placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+    reportWithOneRowAndABlockedPass();
     for (const char *refused : {"101", "106", "999"}) {
         SCOPED_TRACE(refused);
         app.user.clear();
