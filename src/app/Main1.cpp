@@ -11,6 +11,7 @@
 #include "UserInteraction.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -361,17 +362,7 @@ void TfrMain1::createMenus()
 
     lbSaison = new QLabel(this);
     lbSaison->setObjectName(QStringLiteral("lbSaison"));
-    // Blue and bold by palette and font: a style sheet would put a style of its own under the
-    // label, the most expensive step of building the window.
-    QFont bold = lbSaison->font();
-    bold.setBold(true);
-    lbSaison->setFont(bold);
-    QPalette palette = lbSaison->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    lbSaison->setPalette(palette);
-    // In the menu bar a child would take the bar's own text role.
-    lbSaison->setForegroundRole(QPalette::WindowText);
-    lbSaison->setContentsMargins(8, 0, 8, 0);
+    SetBlueCaption(lbSaison);
     bar->setCornerWidget(lbSaison, Qt::TopRightCorner);
     showSaisonNotSelected();
 }

@@ -578,11 +578,7 @@ void TfrImportMeldungen::buildToolBars()
 
     lbSaison = new QLabel(QStringLiteral("Saison nicht ausgewählt!"), this);
     lbSaison->setObjectName(QStringLiteral("lbSaison"));
-    QFont bold = lbSaison->font();
-    bold.setBold(true);
-    lbSaison->setFont(bold);
-    SetColour(lbSaison, QPalette::WindowText, QColor(Qt::blue));
-    lbSaison->setContentsMargins(8, 0, 8, 0);
+    SetBlueCaption(lbSaison);
 
     auto *top = new QToolBar(QStringLiteral("Pool"), this);
     top->setObjectName(QStringLiteral("tbPool"));

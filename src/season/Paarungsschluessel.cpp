@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "Errors.h"
 #include "Wexllib.h"
+#include "WexllibUi.h"
 #include "Disziplinen.h"
 #include "GuardedConnect.h"
 #include "ReportFormular.h"
@@ -100,7 +101,7 @@ TfrPaarungsschluessel::TfrPaarungsschluessel(QWidget *parent)
 
     lbDisziplin = new QLabel(this);
     lbDisziplin->setObjectName(QStringLiteral("lbDisziplin"));
-    lbDisziplin->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; padding: 0 8px;"));
+    SetBlueCaption(lbDisziplin);
     tbSearch->addWidget(lbDisziplin);
 
     acPaarungsschluesselKopieren = new QAction(QStringLiteral("Paarungsschlüssel kopieren"), this);

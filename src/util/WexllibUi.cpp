@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QIcon>
+#include <QLabel>
 #include <QStyle>
 #include <QToolBar>
 
@@ -229,4 +230,17 @@ QAction *MakeAction(QObject *owner, const char *name, const QString &text, const
         action->setStatusTip(hint);
     }
     return action;
+}
+
+void SetBlueCaption(QLabel *label)
+{
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    // In a menu bar a child would take the bar's own text role.
+    label->setForegroundRole(QPalette::WindowText);
+    label->setContentsMargins(8, 0, 8, 0);
 }

@@ -5,6 +5,7 @@
 class QAction;
 class QFont;
 class QImage;
+class QLabel;
 class QObject;
 class QPainter;
 class QRect;
@@ -28,5 +29,8 @@ inline constexpr const char *kKeepCaptions = "tnxKeepCaptions";
 void ShowStatusNotice(const QString &text, QWidget *near = nullptr);
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font);
 void DrawBitmapFit(const QImage &bitmap, QPainter &canvas, const QRect &rect, int alignment, bool forceStretch);
+// The blue bold caption that names the season or discipline beside a menu or tool bar. By palette
+// and font: a style sheet would put a style of its own under the label.
+void SetBlueCaption(QLabel *label);
 // A named action of `owner`; the hint becomes its tooltip and status tip.
 QAction *MakeAction(QObject *owner, const char *name, const QString &text, const QString &hint = QString());

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QToolBar>
 
@@ -51,4 +54,42 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
         });
     }
     EXPECT_EQ(visited, int(WindowCatalogue().size())) << "every window opened";
+}
+
+// A caption given a colour of its own (the blue season and discipline names, the red warnings)
+// is painted in it wherever it stands: in a menu or tool bar a label would otherwise take the
+// bar's text colour.
+TEST(WindowSizes, EveryColouredCaptionIsPaintedInItsColour)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+
+    QStringList checked;
+    const auto look = [&](const QString &window, QWidget *top) {
+        for (QLabel *label : top->findChildren<QLabel *>()) {
+            const QColor own = label->palette().color(QPalette::WindowText);
+            if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() <= 0
+                || own == QApplication::palette(label).color(QPalette::WindowText))
+                continue;
+            const QString name = window + QLatin1Char('/') + (label->objectName().isEmpty() ? label->text() : label->objectName());
+            checked << name;
+            const QImage image = label->grab().toImage();
+            int inColour = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    inColour += std::abs(pixel.red() - own.red()) + std::abs(pixel.green() - own.green())
+                                    + std::abs(pixel.blue() - own.blue())
+                                < 90;
+                }
+            EXPECT_GT(inColour, 10) << name.toStdString() << " is not painted in " << own.name().toStdString();
+        }
+    };
+    look(QStringLiteral("Main1"), &main);
+    for (const WindowShot &shot : WindowCatalogue())
+        shot.show(main, [&](QWidget *window) { look(shot.name, window); });
+    for (const char *expected : {"Main1/lbSaison", "ImportMeldungen/lbSaison", "Paarungsschluessel/lbDisziplin"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(expected))) << expected << " in " << checked.join(QLatin1Char(' ')).toStdString();
 }
