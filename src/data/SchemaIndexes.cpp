@@ -190,28 +190,67 @@ QList<SchemaProcedure> SchemaProcedures()
     return procedures;
 }
 
+quint64 EngineHash(const QByteArray &bytes)
+{
+    // The engine's HASH(): four bits in per byte, the top four folded back in with the sign of
+    // a 64-bit integer.
+    qint64 hash = 0;
+    for (const char c : bytes) {
+        hash = qint64(quint64(hash) << 4) + qint64(uchar(c));
+        const qint64 top = hash & qint64(0xF000000000000000ULL);
+        if (top)
+            hash ^= top >> 56;
+        hash &= ~top;
+    }
+    return quint64(hash);
+}
+
+namespace {
+// The bodies the database keeps, by procedure name.
+QHash<QString, QString> StoredBodies(Connection &connection)
+{
+    QHash<QString, QString> stored;
+    Query q(connection, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    while (q.next())
+        stored.insert(q.value(0).toString(), q.value(1).toString());
+    return stored;
+}
+} // namespace
+
 ProcedureResult EnsureSchemaProcedures(Connection &connection)
 {
     ProcedureResult result;
-    QHash<QString, QString> stored;
+    // A body the program wrote comes back byte for byte, so the engine's hash of it tells it
+    // apart without the text; only the others are read and compared by their words.
+    QHash<QString, quint64> storedHashes;
     try {
-        // A body comes in its row as text; only a longer one than any of the program's comes
-        // as a blob, each of which is read with calls of its own.
-        Query q(connection, QStringLiteral(
-            "SELECT TRIM(RDB$PROCEDURE_NAME), "
-            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) <= 8000, CAST(RDB$PROCEDURE_SOURCE AS VARCHAR(8000) CHARACTER SET UTF8), "
-            "NULL), "
-            "IIF(CHAR_LENGTH(RDB$PROCEDURE_SOURCE) > 8000, RDB$PROCEDURE_SOURCE, NULL) "
-            "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        Query q(connection, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), HASH(RDB$PROCEDURE_SOURCE) FROM RDB$PROCEDURES "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         while (q.next())
-            stored.insert(q.value(0).toString(), Words(q.value(q.value(2).isNull() ? 1 : 2).toString()));
+            storedHashes.insert(q.value(0).toString(), q.value(1).isNull() ? 0 : quint64(q.value(1).toLongLong()));
     } catch (const DbError &) {
         return result;
     }
-    for (const SchemaProcedure &procedure : SchemaProcedures()) {
+    QList<SchemaProcedure> differing;
+    for (SchemaProcedure &procedure : SchemaProcedures()) {
+        const auto found = storedHashes.constFind(procedure.name);
+        if (found == storedHashes.constEnd() || *found != EngineHash(procedure.body.toUtf8()))
+            differing.append(std::move(procedure));
+    }
+    QHash<QString, QString> stored;
+    if (!differing.isEmpty()) {
+        try {
+            stored = StoredBodies(connection);
+        } catch (const DbError &) {
+            return result;
+        }
+    }
+    for (const SchemaProcedure &procedure : differing) {
         const auto found = stored.constFind(procedure.name);
-        if (found != stored.constEnd() && *found == Words(procedure.body))
+        if (found != stored.constEnd() && Words(*found) == Words(procedure.body))
             continue;
         try {
             // Another official running a report on it would otherwise hold the login.

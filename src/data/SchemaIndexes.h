@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,9 @@ struct ProcedureResult {
     QStringList replaced; // created or given the program's body
     QStringList failed;   // left as they are for now (in use by another connection, dependencies)
 };
+
+// What the engine's HASH() gives for these bytes (a text blob hashes its UTF-8 bytes).
+quint64 EngineHash(const QByteArray &bytes);
 
 // A database of this version made by an older installation keeps the procedures of that
 // installation, corrections of the program's arithmetic missing: every procedure of the schema

@@ -240,6 +240,10 @@ QList<ScriptStatement> SplitScript(const QString &script)
 {
     QList<ScriptStatement> statements;
     QString terminator = QStringLiteral(";");
+    // Only a terminator that starts with a letter ("SET TERM GO") needs the case of each letter
+    // compared; folding every letter of a script is most of the work otherwise.
+    QChar front = terminator.front();
+    bool frontIsLetter = false;
     const int n = int(script.size());
     int lineCountedTo = 0;
     int line = 1;
@@ -256,6 +260,8 @@ QList<ScriptStatement> SplitScript(const QString &script)
         const QRegularExpressionMatch term = SetTermPattern().match(text);
         if (term.hasMatch()) {
             terminator = term.captured(1);
+            frontIsLetter = terminator.front().isLetter();
+            front = frontIsLetter ? terminator.front().toCaseFolded() : terminator.front();
             return;
         }
         statements.append({text, lineAt(begin)});
@@ -273,7 +279,7 @@ QList<ScriptStatement> SplitScript(const QString &script)
             const int end = c == QLatin1Char('-') ? script.indexOf(QLatin1Char('\n'), i)
                                                   : script.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + (c == QLatin1Char('-') ? 1 : 2);
-        } else if ((c == terminator.front() || (c.isLetter() && c.toCaseFolded() == terminator.front().toCaseFolded()))
+        } else if ((c == terminator.front() || (frontIsLetter && c.isLetter() && c.toCaseFolded() == front))
                    && QStringView(script).mid(i, terminator.size()).compare(terminator, Qt::CaseInsensitive) == 0) {
             // "SET TERM" changes the terminator; the one that ended this statement is skipped.
             const int length = int(terminator.size());

@@ -207,8 +207,12 @@ void ApplyToolBarIcons(QWidget *window)
             for (const ActionIcon &known : kActionIcons) {
                 if (caption.compare(QString::fromUtf8(known.caption), Qt::CaseInsensitive) != 0)
                     continue;
-                action->setIcon(QIcon::fromTheme(QString::fromLatin1(known.themeName),
-                                                 window->style()->standardIcon(known.fallback)));
+                // The style's own picture only where the theme has none: building it reads
+                // and decodes every size of it, a good part of opening a window.
+                QIcon icon = QIcon::fromTheme(QString::fromLatin1(known.themeName));
+                if (icon.isNull() || icon.availableSizes().isEmpty())
+                    icon = window->style()->standardIcon(known.fallback);
+                action->setIcon(icon);
                 break;
             }
         }

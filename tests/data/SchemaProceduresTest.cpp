@@ -43,6 +43,12 @@ TEST(SchemaProcedures, ANewDatabaseKeepsEveryProcedure)
         EXPECT_TRUE(p.statement.startsWith(QStringLiteral("CREATE OR ALTER PROCEDURE ") + p.name)) << p.statement.left(80).toStdString();
     }
     EXPECT_EQ(known, inDatabase);
+    // The login tells them apart by the engine's hash alone, without reading a body.
+    Query hashes(db.connection(), QStringLiteral("SELECT HASH(RDB$PROCEDURE_SOURCE) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :N"));
+    for (const SchemaProcedure &p : SchemaProcedures()) {
+        hashes.setParam(QStringLiteral("N"), p.name);
+        EXPECT_EQ(quint64(hashes.scalar().toLongLong()), EngineHash(p.body.toUtf8())) << p.name.toStdString();
+    }
 
     const ProcedureResult result = EnsureSchemaProcedures(db.connection());
     EXPECT_EQ(result.replaced, QStringList());
@@ -125,5 +131,27 @@ TEST(SchemaProcedures, BodiesOfAnyLengthCompareByTheirWords)
         SCOPED_TRACE(k.name);
         storeBody(k.body);
         EXPECT_EQ(EnsureSchemaProcedures(c).replaced, k.replaced);
+    }
+}
+
+// The program's hash of a text is the engine's, for short and long texts, texts with umlauts
+// and with the high bits of every byte set.
+TEST(SchemaProcedures, TheProgramsHashIsTheEngines)
+{
+    FreshDatabase db;
+    Query q(db.connection(), QStringLiteral("SELECT HASH(CAST(:T AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)) FROM RDB$DATABASE"));
+    QString everyByte;
+    for (char16_t u = 0x20; u < 0x800; ++u)
+        everyByte.append(QChar(u));
+    const QString texts[] = {
+        QStringLiteral("a"),
+        QStringLiteral("BEGIN\n  EXIT;\nEND"),
+        QStringLiteral("Schütze, Müßig: Jürgen Öztürk"),
+        QString(70000, QLatin1Char('x')) + QStringLiteral("ende"),
+        everyByte,
+    };
+    for (const QString &text : texts) {
+        q.setParam(QStringLiteral("T"), text);
+        EXPECT_EQ(quint64(q.scalar().toLongLong()), EngineHash(text.toUtf8())) << text.left(40).toStdString();
     }
 }

@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"CREATE PROCEDURE P AS BEGIN EXIT; END", "commit work"}},
         SplitCase{"LongerTerminatorInLowerCase", "set term !! ;\nselect 1 from rdb$database!!\nset term ; !!\nSELECT 2;",
                   {"select 1 from rdb$database", "SELECT 2"}},
+        SplitCase{"WordTerminatorInAnyCase", "set term go ;\nselect 1 from rdb$database GO\nset term ; Go\nSELECT 2;",
+                  {"select 1 from rdb$database", "SELECT 2"}},
+        SplitCase{"UmlautTerminatorInAnyCase", "SET TERM Ö ;\nSELECT 'x' FROM RDB$DATABASE ö\nSET TERM ; Ö\nSELECT 3;",
+                  {"SELECT 'x' FROM RDB$DATABASE", "SELECT 3"}},
         SplitCase{"UmlautsStayAsTheyAre", "INSERT INTO A VALUES ('Müßig; Jürgen');", {"INSERT INTO A VALUES ('Müßig; Jürgen')"}},
         SplitCase{"NothingToDo", "  \n-- nothing\n;;/* still nothing */", {}}),
     [](const ::testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
