@@ -1,6 +1,7 @@
 #include "CurlSession.h"
 
 #include "NetError.h"
+#include "NetLibraries.h"
 #include "ProgramEnd.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,8 @@ int ReplyCode(const QString &line)
 CurlSession::CurlSession(NetService service)
     : m_service(service)
 {
+    if (const QString missing = LoadCurl(); !missing.isEmpty())
+        throw NetError(m_service, NetFailure::Other, missing);
     EnsureCurlGlobal();
     createHandles();
 }

@@ -4,6 +4,7 @@
 #include "MimeMail.h"
 
 #include "Errors.h"
+#include "NetLibraries.h"
 #include "Wexllib.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@
 namespace {
 void EnsureGMime()
 {
+    if (const QString missing = LoadGMime(); !missing.isEmpty())
+        throw AppError(missing);
     static const bool done = [] {
         g_mime_init();
         return true;
