@@ -88,8 +88,16 @@ EditableQuery::~EditableQuery() = default;
 void EditableQuery::setSql(const QString &select)
 {
     close();
-    m_select = SelectSql(select);
+    m_selectText = select;
+    m_select.reset();
     m_columns.clear();
+}
+
+const SelectSql &EditableQuery::select() const
+{
+    if (!m_select)
+        m_select.emplace(m_selectText);
+    return *m_select;
 }
 
 void EditableQuery::setKeyLink(const QString &table, const QString &keyColumn)
@@ -231,29 +239,47 @@ QString EditableQuery::fieldCaption(const QString &column) const
 
 // ---------------------------------------------------------------- columns
 
-void EditableQuery::loadTableColumns(const QString &table)
+QString EditableQuery::tableColumnsKey(const QString &table) const
 {
-    const QString cacheKey = m_connection.database().connectionName() + QLatin1Char('|')
-        + m_connection.params().databaseName() + QLatin1Char('|') + table;
-    if (MetadataCache().contains(cacheKey))
+    return m_connection.database().connectionName() + QLatin1Char('|') + m_connection.params().databaseName()
+        + QLatin1Char('|') + table;
+}
+
+void EditableQuery::loadTableColumns(const QStringList &tables)
+{
+    // The tables not yet known are read in one query: a statement over several tables would
+    // otherwise cost one query each.
+    QStringList missing;
+    for (const QString &table : tables)
+        if (!missing.contains(table) && !MetadataCache().contains(tableColumnsKey(table)))
+            missing.append(table);
+    if (missing.isEmpty())
         return;
+    QStringList names;
+    for (qsizetype i = 0; i < missing.size(); ++i)
+        names.append(QStringLiteral(":T%1").arg(i));
     Query q(m_connection, QStringLiteral(
-        "SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE), F.RDB$COMPUTED_BLR, F.RDB$CHARACTER_LENGTH "
+        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE), F.RDB$COMPUTED_BLR, "
+        "F.RDB$CHARACTER_LENGTH "
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME = :T"));
-    q.setParam(QStringLiteral("T"), table);
+        "WHERE RF.RDB$RELATION_NAME IN (%1)").arg(names.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < missing.size(); ++i)
+        q.setParam(QStringLiteral("T%1").arg(i), missing[i]);
     q.open();
-    QHash<QString, TableColumn> columns;
+    QHash<QString, QHash<QString, TableColumn>> columns;
+    for (const QString &table : missing)
+        columns.insert(table, {});
     while (q.next()) {
         TableColumn c;
-        const QString source = q.value(1).toString();
+        const QString source = q.value(2).toString();
         c.domain = source.startsWith(QLatin1String("RDB$")) ? QString() : source;
-        c.computed = !q.value(2).isNull();
-        if (!q.value(3).isNull())
-            c.characters = q.value(3).toInt();
-        columns.insert(q.value(0).toString(), c);
+        c.computed = !q.value(3).isNull();
+        if (!q.value(4).isNull())
+            c.characters = q.value(4).toInt();
+        columns[q.value(0).toString()].insert(q.value(1).toString(), c);
     }
-    MetadataCache().insert(cacheKey, columns);
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        MetadataCache().insert(tableColumnsKey(it.key()), it.value());
 }
 
 void EditableQuery::ensureColumns()
@@ -269,6 +295,11 @@ void EditableQuery::ensureColumns()
 void EditableQuery::readColumns(const QSqlRecord &record)
 {
     m_columns.clear();
+    QStringList relations;
+    for (int i = 0; i < record.count(); ++i)
+        if (const QString relation = record.field(i).tableName().toUpper(); !relation.isEmpty())
+            relations.append(relation);
+    loadTableColumns(relations);
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         Column c;
@@ -278,17 +309,14 @@ void EditableQuery::readColumns(const QSqlRecord &record)
         c.isChar = (field.typeID() & ~1) == kSqlText;
         c.comparable = (field.typeID() & ~1) != kSqlBlob;
         if (!c.relation.isEmpty()) {
-            loadTableColumns(c.relation);
-            const auto &tableColumns = MetadataCache().value(m_connection.database().connectionName() + QLatin1Char('|')
-                                                             + m_connection.params().databaseName() + QLatin1Char('|')
-                                                             + c.relation);
+            const auto &tableColumns = MetadataCache().value(tableColumnsKey(c.relation));
             const auto it = tableColumns.find(c.name);
             if (it != tableColumns.end()) {
                 c.domain = it->domain;
                 if (c.type == QMetaType::QString && c.comparable && it->characters > 0)
                     c.length = it->characters;
                 c.writable = c.relation == m_baseTable && !it->computed
-                    && m_select.expressionOf(c.name, c.relation).section(QLatin1Char('.'), -1).compare(c.name, Qt::CaseInsensitive) == 0;
+                    && select().expressionOf(c.name, c.relation).section(QLatin1Char('.'), -1).compare(c.name, Qt::CaseInsensitive) == 0;
             }
         }
         if (c.domain == QLatin1String("AS_BOOL")) {
@@ -298,7 +326,7 @@ void EditableQuery::readColumns(const QSqlRecord &record)
             c.kind = ColumnKind::HomeGuest;
         }
         c.partialMatch = kPartialMatchDomains.contains(c.domain);
-        c.searchExpression = m_select.expressionOf(c.name, c.relation);
+        c.searchExpression = select().expressionOf(c.name, c.relation);
         if (m_labels.contains(c.name))
             c.label = m_labels.value(c.name);
         if (m_hidden.contains(c.name))
@@ -347,7 +375,7 @@ QString EditableQuery::buildSql(QStringList &conditions, std::vector<QVariant> &
     if (m_master) {
         for (auto it = m_columnLinks.begin(); it != m_columnLinks.end(); ++it) {
             const int i = columnIndex(it.key());
-            const QString expr = i >= 0 ? m_columns[size_t(i)].searchExpression : m_select.expressionOf(it.key(), m_baseTable);
+            const QString expr = i >= 0 ? m_columns[size_t(i)].searchExpression : select().expressionOf(it.key(), m_baseTable);
             addCondition(expr + QStringLiteral(" = %P"), m_master->value(it.value()));
         }
     }
@@ -397,7 +425,7 @@ QString EditableQuery::buildSql(QStringList &conditions, std::vector<QVariant> &
         }
     }
     const QString orderBy = m_ordering >= 0 ? m_orderings[size_t(m_ordering)].orderBy : QString();
-    return m_select.build(conditions, orderBy);
+    return select().build(conditions, orderBy);
 }
 
 void EditableQuery::execSelect(QSqlQuery &query, const QStringList &extraConditions,
@@ -409,7 +437,7 @@ void EditableQuery::execSelect(QSqlQuery &query, const QStringList &extraConditi
     if (withCriteria) {
         sql = buildSql(conditions, values);
     } else {
-        sql = m_select.build({}, QString());
+        sql = select().build({}, QString());
     }
     if (!extraConditions.isEmpty()) {
         // Extra conditions (the key of one row) replace criteria: one row is read back.
@@ -420,7 +448,7 @@ void EditableQuery::execSelect(QSqlQuery &query, const QStringList &extraConditi
             named.append(QString(extraConditions[i]).replace(QLatin1String("%P"), QLatin1Char(':') + ParamName(i)));
             values.push_back(extraValues[size_t(i)]);
         }
-        sql = m_select.build(named, QString());
+        sql = select().build(named, QString());
     }
     QStringList names;
     const QString positional = ToPositionalSql(sql, names);

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -200,7 +201,8 @@ private:
     void setState(State state);
     void ensureColumns();
     void readColumns(const QSqlRecord &record);
-    void loadTableColumns(const QString &table);
+    QString tableColumnsKey(const QString &table) const;
+    void loadTableColumns(const QStringList &tables);
     QString buildSql(QStringList &conditions, std::vector<QVariant> &conditionValues) const;
     void execSelect(QSqlQuery &query, const QStringList &extraConditions, const std::vector<QVariant> &extraValues,
                     bool withCriteria) const;
@@ -226,7 +228,11 @@ private:
     void executeTranslated(Query &statement);
 
     Connection &m_connection;
-    SelectSql m_select;
+    // Parsed at the first use: the data module sets dozens of statements at the program's
+    // start, most of which a session never opens.
+    const SelectSql &select() const;
+    QString m_selectText;
+    mutable std::optional<SelectSql> m_select;
     QString m_baseTable;
     QString m_keyColumnName;
     QString m_generator;
