@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLabel>
 #include <QStyle>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QTextCharFormat>
@@ -173,6 +175,52 @@ const ActionIcon kActionIcons[] = {
     {"Schließen", "window-close", QStyle::SP_DialogCloseButton},
 };
 
+// The style's picture, built when first painted or measured: building it reads and decodes
+// every size of it, and the actions of hidden bars and closed menus may never be painted.
+class DeferredStyleIcon final : public QIconEngine
+{
+public:
+    DeferredStyleIcon(QStyle *style, QStyle::StandardPixmap which)
+        : m_style(style)
+        , m_which(which)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        built().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return built().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return built().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return built().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return built().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredStyleIcon(*this); }
+
+private:
+    const QIcon &built()
+    {
+        if (m_icon.isNull())
+            m_icon = (m_style ? m_style.data() : QApplication::style())->standardIcon(m_which);
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+};
+
 QString PlainCaption(QString text)
 {
     text.remove(QLatin1Char('&'));
@@ -207,11 +255,10 @@ void ApplyToolBarIcons(QWidget *window)
             for (const ActionIcon &known : kActionIcons) {
                 if (caption.compare(QString::fromUtf8(known.caption), Qt::CaseInsensitive) != 0)
                     continue;
-                // The style's own picture only where the theme has none: building it reads
-                // and decodes every size of it, a good part of opening a window.
+                // The style's own picture where the theme has none.
                 QIcon icon = QIcon::fromTheme(QString::fromLatin1(known.themeName));
                 if (icon.isNull() || icon.availableSizes().isEmpty())
-                    icon = window->style()->standardIcon(known.fallback);
+                    icon = QIcon(new DeferredStyleIcon(window->style(), known.fallback));
                 action->setIcon(icon);
                 break;
             }
