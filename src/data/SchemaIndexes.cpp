@@ -161,12 +161,34 @@ QString Words(const QString &text)
 }
 } // namespace
 
+namespace {
+// Where a procedure's body starts: after the first line from `from` on that holds only "AS"
+// (blanks and tabs aside); -1 when there is none.
+qsizetype BodyStart(const QString &text, qsizetype from)
+{
+    const auto blank = [&](qsizetype i) { return i < text.size() && (text[i] == u' ' || text[i] == u'\t'); };
+    for (qsizetype line = text.indexOf(u'\n', from); line >= 0; line = text.indexOf(u'\n', line + 1)) {
+        qsizetype i = line + 1;
+        while (blank(i))
+            ++i;
+        if (QStringView(text).mid(i, 2).compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0)
+            continue;
+        i += 2;
+        while (blank(i))
+            ++i;
+        if (i < text.size() && text[i] == u'\r')
+            ++i;
+        if (i < text.size() && text[i] == u'\n')
+            return i + 1;
+    }
+    return -1;
+}
+} // namespace
+
 QList<SchemaProcedure> SchemaProcedures()
 {
     static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+ALTER\s+)?PROCEDURE\s+(\w+))"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression as(QStringLiteral(R"(^[ \t]*AS[ \t]*\r?\n)"),
-                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QList<SchemaProcedure> procedures;
     const QDir folder(QStringLiteral(":/sql/schema"));
     for (const QString &name : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
@@ -178,13 +200,15 @@ QList<SchemaProcedure> SchemaProcedures()
         if (!script.contains(QLatin1String("PROCEDURE"), Qt::CaseInsensitive))
             continue;
         for (const ScriptStatement &statement : SplitScript(script)) {
+            if (!statement.text.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
+                continue;
             const QRegularExpressionMatch head = create.match(statement.text);
-            const QRegularExpressionMatch body = head.hasMatch() ? as.match(statement.text, head.capturedEnd()) : QRegularExpressionMatch();
-            if (!body.hasMatch())
+            const qsizetype body = head.hasMatch() ? BodyStart(statement.text, head.capturedEnd()) : -1;
+            if (body < 0)
                 continue;
             QString text = statement.text;
             text.replace(head.capturedStart(), head.capturedLength(), QStringLiteral("CREATE OR ALTER PROCEDURE ") + head.captured(1));
-            procedures.append({head.captured(1).toUpper(), statement.text.mid(body.capturedEnd()), text});
+            procedures.append({head.captured(1).toUpper(), statement.text.mid(body), text});
         }
     }
     return procedures;

@@ -248,7 +248,7 @@ QList<ScriptStatement> SplitScript(const QString &script)
     int lineCountedTo = 0;
     int line = 1;
     auto lineAt = [&](int pos) {
-        line += int(script.mid(lineCountedTo, pos - lineCountedTo).count(QLatin1Char('\n')));
+        line += int(QStringView(script).mid(lineCountedTo, pos - lineCountedTo).count(QLatin1Char('\n')));
         lineCountedTo = pos;
         return line;
     };
@@ -257,7 +257,10 @@ QList<ScriptStatement> SplitScript(const QString &script)
         if (begin >= to)
             return;
         const QString text = script.mid(begin, to - begin).trimmed();
-        const QRegularExpressionMatch term = SetTermPattern().match(text);
+        // Most statements are no "SET TERM"; the pattern is tried only on those that may be.
+        const QRegularExpressionMatch term = text.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)
+            ? SetTermPattern().match(text)
+            : QRegularExpressionMatch();
         if (term.hasMatch()) {
             terminator = term.captured(1);
             frontIsLetter = terminator.front().isLetter();
