@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QToolBar>
+#include <QToolButton>
 
 // Every window and dialog can be made small enough for a 1366x768 screen: a child window fits
 // the main window's MDI area at that size, a dialog fits the screen.
@@ -92,4 +93,39 @@ TEST(WindowSizes, EveryColouredCaptionIsPaintedInItsColour)
         shot.show(main, [&](QWidget *window) { look(shot.name, window); });
     for (const char *expected : {"Main1/lbSaison", "ImportMeldungen/lbSaison", "Paarungsschluessel/lbDisziplin"})
         EXPECT_TRUE(checked.contains(QString::fromLatin1(expected))) << expected << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+// A tool button that shows only its picture shows one: the style's pictures are built only when
+// first painted, and a button left blank could not be told from the others.
+TEST(WindowSizes, EveryPictureButtonShowsItsPicture)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+
+    int buttons = 0;
+    const auto look = [&](const QString &window, QWidget *top) {
+        for (QToolButton *button : top->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || button->toolButtonStyle() != Qt::ToolButtonIconOnly || button->icon().isNull()
+                || !qobject_cast<QToolBar *>(button->parentWidget()))
+                continue;
+            ++buttons;
+            const QImage image = button->grab().toImage();
+            const QColor background = image.pixelColor(0, 0);
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    drawn += std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                                 + std::abs(pixel.blue() - background.blue())
+                             > 60;
+                }
+            EXPECT_GT(drawn, 20) << window.toStdString() << ": " << button->text().toStdString() << " shows no picture";
+        }
+    };
+    look(QStringLiteral("Main1"), &main);
+    for (const WindowShot &shot : WindowCatalogue())
+        shot.show(main, [&](QWidget *window) { look(shot.name, window); });
+    EXPECT_GT(buttons, 50) << "the windows' navigation and editing buttons";
 }
