@@ -2,11 +2,13 @@
 
 #include <QString>
 
-// libcurl and GMime bring some thirty libraries of their own (TLS, Kerberos, LDAP, GIO), which
-// would cost every start of the program the time to load them, also when it never talks to a
-// server. They are loaded when first used instead: the functions of theirs the program calls
-// are defined in NetLibraries.cpp and hand on to the library, which the first call loads.
+// libcurl, GMime and libzip bring some thirty libraries of their own (TLS, Kerberos, LDAP, GIO,
+// OpenSSL's crypto), which would cost every start of the program the time to load them, also
+// when it never talks to a server or packs an archive. They are loaded at their first use
+// instead (see LoadedLibrary.h); the functions of theirs the program calls are in
+// NetLibraries.cpp.
 //
 // Loads the library if need be; empty when it is there, else why it cannot be loaded.
 QString LoadCurl();
 QString LoadGMime();
+QString LoadZip();

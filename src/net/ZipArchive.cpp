@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "NetError.h"
+#include "NetLibraries.h"
 #include "TextFiles.h"
 
 #include <QDir>
@@ -15,6 +16,12 @@ namespace {
 QByteArray PasswordBytes(const QString &password)
 {
     return ToCp1252(password);
+}
+
+void RequireZip()
+{
+    if (const QString missing = LoadZip(); !missing.isEmpty())
+        throw ZipError(missing);
 }
 
 // The library speaks English; the user reads German, with the library's words as the detail.
@@ -126,6 +133,7 @@ void WriteZip(const QString &archivePath, const QList<ZipSource> &files, const Z
 {
     if (options.encrypt && options.password.isEmpty())
         throw ZipError(QStringLiteral("Für die Verschlüsselung ist ein Passwort nötig."));
+    RequireZip();
     const QByteArray password = PasswordBytes(options.password);
     int errorCode = 0;
     zip_t *zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
@@ -152,6 +160,7 @@ void WriteZip(const QString &archivePath, const QList<ZipSource> &files, const Z
 
 ZipReader::ZipReader(const QString &archivePath) : m_path(archivePath)
 {
+    RequireZip();
     int errorCode = 0;
     m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &errorCode);
     if (!m_zip)

@@ -2,6 +2,7 @@
 
 #include "ReportPainter.h"
 #include "TextFiles.h"
+#include "XlsxLibrary.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -250,6 +251,8 @@ public:
 
     bool write(const QString &file)
     {
+        if (!LoadXlsxWriter().isEmpty())
+            return false;
         lxw_workbook_options options = {};
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book)
