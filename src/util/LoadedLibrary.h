@@ -7,11 +7,7 @@
 // The functions of it the program calls are defined by the program with the library's own
 // declarations (the compiler holds each to it) and hand on to the library's, found by name:
 //
-//     CURL *curl_easy_init()
-//     {
-//         TNX_LOADED_FUNCTION(Curl, curl_easy_init);
-//         return real();
-//     }
+//     TNX_FORWARD(Curl, CURL *, curl_easy_init, (), ())
 //
 // where Curl() returns the LoadedLibrary. The executable exports none of these names, so the
 // library's calls among its own functions stay its own.
@@ -39,3 +35,12 @@ F LoadedFunction(const LoadedLibrary &library, const char *name)
 }
 
 #define TNX_LOADED_FUNCTION(library, name) static const auto real = LoadedFunction<decltype(&name)>(library(), #name)
+
+// Defines the function `name` with the result and parameters of the library's declaration,
+// handing its arguments on:  TNX_FORWARD(Zip, int, zip_close, (zip_t *zip), (zip))
+#define TNX_FORWARD(library, result, name, parameters, arguments) \
+    result name parameters                                           \
+    {                                                                \
+        TNX_LOADED_FUNCTION(library, name);                          \
+        return real arguments;                                       \
+    }

@@ -12,6 +12,23 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace {
+// The pixels of the image whose colour lies within `distance` of the colour (red, green and blue
+// differences summed).
+int PixelsNear(const QImage &image, const QColor &colour, int distance)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                        + std::abs(pixel.blue() - colour.blue())
+                    < distance;
+        }
+    return near;
+}
+} // namespace
+
 // Every window and dialog can be made small enough for a 1366x768 screen: a child window fits
 // the main window's MDI area at that size, a dialog fits the screen.
 TEST(WindowSizes, EveryWindowFitsASmallScreen)
@@ -76,15 +93,7 @@ TEST(WindowSizes, EveryColouredCaptionIsPaintedInItsColour)
                 continue;
             const QString name = window + QLatin1Char('/') + (label->objectName().isEmpty() ? label->text() : label->objectName());
             checked << name;
-            const QImage image = label->grab().toImage();
-            int inColour = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    inColour += std::abs(pixel.red() - own.red()) + std::abs(pixel.green() - own.green())
-                                    + std::abs(pixel.blue() - own.blue())
-                                < 90;
-                }
+            const int inColour = PixelsNear(label->grab().toImage(), own, 90);
             EXPECT_GT(inColour, 10) << name.toStdString() << " is not painted in " << own.name().toStdString();
         }
     };
@@ -112,15 +121,7 @@ TEST(WindowSizes, EveryPictureButtonShowsItsPicture)
                 continue;
             ++buttons;
             const QImage image = button->grab().toImage();
-            const QColor background = image.pixelColor(0, 0);
-            int drawn = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    drawn += std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
-                                 + std::abs(pixel.blue() - background.blue())
-                             > 60;
-                }
+            const int drawn = int(image.width() * image.height()) - PixelsNear(image, image.pixelColor(0, 0), 61);
             EXPECT_GT(drawn, 20) << window.toStdString() << ": " << button->text().toStdString() << " shows no picture";
         }
     };
