@@ -1270,8 +1270,7 @@ constexpr int kPruefungSliceMs = 200;
 
 QIcon PruefungIcon(QWidget *window, bool abbrechen)
 {
-    return abbrechen ? QIcon::fromTheme(QStringLiteral("process-stop"), window->style()->standardIcon(QStyle::SP_BrowserStop))
-                     : QIcon::fromTheme(QStringLiteral("system-run"), window->style()->standardIcon(QStyle::SP_MediaPlay));
+    return abbrechen ? ThemeIcon(window, "process-stop", QStyle::SP_BrowserStop) : ThemeIcon(window, "system-run", QStyle::SP_MediaPlay);
 }
 } // namespace
 

@@ -242,6 +242,15 @@ void EnsureIconTheme()
 }
 } // namespace
 
+QIcon ThemeIcon(QWidget *window, const char *themeName, QStyle::StandardPixmap fallback)
+{
+    EnsureIconTheme();
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty())
+        return icon;
+    return QIcon(new DeferredStyleIcon(window ? window->style() : QApplication::style(), fallback));
+}
+
 void ApplyToolBarIcons(QWidget *window)
 {
     if (!window)
@@ -255,11 +264,7 @@ void ApplyToolBarIcons(QWidget *window)
             for (const ActionIcon &known : kActionIcons) {
                 if (caption.compare(QString::fromUtf8(known.caption), Qt::CaseInsensitive) != 0)
                     continue;
-                // The style's own picture where the theme has none.
-                QIcon icon = QIcon::fromTheme(QString::fromLatin1(known.themeName));
-                if (icon.isNull() || icon.availableSizes().isEmpty())
-                    icon = QIcon(new DeferredStyleIcon(window->style(), known.fallback));
-                action->setIcon(icon);
+                action->setIcon(ThemeIcon(window, known.themeName, known.fallback));
                 break;
             }
         }

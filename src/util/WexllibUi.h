@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QAction;
 class QFont;
@@ -22,6 +24,9 @@ void PlaceOnScreen(QWidget *window);
 // Gives the known actions of the window's tool bars their icon (the freedesktop theme's, else the
 // style's own) and shows the bars' captions as tooltips, so that every action fits a small screen.
 // A tool bar with the property kKeepCaptions set to true shows captions beside the pictures.
+// The theme's picture of that name, else the window's style's, built when first painted
+// (building it reads and decodes every size of it).
+QIcon ThemeIcon(QWidget *window, const char *themeName, QStyle::StandardPixmap fallback);
 void ApplyToolBarIcons(QWidget *window);
 inline constexpr const char *kKeepCaptions = "tnxKeepCaptions";
 // Shows a notice in the status lines of the window `near` and of the windows around it (the
