@@ -160,10 +160,6 @@ int ReplyCode(const QString &line)
 CurlSession::CurlSession(NetService service)
     : m_service(service)
 {
-    if (const QString missing = LoadCurl(); !missing.isEmpty())
-        throw NetError(m_service, NetFailure::Other, missing);
-    EnsureCurlGlobal();
-    createHandles();
 }
 
 CurlSession::~CurlSession()
@@ -173,6 +169,12 @@ CurlSession::~CurlSession()
 
 void CurlSession::createHandles()
 {
+    // At the first request, not with the window that holds the session: the library is loaded
+    // then, and one that cannot be fails that request.
+    if (const QString missing = LoadCurl(); !missing.isEmpty())
+        throw NetError(m_service, NetFailure::Other, missing);
+    EnsureCurlGlobal();
+    destroyHandles();
     m_multi = curl_multi_init();
     m_easy = curl_easy_init();
     if (!m_multi || !m_easy)
@@ -199,7 +201,6 @@ void CurlSession::close()
         return;
     }
     destroyHandles();
-    createHandles();
     m_masker.reset();
     m_established = false;
 }
@@ -208,6 +209,8 @@ CURL *CurlSession::prepare()
 {
     if (m_running)
         throw NetError(m_service, NetFailure::Other, QStringLiteral("Es läuft bereits eine Übertragung."));
+    if (!m_easy || !m_multi)
+        createHandles();
     curl_easy_reset(m_easy);
     m_sink = nullptr;
     m_source = nullptr;

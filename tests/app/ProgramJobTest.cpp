@@ -9,8 +9,10 @@
 #include "FreshDatabase.h"
 #include "LargeSeason.h"
 #include "LeagueData.h"
+#include "LegacyBlowfish.h"
 #include "ProgramProcess.h"
 #include "Query.h"
+#include "Readini.h"
 #include "SchemaIndexes.h"
 #include "TempHome.h"
 #include "TextFiles.h"
@@ -454,5 +456,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SeasonMarkCommitRefused", "export", Failure::CommitRefused, "SAISONEN", false},
                       FailureCase{"CompanionExportDiskFull", "export", Failure::DiskFull, "", false}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a library missing at its first use
+
+// The transfer library is loaded only when the export first talks to the server: one that cannot
+// be loaded then fails the transfer with the library named, and the program goes on.
+TEST(ProgramJobMissingLibrary, TheTransferFailsNamingTheLibrary)
+{
+    ProgramHome home;
+    LoadSmallSeason(home, 3);
+    WriteCompanionTemplate(home);
+    // A server that is never reached: the library is wanted before any connection.
+    WriteBytes(home.path(QStringLiteral("Security.INI")),
+               "[DatenUpdate]\r\nFtpHost=" + SecurityCipher().encryptString(QStringLiteral("127.0.0.1")).toLatin1() + "\r\n");
+    // A file by the library's name, first on the loader's path, that is no library.
+    const QString libraries = home.path(QStringLiteral("Bibliotheken"));
+    QDir().mkpath(libraries);
+    QFile broken(libraries + QStringLiteral("/libcurl.so.4"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("keine Bibliothek");
+    broken.close();
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(QStringLiteral("export"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto killLeftOver = KillWhenLeft(program);
+    const bool finished = program.waitForFinished(30000);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_TRUE(finished) << out.toStdString() << errors.toStdString();
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << out.toStdString() << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+    // The user reads it, and the companion database stays on this computer.
+    EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Die Bibliothek libcurl.so.4 kann nicht geladen werden")))
+        << out.toStdString();
+    EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Die Datei bleibt auf diesem Computer"))) << out.toStdString();
+}
 
 } // namespace
