@@ -170,6 +170,13 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
     data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (5, 12, 'Süd')"));
     data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (6, 13, 'Nordost')"));
     data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, GAUNR, GAU) VALUES (7, 14, 'Nordwest')"));
+    // A picker the key should have closed is closed here, so that the test goes on.
+    const auto expectClosed = [](QWidget *picker, const char *key) {
+        if (picker->isVisible()) {
+            ADD_FAILURE() << key << " left the picker open";
+            picker->close();
+        }
+    };
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << "nothing takes key " << key;
@@ -190,10 +197,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
         ASSERT_EQ(QApplication::focusWidget(), w->gr1);
         press(Qt::Key_Down);
         press(Qt::Key_Return, Qt::ControlModifier);
-        if (w->isVisible()) {
-            ADD_FAILURE() << "Ctrl+Return left the picker open";
-            w->close();
-        }
+        expectClosed(w, "Ctrl+Return");
     });
     EXPECT_EQ(SelectGau(10), 7);
 
@@ -204,10 +208,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
         EXPECT_TRUE(w->isVisible()) << "the first Escape discards the search form";
         EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
         press(Qt::Key_Escape);
-        if (w->isVisible()) {
-            ADD_FAILURE() << "Escape left the picker open";
-            w->close();
-        }
+        expectClosed(w, "Escape");
     });
     EXPECT_EQ(SelectGau(10), 0);
 
@@ -217,10 +218,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
         EXPECT_TRUE(w->acBeenden->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_F4).toString(QKeySequence::NativeText)))
             << w->acBeenden->toolTip().toStdString();
         press(Qt::Key_F4, Qt::ControlModifier);
-        if (w->isVisible()) {
-            ADD_FAILURE() << "Ctrl+F4 left the picker open";
-            w->close();
-        }
+        expectClosed(w, "Ctrl+F4");
     });
     EXPECT_EQ(SelectGau(10), 0);
 }
