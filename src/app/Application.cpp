@@ -49,7 +49,12 @@ void InitModules()
     // The start-up unit: the temporary folder, one level, failures ignored.
     QDir().mkdir(TempFolder());
 
-    // "Ja", "Nein", "Abbrechen" on the standard buttons.
+    InstallQtTranslations();
+}
+
+void InstallQtTranslations()
+{
+    // "&Ja", "&Nein", "Abbrechen" on the standard buttons.
     auto *qtTranslator = new QTranslator(QCoreApplication::instance());
     if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -18,6 +18,8 @@ public:
 // date and time formats), the settings module (both INI files), the "c:\temp" folder, the
 // German standard texts.
 void InitModules();
+// The German texts of Qt's own dialogs and buttons.
+void InstallQtTranslations();
 
 // Reads the font configuration (some sixty files and the font caches) on a thread of its own
 // while the application, the settings and the single-instance step start on the main thread;

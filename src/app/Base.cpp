@@ -153,6 +153,10 @@ void TfrBase::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && handleEnterKey(event))
         return;
+    // The window itself has the key when no control of it has the focus (its last child window
+    // just closed): F10 opens its menu bar all the same.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && OpenMenuBar(this))
+        return;
     QMainWindow::keyPressEvent(event);
 }
 

@@ -112,10 +112,10 @@ void TfrBaseChild::timerTick()
 
 void TfrBaseChild::showEvent(QShowEvent *event)
 {
-    // Ctrl+F4 closes a window of its own as it closes a child window in its frame (whose frame
-    // has the key: there it would mean two things).
+    // The close keys close a window of its own as they close a child window in its frame (whose
+    // frame has them: there they would mean two things).
     if (isWindow() && acBeenden->shortcut().isEmpty())
-        SetActionKey(acBeenden, QKeySequence(Qt::CTRL | Qt::Key_F4));
+        SetCloseKeys(acBeenden);
     TfrBase::showEvent(event);
     if (!isShownModally()) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))

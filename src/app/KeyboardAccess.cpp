@@ -152,6 +152,17 @@ void SetActionKey(QAction *action, const QKeySequence &key, const QList<QWidget 
             w->addAction(action);
 }
 
+QList<QKeySequence> WindowCloseKeys()
+{
+    return {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)};
+}
+
+void SetCloseKeys(QAction *action)
+{
+    action->setShortcuts(WindowCloseKeys());
+    action->setShortcutContext(Qt::WindowShortcut);
+}
+
 QKeySequence RecordKeySequence(RecordKey key, Qt::KeyboardModifiers added)
 {
     const auto combine = [added](Qt::KeyboardModifiers modifiers, Qt::Key k) {

@@ -34,6 +34,11 @@ bool OpenMenuBar(QWidget *window);
 // the focus is within one of them, so that boxes of one window can use the same keys.
 void SetActionKey(QAction *action, const QKeySequence &key, const QList<QWidget *> &scope = {});
 
+// Ctrl+F4 and Ctrl+W close a window on every platform: a child window in its frame as a window
+// of its own. (The platform's close key is only one of them: Ctrl+W on X11.)
+QList<QKeySequence> WindowCloseKeys();
+void SetCloseKeys(QAction *action);
+
 // The keys of a record's actions, the same in every window: Ctrl+Home, Ctrl+Up, Ctrl+Down,
 // Ctrl+End move; F2 edits, Ins inserts, Ctrl+Del deletes, Ctrl+S stores, Esc discards, Ctrl+R
 // reads anew. `added` is held besides (a second record of one window).

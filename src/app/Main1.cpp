@@ -159,6 +159,14 @@ TfrMain1::TfrMain1(QWidget *parent)
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
     SetMdiArea(mdiArea);
+    // With its last child window gone the main window takes the keys at once (F10, its keys).
+    GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (sub || !isActiveWindow())
+            return;
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus || !focus->isVisible() || mdiArea->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    });
 
     createActions();
     createMenus();

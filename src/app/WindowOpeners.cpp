@@ -1,6 +1,9 @@
 #include "WindowOpeners.h"
 
+#include "KeyboardAccess.h"
 #include "ReleaseGuard.h"
+
+#include <QMenu>
 
 #include <QPointer>
 
@@ -102,6 +105,12 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
     });
     QMdiSubWindow *sub = g_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's close entry has the platform's close key; the program's close keys are the same everywhere.
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    if (QMenu *menu = sub->systemMenu())
+        for (QAction *entry : menu->actions())
+            if (entry->shortcuts() == platformClose)
+                entry->setShortcuts(WindowCloseKeys());
     sub->show();
     const QSize frame = sub->size() - window->size();
     const QSize room = g_mdiArea->viewport()->size();

@@ -518,6 +518,34 @@ void DbGrid::discardEdit()
             closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
+QLineEdit *DbGrid::editCellText(const QModelIndex &cell, int keep)
+{
+    if (!cell.isValid())
+        return nullptr;
+    setFocus();
+    setCurrentIndex(cell);
+    edit(cell);
+    QLineEdit *line = nullptr;
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden() || FieldDelegate::cellOf(editor) != cell)
+            continue;
+        line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        break;
+    }
+    if (!line)
+        return nullptr;
+    const int length = int(line->text().size());
+    if (keep >= length) {
+        line->deselect();
+        line->end(false);
+    } else {
+        line->setSelection(std::max(keep, 0), length - std::max(keep, 0));
+    }
+    return line;
+}
+
 bool DbGrid::moveToNextColumn(bool back)
 {
     const QHeaderView *header = horizontalHeader();

@@ -3,6 +3,7 @@
 #include "EditableQuery.h"
 
 #include <QHash>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -111,6 +112,11 @@ public:
     void commitEdit();
     // Closes a cell editor still open without writing what it holds.
     void discardEdit();
+    // Opens the text editor of the cell with its first `keep` characters left out of the selection
+    // and the rest selected to be typed over, the caret at the end (nothing selected when `keep`
+    // covers the text). The editor is the cell's own, so this also holds while a message box or
+    // dialog that just closed still has the focus; null when the cell opens no text editor.
+    QLineEdit *editCellText(const QModelIndex &cell, int keep);
 
     // The colour the query's state asks for.
     static QColor stateColour(EditableQuery::State state);

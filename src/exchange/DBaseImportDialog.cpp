@@ -103,8 +103,8 @@ TfrDatenimport::TfrDatenimport(QWidget *parent)
     layout->addWidget(status);
 
     // Escape stops a running import (and closes the idle window, as a dialog's Escape does);
-    // Ctrl+F4 closes it as it closes the program's other windows.
-    SetActionKey(acBeenden, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    // the close keys close it as they close the program's other windows.
+    SetCloseKeys(acBeenden);
     SetActionKey(acImportieren, QKeySequence(Qt::CTRL | Qt::Key_Return));
     SetActionKey(acAbbrechen, QKeySequence(Qt::Key_Escape));
     SetActionKey(acSpeichern, QKeySequence(Qt::CTRL | Qt::Key_S));

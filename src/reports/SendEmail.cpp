@@ -206,11 +206,11 @@ void TfrICSSendEmail::createActions()
     acImageAttachments->setToolTip(QStringLiteral("Bildbearbeitung und auswahl in die Dateianlage übernehmen"));
     acDeleteAttachment = new QAction(QStringLiteral("Löschen"), this);
     acDeleteAttachment->setToolTip(QStringLiteral("Dateianlage löschen"));
-    // Escape stops a transfer (and closes the idle window, as a dialog's Escape does); Ctrl+F4
-    // closes it as it closes the program's other windows.
+    // Escape stops a transfer (and closes the idle window, as a dialog's Escape does); the close
+    // keys close it as they close the program's other windows.
     SetActionKey(acSend, QKeySequence(Qt::CTRL | Qt::Key_Return));
     SetActionKey(acAbort, QKeySequence(Qt::Key_Escape));
-    SetActionKey(acClose, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    SetCloseKeys(acClose);
     GuardedConnect(acSend, &QAction::triggered, this, &TfrICSSendEmail::send);
     GuardedConnect(acAbort, &QAction::triggered, this, &TfrICSSendEmail::abortSend);
     GuardedConnect(acClose, &QAction::triggered, this, &QDialog::close);

@@ -23,6 +23,14 @@ QPushButton *Button(const QString &caption, const QString &name, QWidget *parent
     return b;
 }
 
+// A violation is taken over by the key of its button (Alt and its first letter) or a click,
+// never by a stray Enter; Escape cancels.
+void ChoiceKeys(QPushButton *accept, QPushButton *cancel)
+{
+    accept->setText(QLatin1Char('&') + accept->text());
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+}
+
 // The white band on top of every violation: "Regelverstoß" and the message.
 QWidget *ViolationHeader(QWidget *parent, const QString &text, QLabel *&caption, QLabel *&textLabel)
 {
@@ -92,6 +100,7 @@ TfrRegelverstoss::TfrRegelverstoss(EditableQuery &rows, const QString &title, co
     GuardedConnect(btLetzter, &QPushButton::clicked, this, [this] { m_rows.last(); });
     GuardedConnect(btUebernehmen, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
     GuardedConnect(btAbbrechen, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    ChoiceKeys(btUebernehmen, btAbbrechen);
 
     auto *navigation = new QHBoxLayout;
     navigation->addWidget(btErster);
@@ -131,6 +140,7 @@ TfrPruefungNichtMoeglich::TfrPruefungNichtMoeglich(const QString &text, QWidget 
     btAbbrechen = Button(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), content);
     GuardedConnect(btUebernehmen, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
     GuardedConnect(btAbbrechen, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    ChoiceKeys(btUebernehmen, btAbbrechen);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btUebernehmen);

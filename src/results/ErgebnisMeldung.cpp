@@ -40,6 +40,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <limits>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1459,20 +1461,8 @@ void TfrErgebnisMeldung::rowNewRecord(EditableQuery &q, bool heim)
         const int col = grid->columnOf(QStringLiteral("TEMP_PASSNR"));
         if (!grid->isVisible() || col < 0 || grid->query()->currentRow() < 0)
             return;
-        grid->setFocus();
-        const QModelIndex idx = grid->model()->index(grid->query()->currentRow(), col);
-        grid->setCurrentIndex(idx);
-        grid->edit(idx);
-        // The caret stands behind the district's digits.
-        if (QWidget *w = QApplication::focusWidget()) {
-            auto *e = qobject_cast<QLineEdit *>(w);
-            if (!e)
-                e = w->findChild<QLineEdit *>();
-            if (e) {
-                e->deselect();
-                e->end(false);
-            }
-        }
+        // The caret stands behind the district's digits, nothing selected: the next digit goes on.
+        grid->editCellText(grid->model()->index(grid->query()->currentRow(), col), std::numeric_limits<int>::max());
     });
 }
 
@@ -1710,8 +1700,9 @@ void TfrErgebnisMeldung::passNrCellLeft(EditableQuery &q, DbGrid *grid, const QM
         return;
     const PassOfNr pass = FindPass(dmH->coTNLX, q.value(QStringLiteral("TEMP_PASSNR")).toInt());
     if (pass.passId <= 0) {
-        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
+        // Typed again once the notice has closed.
         InfoMessage(kPassNrFehlt);
+        QTimer::singleShot(0, grid, [this, grid, previous] { retypePassNr(grid, previous); });
         return;
     }
     q.setValue(QStringLiteral("PASS_ID"), pass.passId);
@@ -1741,24 +1732,10 @@ void TfrErgebnisMeldung::retypePassNr(DbGrid *grid, const QModelIndex &cell)
     EditableQuery &q = *grid->query();
     if (!q.isEditing() || !cell.isValid() || cell.row() != q.currentRow())
         return;
-    grid->setFocus();
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    QLineEdit *editor = nullptr;
-    if (QWidget *w = QApplication::focusWidget()) {
-        editor = qobject_cast<QLineEdit *>(w);
-        if (!editor)
-            editor = w->findChild<QLineEdit *>();
-    }
-    if (!editor)
-        return;
     // The district's digits stay, the rest is selected to be typed over.
     const QString prefix = QString::number(PassNrPrefix(dmH->qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt()));
-    const QString text = editor->text();
-    if (text.startsWith(prefix) && text.size() > prefix.size())
-        editor->setSelection(int(prefix.size()), int(text.size() - prefix.size()));
-    else
-        editor->selectAll();
+    const QString typed = q.value(QStringLiteral("TEMP_PASSNR")).toString();
+    grid->editCellText(cell, typed.startsWith(prefix) && typed.size() > prefix.size() ? int(prefix.size()) : 0);
 }
 
 QColor TfrErgebnisMeldung::AnzahlDurchgaengeColour(EditableQuery *rows, int row)

@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     if (!screen.isEmpty())
         QFile::remove(screen); // read when the application started
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    InstallQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

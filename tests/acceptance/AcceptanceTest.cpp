@@ -32,6 +32,9 @@
 #include "VandrelloDatenExport.h"
 #include "Vereine.h"
 #include "WidgetDriver.h"
+#include "XKeys.h"
+#include "CheckDialogs.h"
+#include "DialogUserInteraction.h"
 #include "WindowCatalogue.h"
 #include "WebseiteExport.h"
 #include "Zweitvereine.h"
@@ -65,6 +68,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
@@ -72,6 +78,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -794,24 +801,37 @@ protected:
         return QApplication::activeWindow();
     }
 
+    // On an X desktop the key goes through the X server, where the window manager's focus and
+    // the platform's key bindings decide what it does; offscreen it goes to the focused control.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        ++keystrokes;
+        if (XKeys::Available()) {
+            QString reason;
+            ASSERT_TRUE(XKeys::Press(key, modifiers, &reason)) << "key " << QKeySequence(key | modifiers).toString().toStdString()
+                                                               << ": " << reason.toStdString();
+            return;
+        }
         QWidget *target = KeyTarget();
         ASSERT_NE(target, nullptr) << "nothing takes key " << key;
         QTest::keyClick(target, Qt::Key(key), modifiers);
-        ++keystrokes;
         Settle();
     }
 
     void typeKeys(const QString &text)
     {
         for (const QChar c : text) {
-            QWidget *target = KeyTarget();
-            ASSERT_NE(target, nullptr) << "nothing takes " << text.toStdString();
-            QTest::keyClicks(target, QString(c));
             ++keystrokes;
             if (c.isDigit())
                 ++digits;
+            if (XKeys::Available()) {
+                QString reason;
+                ASSERT_TRUE(XKeys::Type(QString(c), &reason)) << text.toStdString() << ": " << reason.toStdString();
+                continue;
+            }
+            QWidget *target = KeyTarget();
+            ASSERT_NE(target, nullptr) << "nothing takes " << text.toStdString();
+            QTest::keyClicks(target, QString(c));
         }
         Settle();
     }
@@ -840,8 +860,15 @@ protected:
     }
 
     // A modal window the keys go to (offscreen nothing activates it), and the main window again after.
+    // On an X desktop the window manager activates it as for a user: the test only waits for that.
     void activate(QWidget *window)
     {
+        if (XKeys::Available()) {
+            // The window itself (a dialog's parent counts as active while the dialog is).
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
+                << window->objectName().toStdString() << " never became active";
+            return;
+        }
         QApplication::setActiveWindow(window);
         Settle();
     }
@@ -1536,6 +1563,360 @@ TEST_F(Acceptance, AnAdministratorAddsUsersInTheGridAndEachLogsInWithItsLevel)
 
 // A failed upload of an exchange window is announced as the kind of message it is: an error the
 // official acknowledges, unless its words are a notice of their own (the website's script).
+namespace {
+// The program's messages and questions as their real boxes, answered by the keys; each text is
+// noted by the scripted user, which answers again once this is gone. A box takes the focus from
+// the window behind it and gives it back when it closes, as it does for a user.
+class ShownMessages : public UserInteraction
+{
+public:
+    explicit ShownMessages(ScriptedUser &notes) : m_notes(notes) { SetUserInteraction(this); }
+    ~ShownMessages() override { SetUserInteraction(&m_notes); }
+
+    void information(const QString &text) override
+    {
+        m_notes.information(text);
+        m_real.information(text);
+    }
+    void error(const QString &text) override
+    {
+        m_notes.error(text);
+        m_real.error(text);
+    }
+    void warning(const QString &text) override
+    {
+        m_notes.warning(text);
+        m_real.warning(text);
+    }
+    bool question(const QString &text, bool defaultYes) override
+    {
+        m_notes.shown.push_back({QStringLiteral("question"), text});
+        return m_real.question(text, defaultYes);
+    }
+    bool warningQuestion(const QString &text, bool defaultYes) override
+    {
+        m_notes.shown.push_back({QStringLiteral("warningQuestion"), text});
+        return m_real.warningQuestion(text, defaultYes);
+    }
+    Answer questionYesNoCancel(const QString &text) override
+    {
+        m_notes.shown.push_back({QStringLiteral("question"), text});
+        return m_real.questionYesNoCancel(text);
+    }
+    bool getText(const QString &title, const QString &label, QString &value) override { return m_notes.getText(title, label, value); }
+    QString getOpenFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        return m_notes.getOpenFileName(title, dir, filter);
+    }
+    QString getSaveFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        return m_notes.getSaveFileName(title, dir, filter);
+    }
+    QString getExistingDirectory(const QString &title, const QString &dir) override { return m_notes.getExistingDirectory(title, dir); }
+    int chooseItem(const QString &title, const QString &label, const QStringList &items, int current) override
+    {
+        return m_notes.chooseItem(title, label, items, current);
+    }
+    Qt::KeyboardModifiers keyboardModifiers() override { return m_real.keyboardModifiers(); }
+    void beep(int kind) override { m_notes.beep(kind); }
+    void shellOpen(const QString &target) override { m_notes.shellOpen(target); }
+
+private:
+    ScriptedUser &m_notes;
+    DialogUserInteraction m_real;
+};
+
+// The cell editor the keys go to.
+QLineEdit *FocusedEdit()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        return edit;
+    return focus->findChild<QLineEdit *>();
+}
+} // namespace
+
+// District 12, a league of two groups: Adler 1 meets Biber 1 in group A, Adler 2 meets Dachs 1
+// in group B. Adler's 1200104 and 1200105 shot round 1 for Adler 1, 1200105 round 2 for Adler 2
+// as well; 1200109 is blocked.
+class KeyboardAcceptance : public Acceptance
+{
+protected:
+    void SetUp() override
+    {
+        Acceptance::SetUp();
+        app.connect();
+        const int saison = data.saison(QStringLiteral("RWK 2026"), 2026);
+        data.exec(QStringLiteral("UPDATE GAUE SET GAUNR = 12"));
+        const int gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+        const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+        const int groups[2] = {data.gruppe(liga, QStringLiteral("Gruppe A"), 1), data.gruppe(liga, QStringLiteral("Gruppe B"), 2)};
+        data.exec(QStringLiteral("UPDATE LIGENGRUPPEN SET ANZAHLVEREINE = 2, WOCHENTAG = 7"));
+        int clubs[3];
+        const char *names[] = {"Adler", "Biber", "Dachs"};
+        for (int c = 0; c < 3; ++c) {
+            clubs[c] = data.verein(1201 + c, QString::fromLatin1(names[c]));
+            data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = :P1 WHERE VEREIN_ID = :P2"), {gau, clubs[c]});
+            for (int i = 1; i <= 5; ++i)
+                passes[1200100 + 100 * c + i] =
+                    data.pass(1200100 + 100 * c + i, clubs[c], QStringLiteral("%1%2").arg(QString::fromLatin1(names[c])).arg(i), QStringLiteral("Eva"));
+        }
+        passes[1200109] = data.pass(1200109, clubs[0], QStringLiteral("Gesperrt"), QStringLiteral("Gerd"));
+        data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 1200109, 'Doppelpass')"));
+        const QDate day(2026, 10, 3);
+        const int adler1 = data.mannschaft(groups[0], clubs[0], 1, 1);
+        const int biber1 = data.mannschaft(groups[0], clubs[1], 1, 2);
+        const int adler2 = data.mannschaft(groups[1], clubs[0], 2, 1);
+        const int dachs1 = data.mannschaft(groups[1], clubs[2], 1, 2);
+        const int matchA = data.wettkampf(groups[0], 1, day, adler1, biber1);
+        data.wettkampf(groups[1], 1, day, adler2, dachs1);
+        data.wettkampf(groups[0], 2, day.addDays(7), biber1, adler1);
+        const int matchB2 = data.wettkampf(groups[1], 2, day.addDays(7), dachs1, adler2);
+        // 1200105 shot round 2 for Adler 2 already: a start outside the group he is fixed in.
+        data.start(data.header(matchB2), passes[1200105], 'G', 370, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("J"));
+        const int report = data.header(matchA);
+        data.start(report, passes[1200104], 'H', 375, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"));
+        data.start(report, passes[1200105], 'H', 375, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("J"));
+        data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1, CHECKFESTLIGAQUER = 'J', CHECKINNERHALBLIGA = 'J'"),
+                  {saison});
+        dmH->Disconnect();
+        // A box or dialog no step of the test expects fails the test instead of waiting for ever.
+        watchdog.setInterval(500);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal != waitingModal) {
+                waitingModal = modal;
+                waitingSince.start();
+                return;
+            }
+            if (!waitingSince.hasExpired(8000))
+                return;
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            ADD_FAILURE() << "nobody answered " << modal->objectName().toStdString() << " "
+                          << (box ? box->text() : modal->windowTitle()).toStdString();
+            if (auto *base = qobject_cast<TfrBase *>(modal))
+                base->setModalResult(TfrBase::mrCancel);
+            else
+                modal->close();
+        });
+        watchdog.start();
+    }
+
+    QTimer watchdog;
+    QPointer<QWidget> waitingModal;
+    QElapsedTimer waitingSince;
+
+    // Answers each dialog of type Dialog that shows while the answerer lives with the next of
+    // the lists of keys (the last list again once they are used up), pressed one by one while
+    // the dialog has the keyboard and is open. Notes for each dialog the key that closed it.
+    template <typename Dialog>
+    struct Answerer {
+        QTimer timer;
+        QList<int> closedBy; // per dialog shown: the index of the key that closed it, -1 for none
+    };
+    template <typename Dialog>
+    std::unique_ptr<Answerer<Dialog>> answer(QList<QList<QKeyCombination>> keys)
+    {
+        auto answerer = std::make_unique<Answerer<Dialog>>();
+        Answerer<Dialog> *a = answerer.get();
+        a->timer.setInterval(20);
+        QObject::connect(&a->timer, &QTimer::timeout, [this, a, keys]() mutable {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->property("tnxAnswered").toBool())
+                return;
+            dialog->setProperty("tnxAnswered", true);
+            const QList<QKeyCombination> these = keys.size() > 1 ? keys.takeFirst() : keys.value(0);
+            const QPointer<Dialog> open(dialog);
+            int closedBy = -1;
+            activate(dialog);
+            for (int i = 0; i < these.size() && closedBy < 0; ++i) {
+                press(these[i].key(), these[i].keyboardModifiers());
+                // A button's key shows the button pressed for a moment before it acts.
+                if (QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, 1000))
+                    closedBy = i;
+            }
+            a->closedBy << closedBy;
+        });
+        a->timer.start();
+        return answerer;
+    }
+
+    // "Erfassen" -> "Ergebnismeldung" by its keys.
+    TfrErgebnisMeldung *openResultEntry()
+    {
+        chooseFromMenu(main->menuBar(), {QStringLiteral("Erfassen"), QStringLiteral("Ergebnismeldung")});
+        QMdiSubWindow *frame = main->mdiArea->activeSubWindow();
+        return frame ? qobject_cast<TfrErgebnisMeldung *>(frame->widget()) : nullptr;
+    }
+
+    // The cell shows the pass number with the district's "120" kept; `selected` is what the next
+    // digits replace, the caret at the end.
+    void expectPassCell(const QString &text, const QString &selected)
+    {
+        // The window behind a box that just closed gets the keyboard back from the window manager.
+        (void)QTest::qWaitFor([] { return FocusedEdit() != nullptr; }, 2000);
+        QLineEdit *edit = FocusedEdit();
+        ASSERT_NE(edit, nullptr) << "the pass number's cell is not open";
+        EXPECT_EQ(edit->text(), text);
+        EXPECT_EQ(edit->selectedText(), selected);
+        EXPECT_EQ(edit->cursorPosition(), text.size());
+    }
+
+    QMap<int, int> passes;
+};
+
+// The official types pass numbers the checks refuse, and rows a rule dialog lets through only
+// when asked. After each box or dialog the cell keeps the district's "120" and the next digits
+// go behind it: a refused number has its own digits selected to be typed over, a new row shows
+// "120" with the caret after it. Enter never takes a violation over; Escape cancels it, its key
+// (Alt+D) or "Ja" takes it over.
+TEST_F(KeyboardAcceptance, RefusalsAndRuleDialogsKeepTheDistrictsDigitsForTheNextKeys)
+{
+    ShownMessages shownMessages(app.user);
+    ScriptedUser &messages = app.user;
+    login();
+    const auto checkModule = CreateCheckModule(*dmH);
+    TfrErgebnisMeldung *entry = openResultEntry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
+    ASSERT_EQ(entry->qrHErgebnisMeldung->rowCount(), 2) << "Adler 1's report of round 1";
+    for (int i = 0; i < 12 && QApplication::focusWidget() != entry->grH; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), entry->grH) << "Tab reaches the home rows";
+    press(Qt::Key_Insert);
+    ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+
+    // Blocked, already in the report, unknown: each box closed with Enter, the right number typed over.
+    struct Refusal {
+        const char *name, *typed, *message;
+    };
+    const Refusal refusals[] = {
+        {"blocked", "0109", "Der Schütze 1200109-Gesperrt, Gerd ist gesperrt!"},
+        {"duplicate", "0104", "ist bereits in der aktuellen Ergebnismeldung vorhanden"},
+        {"unknown", "0199", "PassNr nicht vorhanden"},
+    };
+    int stored = 2;
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        messages.clear();
+        typeKeys(QString::fromLatin1(r.typed));
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_Return)}});
+        press(Qt::Key_Return);
+        EXPECT_EQ(boxes->closedBy, QList<int>{0}) << "Enter closes the notice";
+        const QStringList shown = messages.texts(QStringLiteral("information"));
+        ASSERT_EQ(shown.size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.first().contains(QString::fromUtf8(r.message))) << shown.first().toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120") + QString::fromLatin1(r.typed), QString::fromLatin1(r.typed)));
+        typeKeys(QStringLiteral("010%1").arg(stored - 1));
+        press(Qt::Key_Return);
+        ASSERT_EQ(entry->grH->query()->column(entry->grH->currentIndex().column()).name, QStringLiteral("RINGE"));
+        typeKeys(QStringLiteral("371"));
+        press(Qt::Key_Insert);
+        ++stored;
+        ASSERT_EQ(entry->qrHErgebnisMeldung->rowCount(), stored + 1) << "the rows stored and the new one";
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+    }
+    press(Qt::Key_Escape);
+
+    // Group B's match (F6, Down): Adler 2's report, created with Shift+Ins.
+    press(Qt::Key_F6);
+    press(Qt::Key_Down);
+    ASSERT_EQ(entry->cbGruppe->currentText(), QStringLiteral("Gruppe B"));
+    ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), entry->grH);
+    press(Qt::Key_Insert);
+
+    // 1200105 is fixed in group A and shot for Adler 2 in group B: the fixed-league dialog. Enter
+    // leaves it open and Escape cancels: the number is typed again. Its key (Alt+D) takes the
+    // row over, the rings follow, the next row opens.
+    {
+        const auto dialogs = answer<TfrStartFestQuer>(
+            {{QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Escape)}, {QKeyCombination(Qt::AltModifier, Qt::Key_D)}});
+        typeKeys(QStringLiteral("0105"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(dialogs->closedBy, QList<int>{1}) << "Enter took the violation over, or Escape did not cancel it";
+        EXPECT_TRUE(entry->qrHErgebnisMeldung->isEditing()) << "cancelled, the row stays open";
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("1200105"), QStringLiteral("0105")));
+        press(Qt::Key_Return);
+        ASSERT_EQ(dialogs->closedBy, (QList<int>{1, 0})) << "Alt+D took the row over";
+        ASSERT_EQ(entry->grH->query()->column(entry->grH->currentIndex().column()).name, QStringLiteral("RINGE"));
+        typeKeys(QStringLiteral("368"));
+        press(Qt::Key_Insert);
+        for (int i = 2; i < dialogs->closedBy.size(); ++i)
+            EXPECT_EQ(dialogs->closedBy[i], 0) << "Alt+D";
+    }
+    EXPECT_EQ(data.value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 1200105 AND ERGEBNISTYP = 'H' "
+                                        "AND RINGE = 368")).toInt(), 368);
+    ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+
+    // Without the fixed-league check, 1200104's start for Adler 1 asks the within-league
+    // question once his rings are in: Enter answers No and the row stays; "Ja" takes it over.
+    data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET CHECKFESTLIGAQUER = 'N'"));
+    dmH->qrEinstellungen->refresh();
+    {
+        messages.clear();
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_Return)}, {QKeyCombination(Qt::AltModifier, Qt::Key_J)}});
+        typeKeys(QStringLiteral("0104"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(entry->grH->query()->column(entry->grH->currentIndex().column()).name, QStringLiteral("RINGE"));
+        typeKeys(QStringLiteral("366"));
+        press(Qt::Key_Insert);
+        ASSERT_EQ(boxes->closedBy, QList<int>{0}) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.texts(QStringLiteral("question")).value(0).endsWith(QStringLiteral("Prüfung:CheckInnerhalbLiga")));
+        EXPECT_TRUE(entry->qrHErgebnisMeldung->isEditing()) << "No: the row stays open";
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 1200104 AND RINGE = 366")).toInt(), 0);
+        press(Qt::Key_Insert);
+        EXPECT_EQ(boxes->closedBy, (QList<int>{0, 0})) << "Alt+J answered Ja";
+    }
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = 1200104 AND RINGE = 366")).toInt(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+    typeKeys(QStringLiteral("0103"));
+    EXPECT_EQ(FocusedEdit()->text(), QStringLiteral("1200103"));
+    press(Qt::Key_Escape);
+}
+
+// Ctrl+F4 and Ctrl+W close the window the keys are in. The window below gets the keys, and once
+// none is left the main window has them: F10 opens its menu and its keys act at once.
+TEST_F(KeyboardAcceptance, CloseKeysHandTheKeyboardToTheWindowBelow)
+{
+    login();
+    for (const QKeySequence &close : {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(close.toString().toStdString());
+        chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"), QStringLiteral("Gaue")});
+        chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"), QStringLiteral("Vereine")});
+        ASSERT_EQ(main->mdiArea->subWindowList().size(), 2);
+        QMdiSubWindow *gaue = main->mdiArea->subWindowList().first();
+        press(close[0].key(), close[0].keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(main->mdiArea->subWindowList().size(), 1) << "the key closed no window";
+        EXPECT_EQ(main->mdiArea->activeSubWindow(), gaue);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(gaue->isAncestorOf(QApplication::focusWidget())) << "the keys go to the window below";
+        press(close[0].key(), close[0].keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(main->mdiArea->subWindowList().size(), 0);
+
+        press(Qt::Key_F10);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "F10 opened no menu";
+        EXPECT_TRUE(main->menuBar()->actions().contains(menu->menuAction()));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        // "Saison auswahl" (Shift+F9) at once.
+        bool opened = false;
+        AppFixture::whenModal<TfrAuswahlSaison>([&](TfrAuswahlSaison *d) {
+            opened = true;
+            d->close();
+        });
+        press(Qt::Key_F9, Qt::ShiftModifier);
+        EXPECT_TRUE(opened) << "the main window's key did not act";
+    }
+}
+
 TEST(FailedUploads, EachExchangeWindowAnnouncesItWithTheIconItsKindCalls)
 {
     AppFixture app;

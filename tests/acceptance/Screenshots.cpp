@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
     QFile::remove(screen); // read when the application started
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    InstallQtTranslations();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;

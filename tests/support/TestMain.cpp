@@ -20,11 +20,15 @@ using TestApplication = QApplication;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A run on a private X server (tests/support/x-session) keeps it: there keys and focus go as
+    // on a user's desktop.
+    const bool onX = qgetenv("QT_QPA_PLATFORM") == "xcb";
+    if (!onX)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // TNX_TEST_SCREEN=<width>x<height> gives the headless screen that size (default 800x600).
     QTemporaryDir screenDir;
     const QStringList screen = qEnvironmentVariable("TNX_TEST_SCREEN").split(QLatin1Char('x'));
-    if (screen.size() == 2 && screenDir.isValid()) {
+    if (!onX && screen.size() == 2 && screenDir.isValid()) {
         QFile config(screenDir.filePath(QStringLiteral("screen.json")));
         if (config.open(QIODevice::WriteOnly)) {
             config.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+// Keys as a user types them on an X desktop: sent through the X server (XTest), so that the
+// window manager's focus and the platform's key bindings decide where they go and what they
+// mean. Only on the xcb platform (tests/support/x-session starts the server).
+namespace XKeys {
+
+// True on the xcb platform with the XTest extension.
+bool Available();
+
+// Presses and releases the key (a Qt key: letters, digits, '+', the function, cursor and
+// editing keys) with the modifiers held, as the German keyboard of the session has it. Waits
+// until a window of the program has the keyboard, sends the key, then until the program has
+// read it and done its work. False with a reason when no window took the key.
+bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString *reason = nullptr);
+
+// Types the characters of text, one key (with Shift or AltGr where the layout needs them) each.
+bool Type(const QString &text, QString *reason = nullptr);
+
+} // namespace XKeys
