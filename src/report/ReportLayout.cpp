@@ -63,7 +63,7 @@ struct CompiledBand {
     ReportFontSpec font; // merged with everything around it
     std::vector<const ReportAggregate *> feeds;  // data: aggregates that count its rows
     std::vector<const ReportAggregate *> resets; // data, group: aggregates restarted with it
-    QSet<QString> snapshotFields;                // data: fields its group footers read (lower case)
+    QSet<QString> snapshotFields;                // data: fields its headers and footers read (lower case)
 };
 
 struct Compiled {
@@ -159,12 +159,12 @@ public:
     }
 
 private:
-    // Where aggregates of a band's objects count rows, what restarts them, and whose group
-    // footer they are in (for the row snapshot).
+    // Where aggregates of a band's objects count rows, what restarts them, and the data band
+    // whose last row they read while a group closes (headers and footers: the row snapshot).
     struct Target {
         const ReportBand *data;
         const ReportBand *resetOwner;
-        const ReportBand *footerOf;
+        const ReportBand *lastRowOf;
     };
 
     [[noreturn]] void fail(const QString &what) const
@@ -195,6 +195,7 @@ private:
         CompiledBand &cb = m_out.bands[&band];
         cb.visible = expr(band.visible);
         cb.condition = expr(band.condition);
+        readsLastRow(cb.visible, target);
         cb.font = outer.merged(band.font);
         const ReportFontSpec font = cb.font;
         switch (band.kind) {
@@ -205,7 +206,7 @@ private:
                 if (IsBody(child))
                     compileBand(child, font, target);
                 else
-                    compileBand(child, font, {&band, &band, nullptr});
+                    compileBand(child, font, {&band, &band, &band});
             }
             break;
         case ReportBandKind::Group: {
@@ -214,7 +215,7 @@ private:
                 if (IsBody(child))
                     compileBand(child, font, target);
                 else
-                    compileBand(child, font, {inner, &band, child.kind == ReportBandKind::Footer ? inner : nullptr});
+                    compileBand(child, font, {inner, &band, inner});
             }
             break;
         }
@@ -244,11 +245,19 @@ private:
         for (const ReportExpr *e : exprs) {
             for (const ReportAggregate *a : e->aggregates())
                 link(a, target);
-            if (target.footerOf)
-                for (const auto &[dataset, field] : e->fields())
-                    if (dataset.compare(target.footerOf->dataset, Qt::CaseInsensitive) == 0)
-                        m_out.bands[target.footerOf].snapshotFields.insert(field.toLower());
+            readsLastRow(*e, target);
         }
+    }
+
+    // The data has moved to the next group's first row when a group closes: its footer, and its
+    // header repeated on a new sheet meanwhile, read the fields of its last row from a snapshot.
+    void readsLastRow(const ReportExpr &e, const Target &target)
+    {
+        if (!target.lastRowOf)
+            return;
+        for (const auto &[dataset, field] : e.fields())
+            if (dataset.compare(target.lastRowOf->dataset, Qt::CaseInsensitive) == 0)
+                m_out.bands[target.lastRowOf].snapshotFields.insert(field.toLower());
     }
 
     void link(const ReportAggregate *aggregate, const Target &target)
@@ -877,7 +886,7 @@ private:
         m_snapshots.push_back(last);
         for (size_t i = groups.size(); i-- > downTo;) {
             // While its footer is placed the group goes on: on a new sheet its header repeats
-            // above the rows the footer takes along.
+            // above the rows the footer takes along, naming the group of those rows.
             if (const ReportBand *footer = groups[i]->child(ReportBandKind::Footer))
                 placeBand(*footer, true);
             dropHeader(groups[i]->child(ReportBandKind::Header));

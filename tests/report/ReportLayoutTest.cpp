@@ -494,6 +494,53 @@ TEST(ReportLayout, FooterTakesTheLastRowAlong)
     }
 }
 
+// A header repeated on a new sheet names the group of the rows beneath it: also when a footer
+// takes a group's last row along while the data already stands on the next group's first row.
+TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
+{
+    struct Case {
+        const char *name;
+        int title;        // height of the report title: where the first sheet ends
+        const char *rows; // a row per character: its club
+        const char *body;
+        const char *first;
+        const char *second;
+    };
+    const char *clubs = R"(<group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
+            <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+            <footer height="6"><text>[COUNT()] Zeilen [Z."VEREIN"]</text></footer></group>)";
+    const Case cases[] = {
+        {"footer takes the last row along", 69, "AAAAABB", clubs, "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4",
+         "Verein A\nZeile 5\n5 Zeilen A\nVerein B\nZeile 6\nZeile 7\n2 Zeilen B"},
+        {"sheet ends inside the group", 69, "AAAAAAABB", clubs,
+         "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4\nZeile 5",
+         "Verein A\nZeile 6\nZeile 7\n7 Zeilen A\nVerein B\nZeile 8\nZeile 9\n2 Zeilen B"},
+        // The inner footer goes over with the last row while both groups change.
+        {"nested groups", 63, "AAAABB",
+         R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
+              <group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
+                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
+              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)",
+         "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
+         "Liga L-A\nVerein A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDataset rows({"LIGA", "VEREIN", "NR"});
+        const QString clubsOfRows = QString::fromUtf8(c.rows);
+        for (int i = 0; i < clubsOfRows.size(); ++i)
+            rows.addRow({QStringLiteral("L-") + clubsOfRows[i], QString(clubsOfRows[i]), i + 1});
+        const PreparedReport prepared = PrepareXml(
+            SmallPage(QStringLiteral(R"(<reporttitle height="%1"><text>Titel</text></reporttitle>)").arg(c.title)
+                      + QString::fromUtf8(c.body)),
+            [&](Report &r) { r.addDataset("Z", &rows); });
+        ASSERT_EQ(prepared.pageCount(), 2);
+        EXPECT_EQ(prepared.pages[0].text(), QString::fromUtf8(c.first));
+        EXPECT_EQ(prepared.pages[1].text(), QString::fromUtf8(c.second));
+    }
+}
+
 // A heading wraps between its words; a word wider than its box gets a smaller font. Names in
 // the rows still break where they must.
 TEST(ReportLayout, HeadingsWrapBetweenWordsOnly)

@@ -21,7 +21,7 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
 
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
                                     const std::function<int(const QString &dataset)> &rows,
-                                    const QMarginsF &definitionMargins)
+                                    const QMarginsF &definitionMargins, const SampleVariableFunction &variable)
 {
     const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
     Report run;
@@ -48,10 +48,12 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
         run.addDataset(name, ds.get());
         datasets.push_back(std::move(ds));
     }
-    run.setVariableProvider([report](const QString &name, QVariant &variable) {
+    run.setVariableProvider([report, variable](const QString &name, QVariant &answer) {
         if (!ReportVariablesOf(report).contains(name, Qt::CaseInsensitive))
             return false;
-        variable = name.contains(QLatin1String("tag"), Qt::CaseInsensitive) ? QVariant(QDate(2025, 10, 3)) : QVariant(1);
+        answer = variable ? variable(name) : QVariant();
+        if (!answer.isValid())
+            answer = name.contains(QLatin1String("tag"), Qt::CaseInsensitive) ? QVariant(QDate(2025, 10, 3)) : QVariant(1);
         return true;
     });
     const QString list = ReportCatalogue(report).crossTab.isEmpty() ? kAktiveSaisonDataset : ReportCatalogue(report).crossTab;

@@ -16,7 +16,11 @@ using SampleValueFunction = std::function<QVariant(const QString &dataset, const
 // and a printer definition with the given margins on top of the template's own.
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value, int rows = 4,
                                     const QMarginsF &definitionMargins = {});
-// The same with a number of sample rows for each dataset.
+// A report variable's sample value; an invalid one leaves the default answer.
+using SampleVariableFunction = std::function<QVariant(const QString &name)>;
+
+// The same with a number of sample rows for each dataset, and variables answered by `variable`
+// where it gives a value.
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
                                     const std::function<int(const QString &dataset)> &rows,
-                                    const QMarginsF &definitionMargins = {});
+                                    const QMarginsF &definitionMargins = {}, const SampleVariableFunction &variable = {});
