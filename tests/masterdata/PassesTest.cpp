@@ -22,8 +22,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,23 @@ protected:
                 w->acBeenden->trigger();
             }
         });
+    }
+
+    // Clicks the close button in the frame's title bar, as the user closes a window.
+    static void clickCloseButton(QMdiSubWindow *frame)
+    {
+        QStyleOptionTitleBar option;
+        option.initFrom(frame);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = frame->windowFlags();
+        option.titleBarState = QStyle::State_Active;
+        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+        const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+        // The frame takes a press only on the button the mouse is over.
+        QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
     }
 
     template <typename Window>
@@ -638,7 +657,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
         if (c.asks) {
             // No keeps the window and what was typed, and stores nothing.
             app.user.questionAnswers = {false};
-            frame->close();
+            clickCloseButton(frame);
             Drive::Settle();
             ASSERT_TRUE(open);
             EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert);
@@ -648,7 +667,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
             app.user.clear();
             app.user.questionAnswers = {true};
         }
-        frame->close();
+        clickCloseButton(frame);
         Drive::Settle();
         EXPECT_EQ(app.user.texts(QStringLiteral("question")), c.asks ? QStringList{TfrBaseChild::kDiscardQuestion} : QStringList());
         EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
