@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyleOptionHeader>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -31,6 +34,27 @@ TfrBase *OwnerOf(QWidget *widget)
             return nullptr;
     }
     return nullptr;
+}
+
+// The width a table shows all its visible columns in: its frame, the row numbers (room for five
+// digits, however many rows are fetched later) and the vertical scroll bar a long list brings.
+int ColumnsWidth(const QTableView *grid)
+{
+    int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const QHeaderView *rows = grid->verticalHeader();
+    if (!rows->isHidden()) {
+        QStyleOptionHeader option;
+        option.initFrom(rows);
+        option.orientation = Qt::Vertical;
+        option.text = QStringLiteral("99999");
+        width += std::max(rows->sizeHint().width(),
+                          rows->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), rows).width());
+    }
+    const QHeaderView *columns = grid->horizontalHeader();
+    for (int i = 0; i < columns->count(); ++i)
+        if (!columns->isSectionHidden(i))
+            width += columns->sectionSize(i);
+    return width;
 }
 } // namespace
 
@@ -99,6 +123,7 @@ void TfrBase::showEvent(QShowEvent *event)
         ApplyToolBarIcons(this);
         ProvideKeyboardAccess(this);
         fitToolBars();
+        fitColumns();
     }
     if (m_placeOnShow) {
         m_placeOnShow = false;
@@ -121,6 +146,25 @@ void TfrBase::fitToolBars()
         row = std::min(row + 16, screen->availableGeometry().width());
     if (row > width())
         resize(row, height());
+}
+
+void TfrBase::fitWidthToColumns(QTableView *grid, QWidget *room)
+{
+    m_columnGrids.append({grid, room ? room : grid});
+}
+
+void TfrBase::fitColumns()
+{
+    if (!isWindow())
+        return;
+    int wanted = width();
+    for (const auto &[grid, room] : m_columnGrids)
+        if (grid && room)
+            wanted = std::max(wanted, width() + ColumnsWidth(grid) - room->width());
+    if (const QScreen *screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 bool TfrBase::eventFilter(QObject *watched, QEvent *event)

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QPointer>
 
 class QEventLoop;
+class QTableView;
 
 // Base of the main window, the list windows and most dialogs: "Beenden" closes it, Enter acts
 // as Tab (next column in grids), Ctrl+F1 asks for the help-text editor. A window of this kind
@@ -37,11 +39,17 @@ protected:
     // Enter as Tab; false when the key was left to the focused control.
     virtual bool handleEnterKey(QKeyEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A window of its own (a picker) opens wide enough for every column of the grid, within the
+    // screen; `room` is the widget whose width the grid takes (the grid itself when it stands
+    // alone), so that a grid behind another page counts too.
+    void fitWidthToColumns(QTableView *grid, QWidget *room = nullptr);
 
 private:
     void fitToolBars();
+    void fitColumns();
     QEventLoop *m_loop = nullptr;
     int m_modalResult = mrNone;
     bool m_iconsApplied = false;
     bool m_placeOnShow = false;
+    QList<std::pair<QPointer<QTableView>, QPointer<QWidget>>> m_columnGrids;
 };

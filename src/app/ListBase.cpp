@@ -65,6 +65,8 @@ TfrListBase::TfrListBase(QWidget *parent)
     auto *layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(views);
+    // As a picker the window opens on its search page; its list must still show every column.
+    fitWidthToColumns(gr1, views);
 
     createActions();
     createToolBars();

@@ -469,7 +469,8 @@ void TfrMain1::createStatusBar()
     sbHint->setObjectName(QStringLiteral("sbHint"));
     sbUser = new QLabel(this);
     sbUser->setObjectName(QStringLiteral("sbUser"));
-    sbUser->setFixedWidth(150);
+    // A longer name widens the panel: it always shows the whole name.
+    sbUser->setMinimumWidth(150);
     glProgress1 = new QProgressBar(this);
     glProgress1->setObjectName(QStringLiteral("glProgress1"));
     glProgress1->setFixedWidth(150);

@@ -87,6 +87,11 @@ QString ConnectionErrorText(const std::exception &e)
     if (detail.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
         german = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt: Benutzer oder Passwort sind falsch.\n"
                                 "Das Passwort des Datenbankservers muss der Einstellung DataBasePasswort entsprechen.");
+    // The embedded engine of another program holds the file: its lock fails as an I/O error too.
+    else if (detail.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive))
+        german = QStringLiteral("Die Datenbankdatei wird gerade von einem anderen Programm benutzt.\n"
+                                "Bitte beenden Sie das andere Programm. Mehrere Programme arbeiten nur über "
+                                "einen Datenbankserver gemeinsam an einer Datenbank.");
     else if (detail.contains(QLatin1String("I/O error"), Qt::CaseInsensitive)
              || detail.contains(QLatin1String("No such file"), Qt::CaseInsensitive))
         german = QStringLiteral("Die Datenbankdatei kann auf dem Datenbankserver nicht geöffnet werden.\n"

@@ -6,12 +6,28 @@
 
 #include <cstdio>
 
+namespace {
+const char kUsage[] = "Aufruf: tornalbex-newdb DATEI\n"
+                      "Legt in DATEI eine leere Liga-Datenbank an (eingebettete Firebird-Engine).\n";
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option this tool does not know must not become the name of a new file; a file whose
+    // name begins with "-" is given with its folder ("./-Liga.FDB").
+    if (args.size() == 2 && args[1].startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "Unbekannte Option: %s\n", args[1].toLocal8Bit().constData());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr, "Aufruf: tornalbex-newdb DATEI\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     ConnectionParams params;

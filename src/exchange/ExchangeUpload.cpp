@@ -22,9 +22,11 @@ void ExchangeUpload::failed(const std::exception &e)
 
 void ExchangeUpload::enter(const QString &folder)
 {
+    // The whole path is checked before the first folder is entered or made.
+    const QStringList names = FtpClient::FolderNames(folder);
     if (folder.startsWith(QLatin1Char('/')))
         m_client.changeDir(QStringLiteral("/"));
-    for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString &name : names) {
         try {
             m_client.changeDir(name);
         } catch (const NetError &e) {

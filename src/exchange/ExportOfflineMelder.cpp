@@ -145,7 +145,7 @@ TfrExportOfflineMelder::TfrExportOfflineMelder(QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         sbCounter[i] = new QLabel(sb1);
         sbCounter[i]->setObjectName(QStringLiteral("sbCounter%1").arg(i));
-        sbCounter[i]->setFixedWidth(120);
+        sbCounter[i]->setMinimumWidth(120);
         sb1->addWidget(sbCounter[i]);
     }
 

@@ -76,13 +76,8 @@ void MessageBoardSession::logout()
 
 void MessageBoardSession::enterFolder()
 {
-    if (m_folder.startsWith(QLatin1Char('/'))) {
-        m_client.changeDir(m_folder);
-        return;
-    }
     // A relative root stays relative to the folder the login led to, however often it is entered.
-    const qsizetype depth = m_client.currentDir().split(QLatin1Char('/'), Qt::SkipEmptyParts).size();
-    m_client.changeDir(QStringLiteral("../").repeated(depth) + m_folder);
+    m_client.changeDirFromLogin(m_folder);
 }
 
 const QList<FtpEntry> &MessageBoardSession::listServer()

@@ -1,14 +1,19 @@
 #include "GesperrtePaesse.h"
 
 #include "DM0.h"
+#include "Errors.h"
 #include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReportFormular.h"
+#include "Wexllib.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
+
+const QString TfrGesperrtePaessse::kDefaultReason = QStringLiteral("?");
+const QString TfrGesperrtePaessse::kPassNrMissing = QStringLiteral("Das Feld „PassNr“ muss ausgefüllt werden.");
 
 TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     : TfrListBase(parent)
@@ -24,7 +29,14 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     qr1->setDisplayLabel(QStringLiteral("PASSNR"), QStringLiteral("PassNr"));
     qr1->setDisplayLabel(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
     qr1->setDisplayLabel(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
-    qr1->setDefaultValue(QStringLiteral("SPERRGRUND"), QStringLiteral("?"));
+    qr1->setDefaultValue(QStringLiteral("SPERRGRUND"), kDefaultReason);
+    // A blocked row is its pass number: a new row without one is never stored.
+    qr1->beforePost = [this](EditableQuery &q) {
+        if (q.state() == EditableQuery::State::Insert && !hasPassNr()) {
+            InfoMessage(kPassNrMissing);
+            throw SilentAbort();
+        }
+    };
     setReport(rfGespaertePaesse, QStringLiteral("Liste der gesperten Pässe"), QStringLiteral("Gerspärte Pässe"));
     registerReportDataset(QString::fromUtf8("Gespärte Pässe"), qr1,
                           {QStringLiteral("GESPERRTEPAESSE_ID"), QStringLiteral("PASSNR"), QStringLiteral("SCHUETZE"),
@@ -67,18 +79,34 @@ bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
 
 void TfrGesperrtePaessse::closeEvent(QCloseEvent *event)
 {
+    // Closing leaves the pass-number field: a number typed there is stored as on any leaving.
+    if (IB_Edit2->hasFocus())
+        RunGuarded([this] { IB_Edit2Exit(); });
     // A stored row stays open for the reason typed next; with nothing typed since, closing
-    // loses nothing and asks nothing.
-    if (qr1->state() == EditableQuery::State::Edit && !qr1->hasChanges())
+    // loses nothing and asks nothing. Neither does a new row nothing was typed into.
+    if ((qr1->state() == EditableQuery::State::Edit && !qr1->hasChanges()) || isUntouchedNewRow())
         RunGuarded([this] { qr1->cancel(); });
     TfrListBase::closeEvent(event);
+}
+
+bool TfrGesperrtePaessse::hasPassNr() const
+{
+    return !qr1->value(QStringLiteral("PASSNR")).toString().trimmed().isEmpty();
+}
+
+bool TfrGesperrtePaessse::isUntouchedNewRow() const
+{
+    if (qr1->state() != EditableQuery::State::Insert || hasPassNr())
+        return false;
+    const QString reason = qr1->value(QStringLiteral("SPERRGRUND")).toString().trimmed();
+    return reason.isEmpty() || reason == kDefaultReason;
 }
 
 void TfrGesperrtePaessse::IB_Edit2Exit()
 {
     // The post reads the row back, with the name of the pass of that number. The row stays open,
-    // so that the reason typed next is taken.
-    if (!qr1->isEditing())
+    // so that the reason typed next is taken. Without a number there is nothing to store yet.
+    if (!qr1->isEditing() || !hasPassNr())
         return;
     qr1->post();
     qr1->edit();

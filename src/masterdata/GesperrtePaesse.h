@@ -10,10 +10,16 @@ class TfrGesperrtePaessse : public TfrListBase
 public:
     explicit TfrGesperrtePaessse(QWidget *parent = nullptr);
 
+    // The reason a new row starts with.
+    static const QString kDefaultReason;
+    // Why a new row without a pass number is not stored.
+    static const QString kPassNrMissing;
+
     QAction *acSelectPass = nullptr;
     DbEdit *IB_Edit2 = nullptr; // the pass number
 
-    // Leaving the pass-number field stores the row, so that the shooter's name shows.
+    // Leaving the pass-number field stores the row when it has a number, so that the shooter's
+    // name shows.
     void IB_Edit2Exit();
     // "Schütze auswählen": takes a chosen pass number over, then stores the row.
     void acSelectPassExecute();
@@ -21,4 +27,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool hasPassNr() const;
+    // A new row with neither a number nor a reason of its own.
+    bool isUntouchedNewRow() const;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
@@ -150,24 +151,43 @@ QString FtpClient::currentDir() const
     return (m_absolute ? QStringLiteral("/") : QString()) + m_folders.join(QLatin1Char('/'));
 }
 
-void FtpClient::changeDir(const QString &path)
+QStringList FtpClient::FolderNames(const QString &path)
 {
-    QStringList folders = path.startsWith(QLatin1Char('/')) ? QStringList() : m_folders;
-    const bool absolute = path.startsWith(QLatin1Char('/')) || m_absolute;
+    // A server on Windows takes "\" as a separator too.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    if (path.split(separators).contains(QStringLiteral("..")))
+        throw NetError(NetService::Ftp, NetFailure::Other,
+                       QStringLiteral("Der Ordner \"%1\" auf dem FTP-Server enthält \"..\". Bitte tragen Sie in den "
+                                      "Einstellungen einen Ordner ohne \"..\" ein.")
+                           .arg(path));
+    QStringList names;
     for (const QString &name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (name == QLatin1String("."))
             continue;
-        if (name == QLatin1String("..") && !folders.isEmpty() && folders.last() != QLatin1String("..")) {
-            folders.removeLast();
-            continue;
-        }
-        if (name != QLatin1String(".."))
-            checkName(name);
-        folders.append(name);
+        checkName(name);
+        names.append(name);
     }
-    run(folderUrl(folders, absolute), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
+    return names;
+}
+
+void FtpClient::changeDir(const QString &path)
+{
+    enter(m_folders, m_absolute, path);
+}
+
+void FtpClient::changeDirFromLogin(const QString &path)
+{
+    enter({}, false, path);
+}
+
+void FtpClient::enter(const QStringList &from, bool fromRoot, const QString &path)
+{
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const QStringList folders = (absolute ? QStringList() : from) + FolderNames(path);
+    const bool root = absolute || fromRoot;
+    run(folderUrl(folders, root), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
     m_folders = folders;
-    m_absolute = absolute;
+    m_absolute = root;
 }
 
 void FtpClient::runCommand(const QString &command)

@@ -42,7 +42,14 @@ public:
     bool isConnected() const { return m_connected; }
 
     // Changes the current folder: "/a/b" from the server's root, "a/b" from the current folder.
+    // Every folder path is refused when it holds a ".." (FolderNames).
     void changeDir(const QString &path);
+    // As changeDir, with "a/b" from the folder the login led to.
+    void changeDirFromLogin(const QString &path);
+    // The folder names of a path, "." left out. A path with a ".." segment ("/" and "\" alike
+    // separate) is refused before anything is sent: a folder from the settings never leads out
+    // of itself, and every upload enters its folders through here.
+    static QStringList FolderNames(const QString &path);
     // The current folder as the session addresses it ("" is where the login led).
     QString currentDir() const;
     // Creates a folder in the current folder.
@@ -79,6 +86,7 @@ private:
     void run(const QString &url, const std::function<void(CURL *curl)> &setup);
     void fallBackToPlain(const QString &reason);
     void runCommand(const QString &command);
+    void enter(const QStringList &from, bool fromRoot, const QString &path);
     static void checkName(const QString &name);
 
     FtpAccount m_account;

@@ -9,7 +9,6 @@
 #include "Wexllib.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -128,13 +127,7 @@ QString PublishedBaseName(const QString &title, bool kurzform, const QString &zu
 
 QStringList UploadFolders(bool kurzform, const QString &ergebnisseFtpRoot, int sportjahr, const QString &ftpDisziplin)
 {
-    // The root is the start folder, entered as it stands: a ".." in it would leave the results
-    // folder the setting is meant to fence in.
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    if (ergebnisseFtpRoot.split(separators).contains(QStringLiteral("..")))
-        throw AppError(QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte tragen Sie "
-                                      "in den Einstellungen einen Ordner ohne \"..\" ein.")
-                           .arg(ergebnisseFtpRoot));
+    // The root is the start folder, entered as it stands (a ".." in it is refused there).
     QStringList folders;
     // The short form goes straight below a root of its own; "rwk" stands for the server's top.
     if (!kurzform || ergebnisseFtpRoot.isEmpty() || ergebnisseFtpRoot == QLatin1String("/"))

@@ -28,7 +28,7 @@ QString BuildErgebnistabelleTitle(int durchgangNr, const QString &ftpDisziplin, 
 QString PublishedBaseName(const QString &title, bool kurzform, const QString &zusatz);
 
 // The folders below the start folder (the results root) the table is uploaded into, each a
-// single safe name. A root with a ".." segment is refused (AppError).
+// single safe name.
 QStringList UploadFolders(bool kurzform, const QString &ergebnisseFtpRoot, int sportjahr, const QString &ftpDisziplin);
 
 // Sets the short form's parameters for the active season and the week, opens its five queries

@@ -28,6 +28,7 @@ TfrAuswahlSaison::TfrAuswahlSaison(QWidget *parent)
     grSaisonen->setColumns({{QStringLiteral("SPORTJAHR"), 70}, {QStringLiteral("BEZEICHNUNG"), 200},
                             {QStringLiteral("WETTKAMPFNR"), 90}, {QStringLiteral("DISZIPLIN"), 200}});
     layout->addWidget(grSaisonen, 1);
+    fitWidthToColumns(grSaisonen);
     setCentralWidget(central);
 
     acUebernehmen = new QAction(QStringLiteral("Übernehmen"), this);

@@ -12,10 +12,12 @@
 #include "DovecotServer.h"
 #include "DownloadMeldungen.h"
 #include "ExportOfflineMelder.h"
+#include "FTPTransfer.h"
 #include "Gaue.h"
 #include "LeagueData.h"
 #include "MldImport.h"
 #include "Ligen.h"
+#include "Nachrichten.h"
 #include "Main1.h"
 #include "NumEdit.h"
 #include "Openers.h"
@@ -57,6 +59,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -75,6 +78,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -1988,4 +1992,133 @@ TEST(FailedUploads, EachExchangeWindowAnnouncesItWithTheIconItsKindCalls)
                 messages << shown.kind + QStringLiteral(": ") + shown.text.left(c.words.size());
         EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.kind) + QStringLiteral(": ") + c.words});
     }
+}
+
+// Every upload enters its folder from the settings through one check: a root with a ".." is
+// refused before a folder is entered or made, the window says why, and nothing goes up.
+TEST(UploadRoots, EveryUploadRefusesARootThatLeavesItsFolder)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> main = StartWithSmallSeason(app);
+    ASSERT_TRUE(main);
+    // "/a/../b" would lead into "b".
+    const QString ftpRoot = app.home.file(QStringLiteral("ftp"));
+    QDir().mkpath(ftpRoot + QStringLiteral("/b"));
+    ServerProcess ftp(QStringLiteral("ftp_server.py"), {QStringLiteral("--root"), ftpRoot, QStringLiteral("--user"),
+                                                        QStringLiteral("gau"), QStringLiteral("--password"), QStringLiteral("ftp-geheim")});
+    ServerProcess web(QStringLiteral("update_list_server.py"), {QStringLiteral("--root"), ftpRoot + QStringLiteral("/b")});
+    ASSERT_TRUE(ftp.started() && web.started()) << ftp.errors().toStdString() << web.errors().toStdString();
+    FtpHost = FtpVisHost = QStringLiteral("127.0.0.1");
+    FtpPort = FtpVisPort = ftp.port();
+    FtpUser = FtpVisUser = QStringLiteral("gau");
+    FtpPasswort = FtpVisPasswort = QStringLiteral("ftp-geheim");
+    FtpPassiveMode = QStringLiteral("1");
+    DataHttpRoot = QStringLiteral("http://127.0.0.1:%1/rwk/").arg(web.port());
+    ErgebnisseFtpRoot = QStringLiteral("/a/../b");
+    DataFtpRoot = QStringLiteral("/a/../b/");
+    FtpVisRoot = QStringLiteral("/a/../b");
+    QDir().mkpath(app.home.file(QStringLiteral("Vandrello/Quelle")));
+    ConnectionParams templateParams;
+    templateParams.path = app.home.file(QStringLiteral("Vandrello/Quelle/OFFLINEMELDER.FDB"));
+    CreateCompanionTemplate(templateParams);
+
+    // The upload dialog of the result tables and evaluations: "Senden", then its protocol.
+    const auto sendInDialog = [](QString &said) {
+        AppFixture::whenModal<TfrFTPTransfer>([&said](TfrFTPTransfer *d) {
+            d->acSenden->trigger();
+            said = d->moProtokoll->toPlainText();
+            d->acBeenden->trigger();
+        });
+    };
+    // An exchange window of the main window's MDI area: "Export", then its status line.
+    const auto exportInChild = [&](const char *action, const std::function<QString(QWidget *)> &status) {
+        Click(main->action(QString::fromLatin1(action)));
+        QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+        if (!sub)
+            return QStringLiteral("no window");
+        Click(sub->widget()->findChild<QAction *>(QStringLiteral("acExport")));
+        const QString said = status(sub->widget());
+        sub->close();
+        Settle();
+        return said;
+    };
+    struct Case {
+        const char *upload;
+        std::function<QString()> run; // what the window said besides its messages
+    };
+    const Case cases[] = {
+        {"Ergebnistabelle",
+         [&] {
+             QString said;
+             Click(main->action(QStringLiteral("acErgebnisMeldung")));
+             QMdiSubWindow *sub = main->mdiArea->activeSubWindow();
+             auto *entry = sub ? qobject_cast<TfrErgebnisMeldung *>(sub->widget()) : nullptr;
+             if (!entry)
+                 return QStringLiteral("no window");
+             app.user.questionAnswers = {true};
+             sendInDialog(said);
+             Click(entry->acErgebnisInsInternetStellen);
+             sub->close();
+             Settle();
+             return said;
+         }},
+        {"Auswertung",
+         [&] {
+             QString said;
+             app.user.questionAnswers = {true};
+             sendInDialog(said);
+             Click(main->action(QStringLiteral("acAVGMannschaftsTabelle")));
+             return said;
+         }},
+        {"Export OfflineMelder",
+         [&] {
+             app.user.textAnswers = {QStringLiteral("Liga")};
+             return exportInChild("acOfflineMelderExport",
+                                  [](QWidget *w) { return static_cast<TfrExportOfflineMelder *>(w)->sbUpload->text(); });
+         }},
+        {"Vandrello Daten-Update",
+         [&] {
+             return exportInChild("acOfflineMelderUpdate",
+                                  [](QWidget *w) { return static_cast<TfrVandrelloDatenExport *>(w)->sbStatus->text(); });
+         }},
+        {"WebseiteExport",
+         [&] {
+             QString said;
+             AppFixture::whenModal<TfrWebseiteExport>([&said](TfrWebseiteExport *w) {
+                 Click(w->acExport);
+                 said = w->sbStatus->text();
+                 w->close();
+             });
+             ShowModalForm<TfrWebseiteExport>(kRechtJeder);
+             return said;
+         }},
+        {"Nachrichten",
+         [&] {
+             QString said;
+             AppFixture::whenModal<TfrNachrichten>([&said](TfrNachrichten *w) {
+                 w->pcMessages->setCurrentWidget(w->tsServer);
+                 Settle();
+                 Click(w->acLogin);
+                 w->reNachricht->setFocus();
+                 QTest::keyClicks(w->reNachricht, QStringLiteral("Training faellt aus"));
+                 if (w->acSenden->isEnabled())
+                     Click(w->acSenden);
+                 said = w->sbStatus->text();
+                 w->close();
+             });
+             ShowModalForm<TfrNachrichten>(kRechtJeder);
+             return said;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.upload);
+        app.user.clear();
+        const QString said = c.run() + QLatin1Char('\n') + app.user.texts().join(QLatin1Char('\n'));
+        EXPECT_TRUE(said.contains(QStringLiteral("Der Ordner \"/a/../b")) && said.contains(QStringLiteral("\" auf dem FTP-Server enthält \"..\".")))
+            << said.toStdString();
+    }
+    QStringList left;
+    for (QDirIterator it(ftpRoot, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+        left << QDir(ftpRoot).relativeFilePath(it.next());
+    EXPECT_EQ(left, QStringList{QStringLiteral("b")}) << "nothing was made or sent";
 }

@@ -31,6 +31,7 @@
 #include "Paswort.h"
 #include "Query.h"
 #include "ReportPreview.h"
+#include "Saisonen.h"
 #include "SelectImages.h"
 #include "SendEmail.h"
 #include "VandrelloDatenExport.h"
@@ -119,13 +120,15 @@ WindowShot Modal(const char *name, std::function<void()> open, std::function<voi
 template <typename Window>
 WindowShot Picker(const char *name, std::function<void()> select)
 {
-    return Modal<Window>(name, std::move(select));
+    WindowShot shot = Modal<Window>(name, std::move(select));
+    shot.picker = true;
+    return shot;
 }
 
 // The club picker as the message board's "Verein" opens it, over the board.
 WindowShot ClubPickerOfTheMessageBoard()
 {
-    return Modal<TfrVereine>("SelectVerein_Nachrichten", [] {
+    return Picker<TfrVereine>("SelectVerein_Nachrichten", [] {
         AppFixture::whenModal<TfrNachrichten>([](TfrNachrichten *board) {
             Settle();
             board->acVereinSuchen->trigger();
@@ -133,6 +136,30 @@ WindowShot ClubPickerOfTheMessageBoard()
         });
         ShowModalForm<TfrNachrichten>(kRechtJeder);
     });
+}
+
+// The discipline picker as the seasons window opens it for the season being edited.
+WindowShot DisciplinePickerOfTheSeasons()
+{
+    return Picker<TfrDisziplinen>("SelectDisziplin_Saisonen", [] {
+        auto *seasons = ShowChildForm<TfrSaisonen>(kRechtJeder);
+        if (!seasons)
+            return;
+        Settle();
+        seasons->acBearbeiten->trigger();
+        seasons->acDisziplinAuswaehlen->trigger();
+        seasons->acVerwerfen->trigger();
+        seasons->close();
+        Settle();
+    });
+}
+
+// The season choice, as the main window opens it.
+WindowShot SeasonChoice()
+{
+    WindowShot shot = Alone<TfrAuswahlSaison>("AuswahlSaison");
+    shot.picker = true;
+    return shot;
 }
 
 // The first pairing of the active season with its clubs, for the pool's reports.
@@ -428,7 +455,7 @@ const std::vector<WindowShot> &WindowCatalogue()
              Settle();
          }},
         Alone<TfrPaswort>("Paswort"),
-        Alone<TfrAuswahlSaison>("AuswahlSaison"),
+        SeasonChoice(),
         Alone<TfrLeereDatenbank>("LeereDatenbank"),
         Alone<TfrDatensicherung>("Datensicherung"),
         Alone<TfrInfo>("Info"),
@@ -440,7 +467,13 @@ const std::vector<WindowShot> &WindowCatalogue()
             }),
         Modal<TfrNachrichten>(
             "Nachrichten_Server", [] { ShowModalForm<TfrNachrichten>(kRechtJeder); },
-            [](TfrNachrichten &w) { w.pcMessages->setCurrentWidget(w.tsServer); }),
+            [](TfrNachrichten &w) {
+                w.pcMessages->setCurrentWidget(w.tsServer);
+                // A refused folder, with the server's whole reply.
+                w.sbStatus->setText(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. "
+                                                   "550 /www/schuetzengau-oberschwaben/RWK/download/Nachrichten/: "
+                                                   "No such file or directory"));
+            }),
         Modal<TfrWebseiteExport>(
             "WebseiteExport", [] { ShowModalForm<TfrWebseiteExport>(kRechtJeder); },
             [](TfrWebseiteExport &w) {
@@ -461,6 +494,7 @@ const std::vector<WindowShot> &WindowCatalogue()
         Alone<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
         Picker<TfrGaue>("SelectGau", [] { SelectGau(kRechtJeder); }),
         Picker<TfrDisziplinen>("SelectDisziplin", [] { SelectDisziplin(kRechtJeder); }),
+        DisciplinePickerOfTheSeasons(),
         Picker<TfrVereine>("SelectVerein", [] { SelectVerein(kRechtJeder); }),
         Picker<TfrVereine>("SelectVereine", [] {
             QStringList chosen;

@@ -21,6 +21,8 @@ struct WindowShot {
     // A window of its own pictured on the whole screen at its place, with a title bar, over the
     // main window and the windows it was opened from.
     bool onScreen = false;
+    // A picker: a list to choose a row from, opened as a window of its own.
+    bool picker = false;
 };
 
 // The height a window manager's title bar takes above a window.

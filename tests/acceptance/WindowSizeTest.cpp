@@ -1,5 +1,9 @@
 #include "AppFixture.h"
+#include "DM0.h"
+#include "DbGrid.h"
+#include "ListBase.h"
 #include "Main1.h"
+#include "Query.h"
 #include "WindowCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +13,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,24 +33,76 @@ int PixelsNear(const QImage &image, const QColor &colour, int distance)
         }
     return near;
 }
+
+// Logs in anew as an administrator of that name.
+void LoginAs(TfrMain1 &main, const QString &name)
+{
+    Query add(dmH->coTNLX, QStringLiteral("INSERT INTO BENUTZER (BENUTZERID, PASSWORT, USERNAME, KURZZEICHEN, PRGKEY, EMAIL) "
+                                          "VALUES (GEN_ID(GEN_BENUTZER_ID, 1), 'Lang123', :N, 'MOS', 0, 'm@example.org')"));
+    add.setParam(QStringLiteral("N"), name);
+    add.execute();
+    AnswerLogin(QStringLiteral("Lang123"));
+    main.action(QStringLiteral("acAnmelden"))->trigger();
+    QApplication::processEvents();
+}
 } // namespace
 
 // Every window and dialog can be made small enough for a 1366x768 screen: a child window fits
-// the main window's MDI area at that size, a dialog fits the screen.
+// the main window's MDI area at that size, a dialog fits the screen. A picker opens wide enough
+// for the columns of its list, and every status panel shows its whole text (the name of a user
+// with a long name among them).
 TEST(WindowSizes, EveryWindowFitsASmallScreen)
 {
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
     TfrMain1 &main = *started;
+    const QString longName = QStringLiteral("Maximilian-Alexander Oberhausener-Schmidtbauer");
+    LoginAs(main, longName);
+    ASSERT_EQ(main.sbUser->text(), QStringLiteral("Angemeldet: ") + longName);
     const QSize area = main.mdiArea->viewport()->size();
     ASSERT_LE(area.width(), kScreenWidth);
     ASSERT_GT(area.width(), 1200) << "the main window takes the screen's width";
 
+    QStringList panels;
+    const auto checkPanels = [&](const QString &name, QWidget *window) {
+        for (const QStatusBar *bar : window->findChildren<QStatusBar *>())
+            for (QLabel *label : bar->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                panels << name + QLatin1Char('/') + label->objectName();
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                        << name.toStdString() << ": " << label->text().toStdString();
+                } else {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << name.toStdString() << ": " << label->text().toStdString();
+                }
+            }
+    };
+    checkPanels(QStringLiteral("Main1"), &main);
+    EXPECT_TRUE(panels.contains(QStringLiteral("Main1/sbUser"))) << panels.join(QLatin1Char(' ')).toStdString();
+
     int visited = 0;
+    int pickers = 0;
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
             ++visited;
+            checkPanels(shot.name, window);
+            if (shot.picker) {
+                ++pickers;
+                // The list of rows found, with every column in sight: no horizontal scroll bar.
+                if (auto *list = qobject_cast<TfrListBase *>(window)) {
+                    list->runSearchAndShowGrid();
+                    QApplication::processEvents();
+                }
+                const QList<DbGrid *> grids = window->findChildren<DbGrid *>();
+                EXPECT_FALSE(grids.isEmpty()) << shot.name.toStdString();
+                for (DbGrid *grid : grids)
+                    if (grid->isVisible()) {
+                        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << shot.name.toStdString();
+                    }
+                EXPECT_LE(window->frameGeometry().width(), kScreenWidth) << shot.name.toStdString();
+            }
             const QSize room = shot.child ? area : QSize(kScreenWidth, kScreenHeight);
             const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
             EXPECT_LE(least.width(), room.width()) << shot.name.toStdString();
@@ -72,6 +130,7 @@ TEST(WindowSizes, EveryWindowFitsASmallScreen)
         });
     }
     EXPECT_EQ(visited, int(WindowCatalogue().size())) << "every window opened";
+    EXPECT_GE(pickers, 8) << "the pickers of the catalogue";
 }
 
 // A caption given a colour of its own (the blue season and discipline names, the red warnings)

@@ -16,9 +16,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QListWidget>
@@ -222,6 +224,45 @@ TEST(Login, MessagesOfTheConnectionStep)
         EXPECT_TRUE(ReadBytes(ProgramIni()).contains("Datenbankauswahl=1"));
         EXPECT_TRUE(dmH->coTNLX.params().path.endsWith(QStringLiteral("B.FDB")));
     }
+}
+
+// A file another program's embedded engine holds is named as such, with the engine's own words;
+// once that program has ended the login goes through.
+TEST(Login, FileHeldByAnotherProgramSaysSoWithTheEnginesReason)
+{
+    AppFixture app;
+    const QString file = app.databaseFolder() + QStringLiteral("/LIGA.FDB");
+    QProcess other;
+    other.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    other.write("select 'bereit' from rdb$database;\n");
+    QByteArray said;
+    QElapsedTimer timer;
+    timer.start();
+    while (!said.contains("bereit") && timer.elapsed() < 20000) {
+        other.waitForReadyRead(200);
+        said += other.readAll();
+    }
+    ASSERT_TRUE(said.contains("bereit")) << said.toStdString();
+
+    TfrPaswort dialog;
+    dialog.show();
+    dialog.edPasswort->setText(QStringLiteral("zuna"));
+    dialog.btnAnmelden->click();
+    EXPECT_FALSE(dialog.LoginOk());
+    const QStringList notices = app.user.texts(QStringLiteral("information"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Die Datenbankdatei wird gerade von einem anderen Programm benutzt.\n")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("already opened with engine instance"), Qt::CaseInsensitive))
+        << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains(QStringLiteral("DataBasePath"))) << notices[0].toStdString();
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    app.user.clear();
+    dialog.btnAnmelden->click();
+    EXPECT_TRUE(dialog.LoginOk()) << app.user.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST(Login, UnknownPasswordAndBuiltInAdministrator)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -602,6 +603,41 @@ TEST(NewDbTool, LeavesAnExistingFileAloneAndSaysWhy)
     EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains("Die Datenbank konnte nicht angelegt werden"));
     EXPECT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+}
+
+// Options are no file names: help is printed, any other option refused, and the working folder
+// gets no file either way.
+TEST(NewDbTool, PrintsItsUsageForHelpAndRefusesOtherOptions)
+{
+    struct Case {
+        const char *argument;
+        int exitCode;
+        bool usageOnStdout;
+    };
+    const Case cases[] = {
+        {"--help", 0, true}, {"-h", 0, true}, {"-x", 2, false}, {"--force", 2, false}, {"-", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        QTemporaryDir dir;
+        QProcess tool;
+        tool.setWorkingDirectory(dir.path());
+        tool.start(NewDbTool(), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+        if (c.usageOnStdout) {
+            EXPECT_TRUE(out.startsWith(QStringLiteral("Aufruf: tornalbex-newdb DATEI\n"))) << out.toStdString();
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        } else {
+            EXPECT_TRUE(err.startsWith(QStringLiteral("Unbekannte Option: %1\nAufruf: tornalbex-newdb DATEI\n")
+                                           .arg(QString::fromLatin1(c.argument))))
+                << err.toStdString();
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
 }
 
 TEST(EmptyDatabaseBuilder, AFailingScriptNamesItsStatementAndLeavesNoFile)

@@ -22,8 +22,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,23 @@ protected:
                 w->acBeenden->trigger();
             }
         });
+    }
+
+    // Clicks the close button in the frame's title bar, as the user closes a window.
+    static void clickCloseButton(QMdiSubWindow *frame)
+    {
+        QStyleOptionTitleBar option;
+        option.initFrom(frame);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = frame->windowFlags();
+        option.titleBarState = QStyle::State_Active;
+        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+        const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+        // The frame takes a press only on the button the mouse is over.
+        QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
     }
 
     template <typename Window>
@@ -440,19 +459,29 @@ TEST_F(Passes, BlockedPassTakesThePickedNumber)
     auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
     ASSERT_NE(w, nullptr);
 
+    // A new row without a number stays unstored when the picker is cancelled.
     w->acEinfuegen->trigger();
     cancelPicker<TfrPaesse>();
     w->acSelectPass->trigger();
-    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit) << "stored with the values it had, open for the reason";
-    EXPECT_TRUE(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).isNull());
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Insert) << "nothing to store without a number";
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 0);
 
-    w->acBearbeiten->trigger();
     pickKey<TfrPaesse>(pass);
     w->acSelectPass->trigger();
     ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit);
     EXPECT_EQ(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).toInt(), 100);
     EXPECT_EQ(w->qr1->text(QStringLiteral("SCHUETZE")), QStringLiteral("Adler, Eva"));
     EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE")).toString(), QStringLiteral("?"));
+
+    // A stored row is stored again with the values it has when the picker is cancelled.
+    w->acBestaetigen->trigger();
+    w->acBearbeiten->trigger();
+    type(w, QStringLiteral("SPERRGRUND"), QStringLiteral("Doppelstart"));
+    cancelPicker<TfrPaesse>();
+    w->acSelectPass->trigger();
+    ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")).toInt(), 100);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE")).toString(), QStringLiteral("Doppelstart"));
 }
 
 TEST_F(Passes, BlockedPassReasonTypedAfterTheNumberIsKept)
@@ -523,6 +552,9 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
         {"Auswahl abgebrochen",
          [&](TfrGesperrtePaessse *w) {
              Drive::Click(w->acEinfuegen);
+             typeInto(w->IB_Edit2, QStringLiteral("100"));
+             Drive::Click(w->acBestaetigen);
+             Drive::Click(w->acBearbeiten);
              cancelPicker<TfrPaesse>();
              Drive::Click(w->acSelectPass);
          },
@@ -577,6 +609,96 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
             w->close();
         }
     }
+}
+
+// "+" and then closing the window from its frame: a new row without a pass number is never
+// stored; one nothing was typed into goes silently, a typed reason is discarded only after asking;
+// a typed number is stored as on leaving its field.
+TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
+{
+    const int tell = verein(7001, QStringLiteral("SV Tell"));
+    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
+    area.resize(900, 600);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const auto typeInto = [](DbEdit *edit, const char *text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+    struct Case {
+        const char *name;
+        const char *reason; // typed first; nullptr: none
+        const char *number; // typed last, the cursor stays in its field; nullptr: none
+        bool asks;
+        const char *stored; // "number:reason" of the one row stored; nullptr: none
+    };
+    const Case cases[] = {
+        {"unberührt", nullptr, nullptr, false, nullptr},
+        {"nur Grund", "gestohlen", nullptr, true, nullptr},
+        {"Nummer", nullptr, "100", false, "100:?"},
+        {"Grund und Nummer", "gestohlen", "555", false, "555:gestohlen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        ASSERT_NE(w, nullptr);
+        QPointer<TfrGesperrtePaessse> open(w);
+        auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        QApplication::setActiveWindow(&area);
+        Drive::Click(w->acEinfuegen);
+        if (c.reason)
+            typeInto(w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND")), c.reason);
+        if (c.number)
+            typeInto(w->IB_Edit2, c.number);
+        app.user.clear();
+        if (c.asks) {
+            // No keeps the window and what was typed, and stores nothing.
+            app.user.questionAnswers = {false};
+            clickCloseButton(frame);
+            Drive::Settle();
+            ASSERT_TRUE(open);
+            EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert);
+            EXPECT_EQ(w->qr1->text(QStringLiteral("SPERRGRUND")), QString::fromUtf8(c.reason));
+            EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 0);
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+            app.user.clear();
+            app.user.questionAnswers = {true};
+        }
+        clickCloseButton(frame);
+        Drive::Settle();
+        EXPECT_EQ(app.user.texts(QStringLiteral("question")), c.asks ? QStringList{TfrBaseChild::kDiscardQuestion} : QStringList());
+        EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+        EXPECT_FALSE(open) << "the window closed";
+        QStringList stored;
+        for (const QVariantMap &row : data.rows(QStringLiteral("SELECT PASSNR, SPERRGRUND FROM GESPERRTEPAESSE")))
+            stored << row.value(QStringLiteral("PASSNR")).toString() + QLatin1Char(':') + row.value(QStringLiteral("SPERRGRUND")).toString();
+        EXPECT_EQ(stored, c.stored ? QStringList{QString::fromUtf8(c.stored)} : QStringList());
+        if (open) { // a window left open by a failure does not meet the next case
+            app.user.questionAnswers = {true};
+            w->close();
+        }
+    }
+}
+
+// "Bestätigen" on a new row without a pass number says what is missing and keeps the row.
+TEST_F(Passes, BlockedPassWithoutNumberIsNotConfirmed)
+{
+    auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(w, nullptr);
+    w->acEinfuegen->trigger();
+    type(w, QStringLiteral("SPERRGRUND"), QStringLiteral("gestohlen"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{TfrGesperrtePaessse::kPassNrMissing});
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 0);
+    type(w, QStringLiteral("PASSNR"), QStringLiteral("555"));
+    w->acBestaetigen->trigger();
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = 555")).toString(),
+              QStringLiteral("gestohlen"));
 }
 
 TEST_F(Passes, PassListPrintsPassesWithTheirSecondClubs)

@@ -115,9 +115,41 @@ TEST_P(FtpClientTest, RootAndRelativeFolders)
     EXPECT_EQ(client.currentDir(), QStringLiteral("/"));
     ASSERT_NE(Find(client.list(), QStringLiteral("rwk")), nullptr);
     client.changeDir(QStringLiteral("rwk/2025"));
-    client.changeDir(QStringLiteral(".."));
-    EXPECT_EQ(client.currentDir(), QStringLiteral("/rwk"));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("/rwk/2025"));
+    // From the folder the login led to, however deep the session stands.
+    client.changeDirFromLogin(QStringLiteral("rwk"));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
     ASSERT_NE(Find(client.list(), QStringLiteral("2025")), nullptr);
+    client.changeDirFromLogin(QStringLiteral("/rwk/2025"));
+    EXPECT_EQ(client.currentDir(), QStringLiteral("/rwk/2025"));
+}
+
+// No folder path leads out of itself: one with a ".." is refused before anything is sent, and
+// the session stays where it stood.
+TEST_P(FtpClientTest, FolderPathsWithTwoDotsAreRefusedBeforeAnythingIsSent)
+{
+    client.connect();
+    client.changeDir(QStringLiteral("rwk"));
+    const qsizetype sent = protocol.size();
+    for (const char *path : {"..", "../x", "/a/../b", "/ergebnisse/../privat/", "2025/..", "\\web\\..\\x", "/a/.."}) {
+        SCOPED_TRACE(path);
+        const QString text = QString::fromLatin1(path);
+        try {
+            client.changeDir(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.clientText(), QStringLiteral("Der Ordner \"%1\" auf dem FTP-Server enthält \"..\". Bitte tragen Sie "
+                                                     "in den Einstellungen einen Ordner ohne \"..\" ein.")
+                                          .arg(text));
+        }
+        EXPECT_THROW(client.changeDirFromLogin(text), NetError);
+        EXPECT_THROW(FtpClient::FolderNames(text), NetError);
+    }
+    EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
+    EXPECT_EQ(protocol.size(), sent) << protocol.mid(sent).join('\n').toStdString();
+    // Names that merely hold dots are names.
+    EXPECT_EQ(FtpClient::FolderNames(QStringLiteral("/web/..rwk/./x../")),
+              (QStringList{QStringLiteral("web"), QStringLiteral("..rwk"), QStringLiteral("x..")}));
 }
 
 TEST_P(FtpClientTest, LongTransfersCanBeCancelled)

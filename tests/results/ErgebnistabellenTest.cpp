@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -74,18 +73,6 @@ TEST(ErgebnistabellenNames, UploadFolders)
     for (const Case &c : cases)
         EXPECT_EQ(UploadFolders(c.kurzform, QString::fromUtf8(c.root), 2025, QString::fromUtf8(c.disziplin)), c.folders)
             << c.root << " " << c.kurzform;
-    // A root that leaves its own folder is refused, whichever form is published.
-    for (const char *root : {"../x", "/ergebnisse/../privat/", "..", "\\web\\..\\x", "/a/.."})
-        for (const bool kurzform : {true, false}) {
-            try {
-                UploadFolders(kurzform, QString::fromUtf8(root), 2025, QStringLiteral("LG"));
-                ADD_FAILURE() << root << " was not refused";
-            } catch (const AppError &e) {
-                EXPECT_EQ(e.message(), QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte "
-                                                      "tragen Sie in den Einstellungen einen Ordner ohne \"..\" ein.")
-                                           .arg(QString::fromUtf8(root)));
-            }
-        }
 }
 
 TEST(ErgebnistabellenNames, HeaderTemplateReplacesTheFirstPlaceholderOfEachLine)
@@ -402,34 +389,34 @@ TEST_F(Publishing, BothFormsGoToTheirSeasonFolders)
     EXPECT_EQ(files.size(), 6) << files.join(QLatin1Char('\n')).toStdString();
 }
 
-// A results root that would leave its folder is refused before the upload dialog connects.
-TEST_F(Publishing, RootThatLeavesItsFolderIsRefusedBeforeConnecting)
+// A results root that would leave its folder is refused by the upload dialog: the protocol says
+// why and nothing goes up, whichever form is published.
+TEST_F(Publishing, RootThatLeavesItsFolderIsRefusedByTheUploadDialog)
 {
-    for (const char *root : {"../x", "/ergebnisse/../"}) {
+    const std::pair<QAction *, const char *> cases[] = {
+        {w->acErgebnisInsInternetStellen, "../x"},
+        {w->acErgebnisInsInsternetStellenLang, "/ergebnisse/../"},
+        {w->acErgebnisInsInternetStellen, "\\web\\..\\x"},
+    };
+    for (const auto &[action, root] : cases) {
         SCOPED_TRACE(root);
         ErgebnisseFtpRoot = QString::fromLatin1(root);
         app.user.clear();
         app.user.questionAnswers = {true};
-        // Closes an upload dialog should one appear; it lives only as long as this click.
-        bool shown = false;
-        QTimer guard;
-        guard.setInterval(20);
-        QObject::connect(&guard, &QTimer::timeout, [&shown] {
-            if (auto *d = qobject_cast<TfrFTPTransfer *>(QApplication::activeModalWidget())) {
-                shown = true;
-                d->acBeenden->trigger();
-            }
-        });
-        guard.start();
-        Click(w->acErgebnisInsInternetStellen);
-        guard.stop();
-        EXPECT_FALSE(shown);
-        EXPECT_EQ(app.user.texts(QStringLiteral("error")),
-                  QStringList{QStringLiteral("Der Ergebnis-Ordner auf dem FTP-Server \"%1\" enthält \"..\". Bitte tragen Sie "
-                                             "in den Einstellungen einen Ordner ohne \"..\" ein.")
-                                  .arg(QString::fromLatin1(root))});
+        sendWhenShown();
+        Click(action);
+        ASSERT_EQ(m_protocol->size(), 2);
+        const QString refusal = QStringLiteral("Der Ordner \"%1\" auf dem FTP-Server enthält \"..\". Bitte tragen Sie in den "
+                                               "Einstellungen einen Ordner ohne \"..\" ein.")
+                                    .arg(QString::fromLatin1(root));
+        const QStringList lines = m_protocol->at(1).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(refusal)) << m_protocol->at(1).toStdString();
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Übertragung fehlgeschlagen: ")) && lines.last().contains(refusal))
+            << m_protocol->at(1).toStdString();
+        EXPECT_FALSE(m_protocol->at(1).contains(QStringLiteral("Sende: ")));
         EXPECT_EQ(frFTPTransfer, nullptr);
     }
+    EXPECT_EQ(server.files(), QStringList());
     EXPECT_TRUE(QDir(app.home.file(QStringLiteral("server"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                     == QStringList{QStringLiteral("web")});
 }
