@@ -349,6 +349,7 @@ QWidget *TfrICSSendEmail::createLogPage()
     tsSendProtokoll = new QWidget(this);
     auto *layout = new QVBoxLayout(tsSendProtokoll);
     moSendProtokoll = new QPlainTextEdit(tsSendProtokoll);
+    moSendProtokoll->setObjectName(QStringLiteral("moSendProtokoll"));
     moSendProtokoll->setReadOnly(true);
     // A hidden page is laid out only when it shows; the log must still open at its end.
     moSendProtokoll->installEventFilter(this);
@@ -537,6 +538,11 @@ void TfrICSSendEmail::send()
         const BuiltMail mail = BuildMail(composeMail());
         SendLog(QStringLiteral("Verbinde zum SMTP server..."));
         result = m_client.send(settings, mail);
+    } catch (const ProgramEnd &) {
+        // The program's end broke the session off: no failure to log or show.
+        m_busy = false;
+        setSending(false);
+        throw;
     } catch (const std::exception &e) {
         SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
         m_busy = false;
