@@ -538,16 +538,14 @@ void TfrICSSendEmail::send()
         const BuiltMail mail = BuildMail(composeMail());
         SendLog(QStringLiteral("Verbinde zum SMTP server..."));
         result = m_client.send(settings, mail);
-    } catch (const ProgramEnd &) {
-        // The program's end broke the session off: no failure to log or show.
-        m_busy = false;
-        setSending(false);
-        throw;
     } catch (const std::exception &e) {
-        SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
         m_busy = false;
         // Without this the window would keep "Senden" and "Beenden" disabled for good.
         setSending(false);
+        // The program's end broke the session or the packing off: no failure to log or show.
+        if (ProgramEnding())
+            throw ProgramEnd();
+        SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
         return;
     }
     sessionClosed(result);

@@ -389,6 +389,26 @@ TEST_F(SendEmailDialog, TheProgramsEndDuringAHangingSendIsNoFailure)
     EXPECT_FALSE(log().contains(QStringLiteral("Meldung: "))) << log().toStdString();
 }
 
+// The same while the attachments are packed: the packing stops, and no error of it is logged.
+TEST_F(SendEmailDialog, TheProgramsEndWhileTheAttachmentsArePackedIsNoFailure)
+{
+    startServer();
+    dialog.AddAttachment(attachment(QStringLiteral("Tabelle.pdf"), QByteArray(4 * 1024 * 1024, 'p')));
+    dialog.chkZip->setChecked(true);
+    dialog.edZIPName->setText(QStringLiteral("Bericht"));
+    const auto goOn = qScopeGuard([] { SetProgramEnding(false); });
+    const int aborts = SlotAbortCount();
+    // Comes with the first events the send lets run, before the packing.
+    QTimer::singleShot(0, [] { SetProgramEnding(); });
+    dialog.acSend->trigger();
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the send ends as the program does";
+    EXPECT_EQ(user.texts(QStringLiteral("warning")), QStringList());
+    EXPECT_TRUE(buttonsIdle());
+    EXPECT_FALSE(log().contains(QStringLiteral("Error"))) << log().toStdString();
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("EmailAnhang/Bericht.ZIP"))));
+    EXPECT_FALSE(QFile::exists(outDir() + QStringLiteral("/1.eml")));
+}
+
 TEST_F(SendEmailDialog, UnreadableAttachmentEndsTheSendInTheLog)
 {
     startServer();
