@@ -82,7 +82,7 @@ void EndOnSignal()
     }
     SetProgramEnding();
     if (g_closeOnEnd)
-        g_closeOnEnd();
+        CloseAfterTheJob(g_closeOnEnd);
     QCoreApplication::exit(0);
 }
 

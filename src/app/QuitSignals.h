@@ -17,7 +17,8 @@ void SetQuitOnSignal(QObject *owner, std::function<void()> quit);
 void SetCloseOnEnd(std::function<void()> close);
 
 // Notes the request (a running long job stops at its next step, ProgramEnd.h, and is named in
-// one line on stderr), closes every connection and ends every event loop, a modal one too, with 0.
+// one line on stderr), closes every connection (once that job has stopped) and ends every event
+// loop, a modal one too, with 0.
 void EndOnSignal();
 
 // True once a signal asked the program to end.

@@ -124,6 +124,43 @@ void FillAccess(Connection &main, Connection &companion, int gauId, const Compan
     }
 }
 
+// A copy that says why it failed (a full disk, say) and leaves no part of a copy behind; an
+// existing target is never overwritten.
+void CopyTemplate(const QString &templatePath, const QString &targetPath)
+{
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Die Datenbankvorlage %1 kann nicht gelesen werden: %2").arg(templatePath, source.errorString()));
+    QFile target(targetPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        throw AppError(QStringLiteral("Die Datenbankvorlage kann nicht nach %1 kopiert werden: %2").arg(targetPath, target.errorString()));
+    QString why;
+    for (;;) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty()) {
+            if (source.error() != QFileDevice::NoError)
+                why = source.errorString();
+            break;
+        }
+        // A write that fits only in part says why only when the rest is written.
+        for (qint64 done = 0; why.isEmpty() && done < block.size();) {
+            const qint64 written = target.write(block.constData() + done, block.size() - done);
+            if (written <= 0)
+                why = target.errorString();
+            done += written;
+        }
+        if (!why.isEmpty())
+            break;
+    }
+    target.close();
+    if (why.isEmpty() && target.error() != QFileDevice::NoError)
+        why = target.errorString();
+    if (!why.isEmpty()) {
+        target.remove();
+        throw AppError(QStringLiteral("Die Datenbankvorlage kann nicht nach %1 kopiert werden: %2").arg(targetPath, why));
+    }
+}
+
 void WriteSettings(Connection &companion, const CompanionSettings &settings)
 {
     Query update(companion, QStringLiteral(
@@ -233,8 +270,7 @@ void BuildCompanionDatabase(Connection &main, const QString &templatePath, const
                             const CompanionSettings &settings, const std::function<void()> &connected,
                             const CompanionProgress &progress)
 {
-    if (!QFile::copy(templatePath, targetPath))
-        throw AppError(QStringLiteral("Die Datenbankvorlage kann nicht nach %1 kopiert werden.").arg(targetPath));
+    CopyTemplate(templatePath, targetPath);
     // A copy keeps the template's read-only mark; the database must be writable.
     QFile::setPermissions(targetPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     try {

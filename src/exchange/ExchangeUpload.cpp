@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "NetError.h"
+#include "ProgramEnd.h"
 #include "WexlDateUtil.h"
 
 #include <QDir>
@@ -54,6 +55,9 @@ bool ExchangeUpload::FTPConnect()
         m_client.connect();
         for (const QString &folder : folders)
             enter(folder);
+    } catch (const ProgramEnd &) {
+        // The program's end, not a failed login: nothing to report.
+        throw;
     } catch (const std::exception &e) {
         failed(e);
         // Stopping half way would put the file into the wrong folder.
@@ -80,6 +84,8 @@ bool ExchangeUpload::Upload(const QString &localPath)
         m_client.disconnect();
         m_failure.clear();
         return true;
+    } catch (const ProgramEnd &) {
+        throw;
     } catch (const std::exception &e) {
         failed(e);
         m_client.disconnect();

@@ -38,7 +38,8 @@ public:
     bool FTPConnect();
     // Stores the file under its bare name in the current folder and accepts it only when the
     // server lists it with its whole size; then "Übertragung abgeschlossen" and logout.
-    // Errors are shown as status text (the client's own words) and give false.
+    // Errors are shown as status text (the client's own words) and give false. The program's
+    // end during the login or the transfer is no error: ProgramEnd passes through both.
     bool Upload(const QString &localPath);
 
     // Why the last login, folder walk or transfer failed, as the official reads it.

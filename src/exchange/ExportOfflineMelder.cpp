@@ -316,7 +316,7 @@ bool TfrExportOfflineMelder::UploadOfflineMelderDB(const QString &databasePath)
     } catch (const std::exception &e) {
         Display(ExceptionText(e));
         Display(TransferOutcomeText(false, ExceptionText(e)));
-        announceFailedUpload(ExceptionText(e), databasePath);
+        announceUnwrittenArchive(ExceptionText(e));
         return false;
     }
     const bool uploaded = FTPConnect() && m_upload.Upload(archive);
@@ -335,6 +335,15 @@ void TfrExportOfflineMelder::announceFailedUpload(const QString &reason, const Q
         QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen! "
                        "Die Saison ist trotzdem als exportiert markiert."),
         reason, file, QStringLiteral("starten Sie den Export erneut, sobald der Server wieder erreichbar ist,")));
+}
+
+void TfrExportOfflineMelder::announceUnwrittenArchive(const QString &reason)
+{
+    // Nothing went to the server, and the database itself is of no use there: the clubs fetch
+    // the archive. The cause lies on this computer.
+    Ui().error(QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen: Ihr ZIP-Archiv "
+                              "konnte nicht geschrieben werden. Die Saison ist trotzdem als exportiert markiert.\r\n")
+               + reason + QStringLiteral("\r\nBitte beheben Sie die Ursache und starten Sie den Export erneut."));
 }
 
 bool TfrExportOfflineMelder::FTPConnect()

@@ -59,6 +59,7 @@ private:
     void counted(CompanionTable table, int count);
     QStringList CompanionDatabaseFolders() const;
     void announceFailedUpload(const QString &reason, const QString &file);
+    void announceUnwrittenArchive(const QString &reason);
 
     // Declared first, so it outlives the client whose transfers it shows.
     std::unique_ptr<TransferProgress> m_progress;

@@ -9,6 +9,7 @@
 #include "MldImport.h"
 #include "Paesse.h"
 #include "PoolRules.h"
+#include "ProgramEnd.h"
 #include "ReportFormular.h"
 #include "RtfWriter.h"
 #include "UserInteraction.h"
@@ -863,6 +864,7 @@ void TfrImportMeldungen::importRun()
     // The run ends with a report preview and the protocol, whose dialogs let the event loop run:
     // the window waits for the whole run.
     const BusyWindow busy(this);
+    const RunningJob job(acImportMLDFiles->text());
     postAll();
     try {
         m_import->ImportRun([this] {

@@ -1,6 +1,7 @@
 #include "MeldungenDownload.h"
 
 #include "Errors.h"
+#include "LoadedLibrary.h"
 #include "NetError.h"
 #include "TextFiles.h"
 #include "Wexllib.h"
@@ -129,6 +130,9 @@ void MeldungenDownload::ErgebnismeldungenAbrufen(int count)
             message.Invalid = !IsGenuine(message.head, validSubject, validSender);
         } catch (const NetError &) {
             throw;
+        } catch (const LibraryError &) {
+            // No message is readable without the library: the download stops and names it.
+            throw;
         } catch (const AppError &) {
             message.Unreadable = true;
         }
@@ -173,6 +177,8 @@ bool MeldungenDownload::SaveMessageAttachments(const TmsgPool &message, const QS
         try {
             attachments = ParseMail(m_client.retrieve(message.MsgNo)).attachments;
         } catch (const NetError &) {
+            throw;
+        } catch (const LibraryError &) {
             throw;
         } catch (const AppError &e) {
             missing = e.message();

@@ -9,6 +9,7 @@
 #include "NetError.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "RtfFiles.h"
 #include "TextFiles.h"
@@ -457,6 +458,8 @@ void TfrNachrichten::transfer(const std::function<void()> &work)
 {
     try {
         work();
+    } catch (const ProgramEnd &) {
+        throw;
     } catch (const std::exception &e) {
         // The transfer's end said "Übertragung beendet"; the failure must not read like that.
         sbStatus->setText(TransferOutcomeText(false, ExceptionText(e)));

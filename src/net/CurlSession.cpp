@@ -273,6 +273,9 @@ void CurlSession::sendBytes(const QByteArray *bytes)
 
 CURLcode CurlSession::performRaw()
 {
+    // Nothing new starts once the program ends.
+    if (ProgramEnding())
+        throw ProgramEnd();
     m_running = true;
     m_cancelled = false;
     m_begun = false;
@@ -295,19 +298,31 @@ CURLcode CurlSession::performRaw()
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
     for (;;) {
-        // The program's end closes no socket of ours; the transfer ends here, as cancelled.
-        if (m_cancelled || ProgramEnding())
-            return CURLE_ABORTED_BY_CALLBACK;
+        // A transfer to be stopped gets one more turn, in which the progress callback stops it:
+        // libcurl then drops the connection without another word. Left to itself, a transfer
+        // taken away half way would still be ended the polite way, which waits for the server.
+        const bool stopping = m_cancelled || ProgramEnding();
         int stillRunning = 0;
         if (curl_multi_perform(m_multi, &stillRunning) != CURLM_OK)
             return CURLE_FAILED_INIT;
         int queued = 0;
         while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
-                if (message->data.result == CURLE_OK)
+                if (message->data.result == CURLE_OK) {
                     m_established = true;
+                    return CURLE_OK;
+                }
+                // The program's end, not a failed transfer: what waited for it ends with the
+                // program and reports nothing.
+                if (ProgramEnding())
+                    throw ProgramEnd();
                 return message->data.result;
             }
+        }
+        if (stopping) {
+            if (ProgramEnding())
+                throw ProgramEnd();
+            return CURLE_ABORTED_BY_CALLBACK;
         }
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -341,6 +356,11 @@ NetFailure CurlSession::failureKind(CURLcode code) const
 void CurlSession::cancel()
 {
     m_cancelled = true;
+}
+
+bool CurlSession::stopping() const
+{
+    return m_cancelled || ProgramEnding();
 }
 
 QString CurlSession::failureText(CURLcode code) const
@@ -408,13 +428,13 @@ int CurlSession::progressCallback(void *self, curl_off_t dltotal, curl_off_t dln
                                   curl_off_t ulnow)
 {
     auto *session = static_cast<CurlSession *>(self);
-    if (session->m_cancelled)
+    if (session->stopping())
         return 1;
     if (session->m_uploading)
         session->progress(qint64(ultotal), qint64(ulnow));
     else
         session->progress(qint64(dltotal), qint64(dlnow));
-    return session->m_cancelled ? 1 : 0;
+    return session->stopping() ? 1 : 0;
 }
 
 size_t CurlSession::writeCallback(char *data, size_t size, size_t count, void *self)

@@ -55,13 +55,14 @@ public:
     void sendFrom(QIODevice *device, qint64 size);
     void sendBytes(const QByteArray *bytes);
 
-    // Runs the prepared request; throws NetError when it fails or is cancelled.
+    // Runs the prepared request; throws NetError when it fails or is cancelled, ProgramEnd
+    // (the connection dropped) when the program ends meanwhile.
     void perform();
     // The NetError perform() throws for libcurl's result.
     NetError failure(CURLcode code) const;
     // What failed, judged by the refused command or else by libcurl's result.
     NetFailure failureKind(CURLcode code) const;
-    // Like perform() but hands back libcurl's result instead of throwing.
+    // Like perform() but hands back libcurl's result instead of throwing NetError.
     CURLcode performRaw();
 
     void cancel();
@@ -95,6 +96,8 @@ private:
     static size_t writeCallback(char *data, size_t size, size_t count, void *self);
     static size_t readCallback(char *buffer, size_t size, size_t count, void *self);
 
+    // Cancelled, or the program ends: the transfer that runs is to stop.
+    bool stopping() const;
     void createHandles();
     void destroyHandles();
     void dialogueLine(bool incoming, const QString &line);

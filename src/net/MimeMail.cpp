@@ -4,6 +4,7 @@
 #include "MimeMail.h"
 
 #include "Errors.h"
+#include "LoadedLibrary.h"
 #include "NetLibraries.h"
 #include "Wexllib.h"
 
@@ -16,7 +17,7 @@ namespace {
 void EnsureGMime()
 {
     if (const QString missing = LoadGMime(); !missing.isEmpty())
-        throw AppError(missing);
+        throw LibraryError(missing);
     static const bool done = [] {
         g_mime_init();
         return true;

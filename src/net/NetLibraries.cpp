@@ -6,27 +6,49 @@
 #include "LoadedLibrary.h"
 
 #include <curl/curl.h>
+// libzip declares its functions visible to every library; the forwarders here must stay hidden.
+#define ZIP_EXTERN
 #include <zip.h>
 
 #include <cstdarg>
 
+// The library files are those the build found (TNX_CURL_LIBRARY and the others are their
+// sonames): a build against another flavour of a library loads that flavour.
 namespace {
+LibraryFunctions &CurlFunctions()
+{
+    static LibraryFunctions functions;
+    return functions;
+}
+
 const LoadedLibrary &Curl()
 {
-    static const LoadedLibrary library("libcurl.so.4");
+    static const LoadedLibrary library(TNX_CURL_LIBRARY, CurlFunctions().names());
     return library;
 }
 
 // GMime's handle finds the GObject functions too: they are of the libraries it loads.
+LibraryFunctions &GMimeFunctions()
+{
+    static LibraryFunctions functions;
+    return functions;
+}
+
 const LoadedLibrary &GMime()
 {
-    static const LoadedLibrary library("libgmime-3.0.so.0");
+    static const LoadedLibrary library(TNX_GMIME_LIBRARY, GMimeFunctions().names());
     return library;
+}
+
+LibraryFunctions &ZipFunctions()
+{
+    static LibraryFunctions functions;
+    return functions;
 }
 
 const LoadedLibrary &Zip()
 {
-    static const LoadedLibrary library("libzip.so.4");
+    static const LoadedLibrary library(TNX_ZIP_LIBRARY, ZipFunctions().names());
     return library;
 }
 } // namespace
@@ -53,7 +75,8 @@ TNX_FORWARD(Curl, CURL *, curl_easy_init, (), ())
 TNX_FORWARD(Curl, void, curl_easy_cleanup, (CURL *curl), (curl))
 TNX_FORWARD(Curl, void, curl_easy_reset, (CURL *curl), (curl))
 
-CURLcode(curl_easy_setopt)(CURL *curl, CURLoption option, ...)
+TNX_LIBRARY_FUNCTION(Curl, curl_easy_setopt)
+TNX_FORWARDER CURLcode(curl_easy_setopt)(CURL *curl, CURLoption option, ...)
 {
     TNX_LOADED_FUNCTION(Curl, curl_easy_setopt);
     va_list args;
@@ -70,7 +93,8 @@ CURLcode(curl_easy_setopt)(CURL *curl, CURLoption option, ...)
     return code;
 }
 
-CURLcode(curl_easy_getinfo)(CURL *curl, CURLINFO info, ...)
+TNX_LIBRARY_FUNCTION(Curl, curl_easy_getinfo)
+TNX_FORWARDER CURLcode(curl_easy_getinfo)(CURL *curl, CURLINFO info, ...)
 {
     TNX_LOADED_FUNCTION(Curl, curl_easy_getinfo);
     va_list args;
@@ -159,6 +183,8 @@ TNX_FORWARD(Zip, int, zip_close, (zip_t *zip), (zip))
 TNX_FORWARD(Zip, void, zip_discard, (zip_t *zip), (zip))
 TNX_FORWARD(Zip, zip_error_t *, zip_get_error, (zip_t *zip), (zip))
 TNX_FORWARD(Zip, int, zip_error_code_zip, (const zip_error_t *error), (error))
+TNX_FORWARD(Zip, int, zip_error_code_system, (const zip_error_t *error), (error))
+TNX_FORWARD(Zip, int, zip_error_system_type, (const zip_error_t *error), (error))
 TNX_FORWARD(Zip, void, zip_error_init_with_code, (zip_error_t *error, int code), (error, code))
 TNX_FORWARD(Zip, void, zip_error_fini, (zip_error_t *error), (error))
 TNX_FORWARD(Zip, const char *, zip_error_strerror, (zip_error_t *error), (error))

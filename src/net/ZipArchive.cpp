@@ -11,6 +11,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+
 namespace {
 // ZIP programs on Windows take the password in the ANSI code page.
 QByteArray PasswordBytes(const QString &password)
@@ -58,8 +60,11 @@ QString GermanZipText(int code)
 
 QString ZipErrorText(zip_error_t *error)
 {
-    return GermanZipText(zip_error_code_zip(error)) + QStringLiteral(" (")
-        + QString::fromLocal8Bit(zip_error_strerror(error)) + QLatin1Char(')');
+    QString text = GermanZipText(zip_error_code_zip(error));
+    // The usual reason why an archive cannot be written, in the user's words.
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) == ENOSPC)
+        text += QStringLiteral(" Auf dem Datenträger ist kein Platz mehr frei.");
+    return text + QStringLiteral(" (") + QString::fromLocal8Bit(zip_error_strerror(error)) + QLatin1Char(')');
 }
 
 QString ArchiveErrorText(zip_t *zip)

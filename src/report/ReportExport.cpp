@@ -1,5 +1,6 @@
 #include "ReportExport.h"
 
+#include "LoadedLibrary.h"
 #include "ReportPainter.h"
 #include "TextFiles.h"
 #include "XlsxLibrary.h"
@@ -251,8 +252,6 @@ public:
 
     bool write(const QString &file)
     {
-        if (!LoadXlsxWriter().isEmpty())
-            return false;
         lxw_workbook_options options = {};
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book)
@@ -501,6 +500,8 @@ private:
 
 bool ExportXlsx(const PreparedReport &report, const QString &path)
 {
+    if (const QString missing = LoadXlsxWriter(); !missing.isEmpty())
+        throw LibraryError(missing);
     const QString temporary = TemporaryNameBeside(path);
     if (temporary.isEmpty())
         return false;

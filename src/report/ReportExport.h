@@ -13,7 +13,8 @@ bool ExportPdf(const PreparedReport &report, const QString &path);
 // One UTF-8 HTML file, fixed sizes in millimetres, pictures embedded as PNG.
 bool ExportHtml(const PreparedReport &report, const QString &path);
 // A spreadsheet (XLSX): one row per printed line, columns from the left edges of the texts,
-// numbers as numbers, a page break where a page ended.
+// numbers as numbers, a page break where a page ended. Throws LibraryError, naming the library,
+// when the spreadsheet library cannot be loaded.
 bool ExportXlsx(const PreparedReport &report, const QString &path);
 
 // For writers that want a file name rather than a device: a free name beside the target, with

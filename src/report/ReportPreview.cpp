@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "GuardedConnect.h"
+#include "LoadedLibrary.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
 #include "ReportPrint.h"
@@ -271,8 +272,15 @@ bool ReportPreview::exportTo(const QString &preset, const QString &offered, cons
             file += extensions.first();
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!write(m_report, file)) {
-        Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    QString why;
+    bool written = false;
+    try {
+        written = write(m_report, file);
+    } catch (const LibraryError &e) {
+        why = QStringLiteral("\r\n") + e.message();
+    }
+    if (!written) {
+        Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file) + why);
         return false;
     }
     emit fileWritten(file);

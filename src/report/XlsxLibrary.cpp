@@ -8,9 +8,16 @@
 // LoadedLibrary.h).
 
 namespace {
+LibraryFunctions &XlsxFunctions()
+{
+    static LibraryFunctions functions;
+    return functions;
+}
+
+// The library file the build found (its soname).
 const LoadedLibrary &Xlsx()
 {
-    static const LoadedLibrary library("libxlsxwriter.so.4");
+    static const LoadedLibrary library(TNX_XLSXWRITER_LIBRARY, XlsxFunctions().names());
     return library;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "GeschlechtJahrgang.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
+#include "LoadedLibrary.h"
 #include "Readini.h"
 #include "Report.h"
 #include "ReportCatalogue.h"
@@ -433,12 +434,17 @@ bool TfrFRPrint::exportFile(const QString &storedFolder, const QString &extensio
     WaitCursor wait;
     QDir().mkpath(LocalPath(storedFolder));
     written = ReportExportFile(storedFolder, BaseFileName, extension);
-    if (write(frxReport1.prepare(), written)) {
-        // No viewer opens the file: the user learns where it went.
-        NoticeWritten(written, Caller);
-        return true;
+    QString why;
+    try {
+        if (write(frxReport1.prepare(), written)) {
+            // No viewer opens the file: the user learns where it went.
+            NoticeWritten(written, Caller);
+            return true;
+        }
+    } catch (const LibraryError &e) {
+        why = QStringLiteral("\r\n") + e.message();
     }
-    Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(written));
+    Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(written) + why);
     return false;
 }
 

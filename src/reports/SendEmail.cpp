@@ -349,6 +349,7 @@ QWidget *TfrICSSendEmail::createLogPage()
     tsSendProtokoll = new QWidget(this);
     auto *layout = new QVBoxLayout(tsSendProtokoll);
     moSendProtokoll = new QPlainTextEdit(tsSendProtokoll);
+    moSendProtokoll->setObjectName(QStringLiteral("moSendProtokoll"));
     moSendProtokoll->setReadOnly(true);
     // A hidden page is laid out only when it shows; the log must still open at its end.
     moSendProtokoll->installEventFilter(this);
@@ -538,10 +539,13 @@ void TfrICSSendEmail::send()
         SendLog(QStringLiteral("Verbinde zum SMTP server..."));
         result = m_client.send(settings, mail);
     } catch (const std::exception &e) {
-        SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
         m_busy = false;
         // Without this the window would keep "Senden" and "Beenden" disabled for good.
         setSending(false);
+        // The program's end broke the session or the packing off: no failure to log or show.
+        if (ProgramEnding())
+            throw ProgramEnd();
+        SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
         return;
     }
     sessionClosed(result);

@@ -1,21 +1,53 @@
 #include "LoadedLibrary.h"
 
-#include <QtGlobal>
-
 #include <dlfcn.h>
 
-LoadedLibrary::LoadedLibrary(const char *file)
-    : m_handle(dlopen(file, RTLD_NOW | RTLD_LOCAL))
+namespace {
+QString CannotLoad(const QString &file, const QString &why)
 {
-    if (!m_handle)
-        m_error = QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: %2")
-                      .arg(QString::fromLatin1(file), QString::fromLocal8Bit(dlerror()));
+    return QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: %2").arg(file, why);
+}
+
+QString MissingFunctions(const QStringList &missing)
+{
+    QString text = QStringLiteral("Ihr fehlt die Funktion %1").arg(missing.first());
+    if (missing.size() > 1)
+        text += QStringLiteral(" (und %1 weitere)").arg(missing.size() - 1);
+    return text + QLatin1Char('.');
+}
+} // namespace
+
+LoadedLibrary::LoadedLibrary(const char *file, const QList<const char *> &functions)
+    : m_handle(dlopen(file, RTLD_NOW | RTLD_LOCAL))
+    , m_file(QString::fromLocal8Bit(file))
+{
+    if (!m_handle) {
+        m_error = CannotLoad(m_file, QString::fromLocal8Bit(dlerror()));
+        return;
+    }
+    // All at once: a library of another version or a damaged one is refused before the program
+    // has begun to work with it, not halfway through.
+    QStringList missing;
+    for (const char *name : functions) {
+        if (void *symbol = dlsym(m_handle, name))
+            m_functions.insert(QByteArray(name), symbol);
+        else
+            missing.append(QString::fromLatin1(name));
+    }
+    if (!missing.isEmpty()) {
+        m_error = CannotLoad(m_file, MissingFunctions(missing));
+        m_functions.clear();
+        dlclose(m_handle);
+        m_handle = nullptr;
+    }
 }
 
 void *LoadedLibrary::function(const char *name) const
 {
-    void *symbol = m_handle ? dlsym(m_handle, name) : nullptr;
+    if (!m_error.isEmpty())
+        throw LibraryError(m_error);
+    void *symbol = m_functions.value(QByteArray(name));
     if (!symbol)
-        qFatal("%s: %s", name, m_handle ? "fehlt in der Bibliothek" : qPrintable(m_error));
+        throw LibraryError(CannotLoad(m_file, MissingFunctions({QString::fromLatin1(name)})));
     return symbol;
 }

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 bool g_ending = false;
 QString g_job;
 bool g_jobRunning = false;
+std::function<void()> g_closeAfterJob;
 } // namespace
 
 void SetProgramEnding(bool ending)
@@ -16,6 +19,14 @@ void SetProgramEnding(bool ending)
 bool ProgramEnding()
 {
     return g_ending;
+}
+
+void CloseAfterTheJob(std::function<void()> close)
+{
+    if (g_jobRunning)
+        g_closeAfterJob = std::move(close);
+    else if (close)
+        close();
 }
 
 void ProcessMessages()
@@ -40,6 +51,8 @@ RunningJob::~RunningJob()
         return;
     g_jobRunning = false;
     g_job.clear();
+    if (const auto close = std::exchange(g_closeAfterJob, nullptr))
+        close();
 }
 
 QString RunningJob::current()

@@ -4,9 +4,11 @@
 
 #include <QString>
 
-// Once a signal asks the program to end, its connections are closed and its event loops told to
-// end. A long job that lets the event loop run between its steps must then stop at its next step
-// instead of working on against the closed connection.
+#include <functional>
+
+// Once a signal asks the program to end, its event loops are told to end and its connections
+// closed, those of a long job once the job has stopped. A job that lets the event loop run
+// between its steps must then stop at its next step instead of working on.
 class ProgramEnd : public SilentAbort
 {
 public:
@@ -17,6 +19,11 @@ public:
 // its loop that way clears it again.
 void SetProgramEnding(bool ending = true);
 bool ProgramEnding();
+
+// What the program's end closes (its database connections) is closed at once when no long job
+// runs, else once the job has stopped: its last statements and its rollback still find the
+// connection open, and nothing of the job runs against a closed one.
+void CloseAfterTheJob(std::function<void()> close);
 
 // Lets pending events run, as a long job does between its steps; throws ProgramEnd when the
 // program is ending. Never call it from a callback of a C library: a throw must not cross it.

@@ -5,12 +5,20 @@
 //
 // Without TNX_DRIVE_JOB the main window's appearance ends the program's message loop. With it,
 // the driver starts that job through the main window's action and the job window's own button:
-//   "dbase"    "Importieren der DBase-Daten", then "Import starten"
-//   "pruefung" "Ergebnismeldung", then "Komplettprüfung"
-//   "export"   "Neue Vandrello Datenbank erzeugen", then "Export starten" (the name as proposed)
-//   "pool"     the result-report pool, then "Importiere Vandrello mld Dateien"
+//   "dbase"     "Importieren der DBase-Daten", then "Import starten"
+//   "pruefung"  "Ergebnismeldung", then "Komplettprüfung"
+//   "export"    "Neue Vandrello Datenbank erzeugen", then "Export starten" (the name as proposed)
+//   "upload"    the same export, under way once it transfers the database
+//   "pool"      the result-report pool, then "Importiere Vandrello mld Dateien"
+//   "abholen"   "RWK-Meldungen aus dem Internet abrufen", then "Meldungen abholen"
+//   "tabelle"   "Gaue", "Vorschau", then the preview's "Excel"
+//   "mail"      "Gaue", "Email", then the e-mail dialog's "Senden" and "Beenden"
+//   "sicherung" at the login "Datensicherung", the first database, "Sichern" and "Beenden"
+//               before the login goes on; the backup folder is the one the INI names
 // It prints "Läuft: <job>" once the job is well under way and then sends the program the signal
-// TNX_DRIVE_SIGNAL names (a number), if any;
+// TNX_DRIVE_SIGNAL names (a number), if any; with TNX_DRIVE_SIGNAL_AFTER (milliseconds) it does so
+// that long after it pressed the job's button instead, from a thread of its own, wherever the job
+// is then;
 // it prints every protocol or status text the job leaves ("Protokoll: ...", "Status: ..."), the title of any
 // other dialog it closes ("Fenster: ...") and "Ende" when the job came back, then ends the loop.
 #include <QAction>
@@ -19,14 +27,18 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -40,11 +52,10 @@ void Say(const QString &line)
 }
 
 // As a user does: the tool button that shows the action, else the action itself (a menu entry).
-void Press(QWidget *window, const QString &actionName)
+void Press(QWidget *window, QAction *action, const QString &name)
 {
-    auto *action = window->findChild<QAction *>(actionName);
     if (!action) {
-        Say(QStringLiteral("Fehlt: %1").arg(actionName));
+        Say(QStringLiteral("Fehlt: %1").arg(name));
         QCoreApplication::exit(3);
         return;
     }
@@ -55,6 +66,11 @@ void Press(QWidget *window, const QString &actionName)
         }
     }
     action->trigger();
+}
+
+void Press(QWidget *window, const QString &actionName)
+{
+    Press(window, window->findChild<QAction *>(actionName), actionName);
 }
 
 QAction *ActionByText(QWidget *window, const QString &text)
@@ -68,6 +84,17 @@ QAction *ActionByText(QWidget *window, const QString &text)
 int Number(const QString &text)
 {
     return text.section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+bool IsA(const QWidget *widget, const char *className)
+{
+    return qstrcmp(widget->metaObject()->className(), className) == 0;
+}
+
+// For actions without a name: the one with that text.
+void PressText(QWidget *window, const QString &text)
+{
+    Press(window, ActionByText(window, text), text);
 }
 
 class Driver : public QObject
@@ -89,6 +116,26 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
+        if (m_job == QLatin1String("sicherung") && IsA(widget, "TfrDatensicherung")) {
+            QTimer::singleShot(0, widget, [widget] { Backup(widget); });
+            return false;
+        }
+        if (m_job == QLatin1String("tabelle") && IsA(widget, "ReportPreview")) {
+            QTimer::singleShot(0, widget, [widget] {
+                Press(widget, QStringLiteral("actExportXlsx"));
+                static_cast<QDialog *>(widget)->reject();
+            });
+            return false;
+        }
+        if (m_job == QLatin1String("mail") && IsA(widget, "TfrICSSendEmail")) {
+            QTimer::singleShot(0, widget, [widget] {
+                PressText(widget, QStringLiteral("Senden"));
+                if (const auto *log = widget->findChild<QPlainTextEdit *>(QStringLiteral("moSendProtokoll")))
+                    Say(QStringLiteral("Protokoll: %1").arg(log->toPlainText().simplified()));
+                PressText(widget, QStringLiteral("Beenden"));
+            });
+            return false;
+        }
         if (!m_jobWindow && !m_job.isEmpty() && widget->objectName() == jobWindowName()) {
             // A modal window or a child of the main window: its button is pressed once it is there.
             m_jobWindow = widget;
@@ -106,7 +153,13 @@ protected:
             m_answered = true;
             Say(QStringLiteral("Anmeldung"));
             // As a user does: a moment after the dialog appeared.
-            QTimer::singleShot(300, widget, [widget] { Answer(widget); });
+            const bool backup = m_job == QLatin1String("sicherung");
+            QTimer::singleShot(300, widget, [widget, backup] {
+                // The backup window is modal: the login goes on once it is closed.
+                if (backup)
+                    QTest::mouseClick(widget->findChild<QToolButton *>(QStringLiteral("btnDatensicherung")), Qt::LeftButton);
+                Answer(widget);
+            });
         } else if (widget->objectName() == QLatin1String("frMain1")) {
             if (m_reported)
                 return false;
@@ -130,6 +183,15 @@ protected:
     }
 
 private:
+    // The first database into the backup folder the window shows, then the window closes.
+    static void Backup(QWidget *window)
+    {
+        if (auto *databases = window->findChild<QListWidget *>(QStringLiteral("flbDatenbanken")); databases && databases->count() > 0)
+            databases->setCurrentRow(0);
+        Press(window, QStringLiteral("acSichern"));
+        Press(window, QStringLiteral("acBeenden"));
+    }
+
     static void Answer(QWidget *dialog)
     {
         const QString answer = qEnvironmentVariable("TNX_DRIVE_LOGIN");
@@ -148,15 +210,37 @@ private:
             return QStringLiteral("frDatenimport");
         if (m_job == QLatin1String("pruefung"))
             return QStringLiteral("frErgebnisMeldung");
-        if (m_job == QLatin1String("export"))
+        if (m_job == QLatin1String("export") || m_job == QLatin1String("upload"))
             return QStringLiteral("frExportOfflineMelder");
+        if (m_job == QLatin1String("abholen"))
+            return QStringLiteral("frDownloadMeldungen");
+        if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
+            return QStringLiteral("frGaue");
         return QStringLiteral("frImportMeldungen");
+    }
+
+    // As a service manager does: the signal comes at its time, not when the event loop runs (the
+    // pool import, say, takes its files without it).
+    void signalLater()
+    {
+        const int after = qEnvironmentVariableIntValue("TNX_DRIVE_SIGNAL_AFTER");
+        const int signal = qEnvironmentVariableIntValue("TNX_DRIVE_SIGNAL");
+        if (after <= 0 || signal <= 0)
+            return;
+        m_running = true;
+        std::thread([after, signal, job = m_job] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(after));
+            Say(QStringLiteral("Läuft: %1").arg(job));
+            ::kill(::getpid(), signal);
+        }).detach();
     }
 
     // The main window's action opens the job's window, modal or as a child.
     void startJob()
     {
-        if (m_job.isEmpty()) {
+        if (m_job.isEmpty() || m_job == QLatin1String("sicherung")) {
+            if (!m_job.isEmpty())
+                Say(QStringLiteral("Ende"));
             QCoreApplication::exit(0);
             return;
         }
@@ -165,8 +249,12 @@ private:
             Press(m_main, QStringLiteral("acDBaseImport"));
         else if (m_job == QLatin1String("pruefung"))
             Press(m_main, QStringLiteral("acErgebnisMeldung"));
-        else if (m_job == QLatin1String("export"))
+        else if (m_job == QLatin1String("export") || m_job == QLatin1String("upload"))
             Press(m_main, QStringLiteral("acOfflineMelderExport"));
+        else if (m_job == QLatin1String("abholen"))
+            Press(m_main, QStringLiteral("acOfflineMeldungenImportieren"));
+        else if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
+            Press(m_main, QStringLiteral("acGaue"));
         else
             Press(m_main, QStringLiteral("acImportMLDs"));
     }
@@ -174,6 +262,7 @@ private:
     // The job window's own button; once the job came back, the program's loops end.
     void runJob()
     {
+        signalLater();
         if (m_job == QLatin1String("dbase")) {
             if (QAction *start = ActionByText(m_jobWindow, QStringLiteral("Import starten")))
                 for (QToolButton *button : m_jobWindow->findChildren<QToolButton *>())
@@ -181,10 +270,18 @@ private:
                         QTest::mouseClick(button, Qt::LeftButton);
         } else if (m_job == QLatin1String("pruefung")) {
             Press(m_jobWindow, QStringLiteral("acKomplettPruefung"));
-        } else if (m_job == QLatin1String("export")) {
+        } else if (m_job == QLatin1String("export") || m_job == QLatin1String("upload")) {
             Press(m_jobWindow, QStringLiteral("acExport"));
             if (const auto *status = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbUpload")))
                 Say(QStringLiteral("Status: %1").arg(status->text().simplified()));
+        } else if (m_job == QLatin1String("abholen")) {
+            Press(m_jobWindow, QStringLiteral("acDownload"));
+            if (const auto *status = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbStep")))
+                Say(QStringLiteral("Status: %1").arg(status->text().simplified()));
+        } else if (m_job == QLatin1String("tabelle")) {
+            Press(m_jobWindow, QStringLiteral("acVorschau"));
+        } else if (m_job == QLatin1String("mail")) {
+            Press(m_jobWindow, QStringLiteral("acEmail"));
         } else {
             Press(m_jobWindow, QStringLiteral("miImportMLDFiles"));
         }
@@ -207,6 +304,14 @@ private:
         } else if (m_job == QLatin1String("export")) {
             const auto *matches = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbCounter0"));
             running = matches && Number(matches->text()) >= 50;
+        } else if (m_job == QLatin1String("upload")) {
+            // The step "Datenbank auf die Webseite übertragen": only the transfer lets the
+            // event loop run there.
+            const auto *steps = m_jobWindow->findChild<QListWidget *>(QStringLiteral("lbSteps"));
+            running = steps && steps->currentRow() == 7;
+        } else if (m_job == QLatin1String("abholen")) {
+            const auto *status = m_jobWindow->findChild<QLabel *>(QStringLiteral("sbStep"));
+            running = status && status->text().startsWith(QLatin1String("Verbinden"));
         }
         if (running) {
             m_running = true;

@@ -1,7 +1,9 @@
 // The program itself, its windows driven by the preloaded driver (ProgramDriver.cpp) on the real
-// engine: a signal during a long job ends it at the job's next step with at most one line about
-// the job on standard error; a commit the database refuses, or a full disk, leaves every file of the job
-// where it was, and the user reads the database's reason in the message and in the protocol.
+// engine: a signal during a long job or a transfer ends it at the job's next step with at most
+// one line about the job on standard error and no message box; a commit the database refuses, or
+// a full disk, leaves every file of the job where it was, and the user reads the reason in the
+// message and in the protocol; a library loaded at its first use that is broken fails the action
+// that needs it, named, and the program goes on.
 #include "AppFixture.h"
 #include "CompanionExport.h"
 #include "Connection.h"
@@ -14,6 +16,7 @@
 #include "Query.h"
 #include "Readini.h"
 #include "SchemaIndexes.h"
+#include "ServerProcess.h"
 #include "TempHome.h"
 #include "TextFiles.h"
 #include "Wexllib.h"
@@ -29,9 +32,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 
+#include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -44,6 +50,8 @@ constexpr int kEndGuardMs = 10000;
 const QString kRefusal = QStringLiteral("Speichern verweigert");
 const QString kDiskFull = QStringLiteral("No space left on device");
 const QString kSeasonFolder = QStringLiteral("OfflineImport/RWK2025262026");
+// Enough reports that the pool import still takes its files when the signal comes.
+constexpr int kPoolReports = 1500;
 
 // A program folder: the database "Datenbank/LIGA.FDB" and the INI the program reads.
 class ProgramHome
@@ -244,6 +252,9 @@ struct SignalCase {
     const char *job;
     int signal;
     const char *jobName; // as the line on standard error names it
+    // The signal comes this long after the job started, wherever it is then; 0: once the job is
+    // well under way.
+    int afterMs = 0;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os)
@@ -255,14 +266,43 @@ class ProgramJobSignal : public ::testing::TestWithParam<SignalCase>
 {
 };
 
+// "Security.INI" with the settings given as plain text, enciphered as the program keeps them.
+void WriteSecurityIni(const ProgramHome &home, const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    QByteArray text = "[" + section.toLatin1() + "]\r\n";
+    for (const auto &[key, value] : values)
+        text += key.toLatin1() + "=" + SecurityCipher().encryptString(value).toLatin1() + "\r\n";
+    WriteBytes(home.path(QStringLiteral("Security.INI")), text);
+}
+
 TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
 {
     const SignalCase &c = GetParam();
     ProgramHome home;
     const QString job = QString::fromLatin1(c.job);
+    // The server of a transfer: it takes the connection and never answers, so the transfer
+    // waits until the signal comes.
+    std::optional<ServerProcess> server;
+    if (job == QLatin1String("upload") || job == QLatin1String("abholen")) {
+        server.emplace(QStringLiteral("holding_server.py"), QStringList());
+        ASSERT_TRUE(server->started()) << server->errors().toStdString();
+    }
     if (job == QLatin1String("dbase")) {
         WriteLargeDBaseFiles(home.path(QStringLiteral("dbase")));
         home.writeIni(QStringLiteral("[Datenimport]\r\nDBase=%1/\r\n").arg(home.path(QStringLiteral("dbase"))));
+    } else if (job == QLatin1String("upload")) {
+        LoadSmallSeason(home, 3);
+        WriteCompanionTemplate(home);
+        WriteSecurityIni(home, QStringLiteral("DatenUpdate"),
+                         {{QStringLiteral("FtpHost"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("FtpPort"), QString::number(server->port())}});
+    } else if (job == QLatin1String("pool")) {
+        WriteReportFiles(home.path(kSeasonFolder), LoadSmallSeason(home, kPoolReports));
+    } else if (job == QLatin1String("abholen")) {
+        LoadSmallSeason(home, 3);
+        WriteSecurityIni(home, QStringLiteral("Vandrello"),
+                         {{QStringLiteral("Pop3Host"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("Pop3Port"), QString::number(server->port())}});
     } else {
         LoadLargeDistrict(home);
         if (job == QLatin1String("export"))
@@ -273,6 +313,8 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
     QProcessEnvironment env = home.environment(job);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
     env.insert(QStringLiteral("TNX_DRIVE_SIGNAL"), QString::number(c.signal));
+    if (c.afterMs > 0)
+        env.insert(QStringLiteral("TNX_DRIVE_SIGNAL_AFTER"), QString::number(c.afterMs));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
@@ -292,6 +334,7 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
     const bool ended = program.waitForFinished(kEndGuardMs);
     const qint64 took = sinceTheSignal.elapsed();
     const QByteArray errors = program.readAllStandardError();
+    out += program.readAllStandardOutput();
     ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
     // The wait itself is a figure of the machine's load, not a verdict.
     RecordProperty("end_ms", int(took));
@@ -302,7 +345,9 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
     QStringList lines = Lines(errors);
     lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(c.jobName))})
-        << errors.toStdString();
+        << errors.toStdString() << out.toStdString();
+    // The end is no failure to acknowledge: no message box waits for a click.
+    EXPECT_FALSE(Reported(QString::fromUtf8(out), QStringLiteral("Meldung: "), QString())) << out.toStdString();
 
     // Whole afterwards: the broken-off import is not half there, the broken-off export left no
     // companion database and no mark; the database opens at once.
@@ -311,6 +356,20 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
     } else if (job == QLatin1String("export")) {
         EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 0);
         EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Vandrello/Ziel"))), QStringList());
+    } else if (job == QLatin1String("upload")) {
+        // The fill ran through: the season is marked, the database and its archive stay here.
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 1);
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Vandrello/Ziel"))),
+                  (QStringList{QStringLiteral("RWK2025262026.FDB"), QStringLiteral("RWK2025262026.zip")}));
+    } else if (job == QLatin1String("abholen")) {
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("OfflineImport"))), QStringList());
+    } else if (job == QLatin1String("pool")) {
+        // Every report is in the pool with its file in the archive, or neither.
+        const int pooled = Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM IMPORTMLDHEADER")).toInt();
+        const QStringList files = FilesBelow(home.path(kSeasonFolder));
+        const auto archived = std::count_if(files.begin(), files.end(), [](const QString &f) { return f.startsWith(QLatin1String("Archiv/")); });
+        EXPECT_EQ(archived, pooled);
+        EXPECT_EQ(files.size(), kPoolReports);
     } else {
         EXPECT_GT(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER")).toInt(), 0);
     }
@@ -320,7 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, ProgramJobSignal,
     ::testing::Values(SignalCase{"DBaseImportSigterm", "dbase", SIGTERM, "Importieren der DBase-Dateien"},
                       SignalCase{"CheckRunSighup", "pruefung", SIGHUP, "Prüfung der Ergebnismeldungen"},
-                      SignalCase{"CompanionExportSigint", "export", SIGINT, "Export OfflineMelder"}),
+                      SignalCase{"CompanionExportSigint", "export", SIGINT, "Export OfflineMelder"},
+                      SignalCase{"CompanionUploadSigterm", "upload", SIGTERM, "Export OfflineMelder"},
+                      SignalCase{"ReportDownloadSigterm", "abholen", SIGTERM, "Meldungen abholen"},
+                      SignalCase{"PoolImportSigterm", "pool", SIGTERM, "Importiere mld Dateien", 300}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a failed commit
@@ -457,45 +519,218 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CompanionExportDiskFull", "export", Failure::DiskFull, "", false}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- a library missing at its first use
+// ---------------------------------------------------------------- the companion export on a full disk
 
-// The transfer library is loaded only when the export first talks to the server: one that cannot
-// be loaded then fails the transfer with the library named, and the program goes on.
-TEST(ProgramJobMissingLibrary, TheTransferFailsNamingTheLibrary)
+// Where the target folder runs full: at the template's copy, or once the filled database is
+// there and its archive is written.
+enum class FullAt { TemplateCopy, Archive };
+
+struct DiskFullCase {
+    const char *name;
+    FullAt at;
+};
+
+void PrintTo(const DiskFullCase &c, std::ostream *os)
 {
-    ProgramHome home;
-    LoadSmallSeason(home, 3);
-    WriteCompanionTemplate(home);
-    // A server that is never reached: the library is wanted before any connection.
-    WriteBytes(home.path(QStringLiteral("Security.INI")),
-               "[DatenUpdate]\r\nFtpHost=" + SecurityCipher().encryptString(QStringLiteral("127.0.0.1")).toLatin1() + "\r\n");
-    // A file by the library's name, first on the loader's path, that is no library.
-    const QString libraries = home.path(QStringLiteral("Bibliotheken"));
-    QDir().mkpath(libraries);
-    QFile broken(libraries + QStringLiteral("/libcurl.so.4"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("keine Bibliothek");
-    broken.close();
+    *os << c.name;
+}
 
+class ProgramJobCompanionDiskFull : public ::testing::TestWithParam<DiskFullCase>
+{
+};
+
+// The sizes of the companion database and of its archive for the program's season: the build
+// made once on a copy of the program's database.
+std::pair<qint64, qint64> CompanionSizes(const ProgramHome &home)
+{
+    QTemporaryDir dir;
+    const QString main = dir.filePath(QStringLiteral("LIGA.FDB"));
+    QFile::copy(home.database(), main);
+    QFile::setPermissions(main, QFile::ReadOwner | QFile::WriteOwner);
+    Connection c;
+    c.open(home.params(main));
+    const int saison = Query(c, QStringLiteral("SELECT ACTIVESAISON_ID FROM EINSTELLUNGEN")).scalar().toInt();
+    const QString target = dir.filePath(QStringLiteral("Probe.FDB"));
+    BuildCompanionDatabase(c, CompanionTemplate(home), target, ConnectionParams(), ReadCompanionSeason(c, saison),
+                           CompanionSettings());
+    const qint64 database = QFileInfo(target).size();
+    return {database, QFileInfo(PackCompanionDatabase(target)).size()};
+}
+
+TEST_P(ProgramJobCompanionDiskFull, SaysWhatCouldNotBeWrittenAndWhy)
+{
+    const DiskFullCase &c = GetParam();
+    ProgramHome home;
+    LoadSmallSeason(home, 600);
+    WriteCompanionTemplate(home);
+    qint64 room = QFileInfo(CompanionTemplate(home)).size() / 2;
+    if (c.at == FullAt::Archive) {
+        const auto [database, archive] = CompanionSizes(home);
+        room = database + archive / 2;
+    }
+    const QString folder = home.path(QStringLiteral("Vandrello/Ziel"));
+    QDir().mkpath(folder);
+    const QString saved = home.path(QStringLiteral("Gesichert"));
+    const QStringList command = DiskFullCommand(folder, saved, room);
+    if (command.isEmpty())
+        GTEST_SKIP() << "no mount namespace for a small file system (unshare --mount)";
     QProcess program;
     QProcessEnvironment env = home.environment(QStringLiteral("export"));
+    env.insert(QStringLiteral("TNX_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    program.setProcessEnvironment(env);
+    program.start(command.first(), command.mid(1));
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto killLeftOver = KillWhenLeft(program);
+    ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+    const int marked = Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt();
+    if (c.at == FullAt::TemplateCopy) {
+        // The reason of the failed copy; nothing is left, the season stays open.
+        EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Die Datenbankvorlage kann nicht nach ")))
+            << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Kein freier Speicherplatz auf dem Gerät vorhanden")))
+            << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Status: Datenbank nicht erzeugt, nichts übertragen"), QString()))
+            << out.toStdString();
+        EXPECT_EQ(FilesBelow(saved), QStringList());
+        EXPECT_EQ(marked, 0);
+    } else {
+        // The archive is what could not be written, and the full disk is why; no advice meant
+        // for a lost server, no copy of the database by hand.
+        EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Ihr ZIP-Archiv konnte nicht geschrieben werden")))
+            << out.toStdString();
+        EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei.")))
+            << out.toStdString();
+        EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("sobald der Server wieder erreichbar ist")))
+            << out.toStdString();
+        EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("kopieren Sie die Datei"))) << out.toStdString();
+        // The fill ran through: the season is marked and its database stays.
+        EXPECT_EQ(marked, 1);
+        EXPECT_EQ(FilesBelow(saved), QStringList{QStringLiteral("RWK2025262026.FDB")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, ProgramJobCompanionDiskFull,
+    ::testing::Values(DiskFullCase{"TemplateCopy", FullAt::TemplateCopy}, DiskFullCase{"Archive", FullAt::Archive}),
+    [](const ::testing::TestParamInfo<DiskFullCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a library missing at its first use
+
+// The libraries the program loads when it first needs them; a damaged one or one of another
+// kind, first on the loader's path, fails the action that needs it with the library named,
+// and the program goes on.
+enum class Breakage {
+    // A file by the library's name that is no library.
+    NoLibrary,
+    // A library that loads but lacks what the program calls (zlib under the other's name).
+    LacksFunctions,
+};
+
+struct LibraryCase {
+    const char *name;
+    const char *file;
+    Breakage breakage;
+    const char *job;
+    // The report that names the library: a message box or the e-mail dialog's log.
+    const char *report;
+};
+
+void PrintTo(const LibraryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramJobMissingLibrary : public ::testing::TestWithParam<LibraryCase>
+{
+};
+
+// The file of the zlib the system loads, found through one of its functions.
+QString ZlibFile()
+{
+    void *zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    Dl_info info = {};
+    if (!zlib || !dladdr(dlsym(zlib, "zlibVersion"), &info) || !info.dli_fname)
+        return {};
+    return QString::fromLocal8Bit(info.dli_fname);
+}
+
+TEST_P(ProgramJobMissingLibrary, TheActionFailsNamingTheLibraryAndTheProgramGoesOn)
+{
+    const LibraryCase &c = GetParam();
+    const QString job = QString::fromLatin1(c.job);
+    const QString file = QString::fromLatin1(c.file);
+    ProgramHome home;
+    const QString backups = home.path(QStringLiteral("Sicherung"));
+    if (job == QLatin1String("sicherung")) {
+        QDir().mkpath(backups);
+        home.writeIni(QStringLiteral("[TfrDatensicherung]\r\ndeBackupPath.Text=%1\r\n").arg(backups));
+    } else {
+        LoadSmallSeason(home, 3);
+    }
+    if (job == QLatin1String("export")) {
+        WriteCompanionTemplate(home);
+        // A server that is never reached: the library is wanted before any connection.
+        WriteSecurityIni(home, QStringLiteral("DatenUpdate"), {{QStringLiteral("FtpHost"), QStringLiteral("127.0.0.1")}});
+    }
+    const QString libraries = home.path(QStringLiteral("Bibliotheken"));
+    QDir().mkpath(libraries);
+    const QString broken = libraries + QLatin1Char('/') + file;
+    if (c.breakage == Breakage::NoLibrary) {
+        WriteBytes(broken, "keine Bibliothek");
+    } else {
+        const QString zlib = ZlibFile();
+        ASSERT_FALSE(zlib.isEmpty()) << "zlib not found";
+        ASSERT_TRUE(QFile::copy(zlib, broken)) << zlib.toStdString();
+    }
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     const auto killLeftOver = KillWhenLeft(program);
-    const bool finished = program.waitForFinished(30000);
+    const bool finished = program.waitForFinished(60000);
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     ASSERT_TRUE(finished) << out.toStdString() << errors.toStdString();
     ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << out.toStdString() << errors.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    // Past the failure the program went on to the end of the driver's work.
     EXPECT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
-    // The user reads it, and the companion database stays on this computer.
-    EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Die Bibliothek libcurl.so.4 kann nicht geladen werden")))
-        << out.toStdString();
-    EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("Die Datei bleibt auf diesem Computer"))) << out.toStdString();
+    const QString head = QString::fromLatin1(c.report);
+    const QString named = QStringLiteral("Die Bibliothek %1 kann nicht geladen werden").arg(file);
+    EXPECT_TRUE(Reported(out, head, named)) << out.toStdString();
+    if (c.breakage == Breakage::LacksFunctions) {
+        EXPECT_TRUE(Reported(out, head, QStringLiteral("Ihr fehlt die Funktion "))) << out.toStdString();
+    }
+    if (job == QLatin1String("sicherung")) {
+        // The login went on after the backup window; no archive was made.
+        EXPECT_TRUE(out.contains(QStringLiteral("Hauptfenster: "))) << out.toStdString();
+        EXPECT_EQ(FilesBelow(backups), QStringList());
+    } else if (job == QLatin1String("tabelle")) {
+        EXPECT_TRUE(Reported(out, head, QStringLiteral("konnte nicht geschrieben werden"))) << out.toStdString();
+    } else if (job == QLatin1String("export")) {
+        // The companion database stays on this computer.
+        EXPECT_TRUE(Reported(out, head, QStringLiteral("Die Datei bleibt auf diesem Computer"))) << out.toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, ProgramJobMissingLibrary,
+    ::testing::Values(LibraryCase{"ZipNoLibrary", TNX_ZIP_LIBRARY, Breakage::NoLibrary, "sicherung", "Meldung: "},
+                      LibraryCase{"ZipLacksFunctions", TNX_ZIP_LIBRARY, Breakage::LacksFunctions, "sicherung", "Meldung: "},
+                      LibraryCase{"XlsxNoLibrary", TNX_XLSXWRITER_LIBRARY, Breakage::NoLibrary, "tabelle", "Meldung: "},
+                      LibraryCase{"XlsxLacksFunctions", TNX_XLSXWRITER_LIBRARY, Breakage::LacksFunctions, "tabelle", "Meldung: "},
+                      LibraryCase{"CurlNoLibrary", TNX_CURL_LIBRARY, Breakage::NoLibrary, "export", "Meldung: "},
+                      LibraryCase{"CurlLacksFunctions", TNX_CURL_LIBRARY, Breakage::LacksFunctions, "export", "Meldung: "},
+                      LibraryCase{"GMimeNoLibrary", TNX_GMIME_LIBRARY, Breakage::NoLibrary, "mail", "Protokoll: "},
+                      LibraryCase{"GMimeLacksFunctions", TNX_GMIME_LIBRARY, Breakage::LacksFunctions, "mail", "Protokoll: "}),
+    [](const ::testing::TestParamInfo<LibraryCase> &info) { return std::string(info.param.name); });
 
 } // namespace

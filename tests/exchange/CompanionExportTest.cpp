@@ -5,6 +5,7 @@
 #include "ExchangeWindowTest.h"
 #include "ExportOfflineMelder.h"
 #include "FtpTestServer.h"
+#include "GuardedConnect.h"
 #include "LeagueData.h"
 #include "LeagueRules.h"
 #include "NumEdit.h"
@@ -452,6 +453,21 @@ TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ExportWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
+
+// The program's end while the archive goes to the server is no failed upload: the run ends with
+// the program, without a notice or a failed status; the season stays marked, the archive here.
+TEST_F(ExportWindow, TheProgramsEndDuringTheUploadIsNoFailure)
+{
+    const ProgramEndDuringUpload ending(window->upload().client());
+    const int aborts = SlotAbortCount();
+    app.user.textAnswers = {QStringLiteral("Liga")};
+    clickExport();
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the run ends as the program does";
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(status.filter(QStringLiteral("fehlgeschlagen")), QStringList()) << status.join('|').toStdString();
+    EXPECT_EQ(marked(), QStringLiteral("J"));
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("Liga.zip"))));
+}
 
 // The window is closed while its run lets the event loop turn: in the fill, paced by the helper
 // module's wait, and while the archive goes to the server. The window stays until the run has

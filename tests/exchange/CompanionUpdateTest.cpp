@@ -3,6 +3,7 @@
 #include "ExchangeUpload.h"
 #include "ExchangeWindowTest.h"
 #include "FtpTestServer.h"
+#include "GuardedConnect.h"
 #include "LeagueData.h"
 #include "NetError.h"
 #include "Readini.h"
@@ -359,4 +360,18 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UpdateWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
+
+// The program's end while the update goes to the server is no failed upload: the run ends with
+// the program, without a notice or a failed status, and the archive stays here.
+TEST_F(UpdateWindow, TheProgramsEndDuringTheUploadIsNoFailure)
+{
+    const ProgramEndDuringUpload ending(window->upload().client());
+    const int aborts = SlotAbortCount();
+    clickExport();
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the run ends as the program does";
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    EXPECT_EQ(status.filter(QStringLiteral("fehlgeschlagen")), QStringList()) << status.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(app.home.file(QStringLiteral("DAT.0.zip"))));
+}
 } // namespace

@@ -1,4 +1,6 @@
 #include "Nachrichten.h"
+#include "FtpTestServer.h"
+#include "GuardedConnect.h"
 #include "NachrichtenBild.h"
 #include "NumEdit.h"
 #include "Readini.h"
@@ -416,3 +418,18 @@ TEST_P(MessageBoardFailures, TheMessageNamesWhatFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, MessageBoardFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
+
+// The program's end while a message goes to the server is no failed upload: the sending ends
+// with the program, without a message or a failed status.
+TEST_F(MessageBoardWindow, TheProgramsEndDuringTheUploadIsNoFailure)
+{
+    login();
+    const ProgramEndDuringUpload ending(window->client());
+    const int aborts = SlotAbortCount();
+    window->reNachricht->setFocus();
+    QTest::keyClicks(window->reNachricht, "Training faellt aus");
+    Click(window->acSenden);
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the sending ends as the program does";
+    EXPECT_EQ(user.texts("error"), QStringList());
+    EXPECT_FALSE(window->sbStatus->text().contains(QStringLiteral("fehlgeschlagen"))) << window->sbStatus->text().toStdString();
+}

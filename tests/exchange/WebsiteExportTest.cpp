@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FreshDatabase.h"
 #include "FtpTestServer.h"
+#include "GuardedConnect.h"
 #include "LeagueData.h"
 #include "MariaDbServer.h"
 #include "Query.h"
@@ -544,4 +545,17 @@ TEST_P(WebsiteWindowFailures, TheLastStatusSaysWhatFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebsiteWindowFailures, ::testing::ValuesIn(kUploadFailures), UploadFailureName);
+
+// The program's end while the script goes to the server is no failed upload: the run ends with
+// the program, without a notice or a failed status.
+TEST_F(WebsiteWindow, TheProgramsEndDuringTheUploadIsNoFailure)
+{
+    const ProgramEndDuringUpload ending(window->upload().client());
+    const int aborts = SlotAbortCount();
+    click(window->acExport);
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the run ends as the program does";
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
+    EXPECT_EQ(status.filter(QStringLiteral("fehlgeschlagen")), QStringList()) << status.join('|').toStdString();
+}
 } // namespace

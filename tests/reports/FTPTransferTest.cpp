@@ -1,5 +1,6 @@
 #include "FTPTransfer.h"
 #include "FtpTestServer.h"
+#include "GuardedConnect.h"
 #include "QtPrinters.h"
 #include "Readini.h"
 #include "TempHome.h"
@@ -256,4 +257,24 @@ TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpUploadFailures, ::testing::ValuesIn(kDialogFailures),
                          [](const ::testing::TestParamInfo<DialogFailure> &info) { return std::string(info.param.title); });
+// The program's end while a file goes to the server is no failed upload: the sending ends with
+// the program, and no line says it failed.
+TEST_F(FtpUpload, TheProgramsEndDuringTheUploadIsNoFailure)
+{
+    WriteBytes(home.file(QStringLiteral("out/Gross.pdf")), QByteArray(16 * 1024 * 1024, 'p'));
+    TfrFTPTransfer w;
+    w.StartFolder = QStringLiteral("/rwk");
+    w.RemoteFolders = {QStringLiteral("2025")};
+    w.UploadFiles << home.file(QStringLiteral("out/Gross.pdf"));
+    const ProgramEndDuringUpload ending(w.client());
+    const int aborts = SlotAbortCount();
+    w.show();
+    QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
+
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the sending ends as the program does";
+    const QStringList lines = protocol(w);
+    EXPECT_EQ(lines.filter(QStringLiteral("fehlgeschlagen")), QStringList()) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();
+    w.client().events() = {};
+}
 } // namespace

@@ -1,5 +1,7 @@
 #include "SendEmail.h"
 
+#include "GuardedConnect.h"
+#include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "ScriptedUser.h"
 #include "ServerProcess.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -360,6 +364,49 @@ TEST_F(SendEmailDialog, AbortEndsAHangingSendAndTheWindowStaysOpenMeanwhile)
     EXPECT_TRUE(log().contains(QStringLiteral("Abbrechen...\nVerbindung getrennt!")));
     dialog.close();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The program's end while the server keeps the mail waiting is no failed send: no warning, no
+// failure in the log; the window is ready again.
+TEST_F(SendEmailDialog, TheProgramsEndDuringAHangingSendIsNoFailure)
+{
+    startServer({QStringLiteral("--stall")});
+    const auto goOn = qScopeGuard([] { SetProgramEnding(false); });
+    const int aborts = SlotAbortCount();
+    QTimer::singleShot(200, [] { SetProgramEnding(); });
+    QElapsedTimer sending;
+    sending.start();
+    dialog.acSend->trigger();
+    // Not a speed: a session merely taken away from the client would still be closed the polite
+    // way, waiting two minutes for the silent server; this guards against that wait.
+    EXPECT_LT(sending.elapsed(), 30000);
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the send ends as the program does";
+    EXPECT_EQ(user.texts(QStringLiteral("warning")), QStringList());
+    EXPECT_FALSE(dialog.Sent());
+    EXPECT_FALSE(dialog.Busy());
+    EXPECT_TRUE(buttonsIdle());
+    EXPECT_FALSE(log().contains(QStringLiteral("Fehler"))) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("Meldung: "))) << log().toStdString();
+}
+
+// The same while the attachments are packed: the packing stops, and no error of it is logged.
+TEST_F(SendEmailDialog, TheProgramsEndWhileTheAttachmentsArePackedIsNoFailure)
+{
+    startServer();
+    dialog.AddAttachment(attachment(QStringLiteral("Tabelle.pdf"), QByteArray(4 * 1024 * 1024, 'p')));
+    dialog.chkZip->setChecked(true);
+    dialog.edZIPName->setText(QStringLiteral("Bericht"));
+    const auto goOn = qScopeGuard([] { SetProgramEnding(false); });
+    const int aborts = SlotAbortCount();
+    // Comes with the first events the send lets run, before the packing.
+    QTimer::singleShot(0, [] { SetProgramEnding(); });
+    dialog.acSend->trigger();
+    EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the send ends as the program does";
+    EXPECT_EQ(user.texts(QStringLiteral("warning")), QStringList());
+    EXPECT_TRUE(buttonsIdle());
+    EXPECT_FALSE(log().contains(QStringLiteral("Error"))) << log().toStdString();
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("EmailAnhang/Bericht.ZIP"))));
+    EXPECT_FALSE(QFile::exists(outDir() + QStringLiteral("/1.eml")));
 }
 
 TEST_F(SendEmailDialog, UnreadableAttachmentEndsTheSendInTheLog)

@@ -1,9 +1,12 @@
 #include "FtpTestServer.h"
 
+#include "ProgramEnd.h"
 #include "Readini.h"
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <memory>
 
 FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password)
     : root(root)
@@ -51,4 +54,27 @@ void ForgetFtpSettings()
     ErgebnisseFtpRoot.clear();
     DataFtpRoot.clear();
     DataHttpRoot.clear();
+}
+
+ProgramEndDuringUpload::ProgramEndDuringUpload(FtpClient &client)
+{
+    const auto begin = client.events().begin;
+    const auto work = client.events().work;
+    const auto sending = std::make_shared<bool>(false);
+    client.events().begin = [begin, sending](qint64 total, bool upload) {
+        *sending = upload;
+        if (begin)
+            begin(total, upload);
+    };
+    client.events().work = [work, sending](qint64 done, qint64 total) {
+        if (work)
+            work(done, total);
+        if (*sending && done > 0)
+            SetProgramEnding();
+    };
+}
+
+ProgramEndDuringUpload::~ProgramEndDuringUpload()
+{
+    SetProgramEnding(false);
 }

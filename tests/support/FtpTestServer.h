@@ -39,3 +39,14 @@ private:
 
 // After a test: the program's FTP host, password and remote folders are empty again.
 void ForgetFtpSettings();
+
+// While it lives, the program's end (a signal) comes as soon as `client` sends the bytes of a
+// file; afterwards the program goes on again, for the next test.
+class ProgramEndDuringUpload
+{
+public:
+    explicit ProgramEndDuringUpload(FtpClient &client);
+    ~ProgramEndDuringUpload();
+    ProgramEndDuringUpload(const ProgramEndDuringUpload &) = delete;
+    ProgramEndDuringUpload &operator=(const ProgramEndDuringUpload &) = delete;
+};
