@@ -169,6 +169,13 @@ void TfrBase::fitColumns()
 
 bool TfrBase::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's action takes its key from a text field that would take it on this desktop alone.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const QKeySequence key(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (widget && widget != this && OwnerOf(widget) == this && IsPlatformTextKey(key) && HasActionKey(this, key))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget != this && OwnerOf(widget) == this) {

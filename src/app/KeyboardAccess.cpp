@@ -152,6 +152,32 @@ void SetActionKey(QAction *action, const QKeySequence &key, const QList<QWidget 
             w->addAction(action);
 }
 
+bool IsPlatformTextKey(const QKeySequence &key)
+{
+    static const QList<QKeySequence> keys = [] {
+        QList<QKeySequence> found;
+        for (const QKeySequence::StandardKey text :
+             {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfBlock,
+              QKeySequence::MoveToEndOfBlock, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+              QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextLine,
+              QKeySequence::MoveToPreviousLine})
+            for (const QKeySequence &binding : QKeySequence::keyBindings(text))
+                if (binding.count() == 1 && binding[0].keyboardModifiers() == Qt::ControlModifier
+                    && binding[0].key() >= Qt::Key_A && binding[0].key() <= Qt::Key_Z)
+                    found.append(binding);
+        return found;
+    }();
+    return keys.contains(key);
+}
+
+bool HasActionKey(const QWidget *window, const QKeySequence &key)
+{
+    for (const QAction *a : window->findChildren<QAction *>())
+        if (a->isEnabled() && a->shortcuts().contains(key))
+            return true;
+    return false;
+}
+
 QList<QKeySequence> WindowCloseKeys()
 {
     return {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)};

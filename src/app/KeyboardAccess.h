@@ -34,6 +34,14 @@ bool OpenMenuBar(QWidget *window);
 // the focus is within one of them, so that boxes of one window can use the same keys.
 void SetActionKey(QAction *action, const QKeySequence &key, const QList<QWidget *> &scope = {});
 
+// A Ctrl+letter key that a text field takes for itself on this platform alone (on X11 Ctrl+E
+// goes to the end of the line, Ctrl+K and Ctrl+U delete). Where a window has an action with
+// such a key the action takes it, in its text fields too, so that the program's keys mean the
+// same on every desktop.
+bool IsPlatformTextKey(const QKeySequence &key);
+// True when the window has an enabled action with the key.
+bool HasActionKey(const QWidget *window, const QKeySequence &key);
+
 // Ctrl+F4 and Ctrl+W close a window on every platform: a child window in its frame as a window
 // of its own. (The platform's close key is only one of them: Ctrl+W on X11.)
 QList<QKeySequence> WindowCloseKeys();

@@ -1882,6 +1882,45 @@ TEST_F(KeyboardAcceptance, RefusalsAndRuleDialogsKeepTheDistrictsDigitsForTheNex
     press(Qt::Key_Escape);
 }
 
+// The three violation dialogs by their keys: Enter takes nothing over and leaves the dialog
+// open, Escape cancels it, Alt with the accept button's letter takes the row over.
+TEST_F(KeyboardAcceptance, ViolationDialogsTakeARowOverOnlyByTheirKey)
+{
+    app.connect();
+    EditableQuery rows(dmH->coTNLX);
+    rows.setSql(QStringLiteral(
+        "SELECT CAST(1200101 AS INTEGER) AS PASSNR, CAST('Adler1, Eva' AS VARCHAR(60)) AS SCHUETZE, CAST(1201 AS INTEGER) AS VEREINSNR, "
+        "CAST('Kreisliga 1' AS VARCHAR(40)) AS LIGA, CAST('Kreisliga 2' AS VARCHAR(40)) AS FEHLER, CAST(371 AS DOUBLE PRECISION) AS RINGE, "
+        "CAST(3 AS INTEGER) AS DURCHGANGNR, CAST('2026-10-17' AS DATE) AS WETTKAMPFTAG, CAST('Kreisliga' AS VARCHAR(40)) AS BEZEICHNUNG "
+        "FROM RDB$DATABASE"));
+    rows.open();
+    struct Case {
+        const char *dialog;
+        std::function<std::unique_ptr<TfrRegelverstoss>()> make;
+        QKeyCombination accept;
+    };
+    const Case cases[] = {
+        {"Start unterhalb", [&] { return std::make_unique<TfrStartUnterhalb>(rows, TfrStartUnterhalb::kDefaultText); },
+         QKeyCombination(Qt::AltModifier, Qt::Key_D)},
+        {"frStartFestQuer", [&] { return std::make_unique<TfrStartFestQuer>(rows); }, QKeyCombination(Qt::AltModifier, Qt::Key_D)},
+        {"Analyse Startberechtigung", [&] { return std::make_unique<TfrAnalyseStartOberharb>(rows); },
+         QKeyCombination(Qt::AltModifier, Qt::Key_Udiaeresis)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        for (const auto &[keys, closedBy, result] :
+             {std::tuple{QList<QKeyCombination>{QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Escape)}, 1, int(TfrBase::mrCancel)},
+              std::tuple{QList<QKeyCombination>{c.accept}, 0, int(TfrBase::mrOk)}}) {
+            const std::unique_ptr<TfrRegelverstoss> dialog = c.make();
+            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.dialog));
+            EXPECT_EQ(QKeySequence::mnemonic(dialog->btUebernehmen->text()), QKeySequence(c.accept));
+            const auto answerer = answer<TfrRegelverstoss>({keys});
+            EXPECT_EQ(dialog->showModal(), result);
+            EXPECT_EQ(answerer->closedBy, QList<int>{closedBy});
+        }
+    }
+}
+
 // Ctrl+F4 and Ctrl+W close the window the keys are in. The window below gets the keys, and once
 // none is left the main window has them: F10 opens its menu and its keys act at once.
 TEST_F(KeyboardAcceptance, CloseKeysHandTheKeyboardToTheWindowBelow)

@@ -6,7 +6,9 @@
 #include "DbControls.h"
 #include "KeyboardAccess.h"
 #include "Main1.h"
+#include "BaseChild.h"
 #include "WindowCatalogue.h"
+#include "XKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QShortcutEvent>
@@ -240,12 +243,14 @@ QList<QWidget *> PlacesOfTheKey(QAction *a, QWidget *window)
 }
 
 // Presses the action's key from its places in turn: empty when one of them reaches it alone,
-// else what went wrong.
+// else what went wrong. A key that a text field takes on this desktop alone (Ctrl+E on X11)
+// must reach the action from every place, the text fields too.
 QString TryKey(QAction *a, QWidget *window)
 {
     const QKeySequence key = a->shortcut();
     const QString name = NameOf(a) + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')');
-    bool ambiguous = false;
+    const bool everywhere = IsPlatformTextKey(key);
+    bool ambiguous = false, reached = false;
     for (QWidget *place : PlacesOfTheKey(a, window)) {
         place->setFocus(Qt::TabFocusReason);
         Settle();
@@ -253,10 +258,16 @@ QString TryKey(QAction *a, QWidget *window)
             continue;
         KeyProbe probe(a);
         QTest::keyClick(place, key[0].key(), key[0].keyboardModifiers());
-        if (probe.reached && !probe.ambiguous)
+        const bool alone = probe.reached && !probe.ambiguous;
+        if (alone && !everywhere)
             return {};
+        if (!alone && everywhere)
+            return name + QStringLiteral(" is taken by ") + (place->objectName().isEmpty() ? QString::fromLatin1(place->metaObject()->className()) : place->objectName());
+        reached = reached || alone;
         ambiguous = ambiguous || probe.ambiguous;
     }
+    if (reached)
+        return {};
     return name + (ambiguous ? QStringLiteral(" means two things") : QStringLiteral(" acts from nowhere"));
 }
 
@@ -475,3 +486,43 @@ TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
     EXPECT_EQ(visited, all);
 }
 
+
+// Ctrl+F4 and Ctrl+W close every child window and every list or editor window of its own, as the
+// keys of the desktop reach them; the dialogs that have the keys close by them too.
+TEST(KeyboardReach, CloseKeysCloseEveryWindow)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+    for (const QKeySequence &key : WindowCloseKeys()) {
+        QStringList closed, stayed;
+        for (const WindowShot &shot : WindowCatalogue()) {
+            shot.show(main, [&](QWidget *window) {
+                const bool child = qobject_cast<QMdiSubWindow *>(window) != nullptr;
+                if (window == &main || (!child && !qobject_cast<TfrBaseChild *>(window) && !HasActionKey(window, key)))
+                    return;
+                const QPointer<QWidget> open(window);
+                QWidget *top = window->window();
+                QApplication::setActiveWindow(top);
+                if (XKeys::Available())
+                    (void)QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }, 3000);
+                QWidget *focus = FocusIn(window);
+                Settle();
+                if (XKeys::Available()) {
+                    QString reason;
+                    EXPECT_TRUE(XKeys::Press(key[0].key(), key[0].keyboardModifiers(), &reason)) << shot.name.toStdString() << ": "
+                                                                                                << reason.toStdString();
+                } else {
+                    QTest::keyClick(focus ? focus : window, key[0].key(), key[0].keyboardModifiers());
+                }
+                Settle();
+                (open && open->isVisible() ? stayed : closed) << shot.name;
+            });
+        }
+        EXPECT_EQ(stayed, QStringList()) << key.toString().toStdString();
+        // The child windows, the pickers, the pool and the message board are among them.
+        for (const char *name : {"Vereine", "Paesse", "ErgebnisMeldung", "Pruefungsergebnis", "SelectVerein", "ImportMeldungen", "Nachrichten"})
+            EXPECT_TRUE(closed.contains(QString::fromLatin1(name))) << name << " " << key.toString().toStdString();
+    }
+}

@@ -47,6 +47,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -76,8 +77,11 @@ WindowShot Child(const char *action, const char *name, std::function<void(QWidge
                     prepare(sub->widget());
                     Settle();
                 }
+                const QPointer<QMdiSubWindow> open(sub);
                 visit(sub);
-                sub->close();
+                // The visit may have closed it (with its close key).
+                if (open)
+                    open->close();
                 Settle();
             }};
 }
@@ -231,13 +235,12 @@ WindowShot Pool()
     return {QStringLiteral("ImportMeldungen"), false, [](TfrMain1 &, const Visit &visit) {
                 LeagueData data(dmH->coTNLX);
                 const auto undo = FillPool(data);
-                {
-                    TfrImportMeldungen pool;
-                    pool.show();
-                    Settle();
-                    visit(&pool);
-                    pool.hide();
-                }
+                // On the heap: closed by its key, the window frees itself.
+                const QPointer<TfrImportMeldungen> pool = new TfrImportMeldungen;
+                pool->show();
+                Settle();
+                visit(pool);
+                delete pool.data();
                 undo();
             }};
 }
@@ -258,11 +261,12 @@ WindowShot CheckResult()
                 Settle();
                 entry->acPruefung->trigger();
                 Settle();
-                QMdiSubWindow *list = main.mdiArea->activeSubWindow();
+                const QPointer<QMdiSubWindow> list = main.mdiArea->activeSubWindow();
                 if (list && list != entryFrame) {
                     visit(list);
-                    list->close();
-                    delete list;
+                    if (list)
+                        list->close();
+                    delete list.data();
                 }
                 entryFrame->close();
                 delete entryFrame;
@@ -448,9 +452,10 @@ const std::vector<WindowShot> &WindowCatalogue()
              auto *w = new TfrFTPTransfer;
              AddMdiChild(w, QStringLiteral("frFTPTransfer"));
              Settle();
-             if (QMdiSubWindow *sub = main.mdiArea->activeSubWindow()) {
+             if (const QPointer<QMdiSubWindow> sub = main.mdiArea->activeSubWindow()) {
                  visit(sub);
-                 sub->close();
+                 if (sub)
+                     sub->close();
              }
              Settle();
          }},
