@@ -1629,17 +1629,6 @@ private:
     ScriptedUser &m_notes;
     DialogUserInteraction m_real;
 };
-
-// The cell editor the keys go to.
-QLineEdit *FocusedEdit()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return nullptr;
-    if (auto *edit = qobject_cast<QLineEdit *>(focus))
-        return edit;
-    return focus->findChild<QLineEdit *>();
-}
 } // namespace
 
 // District 12, a league of two groups: Adler 1 meets Biber 1 in group A, Adler 2 meets Dachs 1

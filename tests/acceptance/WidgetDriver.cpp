@@ -46,6 +46,16 @@ void Click(QAbstractButton *button)
     Settle();
 }
 
+QLineEdit *FocusedEdit()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        return edit;
+    return focus->findChild<QLineEdit *>();
+}
+
 void DragNode(QTreeWidget *tree, QTreeWidgetItem *from, QTreeWidgetItem *to)
 {
     QWidget *viewport = tree->viewport();

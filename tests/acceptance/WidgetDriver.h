@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -31,6 +32,9 @@ void ClickCell(DbGrid *grid, int row, const QString &column = QString());
 void DoubleClickCell(DbGrid *grid, int row, const QString &column = QString());
 // Types into the cell editor open in the grid and moves on with Tab (or not, for the last cell).
 void TypeCell(DbGrid *grid, const QString &text, bool tab);
+// The text field that has the focus (a cell editor may wrap it, as a spin box does); null when
+// the focus is in none.
+QLineEdit *FocusedEdit();
 // Drags a node of the tree with the mouse and drops it on another.
 void DragNode(QTreeWidget *tree, QTreeWidgetItem *from, QTreeWidgetItem *to);
 

@@ -275,6 +275,19 @@ void WriteSecurityIni(const ProgramHome &home, const QString &section, const QLi
     WriteBytes(home.path(QStringLiteral("Security.INI")), text);
 }
 
+
+// The started program runs its job to the end ("Ende") and exits normally; its output and errors.
+void RunToItsEnd(QProcess &program, QString &out, QString &errors)
+{
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto killLeftOver = KillWhenLeft(program);
+    ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
+    out = QString::fromUtf8(program.readAllStandardOutput());
+    errors = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+}
+
 TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
 {
     const SignalCase &c = GetParam();
@@ -475,13 +488,8 @@ TEST_P(ProgramJobFailedCommit, LeavesEveryFileWhereItWasAndShowsTheReason)
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(TORNALBEX_EXE), {});
     }
-    ASSERT_TRUE(program.waitForStarted(5000));
-    const auto killLeftOver = KillWhenLeft(program);
-    ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-    ASSERT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
-    ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+    QString out, errors;
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(program, out, errors));
 
     const QString reason = c.failure == Failure::CommitRefused ? kRefusal : kDiskFull;
     const QString database = c.failure == Failure::DiskFull && pool ? saved + QStringLiteral("/LIGA.FDB") : home.database();
@@ -579,13 +587,8 @@ TEST_P(ProgramJobCompanionDiskFull, SaysWhatCouldNotBeWrittenAndWhy)
     env.insert(QStringLiteral("TNX_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
     program.setProcessEnvironment(env);
     program.start(command.first(), command.mid(1));
-    ASSERT_TRUE(program.waitForStarted(5000));
-    const auto killLeftOver = KillWhenLeft(program);
-    ASSERT_TRUE(program.waitForFinished(240000)) << program.readAllStandardOutput().toStdString();
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-    ASSERT_EQ(program.exitCode(), 0) << out.toStdString() << errors.toStdString();
-    ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
+    QString out, errors;
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(program, out, errors));
     const int marked = Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt();
     if (c.at == FullAt::TemplateCopy) {
         // The reason of the failed copy; nothing is left, the season stays open.

@@ -46,6 +46,22 @@ protected:
         SetMdiArea(nullptr);
     }
 
+    // SV Tell with its pass 100, the window area shown for "Gesperrte Pässe".
+    void showBlockedPassesArea()
+    {
+        data.pass(100, verein(7001, QStringLiteral("SV Tell")), QStringLiteral("Adler"), QStringLiteral("Eva"));
+        area.resize(900, 600);
+        area.show();
+        QApplication::setActiveWindow(&area);
+    }
+    // A click into the field, all of it selected and typed over.
+    static void typeInto(DbEdit *edit, const QString &text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+
     static void type(TfrListBase *w, const QString &column, const QString &text)
     {
         auto *edit = w->findChild<DbEdit *>(column);
@@ -486,11 +502,7 @@ TEST_F(Passes, BlockedPassTakesThePickedNumber)
 
 TEST_F(Passes, BlockedPassReasonTypedAfterTheNumberIsKept)
 {
-    const int tell = verein(7001, QStringLiteral("SV Tell"));
-    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
-    area.resize(900, 600);
-    area.show();
-    QApplication::setActiveWindow(&area);
+    showBlockedPassesArea();
     auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
     ASSERT_NE(w, nullptr);
     auto *number = w->findChild<DbEdit *>(QStringLiteral("PASSNR"));
@@ -525,16 +537,7 @@ TEST_F(Passes, BlockedPassReasonTypedAfterTheNumberIsKept)
 // leaving the number field or cancelling the picker stores the row, and closing then asks nothing.
 TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
 {
-    const int tell = verein(7001, QStringLiteral("SV Tell"));
-    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
-    area.resize(900, 600);
-    area.show();
-    QApplication::setActiveWindow(&area);
-    const auto typeInto = [](DbEdit *edit, const QString &text) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-    };
+    showBlockedPassesArea();
     struct Case {
         const char *name;
         std::function<void(TfrGesperrtePaessse *)> steps;
@@ -616,16 +619,7 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
 // a typed number is stored as on leaving its field.
 TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
 {
-    const int tell = verein(7001, QStringLiteral("SV Tell"));
-    data.pass(100, tell, QStringLiteral("Adler"), QStringLiteral("Eva"));
-    area.resize(900, 600);
-    area.show();
-    QApplication::setActiveWindow(&area);
-    const auto typeInto = [](DbEdit *edit, const char *text) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, QString::fromUtf8(text));
-    };
+    showBlockedPassesArea();
     struct Case {
         const char *name;
         const char *reason; // typed first; nullptr: none

@@ -122,16 +122,6 @@ protected:
         }
         Settle();
     }
-    // The text field that has the focus (a cell editor may wrap it, as a spin box does).
-    static QLineEdit *focusedEdit()
-    {
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus)
-            return nullptr;
-        if (auto *edit = qobject_cast<QLineEdit *>(focus))
-            return edit;
-        return focus->findChild<QLineEdit *>();
-    }
     // The rows of a side of a match's report as stored (by default the round-2 match):
     // pass number -> rings.
     QMap<int, double> stored(char side, int wettkampf = 0)
@@ -522,7 +512,7 @@ TEST_F(ErgebnisMeldungWindow, GridKeysInEveryColumn)
                             EXPECT_EQ(q->state(), EditableQuery::State::Insert);
                             EXPECT_EQ(q->currentRow(), 3);
                             EXPECT_EQ(columnAt(grid), QStringLiteral("TEMP_PASSNR"));
-                            QLineEdit *editor = focusedEdit();
+                            QLineEdit *editor = FocusedEdit();
                             ASSERT_NE(editor, nullptr);
                             EXPECT_EQ(editor->text(), QStringLiteral("70"));
                             EXPECT_EQ(editor->cursorPosition(), 2);
@@ -1074,7 +1064,7 @@ TEST_F(ErgebnisMeldungWindow, RefusedPassNumberIsTypedAgainInItsCell)
         key(Qt::Key_Return);
         EXPECT_EQ(app.user.texts(QStringLiteral("information")).size(), 1);
         EXPECT_EQ(columnAt(w->grH), QStringLiteral("TEMP_PASSNR"));
-        QLineEdit *edit = focusedEdit();
+        QLineEdit *edit = FocusedEdit();
         ASSERT_NE(edit, nullptr) << "the cell is open";
         EXPECT_EQ(edit->text(), QStringLiteral("70") + QLatin1String(refused));
         EXPECT_EQ(edit->selectedText(), QLatin1String(refused));
