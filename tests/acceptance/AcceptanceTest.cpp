@@ -1,6 +1,7 @@
 // A whole season through the windows a user touches: from the login on an empty database to a
 // printed schedule. Later workflows (result entry, check run, result table) extend this run.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "AuswahlMindeststarts.h"
 #include "AuswahlSaison.h"
 #include "AuswertungSchuetze.h"
@@ -873,7 +874,7 @@ protected:
                 << window->objectName().toStdString() << " never became active";
             return;
         }
-        QApplication::setActiveWindow(window);
+        Activate(window);
         Settle();
     }
 
@@ -1264,7 +1265,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     data.exec(QStringLiteral("UPDATE LIGEN SET MAXRINGE = 400"));
     closeActive();
     // "Erfassen" -> "Ergebnismeldung" from the keyboard.
-    QApplication::setActiveWindow(main.get());
+    Activate(main.get());
     Settle();
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(main->menuBar(), {QStringLiteral("Erfassen"), QStringLiteral("Ergebnismeldung")}));
     QMdiSubWindow *entryFrame = main->mdiArea->activeSubWindow();
@@ -1374,7 +1375,7 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     AppFixture::whenModal<TfrDatumauswahl>([](TfrDatumauswahl *dialog) {
         auto *days = dialog->Calendar->findChild<QAbstractItemView *>();
         ASSERT_NE(days, nullptr);
-        QApplication::setActiveWindow(dialog);
+        Activate(dialog);
         days->setFocus();
         QTest::keyClicks(days, kRoundDays[2].toString(QStringLiteral("ddMMyyyy")));
         QTest::keyClick(days, Qt::Key_Return);

@@ -2,6 +2,7 @@
 // dropped, the cell refuses the value naming the field and keeps the cursor. And every field of
 // a column the user never types into lets Tab pass it by.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "AuswertungSchuetze.h"
 #include "DbControls.h"
 #include "DbGrid.h"
@@ -118,7 +119,7 @@ TEST(GridInput, EveryNumericCellOfEveryGridRefusesLettersNamingTheField)
     QStringList untyped;    // numeric columns a grid would take letters into
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             for (DbGrid *grid : window->findChildren<DbGrid *>()) {
                 EditableQuery *q = grid->query();
                 if (!q || !q->isOpen())
@@ -210,7 +211,7 @@ TEST(GridInput, EveryDateCellAndFieldKeepsTheYearAsTyped)
     QStringList typed; // window/grid/column or window/column of every date typed into
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             for (DbGrid *grid : window->findChildren<DbGrid *>()) {
                 EditableQuery *q = grid->query();
                 if (!q || !q->isOpen() || !grid->isVisible())

@@ -3,6 +3,7 @@
 // on a control that Tab reaches, or by a key of its own that its tooltip names. No key means two
 // things at once.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "DbControls.h"
 #include "KeyboardAccess.h"
 #include "Main1.h"
@@ -409,7 +410,7 @@ TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
             EXPECT_EQ(r.unreachable, QStringList());
             EXPECT_EQ(r.tooltipsWithoutKey, QStringList());
             // The keys act, with the focus where they are meant to act from.
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             Settle();
             QStringList keysThatFail;
             for (QAction *a : r.keyed)
@@ -456,7 +457,7 @@ TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
                 EXPECT_EQ(all.count(c), 1) << "letter " << QString(c).toStdString() << " in " << all.toStdString();
 
             // F10 opens the first menu, Alt with a title's letter that title's menu.
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             Settle();
             QWidget *focus = FocusIn(window);
             ASSERT_NE(focus, nullptr);
@@ -504,7 +505,7 @@ TEST(KeyboardReach, CloseKeysCloseEveryWindow)
                     return;
                 const QPointer<QWidget> open(window);
                 QWidget *top = window->window();
-                QApplication::setActiveWindow(top);
+                Activate(top);
                 if (XKeys::Available())
                     (void)QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }, 3000);
                 QWidget *focus = FocusIn(window);

@@ -2,6 +2,7 @@
 // holds fields and leads back to the grid, and every search field takes a text as long as its
 // field (and a longer one) without a database error.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "DbControls.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
@@ -119,7 +120,7 @@ TEST(ListWindows, EveryViewOfEveryListWindowHoldsFieldsAndLeadsBackToTheGrid)
     QStringList checked; // window/step of every view looked at
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             for (TfrListBase *w : ListWindowsIn(window)) {
                 const auto detailShown = [w] { return !w->gridVisible(); };
                 // The page shown besides the grid holds fields; with a row being typed, some take it.
@@ -189,7 +190,7 @@ TEST(ListWindows, EverySearchFieldTakesATextAsLongAsItsFieldAndLonger)
     QStringList searched; // window/column of every search field typed into
     for (const WindowShot &shot : WindowCatalogue()) {
         shot.show(main, [&](QWidget *window) {
-            QApplication::setActiveWindow(window->window());
+            Activate(window->window());
             const ModalCloser closer(window);
             QList<QAction *> searches;
             for (QAction *a : window->findChildren<QAction *>())

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "Base.h"
 #include "Benutzer.h"
 #include "DialogUserInteraction.h"
@@ -71,7 +72,7 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    QApplication::setActiveWindow(&window);
+    Activate(&window);
     // The offscreen platform may not report the window active; the keys go to it all the same.
     static_cast<void>(QTest::qWaitForWindowActive(&window, 2000));
     DialogUserInteraction dialogs;

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "Disziplinen.h"
 #include "Errors.h"
 #include "FRPrint.h"
@@ -185,7 +186,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
     };
 
     AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
-        QApplication::setActiveWindow(w);
+        Activate(w);
         QCoreApplication::processEvents();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         for (int tabs = 0; tabs < 5 && QApplication::focusWidget()->objectName() != QLatin1String("GAU"); ++tabs)
@@ -202,7 +203,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
     EXPECT_EQ(SelectGau(10), 7);
 
     AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
-        QApplication::setActiveWindow(w);
+        Activate(w);
         QCoreApplication::processEvents();
         press(Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible()) << "the first Escape discards the search form";
@@ -213,7 +214,7 @@ TEST_F(MasterData, APickerIsWorkedByKeysAlone)
     EXPECT_EQ(SelectGau(10), 0);
 
     AppFixture::whenModal<TfrGaue>([&](TfrGaue *w) {
-        QApplication::setActiveWindow(w);
+        Activate(w);
         QCoreApplication::processEvents();
         EXPECT_TRUE(w->acBeenden->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_F4).toString(QKeySequence::NativeText)))
             << w->acBeenden->toolTip().toStdString();

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "Disziplinen.h"
 #include "FRPrint.h"
 #include "GesperrtePaesse.h"
@@ -52,7 +53,7 @@ protected:
         data.pass(100, verein(7001, QStringLiteral("SV Tell")), QStringLiteral("Adler"), QStringLiteral("Eva"));
         area.resize(900, 600);
         area.show();
-        QApplication::setActiveWindow(&area);
+        Activate(&area);
     }
     // A click into the field, all of it selected and typed over.
     static void typeInto(DbEdit *edit, const QString &text)
@@ -585,7 +586,7 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
         auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
         ASSERT_NE(w, nullptr);
         QPointer<TfrGesperrtePaessse> open(w);
-        QApplication::setActiveWindow(&area); // a picker of the case before took the activation
+        Activate(&area); // a picker of the case before took the activation
         c.steps(w);
         app.user.clear();
         if (c.asks) {
@@ -641,7 +642,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
         QPointer<TfrGesperrtePaessse> open(w);
         auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
         ASSERT_NE(frame, nullptr);
-        QApplication::setActiveWindow(&area);
+        Activate(&area);
         Drive::Click(w->acEinfuegen);
         if (c.reason)
             typeInto(w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND")), c.reason);

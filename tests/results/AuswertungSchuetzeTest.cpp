@@ -1,6 +1,7 @@
 // The shooter evaluation: the season history of a pass number, its team mates, the voiding of
 // a result with its reason, the report, and the window as the user drives it.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "AuswertungSchuetze.h"
 #include "AuswertungSchuetzeData.h"
 #include "CheckModule.h"
@@ -271,7 +272,7 @@ TEST_F(EvaluationWindow, ModalFromTheResultEntryOrCheckListVoidsTheHistoryRow)
     TfrErgebnisMeldung entry;
     entry.resize(1366, 768);
     entry.show();
-    QApplication::setActiveWindow(&entry);
+    Activate(&entry);
     QTest::qWait(50);
     QTest::keyClick(entry.grWettkampf, Qt::Key_F7);
     ASSERT_EQ(entry.cbDurchgang->currentText(), QStringLiteral("2"));

@@ -1,6 +1,7 @@
 // The result-report entry window driven through its widgets: match choice, "Einfügen",
 // shooter rows typed by keyboard, the checks before post and the protection of regular shooters.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "AuswertungSchuetze.h"
 #include "CheckDialogs.h"
 #include "CheckModule.h"
@@ -61,7 +62,7 @@ protected:
         w = new TfrErgebnisMeldung;
         w->resize(1366, 768);
         w->show();
-        QApplication::setActiveWindow(w);
+        Activate(w);
         Settle();
     }
     void TearDown() override
@@ -362,7 +363,7 @@ TEST_F(ErgebnisMeldungWindow, StepKeysWalkLeaguesGroupsAndKeepTheRound)
     delete w;
     w = new TfrErgebnisMeldung;
     w->show();
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
     QTest::keyClick(w->grWettkampf, Qt::Key_F7);
     EXPECT_EQ(w->cbDurchgang->currentText(), QStringLiteral("2"));
@@ -664,7 +665,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
     // Down and Enter take the second.
     QString preset;
     AppFixture::whenModal<TfrPaesse>([&preset](TfrPaesse *picker) {
-        QApplication::setActiveWindow(picker);
+        Activate(picker);
         Settle();
         preset = picker->qr1->criterion(QStringLiteral("VEREINSNR"));
         key(Qt::Key_Return);
@@ -678,7 +679,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
     });
     key(Qt::Key_F3);
     // The window the picker was shown over is the active one again.
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
     EXPECT_EQ(preset, QStringLiteral("7001"));
     EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("TEMP_PASSNR")).toInt(), 70102);
@@ -693,7 +694,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
     ASSERT_TRUE(w->acAuswertungSchuetze->isEnabled());
     QString comment;
     AppFixture::whenModal<TfrAuswertungSchutzen>([&comment](TfrAuswertungSchutzen *evaluation) {
-        QApplication::setActiveWindow(evaluation);
+        Activate(evaluation);
         Settle();
         comment = evaluation->lbKommentar->text();
         key(Qt::Key_Escape);
@@ -703,7 +704,7 @@ TEST_F(ErgebnisMeldungWindow, RowBarsCarryAutoEditPassSearchAndEvaluation)
         }
     });
     key(Qt::Key_F4);
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
     EXPECT_EQ(comment, QStringLiteral("Schütze 70102-Adler2, Max     Startberechtigt für 7001-Adler"));
     EXPECT_EQ(QApplication::focusWidget(), w->grH);
@@ -848,7 +849,7 @@ TEST_F(ErgebnisMeldungWindow, FailingProcedureCheckIsAViolationToTakeOverAnyway)
 
     auto answer = [](bool accept, QString *text) {
         AppFixture::whenModal<TfrPruefungNichtMoeglich>([accept, text](TfrPruefungNichtMoeglich *dialog) {
-            QApplication::setActiveWindow(dialog);
+            Activate(dialog);
             Settle();
             *text = dialog->lbText->text();
             // The choice not to post has the focus; the other is one Tab away.
@@ -866,7 +867,7 @@ TEST_F(ErgebnisMeldungWindow, FailingProcedureCheckIsAViolationToTakeOverAnyway)
     QString shown;
     answer(false, &shown);
     Click(w->headerActions->Einfuegen);
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Prüfung nicht möglich\nSchütze: 70101-Adler1, Max\nFehler: "))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Prüfung:CheckTieferGestartet"))) << shown.toStdString();
@@ -879,7 +880,7 @@ TEST_F(ErgebnisMeldungWindow, FailingProcedureCheckIsAViolationToTakeOverAnyway)
     answer(true, &shown);
     EXPECT_EQ(QApplication::focusWidget(), w->grG);
     key(Qt::Key_Insert);
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
     EXPECT_EQ(stored('G'), (QMap<int, double>{{70101, 0.0}}));
     EXPECT_EQ(w->qrGErgebnisMeldung->state(), EditableQuery::State::Insert) << "the next row is open";
@@ -903,7 +904,7 @@ TEST_F(ErgebnisMeldungWindow, StepKeysMoveTheFocusAndTabReachesEveryStepOfARepor
     w = new TfrErgebnisMeldung;
     w->resize(1366, 768);
     w->show();
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
 
     w->grH->setFocus();
@@ -981,7 +982,7 @@ TEST_F(ErgebnisMeldungWindow, MatchCountsColouredByThePercentageRuleInTheSecondH
     w = new TfrErgebnisMeldung;
     w->resize(1366, 768);
     w->show();
-    QApplication::setActiveWindow(w);
+    Activate(w);
     Settle();
 
     const QColor red(255, 191, 191), green(208, 248, 208);

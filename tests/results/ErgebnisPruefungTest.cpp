@@ -1,6 +1,7 @@
 // The check run, the average result of a side whose opponent did not appear and the unlocking
 // of the header's points, all driven through the result-entry window's widgets.
 #include "AppFixture.h"
+#include "ActiveWindow.h"
 #include "BusyWindow.h"
 #include "CheckModule.h"
 #include "DbControls.h"
@@ -63,7 +64,7 @@ protected:
         w = new TfrErgebnisMeldung;
         w->resize(1366, 768);
         w->show();
-        QApplication::setActiveWindow(w);
+        Activate(w);
         Settle();
     }
     // Rounds 1 to n, Adler and Biber at home in turn, one regular shooter a side.
