@@ -511,3 +511,15 @@ bool ExportXlsx(const PreparedReport &report, const QString &path)
     }
     return RenameInto(temporary, path);
 }
+
+QString WriteReportFile(ReportFileWriter write, const PreparedReport &report, const QString &path)
+{
+    QString why;
+    try {
+        if (write(report, path))
+            return {};
+    } catch (const LibraryError &e) {
+        why = QStringLiteral("\r\n") + e.message();
+    }
+    return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(path) + why;
+}

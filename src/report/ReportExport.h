@@ -17,6 +17,11 @@ bool ExportHtml(const PreparedReport &report, const QString &path);
 // when the spreadsheet library cannot be loaded.
 bool ExportXlsx(const PreparedReport &report, const QString &path);
 
+using ReportFileWriter = bool (*)(const PreparedReport &report, const QString &path);
+// Writes the file with one of the writers above: empty when it is written, else what the user
+// reads, "Die Datei … konnte nicht geschrieben werden." and the library that is missing.
+QString WriteReportFile(ReportFileWriter write, const PreparedReport &report, const QString &path);
+
 // For writers that want a file name rather than a device: a free name beside the target, with
 // the permissions of any new file (empty when none could be made), and the rename of the
 // finished file onto the target, which removes the temporary file when it fails.

@@ -1,7 +1,6 @@
 #include "ReportPreview.h"
 
 #include "GuardedConnect.h"
-#include "LoadedLibrary.h"
 #include "ReportExport.h"
 #include "ReportPainter.h"
 #include "ReportPrint.h"
@@ -255,7 +254,7 @@ bool ReportPreview::printReport()
 }
 
 bool ReportPreview::exportTo(const QString &preset, const QString &offered, const QString &title, const QString &filter,
-                             const QStringList &extensions, bool (*write)(const PreparedReport &, const QString &))
+                             const QStringList &extensions, ReportFileWriter write)
 {
     QString file = preset;
     if (file.isEmpty()) {
@@ -272,15 +271,8 @@ bool ReportPreview::exportTo(const QString &preset, const QString &offered, cons
             file += extensions.first();
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QString why;
-    bool written = false;
-    try {
-        written = write(m_report, file);
-    } catch (const LibraryError &e) {
-        why = QStringLiteral("\r\n") + e.message();
-    }
-    if (!written) {
-        Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file) + why);
+    if (const QString failure = WriteReportFile(write, m_report, file); !failure.isEmpty()) {
+        Ui().error(failure);
         return false;
     }
     emit fileWritten(file);

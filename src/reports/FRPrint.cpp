@@ -5,7 +5,6 @@
 #include "GeschlechtJahrgang.h"
 #include "GuardedConnect.h"
 #include "ListBase.h"
-#include "LoadedLibrary.h"
 #include "Readini.h"
 #include "Report.h"
 #include "ReportCatalogue.h"
@@ -429,23 +428,18 @@ bool TfrFRPrint::print(bool showDialog, bool withCopies)
 }
 
 bool TfrFRPrint::exportFile(const QString &storedFolder, const QString &extension,
-                            bool (*write)(const PreparedReport &, const QString &), QString &written)
+                            ReportFileWriter write, QString &written)
 {
     WaitCursor wait;
     QDir().mkpath(LocalPath(storedFolder));
     written = ReportExportFile(storedFolder, BaseFileName, extension);
-    QString why;
-    try {
-        if (write(frxReport1.prepare(), written)) {
-            // No viewer opens the file: the user learns where it went.
-            NoticeWritten(written, Caller);
-            return true;
-        }
-    } catch (const LibraryError &e) {
-        why = QStringLiteral("\r\n") + e.message();
+    if (const QString failure = WriteReportFile(write, frxReport1.prepare(), written); !failure.isEmpty()) {
+        Ui().error(failure);
+        return false;
     }
-    Ui().error(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(written) + why);
-    return false;
+    // No viewer opens the file: the user learns where it went.
+    NoticeWritten(written, Caller);
+    return true;
 }
 
 void TfrFRPrint::fillMail(TfrICSSendEmail &dialog, bool html, const QString &file) const

@@ -90,7 +90,7 @@ private:
     bool design();
     bool print(bool showDialog, bool withCopies);
     bool exportFile(const QString &storedFolder, const QString &extension,
-                    bool (*write)(const PreparedReport &, const QString &), QString &written);
+                    ReportFileWriter write, QString &written);
     bool mail(bool html, const QString &file);
     void fillMail(TfrICSSendEmail &dialog, bool html, const QString &file) const;
 

@@ -40,11 +40,11 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
-
-#include <limits>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace ErgebnisRules;
 

@@ -55,6 +55,23 @@ protected:
         area.show();
         Activate(&area);
     }
+    // "Gesperrte Pässe" on an empty table, the window area active again (a picker of a case
+    // before took the activation).
+    TfrGesperrtePaessse *openEmptyBlockedPasses()
+    {
+        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        Activate(&area);
+        return w;
+    }
+    // A window left open by a failed case does not meet the next one.
+    void closeLeftOpen(const QPointer<TfrGesperrtePaessse> &open)
+    {
+        if (!open)
+            return;
+        app.user.questionAnswers = {true};
+        open->close();
+    }
     // A click into the field, all of it selected and typed over.
     static void typeInto(DbEdit *edit, const QString &text)
     {
@@ -582,11 +599,9 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
-        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        auto *w = openEmptyBlockedPasses();
         ASSERT_NE(w, nullptr);
         QPointer<TfrGesperrtePaessse> open(w);
-        Activate(&area); // a picker of the case before took the activation
         c.steps(w);
         app.user.clear();
         if (c.asks) {
@@ -608,10 +623,7 @@ TEST_F(Passes, BlockedPassesAskOnClosingOnlyWhenSomethingUnstoredWouldBeLost)
         if (!rows.isEmpty()) {
             EXPECT_EQ(rows[0].value(QStringLiteral("SPERRGRUND")).toString(), c.storedReason);
         }
-        if (open) { // a window left open by a failure does not meet the next case
-            app.user.questionAnswers = {true};
-            w->close();
-        }
+        closeLeftOpen(open);
     }
 }
 
@@ -636,13 +648,11 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
-        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        auto *w = openEmptyBlockedPasses();
         ASSERT_NE(w, nullptr);
         QPointer<TfrGesperrtePaessse> open(w);
         auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
         ASSERT_NE(frame, nullptr);
-        Activate(&area);
         Drive::Click(w->acEinfuegen);
         if (c.reason)
             typeInto(w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND")), c.reason);
@@ -671,10 +681,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
         for (const QVariantMap &row : data.rows(QStringLiteral("SELECT PASSNR, SPERRGRUND FROM GESPERRTEPAESSE")))
             stored << row.value(QStringLiteral("PASSNR")).toString() + QLatin1Char(':') + row.value(QStringLiteral("SPERRGRUND")).toString();
         EXPECT_EQ(stored, c.stored ? QStringList{QString::fromUtf8(c.stored)} : QStringList());
-        if (open) { // a window left open by a failure does not meet the next case
-            app.user.questionAnswers = {true};
-            w->close();
-        }
+        closeLeftOpen(open);
     }
 }
 
