@@ -2,6 +2,7 @@
 
 #include "DialogUserInteraction.h"
 #include "Errors.h"
+#include "ProgramEnd.h"
 #include "Readini.h"
 #include "UserInteraction.h"
 #include "Wexllib.h"
@@ -27,6 +28,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const ProgramEnd &) {
+        return false;
     } catch (const SilentAbort &) {
         return false;
     } catch (const std::exception &e) {

@@ -25,6 +25,7 @@ std::function<void()> g_closeOnEnd;
 void SignalToSocket(int)
 {
     const int savedErrno = errno;
+    NoteQuitSignal();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
     errno = savedErrno;
@@ -74,13 +75,13 @@ void SetCloseOnEnd(std::function<void()> close)
 
 void EndOnSignal()
 {
-    // The job that runs stops at its next step; one line says which one was broken off.
-    const QString job = RunningJob::current();
-    if (!ProgramEnding() && !job.isEmpty()) {
+    // The job that runs stops at its next step (or stopped already, when it saw the signal
+    // before the event loop did); one line says which one was broken off.
+    const QString job = JobBrokenOff();
+    if (!SetProgramEnding() && !job.isEmpty()) {
         std::fprintf(stderr, "%s\n", QStringLiteral("Beim Programmende abgebrochen: %1").arg(job).toLocal8Bit().constData());
         std::fflush(stderr);
     }
-    SetProgramEnding();
     if (g_closeOnEnd)
         CloseAfterTheJob(g_closeOnEnd);
     QCoreApplication::exit(0);

@@ -357,9 +357,6 @@ bool DBaseImport::Run()
             transaction->commit();
             done = true;
         }
-    } catch (const ProgramEnd &) {
-        // The connection is closed already and the transaction with it: nothing is written.
-        throw;
     } catch (const SilentAbort &) {
         line(QStringLiteral("Operation abgebrochen"), kBlack);
     } catch (const std::exception &e) {

@@ -55,9 +55,6 @@ bool ExchangeUpload::FTPConnect()
         m_client.connect();
         for (const QString &folder : folders)
             enter(folder);
-    } catch (const ProgramEnd &) {
-        // The program's end, not a failed login: nothing to report.
-        throw;
     } catch (const std::exception &e) {
         failed(e);
         // Stopping half way would put the file into the wrong folder.
@@ -84,8 +81,6 @@ bool ExchangeUpload::Upload(const QString &localPath)
         m_client.disconnect();
         m_failure.clear();
         return true;
-    } catch (const ProgramEnd &) {
-        throw;
     } catch (const std::exception &e) {
         failed(e);
         m_client.disconnect();

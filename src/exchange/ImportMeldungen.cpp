@@ -873,6 +873,9 @@ void TfrImportMeldungen::importRun()
             werHatNichtGesendet();
             return count;
         });
+    } catch (const ProgramEnd &) {
+        // The protocol is saved; the program ends without showing it.
+        throw;
     } catch (...) {
         spFortschritt->setVisible(false);
         // Without the import folder there is no protocol; one that a full disk kept from being

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Errors.h"
+#include "ProgramEnd.h"
 #include "Query.h"
 #include "RtfFiles.h"
 #include "SchemaIndexes.h"
@@ -113,7 +114,8 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
     }
     int transferred = 0;
     try {
-        if (afterImport)
+        // Once the program ends, what was stored stays in the pool; nothing is transferred.
+        if (afterImport && !ProgramEnding())
             transferred = afterImport();
     } catch (...) {
         // The first failure is the one that explains the rest.
@@ -158,8 +160,16 @@ int MldImport::ImportMLDFiles(const QString &folder)
     QList<Processed> processed;
     std::exception_ptr failure;
     m_connection.startTransaction();
+    bool ending = false;
     try {
         for (int i = 0; i < names.size(); ++i) {
+            // The program's end stops the run between two files, without running the events
+            // (the window must not take input meanwhile): the files before are committed and
+            // archived, as at the end of the folder.
+            if (ProgramEnding()) {
+                ending = true;
+                break;
+            }
             if (m_progress)
                 m_progress(int(100.0 / names.size() * i));
             int durchgang = 0;
@@ -200,6 +210,8 @@ int MldImport::ImportMLDFiles(const QString &folder)
     if (failure)
         std::rethrow_exception(failure);
     WriteError(QStringLiteral("%1 Meldung(en) importiert").arg(count));
+    if (ending)
+        throw ProgramEnd();
     return count;
 }
 

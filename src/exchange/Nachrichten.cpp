@@ -458,8 +458,6 @@ void TfrNachrichten::transfer(const std::function<void()> &work)
 {
     try {
         work();
-    } catch (const ProgramEnd &) {
-        throw;
     } catch (const std::exception &e) {
         // The transfer's end said "Übertragung beendet"; the failure must not read like that.
         sbStatus->setText(TransferOutcomeText(false, ExceptionText(e)));

@@ -8,8 +8,15 @@
 #include <QIODevice>
 #include <QScopeGuard>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 void EnsureCurlGlobal()
@@ -24,6 +31,8 @@ void EnsureCurlGlobal()
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kResponseTimeoutSeconds = 120;
 constexpr int kPollMilliseconds = 20;
+// Longer than this without events, and libcurl is inside a wait of its own.
+constexpr qint64 kLateEventsMilliseconds = 100;
 
 QString Masked(const QString &verb, const QString &line)
 {
@@ -164,7 +173,10 @@ CurlSession::CurlSession(NetService service)
 
 CurlSession::~CurlSession()
 {
-    destroyHandles();
+    if (ProgramEnding())
+        dropConnections();
+    else
+        destroyHandles();
 }
 
 void CurlSession::createHandles()
@@ -194,15 +206,69 @@ void CurlSession::destroyHandles()
 
 void CurlSession::close()
 {
-    if (m_running) {
-        // Called from an event handler while a request runs: the handles are still in use.
-        m_closeRequested = true;
+    if (m_running || m_closing) {
+        // Called from an event handler while a request runs or the goodbye is waited for: the
+        // handles are still in use.
+        m_closeRequested = m_running;
         cancel();
         return;
     }
+    if (m_cancelled || ProgramEnding())
+        dropConnections();
+    else
+        closePolitely();
+    m_masker.reset();
+    m_established = false;
+}
+
+void CurlSession::shutDownSockets()
+{
+    const std::lock_guard lock(m_socketsMutex);
+    for (const curl_socket_t socket : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+void CurlSession::dropConnections()
+{
+    // libcurl's goodbye then fails at once instead of waiting for the server.
+    shutDownSockets();
     destroyHandles();
     m_masker.reset();
     m_established = false;
+}
+
+void CurlSession::closePolitely()
+{
+    if (!m_multi) {
+        destroyHandles();
+        return;
+    }
+    // libcurl waits for the answer to QUIT inside the cleanup, without a callback: that wait
+    // runs on a thread of its own, the events here, and a cancel or the program's end cuts it.
+    CURLM *multi = std::exchange(m_multi, nullptr);
+    curl_easy_cleanup(std::exchange(m_easy, nullptr));
+    m_closing = true;
+    std::atomic<bool> done = false;
+    std::thread goodbye([multi, &done] {
+        curl_multi_cleanup(multi);
+        done = true;
+    });
+    bool cut = false;
+    while (!done) {
+        if (!cut && (m_cancelled || ProgramEnding())) {
+            shutDownSockets();
+            cut = true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    }
+    goodbye.join();
+    m_closing = false;
+    // The program ended while the server kept its goodbye: the job stops here, unless it is on
+    // its way out already.
+    if (cut && ProgramEnding() && std::uncaught_exceptions() == 0)
+        throw ProgramEnd();
 }
 
 CURL *CurlSession::prepare()
@@ -230,6 +296,10 @@ CURL *CurlSession::prepare()
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &CurlSession::openSocket);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlSession::closeSocket);
+    curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETDATA, this);
     return m_easy;
 }
 
@@ -285,6 +355,9 @@ CURLcode CurlSession::performRaw()
     const auto finish = qScopeGuard([this] {
         curl_multi_remove_handle(m_multi, m_easy);
         m_running = false;
+        // A transfer stopped half way may have left a connection that still waits for a reply.
+        if (m_cancelled || ProgramEnding())
+            dropConnections();
         if (m_begun && events.end)
             events.end();
         if (m_closeRequested) {
@@ -297,6 +370,7 @@ CURLcode CurlSession::performRaw()
     m_refusedCommand.clear();
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
+    m_sinceEvents.start();
     for (;;) {
         // A transfer to be stopped gets one more turn, in which the progress callback stops it:
         // libcurl then drops the connection without another word. Left to itself, a transfer
@@ -326,6 +400,7 @@ CURLcode CurlSession::performRaw()
         }
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_sinceEvents.restart();
     }
 }
 
@@ -424,10 +499,22 @@ void CurlSession::progress(qint64 total, qint64 done)
     }
 }
 
+void CurlSession::runLateEvents()
+{
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kLateEventsMilliseconds)
+        return;
+    // Nothing here throws: every slot runs guarded.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_sinceEvents.restart();
+}
+
 int CurlSession::progressCallback(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                                   curl_off_t ulnow)
 {
     auto *session = static_cast<CurlSession *>(self);
+    // libcurl calls this about once a second while it waits for a reply on its own (the one
+    // after an upload's data, the answer to QUIT): the window paints and the abort button works.
+    session->runLateEvents();
     if (session->stopping())
         return 1;
     if (session->m_uploading)
@@ -452,6 +539,33 @@ size_t CurlSession::readCallback(char *buffer, size_t size, size_t count, void *
     if (!session->m_source)
         return 0;
     return session->m_source(buffer, size * count);
+}
+
+curl_socket_t CurlSession::openSocket(void *self, curlsocktype, curl_sockaddr *address)
+{
+    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    auto *session = static_cast<CurlSession *>(self);
+    {
+        const std::lock_guard lock(session->m_socketsMutex);
+        session->m_sockets.push_back(socket);
+    }
+    // The program's end shuts it down from the signal handler: no wait for a server outlasts it.
+    AddEndSocket(socket);
+    return socket;
+}
+
+int CurlSession::closeSocket(void *self, curl_socket_t socket)
+{
+    // Called on the thread that says goodbye, too.
+    RemoveEndSocket(socket);
+    auto *session = static_cast<CurlSession *>(self);
+    {
+        const std::lock_guard lock(session->m_socketsMutex);
+        std::erase(session->m_sockets, socket);
+    }
+    return ::close(socket);
 }
 
 bool IsTlsHandshakeFailure(CURLcode code)

@@ -8,7 +8,11 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <mutex>
+#include <vector>
 
 class QIODevice;
 
@@ -36,8 +40,11 @@ bool IsTlsHandshakeFailure(CURLcode code);
 // One client session on libcurl. Requests run one at a time on the UI thread; connections
 // stay open between requests (FTP and POP3 sessions rely on that) until close().
 // While a request runs the event loop keeps running, so the window stays responsive and
-// an event handler may cancel(). The window whose code runs the request holds itself for it
-// (BusyWindow), so that the user can neither close nor reuse it meanwhile.
+// an event handler may cancel(); libcurl's own waits for a reply (the one after an upload's
+// data, say) run the events from the progress callback. The window whose code runs the request
+// holds itself for it (BusyWindow), so that the user can neither close nor reuse it meanwhile.
+// A request cancelled or broken off by the program's end drops its connections without a word:
+// no QUIT, nothing waits for the server.
 class CurlSession
 {
 public:
@@ -70,6 +77,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Ends every connection of the session the polite way (QUIT) and starts afresh; while a
     // request runs, that request is cancelled and the session closes once it has unwound.
+    // The goodbye is waited for with the events running: cancel() and the program's end drop
+    // the connections instead (ProgramEnd follows when the program ended during the wait).
     void close();
 
     // Why a request failed, as the user should read it: the server's refusal when there was one.
@@ -95,11 +104,21 @@ private:
                                 curl_off_t ulnow);
     static size_t writeCallback(char *data, size_t size, size_t count, void *self);
     static size_t readCallback(char *buffer, size_t size, size_t count, void *self);
+    static curl_socket_t openSocket(void *self, curlsocktype purpose, curl_sockaddr *address);
+    static int closeSocket(void *self, curl_socket_t socket);
 
     // Cancelled, or the program ends: the transfer that runs is to stop.
     bool stopping() const;
     void createHandles();
     void destroyHandles();
+    // Shuts down every socket, so that what still waits on one ends at once.
+    void shutDownSockets();
+    // The connections go without a goodbye.
+    void dropConnections();
+    // The polite goodbye, sent by libcurl on another thread while the events run here.
+    void closePolitely();
+    // Runs the events when libcurl has kept them waiting (one of its own waits for a reply).
+    void runLateEvents();
     void dialogueLine(bool incoming, const QString &line);
     void progress(qint64 total, qint64 done);
 
@@ -114,6 +133,11 @@ private:
     bool m_cancelled = false;
     bool m_begun = false;
     bool m_closeRequested = false;
+    bool m_closing = false;
+    QElapsedTimer m_sinceEvents;
+    // The open sockets of the session's connections; libcurl closes them on the closing thread.
+    std::mutex m_socketsMutex;
+    std::vector<curl_socket_t> m_sockets;
     qint64 m_lastDone = -1;
     bool m_established = false;
     bool m_anyReply = false;

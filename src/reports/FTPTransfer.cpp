@@ -116,9 +116,6 @@ bool TfrFTPTransfer::FTPConnect()
                     m_client.makeDir(folder);
                 m_client.changeDir(folder);
             }
-        } catch (const ProgramEnd &) {
-            // The program's end, not a failed connection: nothing to report.
-            throw;
         } catch (const std::exception &e) {
             failed(e);
             // Without its target folder the upload would land in the wrong place: no upload.
@@ -147,8 +144,6 @@ bool TfrFTPTransfer::StartUpload()
         Display(QStringLiteral("Übertragung abgeschlossen"));
         m_client.disconnect();
         return true;
-    } catch (const ProgramEnd &) {
-        throw;
     } catch (const std::exception &e) {
         failed(e);
         return false;

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -532,6 +533,11 @@ void TfrICSSendEmail::send()
         return;
     }
     m_busy = true;
+    // However the send ends, the window would otherwise keep "Senden" and "Beenden" disabled.
+    const auto ready = qScopeGuard([this] {
+        m_busy = false;
+        setSending(false);
+    });
     SmtpResult result;
     try {
         const SmtpSettings settings = serverSettings();
@@ -539,10 +545,8 @@ void TfrICSSendEmail::send()
         SendLog(QStringLiteral("Verbinde zum SMTP server..."));
         result = m_client.send(settings, mail);
     } catch (const std::exception &e) {
-        m_busy = false;
-        // Without this the window would keep "Senden" and "Beenden" disabled for good.
-        setSending(false);
-        // The program's end broke the session or the packing off: no failure to log or show.
+        // The packing stopped by the program's end says so as a failure of its own: none to
+        // log or show.
         if (ProgramEnding())
             throw ProgramEnd();
         SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));

@@ -1,5 +1,7 @@
 #include "BusyWindow.h"
 
+#include "ProgramEnd.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -246,7 +248,8 @@ bool BusyWindow::Private::eventFilter(QObject *watched, QEvent *event)
 }
 
 BusyWindow::BusyWindow(QWidget *window, std::initializer_list<QObject *> keepUsable)
-    : d(std::make_unique<Private>(window, keepUsable))
+    : m_job(std::make_unique<RunningJob>(window->windowTitle()))
+    , d(std::make_unique<Private>(window, keepUsable))
 {
 }
 

@@ -5,6 +5,7 @@
 
 class QObject;
 class QWidget;
+class RunningJob;
 
 // Held while work that lets the event loop run (network waits, paced fills, step displays) is
 // under way in a window, so the user can neither use nor close the window whose code still runs:
@@ -13,6 +14,8 @@ class QWidget;
 // has ended. `keepUsable` names the actions and widgets that stay usable meanwhile: a cancel
 // button. The work may switch its actions meanwhile; their buttons show that state afterwards.
 // A guard on a window that already has one leaves everything to the outer guard.
+// The work is a long job named after the window (ProgramEnd.h): the program's end names it and
+// closes the database connections only once it has stopped.
 class BusyWindow
 {
 public:
@@ -26,5 +29,6 @@ public:
 
 private:
     class Private;
+    std::unique_ptr<RunningJob> m_job;
     std::unique_ptr<Private> d;
 };

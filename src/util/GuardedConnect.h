@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Errors.h"
+#include "ProgramEnd.h"
 
 #include <QObject>
 
@@ -15,13 +16,15 @@ void ReportUnknownSlotError();
 void NoteSlotAbort();
 int SlotAbortCount();
 
-// Runs a slot so that no exception unwinds through Qt's own frames: the silent abort ends it
-// quietly, any other error is shown as a message.
+// Runs a slot so that no exception unwinds through Qt's own frames: the silent abort and the
+// program's end end it quietly, any other error is shown as a message.
 template <class F>
 void RunGuarded(F &&slot)
 {
     try {
         std::forward<F>(slot)();
+    } catch (const ProgramEnd &) {
+        NoteSlotAbort();
     } catch (const SilentAbort &) {
         NoteSlotAbort();
     } catch (const std::exception &e) {

@@ -12,7 +12,8 @@
 //   "pool"      the result-report pool, then "Importiere Vandrello mld Dateien"
 //   "abholen"   "RWK-Meldungen aus dem Internet abrufen", then "Meldungen abholen"
 //   "tabelle"   "Gaue", "Vorschau", then the preview's "Excel"
-//   "mail"      "Gaue", "Email", then the e-mail dialog's "Senden" and "Beenden"
+//   "mail"      "Gaue", "Email", then the e-mail dialog's "Senden" and "Beenden"; the recipient
+//               typed first is TNX_DRIVE_MAIL_TO, if set
 //   "sicherung" at the login "Datensicherung", the first database, "Sichern" and "Beenden"
 //               before the login goes on; the backup folder is the one the INI names
 // It prints "Läuft: <job>" once the job is well under way and then sends the program the signal
@@ -129,6 +130,10 @@ protected:
         }
         if (m_job == QLatin1String("mail") && IsA(widget, "TfrICSSendEmail")) {
             QTimer::singleShot(0, widget, [widget] {
+                if (qEnvironmentVariableIsSet("TNX_DRIVE_MAIL_TO"))
+                    for (const QLabel *label : widget->findChildren<QLabel *>())
+                        if (label->text() == QStringLiteral("Empfänger: ") && label->buddy())
+                            QTest::keyClicks(label->buddy(), qEnvironmentVariable("TNX_DRIVE_MAIL_TO"));
                 PressText(widget, QStringLiteral("Senden"));
                 if (const auto *log = widget->findChild<QPlainTextEdit *>(QStringLiteral("moSendProtokoll")))
                     Say(QStringLiteral("Protokoll: %1").arg(log->toPlainText().simplified()));

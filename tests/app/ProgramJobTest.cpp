@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -397,6 +398,119 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"ReportDownloadSigterm", "abholen", SIGTERM, "Meldungen abholen"},
                       SignalCase{"PoolImportSigterm", "pool", SIGTERM, "Importiere mld Dateien", 300}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a signal while a server waits
+
+// A server that talks up to one point of the conversation and then holds the connection
+// (stalling_server.py); the test sends the signal once the server holds.
+struct TransferCase {
+    const char *name;
+    const char *job;
+    const char *protocol;
+    const char *point;
+    int signal;
+    const char *jobName;
+};
+
+void PrintTo(const TransferCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramTransferSignal : public ::testing::TestWithParam<TransferCase>
+{
+};
+
+TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
+{
+    const TransferCase &c = GetParam();
+    ProgramHome home;
+    const QString job = QString::fromLatin1(c.job);
+    ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QString::fromLatin1(c.point)});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    const QString port = QString::number(server.port());
+    LoadSmallSeason(home, 3);
+    if (job == QLatin1String("upload")) {
+        WriteCompanionTemplate(home);
+        WriteSecurityIni(home, QStringLiteral("DatenUpdate"),
+                         {{QStringLiteral("FtpHost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("FtpPort"), port}});
+    } else if (job == QLatin1String("abholen")) {
+        WriteSecurityIni(home, QStringLiteral("Vandrello"),
+                         {{QStringLiteral("Pop3Host"), QStringLiteral("127.0.0.1")}, {QStringLiteral("Pop3Port"), port}});
+    } else {
+        WriteSecurityIni(home, QStringLiteral("Email"),
+                         {{QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}, {QStringLiteral("SMTPPort"), port}});
+    }
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto killLeftOver = KillWhenLeft(program);
+
+    ASSERT_TRUE(server.waitForLine("HOLD", 120000))
+        << program.readAllStandardOutput().toStdString() << program.readAllStandardError().toStdString();
+    // The client is then well inside its wait.
+    QThread::msleep(500);
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ::kill(pid_t(program.processId()), c.signal);
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    const bool ended = program.waitForFinished(kEndGuardMs);
+    const qint64 took = sinceTheSignal.elapsed();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QByteArray errors = program.readAllStandardError();
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
+    RecordProperty("end_ms", int(took));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    QStringList lines = Lines(errors);
+    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(c.jobName))})
+        << errors.toStdString() << out.toStdString();
+    // No box waits for a click, and nothing reads like a failed or finished transfer.
+    EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QString())) << out.toStdString();
+    EXPECT_FALSE(Reported(out, QStringLiteral("Protokoll: "), QStringLiteral("Verbindung getrennt"))) << out.toStdString();
+    EXPECT_FALSE(Reported(out, QStringLiteral("Status: "), QStringLiteral("fehlgeschlagen"))) << out.toStdString();
+    // A session cut short says no goodbye: the mail server deletes nothing.
+    if (QByteArray(c.point) != "quit") {
+        EXPECT_FALSE(server.lines().contains("GOT QUIT")) << server.lines().join('\n').toStdString();
+    }
+
+    if (job == QLatin1String("upload")) {
+        // The fill ran through: the season is marked, the database and its archive stay here.
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 1);
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Vandrello/Ziel"))),
+                  (QStringList{QStringLiteral("RWK2025262026.FDB"), QStringLiteral("RWK2025262026.zip")}));
+    } else if (job == QLatin1String("abholen")) {
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("OfflineImport"))), QStringList());
+    }
+    // The database is whole and free: it opens at once.
+    EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ProgramTransferSignal,
+    ::testing::Values(
+        TransferCase{"MailAfterTheGreetingSigterm", "mail", "smtp", "greeting", SIGTERM, "Email versenden"},
+        TransferCase{"MailDuringTlsSigint", "mail", "smtp", "tls", SIGINT, "Email versenden"},
+        TransferCase{"MailDuringTheMessageSighup", "mail", "smtp", "data", SIGHUP, "Email versenden"},
+        TransferCase{"MailAfterTheDotSigterm", "mail", "smtp", "dot", SIGTERM, "Email versenden"},
+        TransferCase{"MailAfterTheDotSigint", "mail", "smtp", "dot", SIGINT, "Email versenden"},
+        TransferCase{"MailAfterTheDotSighup", "mail", "smtp", "dot", SIGHUP, "Email versenden"},
+        TransferCase{"MailAtQuitSigterm", "mail", "smtp", "quit", SIGTERM, "Email versenden"},
+        TransferCase{"UploadDuringTheDataSigterm", "upload", "ftp", "data", SIGTERM, "Export OfflineMelder"},
+        TransferCase{"UploadBefore226Sigterm", "upload", "ftp", "stored", SIGTERM, "Export OfflineMelder"},
+        TransferCase{"UploadBefore226Sigint", "upload", "ftp", "stored", SIGINT, "Export OfflineMelder"},
+        TransferCase{"UploadBefore226Sighup", "upload", "ftp", "stored", SIGHUP, "Export OfflineMelder"},
+        TransferCase{"UploadAtQuitSigterm", "upload", "ftp", "quit", SIGTERM, "Export OfflineMelder"},
+        TransferCase{"DownloadBetweenRequestsSigterm", "abholen", "pop3", "request", SIGTERM, "Meldungen abholen"},
+        TransferCase{"DownloadBetweenRequestsSighup", "abholen", "pop3", "request", SIGHUP, "Meldungen abholen"},
+        TransferCase{"DownloadAtQuitSigint", "abholen", "pop3", "quit", SIGINT, "Meldungen abholen"}),
+    [](const ::testing::TestParamInfo<TransferCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a failed commit
 

@@ -6,7 +6,10 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <csignal>
+
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +65,8 @@ MariaDbServer::MariaDbServer()
     m_port = FreePort();
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
+    // A test that dies must not leave its server behind.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server.start(Program(QStringLiteral("mariadbd")),
                    {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data, QStringLiteral("--socket=") + m_socket,
                     QStringLiteral("--port=%1").arg(m_port), QStringLiteral("--bind-address=127.0.0.1"),

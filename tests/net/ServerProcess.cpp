@@ -5,8 +5,19 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
+void EndWithTheTest(QProcess &process)
+{
+    // The kernel ends the server when the test process goes, a crashed one too.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 ServerProcess::ServerProcess(const QString &script, const QStringList &arguments)
 {
+    EndWithTheTest(m_process);
     m_process.start(QStringLiteral(TNX_PYTHON), QStringList{TestScript(script)} + arguments);
     if (!m_process.waitForStarted(10000))
         return;
@@ -30,6 +41,33 @@ ServerProcess::~ServerProcess()
 {
     m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+void ServerProcess::readLines()
+{
+    while (m_process.canReadLine())
+        m_lines.append(m_process.readLine().trimmed());
+}
+
+bool ServerProcess::waitForLine(const QByteArray &line, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        readLines();
+        if (m_lines.contains(line))
+            return true;
+        if (timer.elapsed() >= ms || m_process.state() != QProcess::Running)
+            return false;
+        m_process.waitForReadyRead(20);
+    }
+}
+
+QList<QByteArray> ServerProcess::lines()
+{
+    m_process.waitForReadyRead(0);
+    readLines();
+    return m_lines;
 }
 
 void ServerProcess::kill()

@@ -17,14 +17,23 @@ public:
     int port() const { return m_port; }
     // What the script wrote to stderr, for failure messages.
     QString errors();
+    // Waits until the script has printed `line` (a whole line), up to `ms`.
+    bool waitForLine(const QByteArray &line, int ms);
+    // Every line the script printed after "PORT <n>".
+    QList<QByteArray> lines();
     // Ends the server at once, as a crash or a pulled cable would: open connections break off.
     void kill();
 
 private:
+    void readLines();
+
     QProcess m_process;
     int m_port = 0;
+    QList<QByteArray> m_lines;
 };
 
+// A server started by a test ends with the test's process, also when that process crashes.
+void EndWithTheTest(QProcess &process);
 // A port of 127.0.0.1 that nothing listens on: a connection there is refused.
 int ClosedPort();
 // Path of a script in this folder.
