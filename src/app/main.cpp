@@ -32,5 +32,10 @@ int main(int argc, char *argv[])
         return 0;
     TfrMain1::installExitHandler();
     mainWindow.showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    // A job that saw the signal before the event loop did, and whose window then ended the loop,
+    // still ends the program the way the signal does.
+    if (TfrMain1::quitRequested())
+        mainWindow.quitOnSignal();
+    return code;
 }

@@ -239,7 +239,12 @@ void CurlSession::dropConnections()
 
 void CurlSession::closePolitely()
 {
-    if (!m_multi) {
+    bool connected = false;
+    {
+        const std::lock_guard lock(m_socketsMutex);
+        connected = !m_sockets.empty();
+    }
+    if (!m_multi || !connected) {
         destroyHandles();
         return;
     }
@@ -382,14 +387,14 @@ CURLcode CurlSession::performRaw()
         int queued = 0;
         while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+                // The program's end, not a failed or a finished transfer: what waited for it
+                // ends with the program and reports nothing.
+                if (ProgramEnding())
+                    throw ProgramEnd();
                 if (message->data.result == CURLE_OK) {
                     m_established = true;
                     return CURLE_OK;
                 }
-                // The program's end, not a failed transfer: what waited for it ends with the
-                // program and reports nothing.
-                if (ProgramEnding())
-                    throw ProgramEnd();
                 return message->data.result;
             }
         }

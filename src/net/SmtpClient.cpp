@@ -103,7 +103,8 @@ SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
 
     SmtpResult result;
     result.cancelled = m_session.cancelled() || code == CURLE_ABORTED_BY_CALLBACK;
-    result.accepted = code == CURLE_OK && m_dataAccepted && !result.cancelled;
+    // Once the server has taken the message, it is sent: a goodbye cut short changes nothing.
+    result.accepted = m_dataAccepted;
     if (result.accepted)
         return result;
     if (m_firstRefusal.error != 0 && !result.cancelled) {

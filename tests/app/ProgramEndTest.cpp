@@ -1,6 +1,7 @@
-// The program itself on a real X server (Xvfb), typed at with xdotool: a signal or the loss of
-// the display ends it within 5 s, the unposted edit named on stderr and not stored, and another
-// program opens the database afterwards.
+// The program itself on an X desktop of its own (tests/support/x-session: Xvfb, the window manager,
+// a German keyboard), typed at with xdotool: a signal or the loss of the display ends it within
+// 5 s, the unposted edit named on stderr and not stored, and another program opens the database
+// afterwards.
 #include "AppFixture.h"
 #include "ProgramProcess.h"
 #include "Query.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -23,39 +25,55 @@ namespace {
 constexpr int kEndWithinMs = 5000;
 const QString kDiscarded = QStringLiteral("Nicht gespeicherte Änderung verworfen: HILFE");
 
-// A private X server on a display number it picks itself.
-class XServer
+// The program on the project's X desktop: x-session starts the server and the window manager and
+// then the program, which first says where it runs. The test itself needs no display.
+class ProgramOnX
 {
 public:
-    XServer()
+    explicit ProgramOnX(QProcess &program)
+        : m_program(program)
     {
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !m_process.canReadLine() && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(100);
-        const QByteArray number = m_process.readLine().trimmed();
-        if (!number.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-    ~XServer() { kill(); }
-
-    QString display() const { return m_display; }
-    void kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+        const QString start = QStringLiteral("echo \"DESKTOP $DISPLAY $TNX_X_SERVER_PID $$\"; exec \"$0\"");
+        m_program.start(QStringLiteral(TNX_X_SESSION), {QStringLiteral("bash"), QStringLiteral("-c"), start, QStringLiteral(TORNALBEX_EXE)});
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !m_program.canReadLine() && m_program.state() != QProcess::NotRunning)
+            m_program.waitForReadyRead(100);
+        const QList<QByteArray> words = m_program.readLine().trimmed().split(' ');
+        if (words.size() == 4 && words[0] == "DESKTOP") {
+            m_display = QString::fromLatin1(words[1]);
+            m_server = pid_t(words[2].toInt());
+            m_pid = pid_t(words[3].toInt());
         }
     }
 
+    bool started() const { return !m_display.isEmpty() && m_server > 0 && m_pid > 0; }
+    QString display() const { return m_display; }
+    void signal(int number) const { ::kill(m_pid, number); }
+    // Taken away as a crashed X server would.
+    void killDisplay() const { ::kill(m_server, SIGKILL); }
+    // The program's own end (x-session reaps it at once), not that of the desktop around it.
+    bool waitForEnd(int ms) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (::kill(m_pid, 0) == 0) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    // x-session hands on the program's exit code once it has tidied up.
+    int exitCode() const
+    {
+        m_program.waitForFinished(10000);
+        return m_program.exitCode();
+    }
+
 private:
-    QProcess m_process;
+    QProcess &m_program;
     QString m_display;
+    pid_t m_server = 0;
+    pid_t m_pid = 0;
 };
 
 // One xdotool command on the display; its output, or nothing when it failed.
@@ -128,9 +146,7 @@ TEST_P(ProgramEnd, EndsWithinFiveSecondsNamingTheUnpostedEditAndReleasesTheDatab
 {
     const EndCase &c = GetParam();
     AppFixture app;
-    XServer x;
-    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
-    ASSERT_FALSE(XDo(x.display(), {QStringLiteral("version")}).isEmpty()) << "xdotool is missing";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing";
 
     // The program reads the INI named after itself.
     QFile::copy(app.home.file(ExeBaseName() + QStringLiteral(".INI")), app.home.file(QStringLiteral("Tornalbex.INI")));
@@ -138,15 +154,13 @@ TEST_P(ProgramEnd, EndsWithinFiveSecondsNamingTheUnpostedEditAndReleasesTheDatab
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TORNALBEX_HOME"), app.home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), x.display());
     // The single-instance lock of this run only.
     env.insert(QStringLiteral("TMPDIR"), runtime.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TORNALBEX_EXE), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ProgramOnX x(program);
     const auto killLeftOver = KillWhenLeft(program);
+    ASSERT_TRUE(x.started()) << "no X desktop: " << program.readAllStandardError().toStdString();
 
     const QString login = WaitForWindow(x.display(), QStringLiteral("Programm-Anmeldung"));
     ASSERT_FALSE(login.isEmpty()) << program.readAllStandardError().toStdString();
@@ -167,17 +181,19 @@ TEST_P(ProgramEnd, EndsWithinFiveSecondsNamingTheUnpostedEditAndReleasesTheDatab
     QElapsedTimer sinceTheEnd;
     sinceTheEnd.start();
     if (c.ending == Ending::Signal)
-        ::kill(pid_t(program.processId()), c.signal);
+        x.signal(c.signal);
     else
-        x.kill();
-    const bool ended = program.waitForFinished(kEndWithinMs);
+        x.killDisplay();
+    const bool ended = x.waitForEnd(kEndWithinMs);
     const qint64 took = sinceTheEnd.elapsed();
-    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-    ASSERT_TRUE(ended) << "still running after " << kEndWithinMs << " ms\n" << errors.toStdString();
+    ASSERT_TRUE(ended) << "still running after " << kEndWithinMs << " ms\n" << program.readAllStandardError().toStdString();
     EXPECT_LT(took, kEndWithinMs);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    const int exitCode = x.exitCode();
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    // Ended by itself, not killed: a shell reports a program killed by signal n as 128 + n.
+    EXPECT_LT(exitCode, 128) << errors.toStdString();
     if (c.ending == Ending::Signal) {
-        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(exitCode, 0) << errors.toStdString();
     }
     EXPECT_EQ(errors.contains(kDiscarded), editTyped) << errors.toStdString();
 

@@ -452,6 +452,7 @@ TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
     const auto killLeftOver = KillWhenLeft(program);
 
     ASSERT_TRUE(server.waitForLine("HOLD", 120000))
+        << server.lines().join(' ').toStdString() << "\n"
         << program.readAllStandardOutput().toStdString() << program.readAllStandardError().toStdString();
     // The client is then well inside its wait.
     QThread::msleep(500);

@@ -219,7 +219,8 @@ TEST_F(SmtpClientTest, AbortStopsAWaitingSendWhileEventsRun)
 {
     const auto server = startServer({QStringLiteral("--stall")});
     bool timerRan = false;
-    QTimer::singleShot(300, [&] {
+    QObject context;
+    QTimer::singleShot(300, &context, [&] {
         timerRan = true;
         client.abort();
     });

@@ -10,8 +10,8 @@ data - stops reading the message after DATA; dot - reads the message up to "." a
 replies; quit - takes the message, never answers QUIT.
 ftp: data - stops reading an upload's data; stored - reads the whole upload, never sends 226;
 quit - takes everything, never answers QUIT.
-pop3 (one message): request - answers TOP, RETR and LIST, never the next command (DELE);
-quit - answers everything, never QUIT.
+pop3 (one message): request - never answers the first TOP or RETR; quit - answers everything,
+never QUIT.
 
 Prints "PORT <n>" when it listens, "HOLD" once it holds, and each command verb it receives
 ("GOT QUIT", say). Sockets read little at a time, so that an upload larger than a few kilobytes
@@ -132,14 +132,14 @@ def pop3(connection):
         elif verb == "LIST":
             send(connection, "+OK 1 %d\r\n" % len(body) if " " in line else "+OK\r\n1 %d\r\n.\r\n" % len(body))
         elif verb in ("TOP", "RETR"):
+            if POINT == "request":
+                hold(connection)
             send(connection, "+OK\r\n" + body + ".\r\n")
         elif verb == "QUIT":
             if POINT == "quit":
                 hold(connection)
             send(connection, "+OK bye\r\n")
             return
-        elif POINT == "request":
-            hold(connection)
         else:
             send(connection, "+OK\r\n")
 
@@ -149,7 +149,17 @@ def ftp(connection):
     files = {}
     folders = set()
     passive = None
+    active = None
     send(connection, "220 stall\r\n")
+
+    def data_connection():
+        if active:
+            data = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SMALL_BUFFER)
+            data.connect(active)
+            return data
+        return passive.accept()[0]
+
     while True:
         verb, line = command(lines)
         if verb is None:
@@ -170,7 +180,16 @@ def ftp(connection):
             send(connection, '257 "%s"\r\n' % argument)
         elif verb == "TYPE":
             send(connection, "200 ok\r\n")
+        elif verb == "EPRT":
+            fields = argument.split(argument[0])
+            active, passive = (fields[2], int(fields[3])), None
+            send(connection, "200 ok\r\n")
+        elif verb == "PORT":
+            numbers = [int(n) for n in argument.split(",")]
+            active, passive = (".".join(map(str, numbers[:4])), numbers[4] * 256 + numbers[5]), None
+            send(connection, "200 ok\r\n")
         elif verb in ("EPSV", "PASV"):
+            active = None
             passive = listener()
             port = passive.getsockname()[1]
             if verb == "EPSV":
@@ -180,7 +199,7 @@ def ftp(connection):
         elif verb == "SIZE":
             send(connection, "550 no\r\n")
         elif verb in ("LIST", "NLST"):
-            data, _ = passive.accept()
+            data = data_connection()
             send(connection, "150 listing\r\n")
             listing = "".join("drwxr-xr-x 1 o g 0 Jan 02 12:00 %s\r\n" % f for f in sorted(folders))
             listing += "".join("-rw-r--r-- 1 o g %d Jan 02 12:00 %s\r\n" % (s, f) for f, s in sorted(files.items()))
@@ -188,7 +207,7 @@ def ftp(connection):
             data.close()
             send(connection, "226 done\r\n")
         elif verb == "STOR":
-            data, _ = passive.accept()
+            data = data_connection()
             send(connection, "150 go on\r\n")
             if POINT == "data":
                 data.recv(SMALL_BUFFER)

@@ -348,7 +348,7 @@ TEST_F(SendEmailDialog, AbortEndsAHangingSendAndTheWindowStaysOpenMeanwhile)
     dialog.show();
     bool openWhileBusy = false;
     bool animated = false;
-    QTimer::singleShot(200, [&] {
+    QTimer::singleShot(200, &dialog, [&] {
         animated = dialog.findChild<QProgressBar *>()->isVisible();
         dialog.close();
         openWhileBusy = dialog.isVisible() && dialog.Busy() && !dialog.acClose->isEnabled();
@@ -373,7 +373,7 @@ TEST_F(SendEmailDialog, TheProgramsEndDuringAHangingSendIsNoFailure)
     startServer({QStringLiteral("--stall")});
     const auto goOn = qScopeGuard([] { SetProgramEnding(false); });
     const int aborts = SlotAbortCount();
-    QTimer::singleShot(200, [] { SetProgramEnding(); });
+    QTimer::singleShot(200, &dialog, [] { SetProgramEnding(); });
     QElapsedTimer sending;
     sending.start();
     dialog.acSend->trigger();
@@ -399,7 +399,7 @@ TEST_F(SendEmailDialog, TheProgramsEndWhileTheAttachmentsArePackedIsNoFailure)
     const auto goOn = qScopeGuard([] { SetProgramEnding(false); });
     const int aborts = SlotAbortCount();
     // Comes with the first events the send lets run, before the packing.
-    QTimer::singleShot(0, [] { SetProgramEnding(); });
+    QTimer::singleShot(0, &dialog, [] { SetProgramEnding(); });
     dialog.acSend->trigger();
     EXPECT_EQ(SlotAbortCount(), aborts + 1) << "the send ends as the program does";
     EXPECT_EQ(user.texts(QStringLiteral("warning")), QStringList());
@@ -460,4 +460,94 @@ TEST_F(SendEmailDialog, ZipFieldsShowWithTheCheckBox)
     EXPECT_EQ(header->height(), 223);
     EXPECT_TRUE(dialog.edZIPName->isVisible());
 }
+// ---------------------------------------------------------------- the abort button while a server waits
+
+struct AbortCase {
+    const char *point; // where stalling_server.py holds the conversation
+    bool delivered;    // the server had taken the message by then
+};
+
+class SendEmailAbort : public ::testing::TestWithParam<AbortCase>
+{
+protected:
+    TempHome home;
+    ScriptedUser user;
+    TfrICSSendEmail dialog;
+};
+
+// Counts the window's paint events: the window keeps painting while the send waits.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_P(SendEmailAbort, EndsTheWaitAtOnceAndTheWindowPaintsMeanwhile)
+{
+    const AbortCase &c = GetParam();
+    ServerProcess server(QStringLiteral("stalling_server.py"), {QStringLiteral("smtp"), QString::fromLatin1(c.point)});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    dialog.edHost->setText(QStringLiteral("127.0.0.1"));
+    dialog.edPort->setText(QString::number(server.port()));
+    dialog.edFrom->setText(QStringLiteral("rwk@gau.de"));
+    dialog.edTo->setText(QStringLiteral("a@verein.de"));
+    dialog.edSubject->setText(QStringLiteral("Tabelle Kreisliga"));
+    // Larger than the buffers of both ends, so that the server that stops reading holds the data.
+    dialog.memoBody->setPlainText(QString(3 * 1024 * 1024, QLatin1Char('x')));
+    dialog.show();
+    PaintCounter counter;
+    dialog.installEventFilter(&counter);
+
+    // Runs only when the send lets the events run: its ticks show how long the window waited.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int paintsBefore = -1;
+    QElapsedTimer sinceAbort;
+    QElapsedTimer holding;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, &dialog, [&] {
+        if (sinceTick.isValid())
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.restart();
+        if (!holding.isValid()) {
+            if (server.waitForLine("HOLD", 0))
+                holding.start();
+            return;
+        }
+        if (paintsBefore < 0)
+            paintsBefore = counter.paints;
+        dialog.update();
+        // A while inside the wait, then the user presses the button.
+        if (holding.elapsed() > 1500 && !sinceAbort.isValid()) {
+            sinceAbort.start();
+            dialog.acAbort->trigger();
+        }
+    });
+    ticks.start();
+    dialog.acSend->trigger();
+    ticks.stop();
+    ASSERT_TRUE(holding.isValid()) << "the server never held: " << server.lines().join(' ').toStdString();
+    ASSERT_TRUE(sinceAbort.isValid());
+    // Not a speed: a wait that ignores the button lasts until the server's time-out (minutes).
+    EXPECT_LT(sinceAbort.elapsed(), 1000);
+    EXPECT_LT(longestGap, 1500) << "the window waited that long for its events";
+    EXPECT_GT(counter.paints, paintsBefore) << "no paint while the send waited";
+    EXPECT_TRUE(dialog.acSend->isEnabled() && dialog.acClose->isEnabled() && !dialog.acAbort->isEnabled());
+    EXPECT_EQ(dialog.Sent(), c.delivered);
+    EXPECT_TRUE(dialog.moSendProtokoll->toPlainText().contains(QStringLiteral("Abbrechen...")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SendEmailAbort,
+                         ::testing::Values(AbortCase{"greeting", false}, AbortCase{"tls", false}, AbortCase{"data", false},
+                                           AbortCase{"dot", false}, AbortCase{"quit", true}),
+                         [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.point); });
 } // namespace
