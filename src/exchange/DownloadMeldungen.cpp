@@ -107,6 +107,9 @@ void TfrDownloadMeldungen::acDownloadExecute()
         lbDownload->setFocus();
         return;
     }
+    // The job starts with its first step line, which lets the event loop run already.
+    const BusyWindow busy(this);
+    const RunningJob job(acDownload->text());
     DisplayMsg(QStringLiteral("Verbinden...."));
     m_download.client().quit();
     MailboxAccount account{Pop3Host, Pop3Port, Pop3User, Pop3Passwort, caFile};
@@ -125,8 +128,6 @@ void TfrDownloadMeldungen::acDownloadExecute()
     m_download.validSubject = GueltigerBetreff;
     m_download.validSender = GueltigerAbsenderEmail;
     m_download.deleteFetched = cbDeleteFile->isChecked();
-    const BusyWindow busy(this);
-    const RunningJob job(acDownload->text());
     moMsg->appendPlainText(QStringLiteral("Konto %1 auf %2").arg(account.user, account.host));
     m_download.Run(account);
 }

@@ -105,6 +105,8 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
             seasons.append({q.value(1).toString(), q.value(2)});
         q.close();
         for (const Season &season : seasons) {
+            if (ProgramEnding())
+                break;
             const QString folder = m_importRoot + SeasonFolderName(season.bezeichnung, season.sportjahr);
             if (QFileInfo(folder).isDir())
                 files += ImportMLDFiles(folder);
@@ -137,6 +139,8 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
         std::rethrow_exception(failure);
     }
     SaveProtocol();
+    // What the run stored is in the pool and its protocol saved; the program ends now.
+    CheckProgramEnd();
     return files;
 }
 
@@ -160,16 +164,13 @@ int MldImport::ImportMLDFiles(const QString &folder)
     QList<Processed> processed;
     std::exception_ptr failure;
     m_connection.startTransaction();
-    bool ending = false;
     try {
         for (int i = 0; i < names.size(); ++i) {
             // The program's end stops the run between two files, without running the events
             // (the window must not take input meanwhile): the files before are committed and
             // archived, as at the end of the folder.
-            if (ProgramEnding()) {
-                ending = true;
+            if (ProgramEnding())
                 break;
-            }
             if (m_progress)
                 m_progress(int(100.0 / names.size() * i));
             int durchgang = 0;
@@ -210,8 +211,6 @@ int MldImport::ImportMLDFiles(const QString &folder)
     if (failure)
         std::rethrow_exception(failure);
     WriteError(QStringLiteral("%1 Meldung(en) importiert").arg(count));
-    if (ending)
-        throw ProgramEnd();
     return count;
 }
 

@@ -52,7 +52,7 @@ const QString kRefusal = QStringLiteral("Speichern verweigert");
 const QString kDiskFull = QStringLiteral("No space left on device");
 const QString kSeasonFolder = QStringLiteral("OfflineImport/RWK2025262026");
 // Enough reports that the pool import still takes its files when the signal comes.
-constexpr int kPoolReports = 1500;
+constexpr int kPoolReports = 4000;
 
 // A program folder: the database "Datenbank/LIGA.FDB" and the INI the program reads.
 class ProgramHome
@@ -384,6 +384,10 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
         const auto archived = std::count_if(files.begin(), files.end(), [](const QString &f) { return f.startsWith(QLatin1String("Archiv/")); });
         EXPECT_EQ(archived, pooled);
         EXPECT_EQ(files.size(), kPoolReports);
+        RecordProperty("pooled", pooled);
+        // The protocol is saved as at a normal end and counts what went into the pool.
+        const QString protocol = QString::fromLatin1(ReadBytes(home.path(QStringLiteral("OfflineImport/Importfehler.rtf"))));
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Insgesammt wurden %1 meldungen").arg(pooled))) << protocol.toStdString();
     } else {
         EXPECT_GT(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM ERGEBNISMELDUNGHEADER")).toInt(), 0);
     }
