@@ -1,18 +1,24 @@
 // libcurl missing at the first transfer, installed before the next: every transfer window names
-// the library as what is missing, with no word of a server; the next attempt finds the library,
+// the library as what is missing where it shows its errors (protocol, status panel, error box),
+// with no word of a server; the next attempt finds the library,
 // without a restart. The test program looks for libraries first in a folder of its own (its run
 // path), where a file by libcurl's name that is no library stands in for a missing one.
 #include "FTPTransfer.h"
 #include "FtpTestServer.h"
+#include "Nachrichten.h"
 #include "Readini.h"
 #include "ScriptedUser.h"
 #include "SendEmail.h"
 #include "TempHome.h"
+#include "WebseiteExport.h"
+#include "WidgetDriver.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
@@ -41,6 +47,36 @@ protected:
     {
         QFile::remove(broken);
         ForgetFtpSettings();
+        FtpVisHost.clear();
+        FtpVisPasswort.clear();
+        FtpVisRoot.clear();
+    }
+
+    // "Upload" of the last website script; the status panel, which holds the only error text.
+    QString uploadScript() const
+    {
+        WriteBytes(home.file(QStringLiteral("RWKWebseiteExport.sql")), "DELETE FROM rwk_saisonen WHERE SAISON_ID = 1;\n");
+        FtpVisHost = QStringLiteral("127.0.0.1");
+        FtpVisPort = server.port();
+        FtpVisUser = server.user;
+        FtpVisPasswort = server.password;
+        FtpVisRoot = QStringLiteral("/rwk/");
+        TfrWebseiteExport w;
+        w.show();
+        Drive::Click(w.acUpload);
+        return w.sbStatus->text();
+    }
+
+    // "Anmelden" of the message board; the error display.
+    QString logIn() const
+    {
+        DataFtpRoot = QStringLiteral("/rwk/");
+        TfrNachrichten w;
+        w.show();
+        w.pcMessages->setCurrentWidget(w.tsServer);
+        Drive::Click(w.acLogin);
+        DataFtpRoot.clear();
+        return user.texts(QStringLiteral("error")).join(QLatin1Char('\n'));
     }
 
     // "Senden" in the FTP upload dialog; its protocol.
@@ -87,6 +123,8 @@ TEST_F(MissingCurl, EveryTransferWindowNamesTheLibraryAndTheNextAttemptFindsIt)
     const Window windows[] = {
         {"FTP-Übertragung", [this] { return sendTable(); }, QStringLiteral("Übertragung fehlgeschlagen: ") + named},
         {"E-Mail", [this] { return sendMail(); }, QStringLiteral("LibraryError: ") + named},
+        {"Vandrello Webseite-Export", [this] { return uploadScript(); }, QStringLiteral("Übertragung fehlgeschlagen: ") + named},
+        {"Nachrichten", [this] { return logIn(); }, named},
     };
     for (const Window &w : windows) {
         SCOPED_TRACE(w.title);
@@ -98,7 +136,7 @@ TEST_F(MissingCurl, EveryTransferWindowNamesTheLibraryAndTheNextAttemptFindsIt)
         EXPECT_FALSE(protocol.contains(QStringLiteral("-Server ist fehlgeschlagen"))) << protocol.toStdString();
         EXPECT_FALSE(protocol.contains(QStringLiteral("erreichbar"))) << protocol.toStdString();
     }
-    EXPECT_EQ(user.texts(), QStringList()) << "the protocols say it; no box";
+    EXPECT_EQ(user.texts().size(), 1) << "only the message board shows it in a box: " << user.texts().join('|').toStdString();
     EXPECT_EQ(server.files(), QStringList());
 
     // The library is installed: the next "Senden" finds it.
