@@ -50,7 +50,7 @@ public:
     void ShowOutcome(bool uploaded);
     // The notice of a failed upload: the headline, the reason, the file left on this computer and
     // what to do next, `retry` or copying the file into the server folder by hand (only the copy
-    // when the network library is missing: a retry would fail alike).
+    // when the network library is missing: the server is not to blame, waiting for it helps nothing).
     QString FailedUploadNotice(const QString &headline, const QString &reason, const QString &file,
                                const QString &retry) const;
     // The folders as one path ("/daten/Datenbanken/2025").
