@@ -3,6 +3,7 @@
 // with no word of a server; the next attempt finds the library,
 // without a restart. The test program looks for libraries first in a folder of its own (its run
 // path), where a file by libcurl's name that is no library stands in for a missing one.
+#include "ExchangeUpload.h"
 #include "FTPTransfer.h"
 #include "FtpTestServer.h"
 #include "Nachrichten.h"
@@ -137,6 +138,21 @@ TEST_F(MissingCurl, EveryTransferWindowNamesTheLibraryAndTheNextAttemptFindsIt)
         EXPECT_FALSE(protocol.contains(QStringLiteral("erreichbar"))) << protocol.toStdString();
     }
     EXPECT_EQ(user.texts().size(), 1) << "only the message board shows it in a box: " << user.texts().join('|').toStdString();
+
+    // The notice of the companion export and the data update after such an upload: the library,
+    // the file left here and the copy by hand; no waiting for a server.
+    ExchangeUpload upload;
+    upload.account = server.account();
+    upload.folders = {QStringLiteral("/rwk")};
+    EXPECT_FALSE(upload.FTPConnect());
+    const QString notice = upload.FailedUploadNotice(
+        QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"), upload.failure(), pdf,
+        QStringLiteral("starten Sie das Daten-Update erneut, sobald der Server wieder erreichbar ist,"));
+    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + named)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Die Datei bleibt auf diesem Computer: "))) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QStringLiteral("\r\nBitte kopieren Sie die Datei in den Ordner \"/rwk\" des FTP-Servers.")))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("erreichbar"))) << notice.toStdString();
     EXPECT_EQ(server.files(), QStringList());
 
     // The library is installed: the next "Senden" finds it.
