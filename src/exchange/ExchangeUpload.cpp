@@ -1,6 +1,7 @@
 #include "ExchangeUpload.h"
 
 #include "Errors.h"
+#include "LoadedLibrary.h"
 #include "NetError.h"
 #include "ProgramEnd.h"
 #include "WexlDateUtil.h"
@@ -19,6 +20,7 @@ void ExchangeUpload::failed(const std::exception &e)
 {
     show(ClientErrorText(e));
     m_failure = ExceptionText(e);
+    m_libraryMissing = dynamic_cast<const LibraryError *>(&e) != nullptr;
 }
 
 void ExchangeUpload::enter(const QString &folder)
@@ -43,6 +45,7 @@ void ExchangeUpload::enter(const QString &folder)
 bool ExchangeUpload::FTPConnect()
 {
     m_failure.clear();
+    m_libraryMissing = false;
     if (m_client.isConnected()) {
         if (m_client.busy())
             m_client.abort();
@@ -105,16 +108,21 @@ QString ExchangeUpload::RemoteFolder() const
 QString ExchangeUpload::FailedUploadNotice(const QString &headline, const QString &reason, const QString &file,
                                           const QString &retry) const
 {
-    return headline + QStringLiteral("\r\n") + reason + QStringLiteral("\r\nDie Datei bleibt auf diesem Computer: ")
-        + QDir::toNativeSeparators(file)
-        + QStringLiteral("\r\nBitte %1 oder kopieren Sie die Datei in den Ordner \"%2\" des FTP-Servers.").arg(retry, RemoteFolder());
+    const QString kept = headline + QStringLiteral("\r\n") + reason + QStringLiteral("\r\nDie Datei bleibt auf diesem Computer: ")
+        + QDir::toNativeSeparators(file);
+    // Without the library no attempt reaches the server: waiting for the server helps nothing.
+    if (m_libraryMissing)
+        return kept + QStringLiteral("\r\nBitte kopieren Sie die Datei in den Ordner \"%1\" des FTP-Servers.").arg(RemoteFolder());
+    return kept + QStringLiteral("\r\nBitte %1 oder kopieren Sie die Datei in den Ordner \"%2\" des FTP-Servers.").arg(retry, RemoteFolder());
 }
 
 void ExchangeUpload::showStatusIn(std::function<void(const QString &text)> show)
 {
     display = std::move(show);
     m_client.onDisconnected = [this] {
-        if (display)
+        // The status panel holds one text: after a failure that text is its reason, which the
+        // end of the connection it caused must not replace.
+        if (display && m_failure.isEmpty())
             display(QStringLiteral("Verbindung zum FTP-Server getrennt ") + TimeToStr(QTime::currentTime()));
     };
     m_client.onNotice = [this](const QString &text) {

@@ -29,7 +29,8 @@ public:
     FtpClient &client() { return m_client; }
 
     // Sends the routine's texts, the fall-back to plain FTP and the end of the connection
-    // ("Verbindung zum FTP-Server getrennt <time>") to the window.
+    // ("Verbindung zum FTP-Server getrennt <time>", left out when it follows a failure) to the
+    // window.
     void showStatusIn(std::function<void(const QString &text)> show);
 
     // A connected client is logged out and the result is false. Otherwise logs in and walks the
@@ -48,7 +49,8 @@ public:
     // with the reason, so that success and failure never end alike.
     void ShowOutcome(bool uploaded);
     // The notice of a failed upload: the headline, the reason, the file left on this computer and
-    // what to do next, `retry` or copying the file into the server folder by hand.
+    // what to do next, `retry` or copying the file into the server folder by hand (only the copy
+    // when the network library is missing: the server is not to blame, waiting for it helps nothing).
     QString FailedUploadNotice(const QString &headline, const QString &reason, const QString &file,
                                const QString &retry) const;
     // The folders as one path ("/daten/Datenbanken/2025").
@@ -61,4 +63,5 @@ private:
 
     FtpClient m_client;
     QString m_failure;
+    bool m_libraryMissing = false;
 };

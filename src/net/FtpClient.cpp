@@ -1,6 +1,7 @@
 #include "FtpClient.h"
 
 #include "NetError.h"
+#include "NetLibraries.h"
 #include "TextFiles.h"
 
 #include <QFile>
@@ -41,7 +42,42 @@ QString DecodeListing(const QByteArray &bytes)
 }
 } // namespace
 
-FtpClient::FtpClient() = default;
+FtpClient::FtpClient()
+{
+    m_session.onDialogue = [this](bool incoming, const QString &line) {
+        if (!incoming)
+            follow(line);
+    };
+}
+
+void FtpClient::follow(const QString &sent)
+{
+    const QString verb = sent.section(QLatin1Char(' '), 0, 0).toUpper();
+    const QString argument = sent.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("CWD")) {
+        // libcurl starts a path at the root or at the login folder with one absolute change.
+        m_entered = argument.startsWith(QLatin1Char('/')) ? 0 : m_entered + 1;
+    } else if (verb != QLatin1String("MKD") && verb != QLatin1String("XMKD") && verb != QLatin1String("LIST")
+               && verb != QLatin1String("NLST") && verb != QLatin1String("MLSD")) {
+        return;
+    }
+    m_folderCommand = verb;
+    m_folderArgument = argument;
+}
+
+QString FtpClient::refusedFolder(const QStringList &folders, bool absolute) const
+{
+    QStringList path = folders;
+    if (m_folderCommand == QLatin1String("CWD")) {
+        if (m_entered == 0)
+            return m_folderArgument;
+        path = folders.mid(0, m_entered);
+    } else if (m_folderCommand.endsWith(QLatin1String("MKD"))) {
+        path.append(m_folderArgument);
+    }
+    const QString joined = path.join(QLatin1Char('/'));
+    return absolute ? QLatin1Char('/') + joined : joined;
+}
 
 void FtpClient::setAccount(const FtpAccount &account)
 {
@@ -64,10 +100,10 @@ QString FtpClient::folderUrl(const QStringList &folders, bool absolute) const
     return url;
 }
 
-QString FtpClient::fileUrl(const QString &name) const
+QString FtpClient::fileUrl(const QStringList &folders, bool absolute, const QString &name) const
 {
     checkName(name);
-    return folderUrl(m_folders, m_absolute) + Segment(name);
+    return folderUrl(folders, absolute) + Segment(name);
 }
 
 void FtpClient::checkName(const QString &name)
@@ -81,6 +117,7 @@ void FtpClient::checkName(const QString &name)
 
 CURL *FtpClient::prepare(const QString &url)
 {
+    RequireCurl();
     CURL *curl = m_session.prepare();
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
@@ -100,12 +137,17 @@ CURL *FtpClient::prepare(const QString &url)
     return curl;
 }
 
-void FtpClient::run(const QString &url, const std::function<void(CURL *)> &setup)
+void FtpClient::run(const QStringList &folders, bool absolute, const QString &file,
+                    const std::function<void(CURL *)> &setup)
 {
+    const QString url = file.isEmpty() ? folderUrl(folders, absolute) : fileUrl(folders, absolute, file);
     for (;;) {
         CURL *curl = prepare(url);
         if (setup)
             setup(curl);
+        m_entered = 0;
+        m_folderCommand.clear();
+        m_folderArgument.clear();
         const CURLcode code = m_session.performRaw();
         if (code == CURLE_OK)
             return;
@@ -113,7 +155,10 @@ void FtpClient::run(const QString &url, const std::function<void(CURL *)> &setup
             fallBackToPlain(m_session.failureText(code));
             continue;
         }
-        throw m_session.failure(code);
+        const NetError error = m_session.failure(code);
+        if (error.failure() == NetFailure::FolderRefused)
+            throw NetError(NetService::Ftp, error.failure(), error.clientText(), refusedFolder(folders, absolute));
+        throw error;
     }
 }
 
@@ -133,7 +178,7 @@ void FtpClient::connect()
     m_folders.clear();
     m_absolute = false;
     m_tls = true;
-    run(folderUrl({}, false), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
+    run({}, false, QString(), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
     m_connected = true;
 }
 
@@ -185,7 +230,7 @@ void FtpClient::enter(const QStringList &from, bool fromRoot, const QString &pat
     const bool absolute = path.startsWith(QLatin1Char('/'));
     const QStringList folders = (absolute ? QStringList() : from) + FolderNames(path);
     const bool root = absolute || fromRoot;
-    run(folderUrl(folders, root), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
+    run(folders, root, QString(), [](CURL *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
     m_folders = folders;
     m_absolute = root;
 }
@@ -195,7 +240,7 @@ void FtpClient::runCommand(const QString &command)
     // After the change into the current folder, so the name is relative to it.
     curl_slist *commands = curl_slist_append(nullptr, command.toUtf8().constData());
     const auto freeCommands = qScopeGuard([commands] { curl_slist_free_all(commands); });
-    run(folderUrl(m_folders, m_absolute), [commands](CURL *curl) {
+    run(m_folders, m_absolute, QString(), [commands](CURL *curl) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
     });
@@ -216,7 +261,7 @@ void FtpClient::remove(const QString &remoteName)
 QList<FtpEntry> FtpClient::list()
 {
     QByteArray listing;
-    run(folderUrl(m_folders, m_absolute), [this, &listing](CURL *) {
+    run(m_folders, m_absolute, QString(), [this, &listing](CURL *) {
         listing.clear();
         m_session.receiveInto(&listing);
     });
@@ -228,7 +273,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(localPath));
-    run(fileUrl(remoteName), [this, &file](CURL *curl) {
+    run(m_folders, m_absolute, remoteName, [this, &file](CURL *curl) {
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
         file.seek(0);
         m_session.sendFrom(&file, file.size());
@@ -241,7 +286,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
     if (!file.open(QIODevice::WriteOnly))
         throw NetError(NetService::Ftp, NetFailure::Other, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(localPath));
     try {
-        run(fileUrl(remoteName), [this, &file](CURL *curl) {
+        run(m_folders, m_absolute, remoteName, [this, &file](CURL *curl) {
             curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
             // A second attempt starts the file afresh.
             file.seek(0);

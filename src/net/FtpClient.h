@@ -79,11 +79,16 @@ public:
 private:
     QString baseUrl() const;
     QString folderUrl(const QStringList &folders, bool absolute) const;
-    QString fileUrl(const QString &name) const;
+    QString fileUrl(const QStringList &folders, bool absolute, const QString &name) const;
     CURL *prepare(const QString &url);
-    // Prepares a request for url, lets setup add its options and runs it; a failed TLS handshake
-    // runs it once more without TLS.
-    void run(const QString &url, const std::function<void(CURL *curl)> &setup);
+    // Prepares a request for the file (none: the folder itself) in the folders, lets setup add its
+    // options and runs it; a failed TLS handshake runs it once more without TLS. A refused folder
+    // is named in the error.
+    void run(const QStringList &folders, bool absolute, const QString &file,
+             const std::function<void(CURL *curl)> &setup);
+    // Follows the folder commands libcurl sends, to name the folder a server refuses.
+    void follow(const QString &sent);
+    QString refusedFolder(const QStringList &folders, bool absolute) const;
     void fallBackToPlain(const QString &reason);
     void runCommand(const QString &command);
     void enter(const QStringList &from, bool fromRoot, const QString &path);
@@ -96,4 +101,9 @@ private:
     // Current folder: names below the root (absolute) or below the login folder.
     QStringList m_folders;
     bool m_absolute = false;
+    // Of the request that runs: the folders entered one by one since the last change to a whole
+    // path ("CWD /"), and the name of the last folder command sent.
+    int m_entered = 0;
+    QString m_folderCommand;
+    QString m_folderArgument;
 };

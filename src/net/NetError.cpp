@@ -32,7 +32,7 @@ QString RefusedThing(NetService service)
 }
 } // namespace
 
-QString NetFailureSentence(NetService service, NetFailure failure)
+QString NetFailureSentence(NetService service, NetFailure failure, const QString &folder)
 {
     const QString server = ServerName(service);
     switch (failure) {
@@ -41,6 +41,8 @@ QString NetFailureSentence(NetService service, NetFailure failure)
     case NetFailure::LoginRefused:
         return QStringLiteral("Der %1 hat die Anmeldung abgelehnt.").arg(server);
     case NetFailure::FolderRefused:
+        if (!folder.isEmpty())
+            return QStringLiteral("Der %1 hat den Ordner \"%2\" abgelehnt.").arg(server, folder);
         return QStringLiteral("Der %1 hat den Ordner abgelehnt.").arg(server);
     case NetFailure::FileRefused:
         return QStringLiteral("Der %1 hat %2 abgelehnt.").arg(server, RefusedThing(service));
@@ -54,9 +56,9 @@ QString NetFailureSentence(NetService service, NetFailure failure)
     return QStringLiteral("Die Übertragung mit dem %1 ist fehlgeschlagen.").arg(server);
 }
 
-QString NetFailureText(NetService service, NetFailure failure, const QString &clientText)
+QString NetFailureText(NetService service, NetFailure failure, const QString &clientText, const QString &folder)
 {
-    const QString sentence = NetFailureSentence(service, failure);
+    const QString sentence = NetFailureSentence(service, failure, folder);
     if (sentence.isEmpty())
         return clientText;
     if (clientText.trimmed().isEmpty())
@@ -64,11 +66,12 @@ QString NetFailureText(NetService service, NetFailure failure, const QString &cl
     return sentence + QLatin1Char(' ') + clientText.trimmed();
 }
 
-NetError::NetError(NetService service, NetFailure failure, const QString &clientText)
-    : AppError(NetFailureText(service, failure, clientText))
+NetError::NetError(NetService service, NetFailure failure, const QString &clientText, const QString &folder)
+    : AppError(NetFailureText(service, failure, clientText, folder))
     , m_service(service)
     , m_failure(failure)
     , m_clientText(clientText)
+    , m_folder(folder)
 {
 }
 

@@ -20,10 +20,12 @@ enum class NetFailure {
 };
 
 // One German sentence saying what failed, for instance "Der FTP-Server hat die Anmeldung abgelehnt.";
-// empty for a cancelled transfer, whose own text says it all.
-QString NetFailureSentence(NetService service, NetFailure failure);
+// empty for a cancelled transfer, whose own text says it all. A refused folder is named when
+// `folder` is given: "Der FTP-Server hat den Ordner "/daten/2025" abgelehnt."
+QString NetFailureSentence(NetService service, NetFailure failure, const QString &folder = QString());
 // What the official reads of a failure: the sentence, then the client's own error text.
-QString NetFailureText(NetService service, NetFailure failure, const QString &clientText);
+QString NetFailureText(NetService service, NetFailure failure, const QString &clientText,
+                       const QString &folder = QString());
 
 // A failed network operation. message() is the text for the official (NetFailureText);
 // clientText() the client's own words: the server's reply when the server refused, otherwise
@@ -31,11 +33,14 @@ QString NetFailureText(NetService service, NetFailure failure, const QString &cl
 class NetError : public AppError
 {
 public:
-    NetError(NetService service, NetFailure failure, const QString &clientText);
+    // `folder`: the server's folder a FolderRefused names.
+    NetError(NetService service, NetFailure failure, const QString &clientText, const QString &folder = QString());
 
     NetService service() const { return m_service; }
     NetFailure failure() const { return m_failure; }
     const QString &clientText() const { return m_clientText; }
+    // The folder the server refused, when known.
+    const QString &folder() const { return m_folder; }
     // The user (or the caller) stopped the transfer.
     bool cancelled() const { return m_failure == NetFailure::Cancelled; }
 
@@ -43,6 +48,7 @@ private:
     NetService m_service;
     NetFailure m_failure;
     QString m_clientText;
+    QString m_folder;
 };
 
 // The words a protocol line keeps of an error: the client's own text of a NetError (the server's

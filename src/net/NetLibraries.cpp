@@ -21,9 +21,9 @@ LibraryFunctions &CurlFunctions()
     return functions;
 }
 
-const LoadedLibrary &Curl()
+LoadedLibrary &Curl()
 {
-    static const LoadedLibrary library(TNX_CURL_LIBRARY, CurlFunctions().names());
+    static LoadedLibrary library(TNX_CURL_LIBRARY, CurlFunctions().names());
     return library;
 }
 
@@ -34,9 +34,9 @@ LibraryFunctions &GMimeFunctions()
     return functions;
 }
 
-const LoadedLibrary &GMime()
+LoadedLibrary &GMime()
 {
-    static const LoadedLibrary library(TNX_GMIME_LIBRARY, GMimeFunctions().names());
+    static LoadedLibrary library(TNX_GMIME_LIBRARY, GMimeFunctions().names());
     return library;
 }
 
@@ -46,26 +46,32 @@ LibraryFunctions &ZipFunctions()
     return functions;
 }
 
-const LoadedLibrary &Zip()
+LoadedLibrary &Zip()
 {
-    static const LoadedLibrary library(TNX_ZIP_LIBRARY, ZipFunctions().names());
+    static LoadedLibrary library(TNX_ZIP_LIBRARY, ZipFunctions().names());
     return library;
 }
 } // namespace
 
 QString LoadCurl()
 {
-    return Curl().error();
+    return Curl().load();
+}
+
+void RequireCurl()
+{
+    if (const QString missing = LoadCurl(); !missing.isEmpty())
+        throw LibraryError(missing);
 }
 
 QString LoadGMime()
 {
-    return GMime().error();
+    return GMime().load();
 }
 
 QString LoadZip()
 {
-    return Zip().error();
+    return Zip().load();
 }
 
 // ---------------------------------------------------------------- libcurl

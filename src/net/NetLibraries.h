@@ -8,7 +8,11 @@
 // instead (see LoadedLibrary.h); the functions of theirs the program calls are in
 // NetLibraries.cpp.
 //
-// Loads the library if need be; empty when it is there, else why it cannot be loaded.
+// Loads the library if need be, and again after a failed attempt (a library installed meanwhile
+// serves without a restart); empty when it is there, else why it cannot be loaded.
 QString LoadCurl();
+// Throws LibraryError, naming the library, when libcurl cannot be loaded: a transfer that cannot
+// start for want of it is no failure of the server, and reads as none.
+void RequireCurl();
 QString LoadGMime();
 QString LoadZip();

@@ -15,16 +15,16 @@ LibraryFunctions &XlsxFunctions()
 }
 
 // The library file the build found (its soname).
-const LoadedLibrary &Xlsx()
+LoadedLibrary &Xlsx()
 {
-    static const LoadedLibrary library(TNX_XLSXWRITER_LIBRARY, XlsxFunctions().names());
+    static LoadedLibrary library(TNX_XLSXWRITER_LIBRARY, XlsxFunctions().names());
     return library;
 }
 } // namespace
 
 QString LoadXlsxWriter()
 {
-    return Xlsx().error();
+    return Xlsx().load();
 }
 
 TNX_FORWARD(Xlsx, lxw_workbook *, workbook_new_opt, (const char *filename, lxw_workbook_options *options), (filename, options))

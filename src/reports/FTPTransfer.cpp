@@ -152,8 +152,10 @@ bool TfrFTPTransfer::StartUpload()
 
 void TfrFTPTransfer::failed(const std::exception &e)
 {
-    Display(ClientErrorText(e));
+    // Where it happened, before the end of the connection it leads to, and only there.
     m_failure = ExceptionText(e);
+    m_failureShown = true;
+    Display(TransferOutcomeText(false, m_failure));
 }
 
 void TfrFTPTransfer::Senden()
@@ -162,6 +164,7 @@ void TfrFTPTransfer::Senden()
     const BusyWindow busy(this);
     moProtokoll->clear();
     m_failure.clear();
+    m_failureShown = false;
     // Nothing of an earlier attempt stays in the panels.
     sbSpeed->clear();
     sbCount->clear();
@@ -179,7 +182,9 @@ void TfrFTPTransfer::Senden()
     sbCount->clear();
     pbProgress->setRange(0, 1);
     pbProgress->setValue(0);
-    Display(TransferOutcomeText(false, m_failure));
+    // A dropped connection failed nothing on its way: it says so at the end.
+    if (!m_failureShown)
+        Display(TransferOutcomeText(false, m_failure));
 }
 
 QString TfrFTPTransfer::RemainingTimeText(qint64 seconds)

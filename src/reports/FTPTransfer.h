@@ -34,8 +34,9 @@ public:
     bool FTPConnect();
     // True when every file went up.
     bool StartUpload();
-    // "Senden": the protocol holds "Übertragung abgeschlossen" once, or ends with "Übertragung
-    // fehlgeschlagen: " and the reason; no panel keeps the look of a transfer under way.
+    // "Senden": the protocol holds "Übertragung abgeschlossen" once, or "Übertragung
+    // fehlgeschlagen: " with the reason once, where the failure happened (what it led to, the
+    // end of the connection, follows); no panel keeps the look of a transfer under way.
     void Senden();
 
     FtpClient &client() { return m_client; }
@@ -50,7 +51,7 @@ private:
     void transferBegins(qint64 total, bool upload);
     void transferWorks(qint64 done);
     void transferEnds();
-    // The client's words into the protocol, the reason for the last line.
+    // "Übertragung fehlgeschlagen: " and the reason into the protocol.
     void failed(const std::exception &e);
 
     FtpClient m_client;
@@ -59,6 +60,7 @@ private:
     qint64 m_size = 0;
     bool m_upload = true;
     QString m_failure;
+    bool m_failureShown = false;
 };
 
 // The dialog the result tables and rankings are published through.

@@ -1,5 +1,7 @@
 #include "LoadedLibrary.h"
 
+#include <QFile>
+
 #include <dlfcn.h>
 
 namespace {
@@ -18,9 +20,19 @@ QString MissingFunctions(const QStringList &missing)
 } // namespace
 
 LoadedLibrary::LoadedLibrary(const char *file, const QList<const char *> &functions)
-    : m_handle(dlopen(file, RTLD_NOW | RTLD_LOCAL))
+    : m_names(functions)
     , m_file(QString::fromLocal8Bit(file))
 {
+    open();
+}
+
+// A loaded library stays loaded: the forwarders keep the addresses of its functions.
+LoadedLibrary::~LoadedLibrary() = default;
+
+void LoadedLibrary::open()
+{
+    m_error.clear();
+    m_handle = dlopen(QFile::encodeName(m_file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         m_error = CannotLoad(m_file, QString::fromLocal8Bit(dlerror()));
         return;
@@ -28,7 +40,7 @@ LoadedLibrary::LoadedLibrary(const char *file, const QList<const char *> &functi
     // All at once: a library of another version or a damaged one is refused before the program
     // has begun to work with it, not halfway through.
     QStringList missing;
-    for (const char *name : functions) {
+    for (const char *name : m_names) {
         if (void *symbol = dlsym(m_handle, name))
             m_functions.insert(QByteArray(name), symbol);
         else
@@ -42,8 +54,23 @@ LoadedLibrary::LoadedLibrary(const char *file, const QList<const char *> &functi
     }
 }
 
+QString LoadedLibrary::load()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_handle)
+        open();
+    return m_error;
+}
+
+QString LoadedLibrary::error() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
 void *LoadedLibrary::function(const char *name) const
 {
+    const std::lock_guard lock(m_mutex);
     if (!m_error.isEmpty())
         throw LibraryError(m_error);
     void *symbol = m_functions.value(QByteArray(name));

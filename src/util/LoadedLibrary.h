@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <mutex>
+
 // A shared library the program loads when it first needs it instead of at its start, where a
 // library that brings many others of its own would cost every start the time to load them.
 // The functions of it the program calls are defined by the program with the library's own
@@ -17,7 +19,8 @@
 // where Curl() returns the LoadedLibrary and CurlFunctions() the LibraryFunctions that the
 // forwarders fill. Every one of those functions is looked up when the library loads: a library
 // that lacks one counts as a library that cannot be loaded, before the program calls anything
-// of it. The forwarders are hidden: the executable exports none of these names, so the
+// of it. A library that could not be loaded is looked for again at the next use, so one that
+// is installed meanwhile serves without a restart. The forwarders are hidden: the executable exports none of these names, so the
 // library's calls among its own functions, and those of any other library in the process, stay
 // their own.
 
@@ -50,16 +53,24 @@ public:
     // Loads the library file (a name as the system's loader searches it) and looks up every one
     // of the functions.
     LoadedLibrary(const char *file, const QList<const char *> &functions);
+    ~LoadedLibrary();
     LoadedLibrary(const LoadedLibrary &) = delete;
     LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 
+    // Loads the library again when it could not be loaded before; empty when it is loaded with
+    // all its functions, else why it cannot be used.
+    QString load();
     // Empty when the library is loaded with all its functions, else why it cannot be used.
-    const QString &error() const { return m_error; }
+    QString error() const;
     // One of the functions looked up at the load. Throws LibraryError when the library cannot be
     // used, and for a name that was not asked for at the load.
     void *function(const char *name) const;
 
 private:
+    void open();
+
+    mutable std::mutex m_mutex;
+    const QList<const char *> m_names;
     void *m_handle = nullptr;
     QString m_file;
     QString m_error;

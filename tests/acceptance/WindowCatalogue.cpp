@@ -475,9 +475,9 @@ const std::vector<WindowShot> &WindowCatalogue()
             [](TfrNachrichten &w) {
                 w.pcMessages->setCurrentWidget(w.tsServer);
                 // A refused folder, with the server's whole reply.
-                w.sbStatus->setText(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. "
-                                                   "550 /www/schuetzengau-oberschwaben/RWK/download/Nachrichten/: "
-                                                   "No such file or directory"));
+                w.sbStatus->setText(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner "
+                                                   "\"/www/schuetzengau-oberschwaben/RWK/download/Nachrichten\" abgelehnt. "
+                                                   "550 No such file or directory."));
             }),
         Modal<TfrWebseiteExport>(
             "WebseiteExport", [] { ShowModalForm<TfrWebseiteExport>(kRechtJeder); },

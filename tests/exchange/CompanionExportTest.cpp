@@ -436,16 +436,19 @@ TEST_P(ExportWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     const QString archive = target(QStringLiteral("Liga.zip"));
     EXPECT_TRUE(QFile::exists(archive));
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+    const QString reason = Reason(c, QStringLiteral("/daten/Datenbanken"));
     const QString last = window->sbUpload->text();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + reason)) << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    // The panel holds the only error text: no end of the connection replaces it.
+    EXPECT_EQ(status.filter(QStringLiteral("Verbindung zum FTP-Server getrennt")), QStringList()) << status.join('|').toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     const QStringList notices = app.user.texts(QStringLiteral("error"));
     ASSERT_EQ(notices.size(), 1);
     const QString notice = notices.first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Die Vandrello-Datenbank wurde NICHT auf den Web-Server übertragen!")))
         << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.reason))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + reason)) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(archive))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("Export erneut"))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("\"/daten/Datenbanken/2025\""))) << notice.toStdString();

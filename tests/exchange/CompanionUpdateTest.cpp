@@ -250,7 +250,7 @@ TEST_F(UpdateWindow, EveryFailureEndsWithoutTheSuccessNotice)
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(status.filter(QStringLiteral("550")).size() >= 1) << status.join('|').toStdString();
-    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550")))
+    EXPECT_TRUE(window->sbStatus->text().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner \"/daten/1.10/2025\" abgelehnt. 550")))
         << window->sbStatus->text().toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen")));
     EXPECT_EQ(servers.files(), QStringList({"daten/1.10/2025"}));
@@ -343,9 +343,12 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     clickExport();
 
     EXPECT_EQ(window->lbSteps->currentItem()->text(), QStringLiteral("Ende"));
+    const QString reason = Reason(c, QStringLiteral("/daten/1.10/2025"));
     const QString last = window->sbStatus->text();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + reason)) << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    // The panel holds the only error text: no end of the connection replaces it.
+    EXPECT_EQ(status.filter(QStringLiteral("Verbindung zum FTP-Server getrennt")), QStringList()) << status.join('|').toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
     const QString archive = app.home.file(QStringLiteral("DAT.0.zip"));
     EXPECT_TRUE(QFile::exists(archive));
@@ -353,7 +356,7 @@ TEST_P(UpdateWindowFailures, AFailedUploadIsAnnouncedWithTheFileLeftOnDisk)
     ASSERT_EQ(notices.size(), 1);
     const QString notice = notices.first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("FEHLER: Das Daten-Update wurde NICHT im Internet bereitgestellt!"))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.reason))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("\r\n") + reason)) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(archive))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("Daten-Update erneut"))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("\"/daten/1.10/2025\""))) << notice.toStdString();

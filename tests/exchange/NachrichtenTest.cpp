@@ -384,7 +384,7 @@ class MessageBoardFailures : public MessageBoardWindow, public ::testing::WithPa
 TEST_P(MessageBoardFailures, TheMessageNamesWhatFailed)
 {
     const UploadFailure &c = GetParam();
-    const QString reason = QString::fromUtf8(c.reason);
+    const QString reason = Reason(c, QStringLiteral("/web/fehlt"));
     switch (c.failure) {
     case ServerFailure::RefusedConnection:
         FtpPort = ClosedPort();

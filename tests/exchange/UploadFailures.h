@@ -16,9 +16,17 @@ enum class ServerFailure { RefusedConnection, WrongPassword, RefusedFolder, Gone
 struct UploadFailure {
     const char *title;
     ServerFailure failure;
-    // The last status is "Übertragung fehlgeschlagen: " followed by a text that begins with this.
+    // The last status is "Übertragung fehlgeschlagen: " followed by a text that begins with this;
+    // "%1" stands for the folder the server refused (Reason()).
     const char *reason;
 };
+
+// The reason of the case, with the folder the window's server refuses.
+inline QString Reason(const UploadFailure &c, const QString &refusedFolder)
+{
+    const QString reason = QString::fromUtf8(c.reason);
+    return reason.contains(QLatin1String("%1")) ? reason.arg(refusedFolder) : reason;
+}
 
 inline void PrintTo(const UploadFailure &c, std::ostream *os)
 {
@@ -28,7 +36,7 @@ inline void PrintTo(const UploadFailure &c, std::ostream *os)
 inline const UploadFailure kUploadFailures[] = {
     {"RefusedConnection", ServerFailure::RefusedConnection, "Die Verbindung zum FTP-Server kam nicht zustande. "},
     {"WrongPassword", ServerFailure::WrongPassword, "Der FTP-Server hat die Anmeldung abgelehnt. 530"},
-    {"RefusedFolder", ServerFailure::RefusedFolder, "Der FTP-Server hat den Ordner abgelehnt. 550"},
+    {"RefusedFolder", ServerFailure::RefusedFolder, "Der FTP-Server hat den Ordner \"%1\" abgelehnt. 550"},
     {"GoneMidTransfer", ServerFailure::GoneMidTransfer, "Die Verbindung zum FTP-Server ist abgebrochen. "},
 };
 

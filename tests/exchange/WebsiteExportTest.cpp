@@ -530,8 +530,11 @@ TEST_P(WebsiteWindowFailures, TheLastStatusSaysWhatFailed)
     click(window->acExport);
 
     const QString last = window->sbStatus->text();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + QString::fromUtf8(c.reason))) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Übertragung fehlgeschlagen: ") + Reason(c, QStringLiteral("/rwk/daten"))))
+        << last.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Übertragung abgeschlossen"))) << status.join('|').toStdString();
+    // The panel holds the only error text: no end of the connection replaces it.
+    EXPECT_EQ(status.filter(QStringLiteral("Verbindung zum FTP-Server getrennt")), QStringList()) << status.join('|').toStdString();
     EXPECT_EQ(app.user.texts(QStringLiteral("error")), QStringList());
     EXPECT_EQ(app.user.texts(QStringLiteral("open")), QStringList());
     EXPECT_TRUE(QFile::exists(app.home.file(QStringLiteral("RWKWebseiteExport.sql"))));

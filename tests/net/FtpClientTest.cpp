@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 class FtpClientTest : public ::testing::TestWithParam<bool>
 {
@@ -208,11 +210,33 @@ TEST_P(FtpClientTest, FailuresCarryTheServersReply)
     } catch (const NetError &e) {
         EXPECT_TRUE(e.clientText().startsWith(QStringLiteral("550"))) << e.clientText().toStdString();
         EXPECT_EQ(e.failure(), NetFailure::FolderRefused);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der FTP-Server hat den Ordner abgelehnt. 550")))
+        // The folder as the client addressed it, from where the login led.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der FTP-Server hat den Ordner \"rwk/Kurzform\" abgelehnt. 550")))
             << e.message().toStdString();
+        EXPECT_EQ(e.folder(), QStringLiteral("rwk/Kurzform"));
     }
     EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
-    EXPECT_THROW(client.makeDir(QStringLiteral("Kurzform")), NetError);
+    // The refused folder is named, not the path asked for nor the one the client stands in.
+    struct Refusal {
+        std::function<void()> run;
+        QString folder;
+    };
+    const Refusal refusals[] = {
+        {[this] { client.makeDir(QStringLiteral("Kurzform")); }, QStringLiteral("rwk/Kurzform")},
+        {[this] { client.changeDir(QStringLiteral("/rwk/Kurzform/tiefer")); }, QStringLiteral("/rwk/Kurzform")},
+        {[this] { client.changeDir(QStringLiteral("/fehlt/rwk")); }, QStringLiteral("/fehlt")},
+    };
+    for (const Refusal &r : refusals) {
+        try {
+            r.run();
+            ADD_FAILURE() << r.folder.toStdString() << " refused";
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.folder(), r.folder);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Der FTP-Server hat den Ordner \"%1\" abgelehnt. 550").arg(r.folder)))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(client.currentDir(), QStringLiteral("rwk"));
     EXPECT_THROW(client.download(QStringLiteral("fehlt.pdf"), home.file(QStringLiteral("fehlt.pdf"))), NetError);
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("fehlt.pdf"))));
 }

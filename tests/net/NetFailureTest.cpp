@@ -149,13 +149,13 @@ const FailureCase kCases[] = {
      [](Servers &s) { return Caught([&] { s.ftpClient(kPassword, ClosedPort()).connect(); }); }},
     {"FTP wrong password", NetFailure::LoginRefused, "Der FTP-Server hat die Anmeldung abgelehnt.", "530",
      [](Servers &s) { return Caught([&] { s.ftpClient(QStringLiteral("falsch")).connect(); }); }},
-    {"FTP refused folder", NetFailure::FolderRefused, "Der FTP-Server hat den Ordner abgelehnt.", "550",
+    {"FTP refused folder", NetFailure::FolderRefused, "Der FTP-Server hat den Ordner \"/rwk/fehlt\" abgelehnt.", "550",
      [](Servers &s) {
          FtpClient &c = s.ftpClient();
          c.connect();
          return Caught([&] { c.changeDir(QStringLiteral("/rwk/fehlt")); });
      }},
-    {"FTP refused folder creation", NetFailure::FolderRefused, "Der FTP-Server hat den Ordner abgelehnt.", "550",
+    {"FTP refused folder creation", NetFailure::FolderRefused, "Der FTP-Server hat den Ordner \"/rwk/Kurzform\" abgelehnt.", "550",
      [](Servers &s) {
          FtpClient &c = s.ftpClient();
          c.connect();

@@ -128,10 +128,10 @@ TEST_F(FtpUpload, WrongPasswordSendsNothing)
     w.UploadFiles << home.file(QStringLiteral("out/Tabelle1.pdf"));
     w.Senden();
     const QStringList lines = protocol(w);
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530")))
         << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich "))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("Sende")).isEmpty());
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("falsch"))) << "no password in the protocol";
 }
@@ -181,26 +181,28 @@ TEST(FtpUploadText, RemainingTime)
 }
 
 namespace {
-// How an upload through the dialog ends when the server fails it: the dialog's log lines stay,
-// the last line says "Übertragung fehlgeschlagen" with what failed in German and the client's
-// words.
+// How an upload through the dialog ends when the server fails it: "Übertragung fehlgeschlagen: "
+// with what failed in German and the client's words, once, where it failed; what it led to (the
+// end of the connection, no connection) follows it.
 struct DialogFailure {
     const char *title;
-    // A log line the dialog writes before the last one begins with this.
-    const char *logLine;
-    // The last line begins with this.
-    const char *lastLine;
+    // A line before the failure begins with this (empty: none).
+    const char *before;
+    // The failure's line begins with this sentence; the client's words follow it.
+    const char *failure;
+    // The lines after the failure begin with these.
+    QStringList after;
 };
 
 const DialogFailure kDialogFailures[] = {
-    {"RefusedConnection", "Verbindung zur FTP-Server war nicht möglich ",
-     "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. "},
-    {"WrongPassword", "Verbindung zur FTP-Server war nicht möglich ",
-     "Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. 530"},
-    {"RefusedFolder", "Verbindung zur FTP-Server war nicht möglich ",
-     "Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner abgelehnt. 550"},
-    {"ServerGoneMidTransfer", "Sende: Gross.pdf",
-     "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server ist abgebrochen. "},
+    {"RefusedConnection", "", "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server kam nicht zustande. ",
+     {"Verbindung zur FTP-Server war nicht möglich "}},
+    {"WrongPassword", "", "Übertragung fehlgeschlagen: Der FTP-Server hat die Anmeldung abgelehnt. ",
+     {"Verbindung zur FTP-Server war nicht möglich "}},
+    {"RefusedFolder", "", "Übertragung fehlgeschlagen: Der FTP-Server hat den Ordner \"/rwk/2025/LG\" abgelehnt. ",
+     {"Verbindung zum FTP-Server getrennt ", "Verbindung zur FTP-Server war nicht möglich "}},
+    // The connection stays for the next "Senden", which drops it.
+    {"ServerGoneMidTransfer", "Sende: Gross.pdf", "Übertragung fehlgeschlagen: Die Verbindung zum FTP-Server ist abgebrochen. ", {}},
 };
 
 void PrintTo(const DialogFailure &c, std::ostream *os)
@@ -212,7 +214,7 @@ class FtpUploadFailures : public FtpUpload, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
+TEST_P(FtpUploadFailures, TheFailureIsWrittenOnceBeforeWhatItLedTo)
 {
     const DialogFailure &c = GetParam();
     const QString title = QString::fromLatin1(c.title);
@@ -244,13 +246,24 @@ TEST_P(FtpUploadFailures, TheLastLineSaysWhatFailed)
     QTest::mouseClick(w.tbBeenden->widgetForAction(w.acSenden), Qt::LeftButton);
 
     const QStringList lines = protocol(w);
-    ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
-    const QStringList before = lines.mid(0, lines.size() - 1);
-    EXPECT_FALSE(before.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(c.logLine)))).isEmpty())
-        << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.lastLine))) << lines.join('|').toStdString();
-    EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();
-    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(FtpPasswort));
+    const QString all = lines.join('|');
+    const QString failure = QString::fromUtf8(c.failure);
+    const QStringList failures = lines.filter(QStringLiteral("fehlgeschlagen"));
+    ASSERT_EQ(failures.size(), 1) << all.toStdString();
+    ASSERT_TRUE(failures.first().startsWith(failure)) << all.toStdString();
+    const QString words = failures.first().mid(failure.size());
+    EXPECT_FALSE(words.trimmed().isEmpty()) << all.toStdString();
+    EXPECT_EQ(lines.filter(words).size(), 1) << "the client's words once: " << all.toStdString();
+    const qsizetype at = lines.indexOf(failures.first());
+    if (*c.before) {
+        EXPECT_TRUE(lines.mid(0, at).contains(QString::fromUtf8(c.before))) << all.toStdString();
+    }
+    const QStringList after = lines.mid(at + 1);
+    ASSERT_EQ(after.size(), c.after.size()) << all.toStdString();
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_TRUE(after[i].startsWith(c.after[i])) << all.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(FtpPasswort));
     EXPECT_FALSE(QFileInfo(home.file(QStringLiteral("server/rwk/2025/LG/Gross.pdf"))).size() == 16 * 1024 * 1024);
     w.client().events() = {};
 }

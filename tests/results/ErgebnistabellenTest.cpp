@@ -410,8 +410,11 @@ TEST_F(Publishing, RootThatLeavesItsFolderIsRefusedByTheUploadDialog)
                                                "Einstellungen einen Ordner ohne \"..\" ein.")
                                     .arg(QString::fromLatin1(root));
         const QStringList lines = m_protocol->at(1).split(QLatin1Char('\n'));
-        EXPECT_TRUE(lines.contains(refusal)) << m_protocol->at(1).toStdString();
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Übertragung fehlgeschlagen: ")) && lines.last().contains(refusal))
+        // Once, as the failure, before the line that no connection came about.
+        const QStringList refused = lines.filter(refusal);
+        ASSERT_EQ(refused.size(), 1) << m_protocol->at(1).toStdString();
+        EXPECT_TRUE(refused.first().startsWith(QStringLiteral("Übertragung fehlgeschlagen: "))) << m_protocol->at(1).toStdString();
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Verbindung zur FTP-Server war nicht möglich ")))
             << m_protocol->at(1).toStdString();
         EXPECT_FALSE(m_protocol->at(1).contains(QStringLiteral("Sende: ")));
         EXPECT_EQ(frFTPTransfer, nullptr);

@@ -2,8 +2,14 @@
 // German reason the caller can show, naming the library and, for one that loaded but lacks a
 // function, that function too. Nothing of a refused library is handed out.
 #include "LoadedLibrary.h"
+#include "TempHome.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace {
 using Version = const char *(*)();
@@ -56,4 +62,39 @@ TEST(LoadedLibrary, ALibraryLackingAFunctionIsRefusedNamingIt)
             }
         }
     }
+}
+
+// A library that could not be loaded is looked for again at the next use: installing it (here:
+// a real library where a broken file lay) helps without a restart. Once loaded it stays so.
+TEST(LoadedLibrary, ALibraryThatCouldNotBeLoadedIsLoadedAtTheNextUse)
+{
+    void *zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    link_map *map = nullptr;
+    ASSERT_TRUE(zlib && dlinfo(zlib, RTLD_DI_LINKMAP, &map) == 0 && map) << "zlib not found";
+    const QString installed = QString::fromLocal8Bit(map->l_name);
+    dlclose(zlib);
+
+    TempHome home;
+    const QString file = home.file(QStringLiteral("libtornalbex-spaeter.so.1"));
+    const QByteArray name = QFile::encodeName(file);
+    LoadedLibrary later(name.constData(), {"zlibVersion"});
+    const QString missing = later.error();
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("Die Bibliothek %1 kann nicht geladen werden: ").arg(file))) << missing.toStdString();
+    // Still absent, then a file that is no library: each attempt says why.
+    EXPECT_EQ(later.load(), missing);
+    WriteBytes(file, "keine Bibliothek");
+    EXPECT_FALSE(later.load().isEmpty());
+    EXPECT_THROW(later.function("zlibVersion"), LibraryError);
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(installed, file)) << installed.toStdString();
+    EXPECT_EQ(later.load(), QString());
+    EXPECT_EQ(later.error(), QString());
+    const auto version = LoadedFunction<Version>(later, "zlibVersion");
+    EXPECT_EQ(version()[0], '1');
+
+    // Loaded: it stays so, whatever happens to the file afterwards.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(later.load(), QString());
+    EXPECT_EQ(LoadedFunction<Version>(later, "zlibVersion"), version);
 }
