@@ -1,5 +1,6 @@
 // The command-line tools that create a database, broken off by a signal at points of their run.
 #include "Connection.h"
+#include "ProgramProcess.h"
 #include "Query.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -47,6 +49,19 @@ bool IsWholeDatabase(const QString &path, const char *check)
     }
 }
 
+// Starts the tool on the target and returns once its temporary file beside the target shows that
+// the build is under way (or the tool has ended).
+void StartBuild(QProcess &run, const Tool &tool, const QString &target)
+{
+    run.start(QString::fromUtf8(tool.executable), {target});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    QElapsedTimer started;
+    started.start();
+    const QString folder = QFileInfo(target).path();
+    while (run.state() == QProcess::Running && FilesIn(folder).isEmpty() && started.elapsed() < 10000)
+        QThread::msleep(5);
+}
+
 // The tool is signalled `delayMs` after its temporary file appeared (or after its start, when
 // the file has not appeared within that time). It leaves no file of the target's name and no
 // temporary one, or, when it was done before the signal came, the whole database; a second run
@@ -65,13 +80,8 @@ TEST(NewDatabaseTools, ASignalLeavesNoPartOfTheFileAndASecondRunMakesIt)
             QTemporaryDir dir;
             const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
             QProcess run;
-            run.start(QString::fromUtf8(tool.executable), {target});
-            ASSERT_TRUE(run.waitForStarted(10000));
-            // The temporary file beside the target shows that the build is under way.
-            QElapsedTimer started;
-            started.start();
-            while (run.state() == QProcess::Running && FilesIn(dir.path()).isEmpty() && started.elapsed() < 10000)
-                QThread::msleep(5);
+            const auto killed = KillWhenLeft(run);
+            ASSERT_NO_FATAL_FAILURE(StartBuild(run, tool, target));
             QThread::msleep(c.delayMs);
             const bool running = run.state() == QProcess::Running;
             if (running)
@@ -87,6 +97,7 @@ TEST(NewDatabaseTools, ASignalLeavesNoPartOfTheFileAndASecondRunMakesIt)
             EXPECT_EQ(FilesIn(dir.path()), QStringList()) << run.readAllStandardError().toStdString();
 
             QProcess again;
+            const auto killedAgain = KillWhenLeft(again);
             again.start(QString::fromUtf8(tool.executable), {target});
             ASSERT_TRUE(again.waitForFinished(60000));
             EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
@@ -107,12 +118,8 @@ TEST(NewDatabaseTools, AFileThatAppearedMeanwhileIsNotReplaced)
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
         QProcess run;
-        run.start(QString::fromUtf8(tool.executable), {target});
-        ASSERT_TRUE(run.waitForStarted(10000));
-        QElapsedTimer started;
-        started.start();
-        while (run.state() == QProcess::Running && FilesIn(dir.path()).isEmpty() && started.elapsed() < 10000)
-            QThread::msleep(5);
+        const auto killed = KillWhenLeft(run);
+        ASSERT_NO_FATAL_FAILURE(StartBuild(run, tool, target));
         ASSERT_EQ(run.state(), QProcess::Running) << "the tool ended before its temporary file was seen";
         QFile other(target);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
