@@ -182,6 +182,13 @@ void DatabaseCopy::createDatabase()
     const QString script = QString::fromUtf8(file.readAll());
     file.close();
     const ConnectionParams params = newDatabaseParams();
+    // A creation that fails or that the program's end breaks off leaves no file that passes for a
+    // database; a failing statement is only logged, its file stays for the log to be read with.
+    const bool ownFile = params.protocol == ConnectionParams::Protocol::Local && !QFileInfo::exists(params.path);
+    auto removeUnfinished = qScopeGuard([&] {
+        if (ownFile)
+            QFile::remove(params.path);
+    });
     Connection::createDatabase(params);
     Connection target;
     target.open(params);
@@ -195,6 +202,7 @@ void DatabaseCopy::createDatabase()
     };
     ScriptRunner runner(target, callbacks);
     runner.run(script);
+    removeUnfinished.dismiss();
     // The indexes were made before the rows came: their figures are taken now.
     RefreshIndexStatistics(target);
     QFile::remove(m_extractFile);

@@ -1,5 +1,6 @@
 // tornalbex-newdb PATH: creates an empty league database at PATH through the embedded engine.
 #include "EmptyDatabase.h"
+#include "NewFileBuild.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,11 +31,13 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    ConnectionParams params;
-    params.path = QFileInfo(args[1]).absoluteFilePath();
     try {
-        CreateEmptyDatabase(params);
-    } catch (const DbError &e) {
+        BuildNewDatabaseFile(QFileInfo(args[1]).absoluteFilePath(), [](const QString &path) {
+            ConnectionParams params;
+            params.path = path;
+            CreateEmptyDatabase(params);
+        });
+    } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
     }

@@ -1,6 +1,7 @@
 // tornalbex-companion-template PATH: creates the empty companion database at PATH through the
 // embedded engine.
 #include "CompanionExport.h"
+#include "NewFileBuild.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,10 +16,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Aufruf: tornalbex-companion-template DATEI\n");
         return 2;
     }
-    ConnectionParams params;
-    params.path = QFileInfo(args[1]).absoluteFilePath();
     try {
-        CreateCompanionTemplate(params);
+        BuildNewDatabaseFile(QFileInfo(args[1]).absoluteFilePath(), [](const QString &path) {
+            ConnectionParams params;
+            params.path = path;
+            CreateCompanionTemplate(params);
+        });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

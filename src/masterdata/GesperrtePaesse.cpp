@@ -5,10 +5,12 @@
 #include "GuardedConnect.h"
 #include "Paesse.h"
 #include "ReportFormular.h"
+#include "UserInteraction.h"
 #include "Wexllib.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -30,9 +32,10 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     qr1->setDisplayLabel(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
     qr1->setDisplayLabel(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
     qr1->setDefaultValue(QStringLiteral("SPERRGRUND"), kDefaultReason);
-    // A blocked row is its pass number: a new row without one is never stored.
-    qr1->beforePost = [this](EditableQuery &q) {
-        if (q.state() == EditableQuery::State::Insert && !hasPassNr()) {
+    // A blocked row is its pass number: a row without one is never stored, neither a new one
+    // nor one whose number was cleared (the stored number stays until the edit is discarded).
+    qr1->beforePost = [this](EditableQuery &) {
+        if (!hasPassNr()) {
             InfoMessage(kPassNrMissing);
             throw SilentAbort();
         }
@@ -58,10 +61,12 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     numberLayout->addWidget(button);
     detailLayout->addRow(QStringLiteral("PassNr"), numberRow);
     addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
-    DbEdit *reason = addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    m_reason = addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
+    m_reason->installEventFilter(this);
+    gr1->installEventFilter(this);
     // Tab leads from the number on to the reason; the picker's button comes after them.
-    setTabOrder(IB_Edit2, reason);
-    setTabOrder(reason, button);
+    setTabOrder(IB_Edit2, m_reason);
+    setTabOrder(m_reason, button);
     GuardedConnect(acSelectPass, &QAction::triggered, this, &TfrGesperrtePaessse::acSelectPassExecute);
 
     gr1->setColumnMinimumText(QStringLiteral("PASSNR"), QString::fromLatin1(kLongestPassNr));
@@ -74,6 +79,13 @@ bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == IB_Edit2 && event->type() == QEvent::FocusOut)
         RunGuarded([this] { IB_Edit2Exit(); });
+    if (event->type() == QEvent::KeyPress && qr1->isEditing() && (watched == IB_Edit2 || watched == m_reason || watched == gr1)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            RunGuarded([this] { leaveRowDownwards(); });
+            return true;
+        }
+    }
     return TfrListBase::eventFilter(watched, event);
 }
 
@@ -110,6 +122,20 @@ void TfrGesperrtePaessse::IB_Edit2Exit()
         return;
     qr1->post();
     qr1->edit();
+}
+
+void TfrGesperrtePaessse::leaveRowDownwards()
+{
+    gr1->commitEdit();
+    if (hasPassNr()) {
+        qr1->post();
+    } else {
+        if (!Ui().question(kDiscardQuestion))
+            return;
+        gr1->discardEdit();
+        qr1->cancel();
+    }
+    qr1->next();
 }
 
 void TfrGesperrtePaessse::acSelectPassExecute()

@@ -12,7 +12,7 @@ public:
 
     // The reason a new row starts with.
     static const QString kDefaultReason;
-    // Why a new row without a pass number is not stored.
+    // Why a row without a pass number is not stored.
     static const QString kPassNrMissing;
 
     QAction *acSelectPass = nullptr;
@@ -23,6 +23,9 @@ public:
     void IB_Edit2Exit();
     // "Schütze auswählen": takes a chosen pass number over, then stores the row.
     void acSelectPassExecute();
+    // Down while a row is typed leaves it for the next one: a row with a number is stored, one
+    // without is given up (its stored number comes back) only after the discard question.
+    void leaveRowDownwards();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,4 +35,6 @@ private:
     bool hasPassNr() const;
     // A new row with neither a number nor a reason of its own.
     bool isUntouchedNewRow() const;
+
+    DbEdit *m_reason = nullptr;
 };

@@ -83,6 +83,10 @@ Plan Generate(const std::vector<GroupInput> &groups);
 // discipline that matches its number of teams.
 std::vector<GroupInput> LoadInput(Connection &connection, int saisonId, int disziplinId);
 
+// The clubs with teams in the season's leagues that have no second name, which names their
+// teams: "7001 SV Adler", by club number.
+QStringList ClubsWithoutSecondName(Connection &connection, int saisonId);
+
 // Writes all matches in one transaction, after deleting the season's old schedule when asked to;
 // a failure writes nothing.
 void Write(Connection &connection, int saisonId, bool deleteOld, const std::vector<Match> &matches);

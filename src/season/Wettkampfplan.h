@@ -42,6 +42,8 @@ public:
 
     static const QString kSection;
     static const QString kHeaderTemplate;
+    // Before the clubs without a second name, one a line.
+    static const QString kClubsWithoutSecondName;
 
 private:
     // CheckEditable, then the question whether the whole schedule goes.

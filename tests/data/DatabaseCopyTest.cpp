@@ -2,6 +2,7 @@
 #include "DatabaseCopy.h"
 #include "FreshDatabase.h"
 #include "LeagueData.h"
+#include "ProgramEnd.h"
 #include "Query.h"
 #include "TempHome.h"
 
@@ -193,6 +194,20 @@ TEST_F(DatabaseCopyTest, StatementErrorsStandInTheLogAndTheRunGoesOn)
     EXPECT_EQ(log[6], QStringLiteral("INSERT INTO A VALUES (2)"));
     EXPECT_FALSE(QFile::exists(c->extractFile()));
     EXPECT_EQ(value(*open(c->newDatabasePath()), QStringLiteral("SELECT COUNT(*) FROM A")).toInt(), 1);
+}
+
+// The program's end during the creation takes the new file along: half built, it would pass for
+// a database.
+TEST_F(DatabaseCopyTest, TheProgramsEndDuringTheCreationLeavesNoFile)
+{
+    auto c = copy();
+    WriteBytes(c->extractFile(), "CREATE TABLE A (X INTEGER);\nINSERT INTO A VALUES (2);\n");
+    c->onLog = [](const QString &line) {
+        if (line.startsWith(QStringLiteral("INSERT")))
+            throw ProgramEnd();
+    };
+    EXPECT_THROW(c->createDatabase(), ProgramEnd);
+    EXPECT_FALSE(QFile::exists(c->newDatabasePath()));
 }
 
 } // namespace

@@ -780,4 +780,42 @@ TEST_F(PoolWindow, FetchingFromTheMailboxOpensTheDownloadOverThePool)
     EXPECT_TRUE(downloadShown);
 }
 
+// A pairing with only the guest club's report shows its rings in the German form on the right,
+// right after the import that brought it as at the next opening of the window.
+TEST_F(PoolWindow, RingsOfAGuestOnlyReportAreGermanRightAfterTheImport)
+{
+    const QString folder = MldImport::ImportRoot() + MldImport::SeasonFolderName(QStringLiteral("RWK 2025/26"), 2026);
+    QDir().mkpath(folder);
+    const QStringList lines = {QStringLiteral("RWK;7002;Hans Müller;2;10.10.2025 19:30;%1;;;N;N;1;").arg(w[2]),
+                               QStringLiteral("H;70001;Nord1;385.5;N;J;J"), QStringLiteral("H;70002;Nord2;437,5;N;J;J"),
+                               QStringLiteral("G;70011;Süd1;379,5;N;J;J"), QStringLiteral("G;70012;Süd2;378.5;N;J;J")};
+    WriteBytes(folder + QStringLiteral("/gast2.mld"), ToCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    open();
+    AppFixture::whenModal<ReportPreview>([](ReportPreview *preview) { preview->reject(); });
+    AppFixture::whenModal<TfrProtokoll>([](TfrProtokoll *dialog) { dialog->accept(); });
+    Click(win->acImportMLDFiles);
+    ASSERT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the file was read";
+
+    for (const char *when : {"nach dem Import", "beim nächsten Öffnen"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) != "nach dem Import") {
+            delete win;
+            open();
+        }
+        show(2);
+        ASSERT_EQ(win->H.header->rowCount(), 0) << "no home report";
+        ASSERT_EQ(win->G.header->rowCount(), 1);
+        EXPECT_EQ(win->G.edHeimRinge->text(), QStringLiteral("823,0"));
+        EXPECT_EQ(win->G.edGastRinge->text(), QStringLiteral("758,0"));
+        for (DbGrid *grid : {win->G.grHeim, win->G.grGast}) {
+            const int column = grid->columnOf(QStringLiteral("RINGE"));
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                const QString shown = grid->model()->index(row, column).data().toString();
+                EXPECT_FALSE(shown.contains(QLatin1Char('.'))) << grid->objectName().toStdString() << " " << shown.toStdString();
+            }
+        }
+    }
+}
+
 } // namespace
+

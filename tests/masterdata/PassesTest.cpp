@@ -5,6 +5,7 @@
 #include "GesperrtePaesse.h"
 #include "LeagueData.h"
 #include "ListBase.h"
+#include "Main1.h"
 #include "Paesse.h"
 #include "QtPrinters.h"
 #include "Vereine.h"
@@ -701,6 +702,112 @@ TEST_F(Passes, BlockedPassWithoutNumberIsNotConfirmed)
     EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
     EXPECT_EQ(data.value(QStringLiteral("SELECT SPERRGRUND FROM GESPERRTEPAESSE WHERE PASSNR = 555")).toString(),
               QStringLiteral("gestohlen"));
+}
+
+// However a blocked-pass row is left, no row is stored without a pass number: "Bestätigen" says
+// what is missing and keeps the row; Down to the next row and closing the window (its frame,
+// Ctrl+W, or F9, which logs in anew) ask the discard question, and "Ja" brings the stored number
+// back. A number changed to another is stored, as on leaving its field.
+TEST_F(Passes, BlockedPassNumberIsNeverStoredEmptyHoweverTheRowIsLeft)
+{
+    data.pass(100, verein(7001, QStringLiteral("SV Tell")), QStringLiteral("Adler"), QStringLiteral("Eva"));
+    TfrMain1 main; // F9 is the main window's key
+    main.resize(1000, 700);
+    main.show();
+    Activate(&main);
+    enum class RowKind { New, Cleared, Changed };
+    enum class Leave { Bestaetigen, Down, Close, CtrlW, F9 };
+    const std::pair<RowKind, const char *> rowKinds[] = {
+        {RowKind::New, "neue Zeile"}, {RowKind::Cleared, "Nummer geleert"}, {RowKind::Changed, "Nummer geändert"}};
+    const std::pair<Leave, const char *> leaves[] = {{Leave::Bestaetigen, "Bestätigen"}, {Leave::Down, "Down"},
+                                                    {Leave::Close, "Schließen"}, {Leave::CtrlW, "Ctrl+W"}, {Leave::F9, "F9"}};
+    for (const auto &[kind, kindName] : rowKinds) {
+        for (const auto &[leave, leaveName] : leaves) {
+            SCOPED_TRACE(std::string(kindName) + ", " + leaveName);
+            data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+            if (kind != RowKind::New)
+                data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) "
+                                         "VALUES (GEN_ID(GEN_GESPERRTEPAESSE_ID, 1), 100, 'alt')"));
+            auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+            ASSERT_NE(w, nullptr);
+            Activate(&main);
+            QPointer<TfrGesperrtePaessse> open(w);
+            auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+            ASSERT_NE(frame, nullptr);
+            switch (kind) {
+            case RowKind::New:
+                Drive::Click(w->acEinfuegen);
+                typeInto(w->findChild<DbEdit *>(QStringLiteral("SPERRGRUND")), QStringLiteral("gestohlen"));
+                typeInto(w->IB_Edit2, QString());
+                break;
+            case RowKind::Cleared:
+                Drive::Click(w->acBearbeiten);
+                typeInto(w->IB_Edit2, QString());
+                QTest::keyClick(w->IB_Edit2, Qt::Key_Delete);
+                break;
+            case RowKind::Changed:
+                Drive::Click(w->acBearbeiten);
+                typeInto(w->IB_Edit2, QStringLiteral("555"));
+                break;
+            }
+            ASSERT_TRUE(w->IB_Edit2->hasFocus());
+            app.user.clear();
+            app.user.questionAnswers = {true};
+            const bool closes = leave == Leave::Close || leave == Leave::CtrlW || leave == Leave::F9;
+            switch (leave) {
+            case Leave::Bestaetigen: Drive::Click(w->acBestaetigen); break;
+            case Leave::Down: QTest::keyClick(w->IB_Edit2, Qt::Key_Down); break;
+            case Leave::Close: clickCloseButton(frame); break;
+            case Leave::CtrlW: QTest::keyClick(w->IB_Edit2, Qt::Key_W, Qt::ControlModifier); break;
+            case Leave::F9:
+                AnswerLogin(QStringLiteral("zuna"));
+                QTest::keyClick(w->IB_Edit2, Qt::Key_F9);
+                break;
+            }
+            Drive::Settle();
+
+            EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE WHERE PASSNR IS NULL")).toInt(), 0);
+            QStringList stored;
+            for (const QVariantMap &row : data.rows(QStringLiteral("SELECT PASSNR FROM GESPERRTEPAESSE")))
+                stored << row.value(QStringLiteral("PASSNR")).toString();
+            const bool numberTyped = kind == RowKind::Changed;
+            EXPECT_EQ(stored, kind == RowKind::New ? QStringList()
+                                  : numberTyped   ? QStringList{QStringLiteral("555")}
+                                                  : QStringList{QStringLiteral("100")});
+            EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+                      !numberTyped && leave == Leave::Bestaetigen ? QStringList{TfrGesperrtePaessse::kPassNrMissing} : QStringList());
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")),
+                      !numberTyped && (closes || leave == Leave::Down) ? QStringList{TfrBaseChild::kDiscardQuestion} : QStringList());
+            EXPECT_EQ(bool(open), !closes) << "only closing closes";
+            if (open) {
+                const bool refused = !numberTyped && leave == Leave::Bestaetigen;
+                EXPECT_EQ(w->qr1->isEditing(), refused) << "only the refused row is still being typed";
+                // "Ja" to the question brings the stored number back.
+                EXPECT_EQ(w->IB_Edit2->text(), refused || kind == RowKind::New ? QString()
+                                                   : numberTyped              ? QStringLiteral("555")
+                                                                              : QStringLiteral("100"));
+            }
+            closeLeftOpen(open);
+        }
+    }
+    SetMdiArea(&area);
+}
+
+// Rows without a number that an older database holds are listed and can be deleted.
+TEST_F(Passes, BlockedPassWithoutNumberFromAnOlderDatabaseIsListedAndCanBeDeleted)
+{
+    showBlockedPassesArea();
+    data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) "
+                             "VALUES (GEN_ID(GEN_GESPERRTEPAESSE_ID, 1), NULL, '?')"));
+    auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+    ASSERT_NE(w, nullptr);
+    Activate(&area);
+    ASSERT_EQ(w->qr1->rowCount(), 1);
+    EXPECT_EQ(w->qr1->text(QStringLiteral("SPERRGRUND")), QStringLiteral("?"));
+    app.user.questionAnswers = {true};
+    Drive::Click(w->acLoeschen);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE")).toInt(), 0);
+    EXPECT_EQ(w->qr1->rowCount(), 0);
 }
 
 TEST_F(Passes, PassListPrintsPassesWithTheirSecondClubs)

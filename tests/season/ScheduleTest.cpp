@@ -2,13 +2,16 @@
 #include "Connection.h"
 #include "Errors.h"
 #include "FRPrint.h"
+#include "Gaue.h"
 #include "IniFile.h"
 #include "LeagueData.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "Query.h"
 #include "Readini.h"
 #include "ReportFormular.h"
 #include "TextFiles.h"
+#include "Vereine.h"
 #include "Wettkampfplan.h"
 #include "WidgetDriver.h"
 #include "WexlDateUtil.h"
@@ -675,6 +678,81 @@ TEST_F(Schedule, PrintsTheScheduleAsPdf)
     const QString text = QString::fromUtf8(tool.readAllStandardOutput());
     for (const char *part : {"Saison: Herbst", "Kreisliga", "Adler 1", "Dachs 1", "04.10.2008", "08.11.2008", "Seite 1 von 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+// A club stored in "Vereine" without a second name takes its short name, or its name when that is
+// empty too, and does not count as changed; its teams stand with that name and their number in
+// the schedule and its print. A club of an older database without one is named in a notice, and
+// the schedule is made all the same.
+TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
+{
+    const int g = groupSize(4);
+    keysOfFour(g);
+    for (int r = 1; r <= 6; ++r)
+        round(g, r, 39 + r, 2008, 7);
+    liga = data.liga(saison, QStringLiteral("Kreisliga"), 1);
+    gruppe = data.gruppe(liga, QStringLiteral("A"), 1);
+    const QString gauName = data.value(QStringLiteral("SELECT GAU FROM GAUE WHERE GAU_ID = :P1"), {gau}).toString();
+    area.resize(1366, 768);
+    area.show();
+
+    struct Club {
+        const char *nr;
+        const char *kurzname; // "": left empty
+        const char *verein;
+        const char *zweitname; // stored
+    };
+    const Club viaWindow[] = {{"7101", "Eule", "SV Eule", "Eule"}, {"7102", "", "SV Falke", "SV Falke"}};
+    auto *clubs = ShowChildForm<TfrVereine>(10);
+    ASSERT_NE(clubs, nullptr);
+    int seed = 0;
+    for (const Club &c : viaWindow) {
+        SCOPED_TRACE(c.nr);
+        Drive::Click(clubs->acEinfuegen);
+        Drive::PickRow<TfrGaue>(QStringLiteral("GAU"), gauName);
+        Drive::Click(clubs->acGauAuswaehlen);
+        Drive::Type(clubs, QStringLiteral("VEREINSNR"), QString::fromLatin1(c.nr));
+        if (*c.kurzname)
+            Drive::Type(clubs, QStringLiteral("KURZNAME"), QString::fromUtf8(c.kurzname));
+        Drive::Type(clubs, QStringLiteral("VEREIN"), QString::fromUtf8(c.verein));
+        Drive::Click(clubs->acBestaetigen);
+        ASSERT_EQ(clubs->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(clubs->qr1->text(QStringLiteral("ZWEITNAME")), QString::fromUtf8(c.zweitname));
+        EXPECT_EQ(clubs->sbPanel0->text(), QString()) << "not \"Verändert!\"";
+        const int id = data.value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = :P1"), {c.nr}).toInt();
+        EXPECT_EQ(data.value(QStringLiteral("SELECT ZWEITNAME FROM VEREINE WHERE VEREIN_ID = :P1"), {id}).toString(),
+                  QString::fromUtf8(c.zweitname));
+        data.mannschaft(gruppe, id, 1, ++seed);
+    }
+    clubs->close();
+    data.mannschaft(gruppe, data.verein(7103, QStringLiteral("Club")), 1, ++seed);
+    const int old = data.verein(7104, QStringLiteral("Dachs"));
+    data.exec(QStringLiteral("UPDATE VEREINE SET ZWEITNAME = NULL WHERE VEREIN_ID = :P1"), {old});
+    data.mannschaft(gruppe, old, 1, ++seed);
+
+    auto *w = open();
+    app.user.clear();
+    Drive::Click(w->acCreateWettkampf);
+    EXPECT_EQ(matchCount(), 12) << "the notice stops nothing";
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              (QStringList{TfrWettkampfplan::kClubsWithoutSecondName + QStringLiteral("7104 Dachs"), kFertig}));
+    w->qr1->fetchAll();
+    QStringList shown;
+    for (int row = 0; row < w->qr1->rowCount(); ++row)
+        for (const char *column : {"HEIM_VEREIN", "GAST_VEREIN"})
+            shown << w->qr1->valueAt(row, w->qr1->columnIndex(QString::fromLatin1(column))).toString();
+    for (const char *team : {"Eule 1", "SV Falke 1"})
+        EXPECT_EQ(shown.count(QString::fromUtf8(team)), 6) << team << "\n" << shown.join(QLatin1Char('|')).toStdString();
+
+    copyTemplate(QStringLiteral("rfWettkampfplan.fr3"));
+    InstallPrintReportFormular();
+    w->Print(PrintMode::Pdf);
+    SetPrintReportHook({});
+    const QString pdf = app.home.file(QStringLiteral("export/pdf/Wettkampfplan.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    const QString text = PdfText(pdf);
+    for (const char *team : {"Eule 1", "SV Falke 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(team))) << team << "\n" << text.toStdString();
 }
 
 TEST_F(Schedule, PrintsTheHomeMatchStatisticsAsPdf)

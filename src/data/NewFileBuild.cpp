@@ -1,0 +1,83 @@
+#include "NewFileBuild.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// The handler may only read what was set before it was armed.
+char g_tempPath[4096];
+volatile std::sig_atomic_t g_armed = 0;
+
+void RemoveTempAndEnd(int signal)
+{
+    if (g_armed)
+        ::unlink(g_tempPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+[[noreturn]] void Refuse(const QString &reason)
+{
+    throw AppError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n") + reason);
+}
+} // namespace
+
+void BuildNewDatabaseFile(const QString &target, const std::function<void(const QString &path)> &build)
+{
+    const QFileInfo info(target);
+    if (info.exists() || info.isSymLink())
+        Refuse(QStringLiteral("Die Datei %1 besteht bereits.").arg(QDir::toNativeSeparators(target)));
+    // A hidden name beside the target: the same file system, so that the name moves, not the data.
+    const QString temp = info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2-%3.tmp")
+            .arg(info.fileName())
+            .arg(::getpid())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    const QByteArray tempName = QFile::encodeName(temp);
+    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    if (size_t(tempName.size()) >= sizeof g_tempPath)
+        Refuse(QStringLiteral("Der Pfad %1 ist zu lang.").arg(QDir::toNativeSeparators(target)));
+    std::memcpy(g_tempPath, tempName.constData(), size_t(tempName.size()) + 1);
+
+    struct sigaction action = {};
+    action.sa_handler = RemoveTempAndEnd;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous[std::size(kEndSignals)] = {};
+    for (size_t i = 0; i < std::size(kEndSignals); ++i)
+        ::sigaction(kEndSignals[i], &action, &previous[i]);
+    g_armed = 1;
+    const auto cleanUp = qScopeGuard([&] {
+        ::unlink(g_tempPath);
+        g_armed = 0;
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            ::sigaction(kEndSignals[i], &previous[i], nullptr);
+    });
+
+    build(temp);
+    // Both give the name only when nothing has it yet; a file system without the first takes the
+    // second, whose temporary name goes in cleanUp.
+    if (::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if ((error == EINVAL || error == ENOSYS) && ::link(tempName.constData(), targetName.constData()) == 0)
+        return;
+    if (error == EINVAL || error == ENOSYS)
+        error = errno;
+    Refuse(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
+}
