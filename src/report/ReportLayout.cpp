@@ -204,8 +204,10 @@ private:
         case ReportBandKind::Data:
             for (const ReportObject &o : band.objects)
                 compileObject(o, font, {&band, nullptr, nullptr});
+            // A group closing over the band's last row may carry that row's details to a new
+            // sheet: the line then reads the row from the snapshot, the data having moved on.
             if (!band.continued.trimmed().isEmpty() && std::any_of(band.children.begin(), band.children.end(), IsBody))
-                compileBand(continuationOf(band), font, {&band, nullptr, nullptr});
+                compileBand(continuationOf(band), font, {&band, nullptr, &band});
             for (const ReportBand &child : band.children) {
                 if (IsBody(child))
                     compileBand(child, font, target);

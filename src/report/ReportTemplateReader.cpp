@@ -307,7 +307,7 @@ private:
             band.dataset = attr(QStringLiteral("dataset")).trimmed();
             if (band.dataset.isEmpty())
                 fail(QStringLiteral("<data> braucht das Attribut dataset"));
-            band.continued = attr(QStringLiteral("continued"));
+            band.continued = placeholders(attr(QStringLiteral("continued")).trimmed());
         }
         while (nextChild()) {
             ReportBandKind childKind;
