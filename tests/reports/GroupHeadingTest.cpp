@@ -549,7 +549,7 @@ public:
     };
 
     bool isData(const QString &dataset) const { return m_band.count(dataset.toLower()) > 0; }
-    bool isNested(const QString &dataset) const { return m_nested.contains(dataset.toLower()); }
+    bool hasDetails(const QString &dataset) const { return m_details.contains(dataset.toLower()); }
     const ReportBand *bandOf(const QString &dataset) const { return m_band.at(dataset.toLower()); }
     const std::map<int, Row> &rows() const { return m_rows; }
     QStringList nestedDatasets() const { return QStringList(m_nested.begin(), m_nested.end()); }
@@ -691,6 +691,37 @@ std::string Unnamed(const NestedSample &sample, const QStringList &pages)
     return problems;
 }
 
+// Sheets (but the last) that end with a heading: a master row, a list's column header or a
+// continuation line with no row of its own below it.
+std::string HeadingsAlone(const NestedSample &sample, const QStringList &pages)
+{
+    std::string problems;
+    for (int p = 0; p + 1 < pages.size(); ++p) {
+        QString last;
+        bool leaf = false;
+        for (const QString &line : pages[p].split(QLatin1Char('\n'))) {
+            bool heading = line.contains(QStringLiteral("Fortsetzung"));
+            for (const QString &dataset : sample.datasets())
+                if (const ReportBand *header = sample.bandOf(dataset)->child(ReportBandKind::Header))
+                    if (const QString word = HeaderWord(*header); !word.isEmpty() && TokenPattern(word).match(line).hasMatch())
+                        heading = true;
+            const QList<int> ids = NestedSample::RowsOn(line);
+            if (!heading && ids.isEmpty())
+                continue;
+            last = line.simplified();
+            leaf = !heading;
+            for (int id : ids) {
+                const auto it = sample.rows().find(id);
+                if (it != sample.rows().end() && sample.hasDetails(it->second.dataset))
+                    leaf = false;
+            }
+        }
+        if (!last.isEmpty() && !leaf)
+            problems += "sheet " + std::to_string(p + 1) + " ends with the heading \"" + last.toStdString() + "\"\n";
+    }
+    return problems;
+}
+
 // Where the detail lists were cut: at their first row (the list begins on a new sheet, its
 // master row taken along or named above it), in their middle, at their last row.
 struct Cuts {
@@ -758,7 +789,7 @@ TEST_P(DetailHeadings, NameTheMastersOfTheRowsBeneathThemOnEverySheet)
             QStringList pages;
             for (const PreparedPage &page : prepared.pages)
                 pages << page.text();
-            EXPECT_EQ(Unnamed(sample, pages), "") << prepared.text().toStdString();
+            EXPECT_EQ(Unnamed(sample, pages) + HeadingsAlone(sample, pages), "") << prepared.text().toStdString();
             Cuts now = cuts;
             AddCuts(sample, pages, now);
             if (now.first == cuts.first && now.middle == cuts.middle && now.last == cuts.last)
