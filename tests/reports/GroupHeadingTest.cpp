@@ -472,8 +472,9 @@ INSTANTIATE_TEST_SUITE_P(FRReports, GroupHeadings, ::testing::ValuesIn(Templates
 
 // ---------------------------------------------------------------- nested data bands
 
-// Every template with data bands inside data bands (master rows and their details), each detail
-// list running over the ends of the sheets at its first row, in its middle and at its last row:
+// Every template with data bands inside data bands (master rows and their details) or with lists
+// one after another, each detail list and each list with a column header running over the ends
+// of the sheets at its first row, in its middle and at its last row:
 // every row on a sheet stands under lines naming the rows it belongs to (its master rows or their
 // continuation line), and a list's column header opens each sheet it goes on to.
 
@@ -499,15 +500,14 @@ std::vector<NestedBand> DataBandsOf(const ReportTemplate &tpl)
     return found;
 }
 
+// Templates with details, and those with several lists one after another.
 std::vector<std::string> TemplatesWithDetails()
 {
     std::vector<std::string> files;
     const QDir dir(QStringLiteral(TNX_FRREPORTS_DIR));
-    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("rf*.fr3")}, QDir::Files, QDir::Name)) {
-        const std::vector<NestedBand> bands = DataBandsOf(ReadReportTemplate(f.filePath()));
-        if (std::any_of(bands.begin(), bands.end(), [](const NestedBand &b) { return b.master != nullptr; }))
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("rf*.fr3")}, QDir::Files, QDir::Name))
+        if (DataBandsOf(ReadReportTemplate(f.filePath())).size() > 1)
             files.push_back(f.fileName().toStdString());
-    }
     return files;
 }
 
@@ -525,7 +525,7 @@ QString HeaderWord(const ReportBand &header)
 }
 
 // Each sample row has a number of its own; its texts show it as "M<n>" (a row with details) or
-// "R<n>" and its whole numbers as 10000 + n, so every printed line tells the rows it names.
+// "R<n>" and its whole numbers as 100000 + n, so every printed line tells the rows it names.
 class NestedSample
 {
 public:
@@ -550,9 +550,28 @@ public:
 
     bool isData(const QString &dataset) const { return m_band.count(dataset.toLower()) > 0; }
     bool hasDetails(const QString &dataset) const { return m_details.contains(dataset.toLower()); }
+    bool isNested(const QString &dataset) const { return m_nested.contains(dataset.toLower()); }
     const ReportBand *bandOf(const QString &dataset) const { return m_band.at(dataset.toLower()); }
     const std::map<int, Row> &rows() const { return m_rows; }
-    QStringList nestedDatasets() const { return QStringList(m_nested.begin(), m_nested.end()); }
+    // The lists cut by the sheets' ends: details, and lists with a column header.
+    QStringList lists() const
+    {
+        QStringList lists(m_nested.begin(), m_nested.end());
+        for (const auto &[dataset, band] : m_band)
+            if (!m_nested.contains(dataset) && band->child(ReportBandKind::Header))
+                lists << dataset;
+        return lists;
+    }
+    // Rows of a list of the page: a list with details has a few, one with a column header
+    // enough for sheets (more with every seed), any other one row, as a heading of the report.
+    int rowsOf(const QString &dataset) const
+    {
+        if (!isData(dataset))
+            return 1;
+        if (m_details.contains(dataset.toLower()))
+            return 8;
+        return bandOf(dataset)->child(ReportBandKind::Header) ? 20 + 3 * m_seed : 1;
+    }
     QStringList datasets() const
     {
         QStringList all;
@@ -574,7 +593,7 @@ public:
             return OtherValue(field, false);
         auto &ids = m_current[ds];
         while (int(ids.size()) <= row)
-            ids.push_back(add({ds, int(ids.size()), kTopRows, {}}));
+            ids.push_back(add({ds, int(ids.size()), rowsOf(ds), {}}));
         return valueOf(ds, field, ids[size_t(row)]);
     }
 
@@ -608,7 +627,7 @@ public:
     // The rows a printed line names.
     static QList<int> RowsOn(const QString &line)
     {
-        static const QRegularExpression token(QStringLiteral("\\b(?:[MR](\\d+)|1(\\d{4}))\\b"));
+        static const QRegularExpression token(QStringLiteral("\\b(?:[MR](\\d+)|1(\\d{5}))\\b"));
         QList<int> rows;
         for (auto m = token.globalMatch(line); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
@@ -619,7 +638,6 @@ public:
         return rows;
     }
 
-    static constexpr int kTopRows = 8;
 
 private:
     int add(const Row &row)
@@ -636,7 +654,7 @@ private:
         case ValueKind::Decimal:
             return 350.5;
         case ValueKind::Integer:
-            return 10000 + id;
+            return 100000 + id;
         case ValueKind::Text:
             break;
         }
@@ -730,7 +748,8 @@ struct Cuts {
 
 void AddCuts(const NestedSample &sample, const QStringList &pages, Cuts &cuts)
 {
-    std::map<std::vector<int>, int> lastPageOfList; // a list (its master rows): the sheet of its row before
+    std::map<std::pair<QString, std::vector<int>>, int> lastPageOfList; // a list: the sheet of its row before
+    const QStringList lists = sample.lists();
     for (int p = 0; p < pages.size(); ++p) {
         QSet<QString> openedHere;
         for (const QString &line : pages[p].split(QLatin1Char('\n'))) {
@@ -738,10 +757,11 @@ void AddCuts(const NestedSample &sample, const QStringList &pages, Cuts &cuts)
                 continue;
             for (int id : NestedSample::RowsOn(line)) {
                 const auto it = sample.rows().find(id);
-                if (it == sample.rows().end() || it->second.masters.empty())
+                if (it == sample.rows().end() || !lists.contains(it->second.dataset))
                     continue;
                 const NestedSample::Row &row = it->second;
-                const auto before = lastPageOfList.find(row.masters);
+                const auto list = std::make_pair(row.dataset, row.masters);
+                const auto before = lastPageOfList.find(list);
                 if (p > 0 && !openedHere.contains(row.dataset)) {
                     openedHere.insert(row.dataset);
                     if (row.index == 0)
@@ -749,7 +769,7 @@ void AddCuts(const NestedSample &sample, const QStringList &pages, Cuts &cuts)
                     else if (before != lastPageOfList.end() && before->second < p)
                         (row.index == row.size - 1 ? cuts.last : cuts.middle).insert(row.dataset);
                 }
-                lastPageOfList[row.masters] = p;
+                lastPageOfList[list] = p;
             }
         }
     }
@@ -764,20 +784,22 @@ TEST_P(DetailHeadings, NameTheMastersOfTheRowsBeneathThemOnEverySheet)
     NestedSample sample(tpl);
     TempHome home;
     Cuts cuts;
-    const QStringList lists = sample.nestedDatasets();
+    const QStringList lists = sample.lists();
+    // A list of the page may stand first on the page: only details surely begin on a new sheet.
+    const auto needsFirst = [&](const QString &list) { return sample.isNested(list); };
     const auto done = [&] {
         for (const QString &list : lists)
-            if (!cuts.first.contains(list) || !cuts.middle.contains(list) || !cuts.last.contains(list))
+            if ((needsFirst(list) && !cuts.first.contains(list)) || !cuts.middle.contains(list) || !cuts.last.contains(list))
                 return false;
         return true;
     };
-    for (int seed = 0; seed < 8 && !done(); ++seed)
-        for (int halfMm = 0; halfMm <= 40 && !done(); halfMm += 3) {
+    for (int seed = 0; seed < 16 && !done(); ++seed)
+        for (int halfMm = 0; halfMm <= 40 && !done(); halfMm += 2) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", top margin +" + std::to_string(halfMm / 2.0) + " mm");
             sample.restart(seed);
             const PreparedReport prepared = LayOutTemplateSample(
                 path, [&](const QString &dataset, const QString &field, int row) { return sample.value(dataset, field, row); },
-                [&](const QString &dataset) { return sample.isData(dataset) ? NestedSample::kTopRows : 1; },
+                [&](const QString &dataset) { return sample.rowsOf(dataset); },
                 QMarginsF(0, halfMm / 2.0, 0, 0),
                 [](const QString &name) {
                     return name.compare(QLatin1String("RangTiefe"), Qt::CaseInsensitive) == 0 ? QVariant(-1) : QVariant();
@@ -805,7 +827,7 @@ TEST_P(DetailHeadings, NameTheMastersOfTheRowsBeneathThemOnEverySheet)
             EXPECT_EQ(Unnamed(sample, printed), "") << printed.join(QStringLiteral("\n----\n")).toStdString();
         }
     for (const QString &list : lists) {
-        EXPECT_TRUE(cuts.first.contains(list)) << list.toStdString() << ": no sheet began at the list's first row";
+        EXPECT_TRUE(cuts.first.contains(list) || !needsFirst(list)) << list.toStdString() << ": no sheet began at the list's first row";
         EXPECT_TRUE(cuts.middle.contains(list)) << list.toStdString() << ": no sheet began in the list's middle";
         EXPECT_TRUE(cuts.last.contains(list)) << list.toStdString() << ": no sheet began at the list's last row";
     }
