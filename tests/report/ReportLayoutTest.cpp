@@ -509,6 +509,18 @@ TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
     const char *clubs = R"(<group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
             <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
             <footer height="6"><text>[COUNT()] Zeilen [Z."VEREIN"]</text></footer></group>)";
+    // Leagues around clubs, the clubs' heading repeating or not.
+    const auto leagues = [](bool clubRepeats) {
+        return QStringLiteral(R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
+              <group condition='Z."VEREIN"'><header height="6"%1><text>Verein [Z."VEREIN"]</text></header>
+                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
+              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)")
+            .arg(clubRepeats ? QStringLiteral(" repeat=\"yes\"") : QString())
+            .toStdString();
+    };
+    const std::string repeating = leagues(true);
+    const std::string once = leagues(false);
     const Case cases[] = {
         {"footer takes the last row along", 69, "AAAAABB", clubs, "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4",
          "Verein A\nZeile 5\n5 Zeilen A\nVerein B\nZeile 6\nZeile 7\n2 Zeilen B"},
@@ -517,30 +529,18 @@ TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
          "Verein A\nZeile 6\nZeile 7\n7 Zeilen A\nVerein B\nZeile 8\nZeile 9\n2 Zeilen B"},
         // The inner footer goes over with the last row while both groups change.
         {"nested groups", 63, "AAAABB",
-         R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
-              <group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
-                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
-                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
-              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)",
+         repeating.c_str(),
          "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
          "Liga L-A\nVerein A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
         // The inner footer still fits, the outer one takes the last row along: the inner heading,
         // closed by then, repeats above that row as well.
         {"nested groups, the outer footer takes the row", 60, "AAAABB",
-         R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
-              <group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
-                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
-                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
-              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)",
+         repeating.c_str(),
          "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
          "Liga L-A\nVerein A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
         // Only the heading that asks to repeat does.
         {"nested groups, the inner heading does not repeat", 60, "AAAABB",
-         R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
-              <group condition='Z."VEREIN"'><header height="6"><text>Verein [Z."VEREIN"]</text></header>
-                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
-                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
-              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)",
+         once.c_str(),
          "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
          "Liga L-A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
     };

@@ -126,53 +126,41 @@ ValueKind KindOf(const QString &field)
     return ValueKind::Text;
 }
 
+// The one of the values given that fits the field.
+QVariant ValueOfKind(const QString &field, const QDate &date, double decimal, int integer, const QString &text)
+{
+    switch (KindOf(field)) {
+    case ValueKind::Date:
+        return date;
+    case ValueKind::Decimal:
+        return decimal;
+    case ValueKind::Integer:
+        return integer;
+    case ValueKind::Text:
+        break;
+    }
+    return text;
+}
+
 // Group g's value of a field its group band reads: a text carries its group as "-G<g>" after the
 // start of the field's name. Texts stay short: every row prints on one line.
 QVariant GroupValue(const QString &field, int group)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 10, 1).addDays(group);
-    case ValueKind::Decimal:
-        return 300.0 + group;
-    case ValueKind::Integer:
-        return 70 + group;
-    case ValueKind::Text:
-        break;
-    }
-    return QStringLiteral("%1-G%2").arg(field.left(3).toLower()).arg(group);
+    return ValueOfKind(field, QDate(2025, 10, 1).addDays(group), 300.0 + group, 70 + group,
+                       QStringLiteral("%1-G%2").arg(field.left(3).toLower()).arg(group));
 }
 
 // Any other field of a grouped row: a text is the row's group as "Z<g>", so every printed row
 // tells its group.
 QVariant RowValue(const QString &field, int group)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 9, 1);
-    case ValueKind::Decimal:
-        return 350.5;
-    case ValueKind::Integer:
-        return 5;
-    case ValueKind::Text:
-        break;
-    }
-    return QStringLiteral("Z%1").arg(group);
+    return ValueOfKind(field, QDate(2025, 9, 1), 350.5, 5, QStringLiteral("Z%1").arg(group));
 }
 
 // A field of any other dataset; the details of a grouped row show "Detail".
 QVariant OtherValue(const QString &field, bool detail)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 9, 1);
-    case ValueKind::Decimal:
-    case ValueKind::Integer:
-        return 1;
-    case ValueKind::Text:
-        break;
-    }
-    return detail ? QStringLiteral("Detail") : field.toLower();
+    return ValueOfKind(field, QDate(2025, 9, 1), 1, 1, detail ? QStringLiteral("Detail") : field.toLower());
 }
 
 // The first group has `first` rows, every other one five.
@@ -648,17 +636,8 @@ private:
 
     QVariant valueOf(const QString &dataset, const QString &field, int id) const
     {
-        switch (KindOf(field)) {
-        case ValueKind::Date:
-            return QDate(2025, 9, 1);
-        case ValueKind::Decimal:
-            return 350.5;
-        case ValueKind::Integer:
-            return 100000 + id;
-        case ValueKind::Text:
-            break;
-        }
-        return QStringLiteral("%1%2").arg(m_details.contains(dataset) ? QLatin1Char('M') : QLatin1Char('R')).arg(id);
+        return ValueOfKind(field, QDate(2025, 9, 1), 350.5, 100000 + id,
+                           QStringLiteral("%1%2").arg(m_details.contains(dataset) ? QLatin1Char('M') : QLatin1Char('R')).arg(id));
     }
 
     std::map<QString, const ReportBand *> m_band;
