@@ -382,6 +382,16 @@ Breaks BreaksOf(const PreparedReport &prepared, int first)
     return breaks;
 }
 
+// The report written as PDF and read back by pdftotext, page by page.
+void PrintedPages(const PreparedReport &prepared, const QString &pdf, QStringList &pages)
+{
+    ASSERT_TRUE(ExportPdf(prepared, pdf));
+    pages = PdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), prepared.pageCount());
+}
+
 class GroupHeadings : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GroupHeadings, NameTheGroupOfTheRowsBeneathThemOnEverySheet)
@@ -437,12 +447,8 @@ TEST_P(GroupHeadings, NameTheGroupOfTheRowsBeneathThemOnEverySheet)
             covered.add(breaks);
 
             // A layout that ends a sheet where none before did: the written file as printed.
-            const QString pdf = home.file(QStringLiteral("Gruppen-%1-%2.pdf").arg(halfMm).arg(first));
-            ASSERT_TRUE(ExportPdf(prepared, pdf));
-            QStringList printed = PdfText(pdf).split(QLatin1Char('\f'));
-            if (!printed.isEmpty() && printed.last().trimmed().isEmpty())
-                printed.removeLast();
-            ASSERT_EQ(printed.size(), prepared.pageCount());
+            QStringList printed;
+            ASSERT_NO_FATAL_FAILURE(PrintedPages(prepared, home.file(QStringLiteral("Gruppen-%1-%2.pdf").arg(halfMm).arg(first)), printed));
             std::string pdfProblems;
             const std::vector<Sheet> sheets = reader.read(printed, pdfProblems);
             EXPECT_EQ(pdfProblems + WrongHeadings(sheets, shape.repeats), "")
@@ -797,12 +803,8 @@ TEST_P(DetailHeadings, NameTheMastersOfTheRowsBeneathThemOnEverySheet)
                 continue;
             cuts = now;
             // A layout that cuts a list where none before did: the written file as printed.
-            const QString pdf = home.file(QStringLiteral("Details-%1-%2.pdf").arg(seed).arg(halfMm));
-            ASSERT_TRUE(ExportPdf(prepared, pdf));
-            QStringList printed = PdfText(pdf).split(QLatin1Char('\f'));
-            if (!printed.isEmpty() && printed.last().trimmed().isEmpty())
-                printed.removeLast();
-            ASSERT_EQ(printed.size(), prepared.pageCount());
+            QStringList printed;
+            ASSERT_NO_FATAL_FAILURE(PrintedPages(prepared, home.file(QStringLiteral("Details-%1-%2.pdf").arg(seed).arg(halfMm)), printed));
             EXPECT_EQ(Unnamed(sample, printed), "") << printed.join(QStringLiteral("\n----\n")).toStdString();
         }
     for (const QString &list : lists) {
