@@ -141,6 +141,7 @@ void CollectReferences(References &refs, const std::vector<ReportBand> &bands)
             AddReference(refs, b.dataset, c.field);
         AddExpressionReferences(refs, b.visible, false);
         AddExpressionReferences(refs, b.condition, false);
+        AddExpressionReferences(refs, b.continued, true);
         for (const ReportObject &o : b.objects) {
             AddExpressionReferences(refs, o.text, true);
             AddExpressionReferences(refs, o.visible, false);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -45,8 +46,15 @@ bool RenameInto(const QString &temporary, const QString &path)
 {
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
         return true;
-    QFile::remove(temporary);
+    RemoveKeepingErrno(temporary);
     return false;
+}
+
+void RemoveKeepingErrno(const QString &file)
+{
+    const int error = errno;
+    QFile::remove(file);
+    errno = error;
 }
 
 // ---------------------------------------------------------------- PDF
@@ -62,10 +70,8 @@ bool ExportPdf(const PreparedReport &report, const QString &path)
         writer.setTitle(report.title);
         writer.setPageLayout(report.pages.empty() ? QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())
                                                   : ReportPageLayout(report.pages.front()));
-        if (!PaintReportPages(report, writer)) {
-            file.cancelWriting();
-            return false;
-        }
+        if (!PaintReportPages(report, writer))
+            return CancelSaveFile(file);
     }
     return CommitSaveFile(file);
 }
@@ -506,18 +512,42 @@ bool ExportXlsx(const PreparedReport &report, const QString &path)
     if (temporary.isEmpty())
         return false;
     if (!XlsxWriter(report).write(temporary)) {
-        QFile::remove(temporary);
+        RemoveKeepingErrno(temporary);
         return false;
     }
     return RenameInto(temporary, path);
 }
 
+namespace {
+
+// The system's reason a file could not be written, in the user's words; empty where the
+// system gives none the user could act on.
+QString WriteFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("kein Speicherplatz frei");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("keine Schreibberechtigung");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QString WriteReportFile(ReportFileWriter write, const PreparedReport &report, const QString &path)
 {
     QString why;
     try {
+        errno = 0;
         if (write(report, path))
             return {};
+        if (const QString reason = WriteFailureReason(errno); !reason.isEmpty())
+            return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(path, reason);
     } catch (const LibraryError &e) {
         why = QStringLiteral("\r\n") + e.message();
     }

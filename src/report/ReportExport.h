@@ -19,7 +19,9 @@ bool ExportXlsx(const PreparedReport &report, const QString &path);
 
 using ReportFileWriter = bool (*)(const PreparedReport &report, const QString &path);
 // Writes the file with one of the writers above: empty when it is written, else what the user
-// reads, "Die Datei … konnte nicht geschrieben werden." and the library that is missing.
+// reads, "Die Datei … konnte nicht geschrieben werden." and the library that is missing, or
+// "…: kein Speicherplatz frei" / "…: keine Schreibberechtigung" when the system refused it. The
+// writers leave errno as the failed step set it.
 QString WriteReportFile(ReportFileWriter write, const PreparedReport &report, const QString &path);
 
 // For writers that want a file name rather than a device: a free name beside the target, with
@@ -27,3 +29,4 @@ QString WriteReportFile(ReportFileWriter write, const PreparedReport &report, co
 // finished file onto the target, which removes the temporary file when it fails.
 QString TemporaryNameBeside(const QString &path);
 bool RenameInto(const QString &temporary, const QString &path);
+void RemoveKeepingErrno(const QString &file);

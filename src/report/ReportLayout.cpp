@@ -69,6 +69,8 @@ struct CompiledBand {
 struct Compiled {
     std::unordered_map<const ReportObject *, CompiledObject> objects;
     std::unordered_map<const ReportBand *, CompiledBand> bands;
+    // data with details: its continuation line as a band of one text (node addresses stay put)
+    std::unordered_map<const ReportBand *, ReportBand> continuations;
     bool usesTotalPages = false;
     QStringList errors;
 };
@@ -202,6 +204,10 @@ private:
         case ReportBandKind::Data:
             for (const ReportObject &o : band.objects)
                 compileObject(o, font, {&band, nullptr, nullptr});
+            // A group closing over the band's last row may carry that row's details to a new
+            // sheet: the line then reads the row from the snapshot, the data having moved on.
+            if (!band.continued.trimmed().isEmpty() && std::any_of(band.children.begin(), band.children.end(), IsBody))
+                compileBand(continuationOf(band), font, {&band, nullptr, &band});
             for (const ReportBand &child : band.children) {
                 if (IsBody(child))
                     compileBand(child, font, target);
@@ -225,6 +231,23 @@ private:
             for (const ReportObject &o : band.objects)
                 compileObject(o, font, target);
         }
+    }
+
+    // One bold line of the printable width, growing when its text wraps.
+    ReportBand &continuationOf(const ReportBand &data)
+    {
+        ReportBand &line = m_out.continuations[&data];
+        line.kind = ReportBandKind::Header;
+        line.name = data.name;
+        line.height = 6;
+        line.font.bold = true;
+        ReportObject text;
+        text.y = 1;
+        text.height = 5;
+        text.grow = true;
+        text.text = data.continued.trimmed();
+        line.objects = {text};
+        return line;
     }
 
     void compileObject(const ReportObject &o, const ReportFontSpec &font, const Target &target)
@@ -302,6 +325,12 @@ struct Accumulator {
 struct Snapshot {
     QString dataset; // lower case
     QHash<QString, std::pair<QVariant, QString>> values;
+};
+
+// A band printed again at the top of every new sheet while what it heads goes on.
+struct Repeat {
+    std::function<void()> print;
+    bool continuation = false; // a row's continuation line above its details
 };
 
 class LayoutRun : public ReportExprContext
@@ -507,16 +536,25 @@ private:
         m_out.pages.push_back(std::move(m_current));
     }
 
-    void newPage()
+    // `above`: the repeats to print instead of those registered now (a footer took along a row
+    // that stood under headers closed since).
+    void newPage(const std::vector<Repeat> *above = nullptr)
     {
         // What stands on the finished sheet stays there.
         m_keep.reset();
         finishPage();
         startPage(false);
         // Copies: a repeated header may itself be interrupted while printing.
-        const std::vector<std::function<void()>> repeats = m_repeats;
-        for (const auto &print : repeats)
-            print();
+        const std::vector<Repeat> repeats = above ? *above : m_repeats;
+        // Rows with details continue as one line, the innermost one's, where the outermost stood.
+        const auto last = std::find_if(repeats.rbegin(), repeats.rend(), [](const Repeat &r) { return r.continuation; });
+        bool continued = false;
+        for (const Repeat &r : repeats) {
+            if (!r.continuation)
+                r.print();
+            else if (!std::exchange(continued, true))
+                last->print();
+        }
     }
 
     void breakIfBody()
@@ -569,13 +607,17 @@ private:
         --m_scope;
     }
 
-    void placeHeading(const ReportBand &band)
+    // False when the band printed nothing.
+    bool placeHeading(const ReportBand &band)
     {
         const size_t repeats = m_repeats.size();
-        if (!placeBand(band, true) || m_keep)
-            return;
+        if (!placeBand(band, true))
+            return false;
+        if (m_keep)
+            return true;
         m_keep = Keep{m_scope, m_current.bands.back().top, m_current.bands.size() - 1, repeats, m_bodyAboveLast,
-                      kRowsKeptWithHeading};
+                      kRowsKeptWithHeading, std::nullopt};
+        return true;
     }
 
     void rowPlaced()
@@ -583,7 +625,7 @@ private:
         if (m_keep && --m_keep->rowsToCome <= 0)
             m_keep.reset();
         m_lastRow = LastRow{m_pageNo, m_current.bands.size() - 1, m_current.bands.back().top, m_repeats.size(),
-                            m_bodyAboveLast};
+                            m_bodyAboveLast, m_repeats};
     }
 
     // The counterpart of a heading: a footer never stands alone at the top of a sheet, the last
@@ -593,7 +635,7 @@ private:
         if (m_keep || !m_lastRow || m_lastRow->page != m_pageNo)
             return;
         m_keep = Keep{m_scope, m_lastRow->top, m_lastRow->band, std::min(m_lastRow->repeats, m_repeats.size()),
-                      m_lastRow->bodyAbove, 0};
+                      m_lastRow->bodyAbove, 0, m_lastRow->above};
     }
 
     // A new sheet; a heading waiting for its rows at the foot of this one goes along with
@@ -611,9 +653,11 @@ private:
                                         std::make_move_iterator(m_current.bands.end()));
         m_current.bands.resize(keep->firstBand);
         // Their own repeated headers travel with them and print on the new sheet only once.
-        std::vector<std::function<void()>> inner(m_repeats.begin() + long(keep->repeats), m_repeats.end());
+        std::vector<Repeat> inner(m_repeats.begin() + long(keep->repeats), m_repeats.end());
         m_repeats.resize(keep->repeats);
-        newPage();
+        // A row taken along by a footer stands under every heading open over it, also those of
+        // inner groups the footers before closed.
+        newPage(keep->above ? &*keep->above : nullptr);
         m_repeats.insert(m_repeats.end(), inner.begin(), inner.end());
         const double shift = m_y - keep->top;
         for (PreparedBand &band : bands) {
@@ -849,7 +893,7 @@ private:
             return;
         placeHeading(*header);
         if (header->repeat)
-            m_repeats.push_back([this, header] { placeBand(*header, false); });
+            m_repeats.push_back({[this, header] { placeBand(*header, false); }});
     }
 
     void dropHeader(const ReportBand *header)
@@ -949,16 +993,24 @@ private:
         const bool master = std::any_of(data.children.begin(), data.children.end(), IsBody);
         if (master)
             beginScope();
+        bool continues = false;
         if (truth(cd.visible)) {
             feed(cd.feeds);
-            if (master)
-                placeHeading(data);
-            else if (placeBand(data, true))
-                rowPlaced();
+            if (!master) {
+                if (placeBand(data, true))
+                    rowPlaced();
+            } else if (placeHeading(data)) {
+                const auto line = m_compiled.continuations.find(&data);
+                continues = line != m_compiled.continuations.end();
+                if (continues)
+                    m_repeats.push_back({[this, band = &line->second] { placeBand(*band, false); }, true});
+            }
         }
         for (const ReportBand &child : data.children)
             if (IsBody(child))
                 runBody(child);
+        if (continues)
+            m_repeats.pop_back();
         if (master)
             endScope();
     }
@@ -1059,7 +1111,7 @@ private:
         if (m_pageHasBody && m_y + 2 * header.height > m_bodyBottom + kFitTolerance)
             newPage();
         placeRendered(header, true);
-        m_repeats.push_back([this, header] { placeRendered(header, false); });
+        m_repeats.push_back({[this, header] { placeRendered(header, false); }});
         while (!ds->eof()) {
             if (m_report.masterRowHook())
                 m_report.masterRowHook()(table.dataset);
@@ -1093,6 +1145,7 @@ private:
         size_t repeats;    // repeated headers registered before it
         bool bodyAbove;    // body printed above it on this sheet
         int rowsToCome;
+        std::optional<std::vector<Repeat>> above; // a carried last row: the repeats open over it
     };
     std::optional<Keep> m_keep;
     struct LastRow {
@@ -1101,6 +1154,7 @@ private:
         double top;
         size_t repeats; // repeated headers registered before it
         bool bodyAbove;
+        std::vector<Repeat> above; // the repeats open over it
     };
     std::optional<LastRow> m_lastRow; // the data row placed last
     size_t m_scope = 0;
@@ -1108,7 +1162,7 @@ private:
 
     std::vector<int> m_lines; // row numbers of the data bands running, innermost last
     std::vector<Snapshot> m_snapshots;
-    std::vector<std::function<void()>> m_repeats;
+    std::vector<Repeat> m_repeats;
     std::unordered_map<const ReportAggregate *, Accumulator> m_acc;
     QSet<QString> m_missing;
 };

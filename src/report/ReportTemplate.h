@@ -100,6 +100,7 @@ struct ReportBand {
     bool newPage = false; // data, group: starts on a new page unless the page is still empty
     QString dataset;      // data, table
     QString condition;    // group: a new group starts when its value changes
+    QString continued;    // data with details: a line printed above them on every further sheet
     ReportFontSpec font;
     std::vector<ReportObject> objects;
     std::vector<ReportBand> children; // data and group: header, footer and nested bodies

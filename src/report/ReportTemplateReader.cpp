@@ -296,7 +296,7 @@ private:
         if (kind == ReportBandKind::Header)
             allowed << QStringLiteral("repeat");
         if (kind == ReportBandKind::Data)
-            allowed << QStringLiteral("dataset") << QStringLiteral("newpage");
+            allowed << QStringLiteral("dataset") << QStringLiteral("newpage") << QStringLiteral("continued");
         checkAttributes(allowed);
         ReportBand band;
         band.kind = kind;
@@ -307,6 +307,7 @@ private:
             band.dataset = attr(QStringLiteral("dataset")).trimmed();
             if (band.dataset.isEmpty())
                 fail(QStringLiteral("<data> braucht das Attribut dataset"));
+            band.continued = placeholders(attr(QStringLiteral("continued")).trimmed());
         }
         while (nextChild()) {
             ReportBandKind childKind;
@@ -683,6 +684,8 @@ void WriteBand(Writer &w, const ReportBand &b)
         w.truth(QStringLiteral("repeat"), true);
     if (b.newPage)
         w.truth(QStringLiteral("newpage"), true);
+    if (!b.continued.isEmpty())
+        w.attribute(QStringLiteral("continued"), b.continued);
     if (b.kind == ReportBandKind::Table) {
         if (b.x != 0)
             w.number(QStringLiteral("x"), b.x);

@@ -45,7 +45,12 @@
 //           <header> (printed before the first row; repeat="yes" prints it again at the top of
 //           every further sheet) and <footer> (after the last row), and nested <data>, <group>
 //           or <table> elements, run again for every row (details; the program re-reads their
-//           datasets when the master row changes).
+//           datasets when the master row changes). continued (text with [expression]
+//           placeholders) on a band with details: while a row's details go on over a sheet's end,
+//           this one bold line stands at the top of every further sheet (below the repeated
+//           headers of groups around it, above those of the details) naming what the details
+//           belong to, e.g. continued='[Tab."LIGA"] (Fortsetzung)'. Of nested rows only the
+//           innermost row's line prints: it names its outer rows itself.
 // <group>   condition (an expression; a new group starts when its value changes), newpage;
 //           holds an optional <header> (repeat="yes" as above), exactly one <data> or <group>,
 //           and an optional <footer>. The data must come sorted by the condition.

@@ -695,7 +695,11 @@ void TfrLigen::acFreieManschaftExecute()
 void TfrLigen::Print(PrintMode mode)
 {
     ReportEmailSubject = QStringLiteral("Aufstellung der Ligen und dessen Gruppen");
-    ReleaseGuard restore([this] { qr1->first(); });
+    // The report walked the leagues; the window shows the first one again, its tree node too.
+    ReleaseGuard restore([this] {
+        qr1->first();
+        SearchActiveNode(qr1->value(QStringLiteral("LIGEN_ID")).toInt(), 0, 0);
+    });
     CallPrintReport(rfLigen_Gruppen, mode, this, QStringLiteral("Ligen_Gruppen"));
     restore.release();
 }

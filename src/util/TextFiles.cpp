@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
 // Unicode code points of the bytes 0x80..0x9F; 0 marks the five bytes Windows-1252 leaves undefined,
 // which map to the C1 control of the same number as Windows itself does.
@@ -76,11 +78,17 @@ bool ReadCp1252Lines(const QString &path, QStringList &lines)
 bool CommitSaveFile(QSaveFile &file)
 {
     // commit() ignores a failed flush of the buffered tail (a full disk), so flush and check first.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return CancelSaveFile(file);
     return file.commit();
+}
+
+bool CancelSaveFile(QSaveFile &file)
+{
+    const int error = errno;
+    file.cancelWriting();
+    errno = error;
+    return false;
 }
 
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnly)
@@ -90,10 +98,8 @@ bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnl
         return false;
     if (ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
+    if (file.write(bytes) != bytes.size())
+        return CancelSaveFile(file);
     return CommitSaveFile(file);
 }
 

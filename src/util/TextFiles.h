@@ -19,4 +19,7 @@ bool WriteCp1252Lines(const QString &path, const QStringList &lines, bool ownerO
 // Writes bytes the same way.
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
 // Commits a QSaveFile only when everything written reached the file; otherwise the old file stays.
+// These writers leave errno as the failed step set it (a full disk, a refused folder).
 bool CommitSaveFile(QSaveFile &file);
+// Drops what was written and answers false, errno kept.
+bool CancelSaveFile(QSaveFile &file);

@@ -509,6 +509,18 @@ TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
     const char *clubs = R"(<group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
             <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
             <footer height="6"><text>[COUNT()] Zeilen [Z."VEREIN"]</text></footer></group>)";
+    // Leagues around clubs, the clubs' heading repeating or not.
+    const auto leagues = [](bool clubRepeats) {
+        return QStringLiteral(R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
+              <group condition='Z."VEREIN"'><header height="6"%1><text>Verein [Z."VEREIN"]</text></header>
+                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
+                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
+              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)")
+            .arg(clubRepeats ? QStringLiteral(" repeat=\"yes\"") : QString())
+            .toStdString();
+    };
+    const std::string repeating = leagues(true);
+    const std::string once = leagues(false);
     const Case cases[] = {
         {"footer takes the last row along", 69, "AAAAABB", clubs, "Titel\nVerein A\nZeile 1\nZeile 2\nZeile 3\nZeile 4",
          "Verein A\nZeile 5\n5 Zeilen A\nVerein B\nZeile 6\nZeile 7\n2 Zeilen B"},
@@ -517,13 +529,20 @@ TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
          "Verein A\nZeile 6\nZeile 7\n7 Zeilen A\nVerein B\nZeile 8\nZeile 9\n2 Zeilen B"},
         // The inner footer goes over with the last row while both groups change.
         {"nested groups", 63, "AAAABB",
-         R"(<group condition='Z."LIGA"'><header height="6" repeat="yes"><text>Liga [Z."LIGA"]</text></header>
-              <group condition='Z."VEREIN"'><header height="6" repeat="yes"><text>Verein [Z."VEREIN"]</text></header>
-                <data dataset="Z" height="5"><text>Zeile [Z."NR"]</text></data>
-                <footer height="6"><text>[COUNT()] Zeilen</text></footer></group>
-              <footer height="5"><text>Ende [Z."LIGA"]</text></footer></group>)",
+         repeating.c_str(),
          "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
          "Liga L-A\nVerein A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
+        // The inner footer still fits, the outer one takes the last row along: the inner heading,
+        // closed by then, repeats above that row as well.
+        {"nested groups, the outer footer takes the row", 60, "AAAABB",
+         repeating.c_str(),
+         "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
+         "Liga L-A\nVerein A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
+        // Only the heading that asks to repeat does.
+        {"nested groups, the inner heading does not repeat", 60, "AAAABB",
+         once.c_str(),
+         "Titel\nLiga L-A\nVerein A\nZeile 1\nZeile 2\nZeile 3",
+         "Liga L-A\nZeile 4\n4 Zeilen\nEnde L-A\nLiga L-B\nVerein B\nZeile 5\nZeile 6\n2 Zeilen\nEnde L-B"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,6 +557,67 @@ TEST(ReportLayout, ARepeatedHeaderNamesTheGroupOfTheRowsBelowIt)
         ASSERT_EQ(prepared.pageCount(), 2);
         EXPECT_EQ(prepared.pages[0].text(), QString::fromUtf8(c.first));
         EXPECT_EQ(prepared.pages[1].text(), QString::fromUtf8(c.second));
+    }
+}
+
+// Details going on over a sheet's end: the new sheet opens with the continuation line of the
+// innermost row they belong to (naming its outer rows itself), then the column headers that
+// repeat; a master row never stays alone at the foot of a sheet.
+TEST(ReportLayout, DetailsGoingOnRepeatTheirMastersAsOneLine)
+{
+    // Two leagues of two groups, the groups with `teams` teams each.
+    struct Case {
+        const char *name;
+        int title;
+        int teams;
+        const char *second; // the second sheet's first lines
+    };
+    const Case cases[] = {
+        {"inside a group's teams", 45, 12, "Liga L1, Gruppe G1.1 (Fortsetzung)\nNr Mannschaft\nT1.1.8\nT1.1.9\n"},
+        {"between two groups", 45, 5, "Liga L1 (Fortsetzung)\nGruppe G1.2\nNr Mannschaft\nT1.2.1\n"},
+        {"at a group's last team", 45, 8, "Liga L1, Gruppe G1.1 (Fortsetzung)\nNr Mannschaft\nT1.1.8\nGruppe G1.2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDataset leagues({"LIGA"});
+        leagues.addRow({"L1"});
+        leagues.addRow({"L2"});
+        MemoryDataset groups({"GRUPPE"});
+        MemoryDataset teams({"TEAM"});
+        const auto refill = [&](const QString &dataset) {
+            if (dataset == "Ligen") {
+                groups.clear();
+                for (int g = 1; g <= 2; ++g)
+                    groups.addRow({QStringLiteral("G%1.%2").arg(leagues.currentRow() + 1).arg(g)});
+            } else if (dataset == "Gruppen") {
+                teams.clear();
+                for (int t = 1; t <= c.teams; ++t)
+                    teams.addRow({QStringLiteral("T%1.%2.%3").arg(leagues.currentRow() + 1).arg(groups.currentRow() + 1).arg(t)});
+            }
+        };
+        const PreparedReport prepared = PrepareXml(
+            SmallPage(QStringLiteral(R"x(<reporttitle height="%1"><text>Titel</text></reporttitle>
+                <data dataset="Ligen" height="6" continued='Liga [Ligen."LIGA"] (Fortsetzung)'><text>Liga [Ligen."LIGA"]</text>
+                  <data dataset="Gruppen" height="6" continued='Liga [Ligen."LIGA"], Gruppe [Gruppen."GRUPPE"] (Fortsetzung)'>
+                    <text>Gruppe [Gruppen."GRUPPE"]</text>
+                    <data dataset="Teams" height="5"><header height="5" repeat="yes"><text>Nr Mannschaft</text></header>
+                      <text>[Teams."TEAM"]</text></data>
+                  </data>
+                </data>)x")
+                          .arg(c.title)),
+            [&](Report &r) {
+                r.addDataset("Ligen", &leagues);
+                r.addDataset("Gruppen", &groups);
+                r.addDataset("Teams", &teams);
+                r.setMasterRowHook(refill);
+            });
+        ASSERT_GE(prepared.pageCount(), 2);
+        EXPECT_TRUE(prepared.pages[1].text().startsWith(QString::fromUtf8(c.second))) << prepared.text().toStdString();
+        // One bold line, only where something goes on.
+        EXPECT_TRUE(prepared.pages[1].bands.front().items.front().font.bold);
+        EXPECT_FALSE(prepared.pages[0].text().contains("Fortsetzung"));
+        for (const PreparedPage &page : prepared.pages)
+            EXPECT_LE(page.text().count("Fortsetzung"), 1) << page.text().toStdString();
     }
 }
 

@@ -44,16 +44,20 @@ TEST(ReportTemplateReader, WritesWhatItReads)
     t.pages[0].margins = QMarginsF(15, 10, 10, 12);
     t.pages[0].bands[1].objects[0].frame = "lb";
     t.pages[0].bands[2].objects[0].anchorBottom = true;
+    ReportBand *rows = t.findBand("Zeilen");
+    ASSERT_NE(rows, nullptr);
+    rows->continued = "[Tab.\"LIGA\"] (Fortsetzung)";
     const QByteArray xml = ReportTemplateXml(t);
     // Conditions stay readable: single quotes around the double quotes of field names.
     EXPECT_TRUE(xml.contains("condition='Tab.\"LIGA\"'")) << xml.toStdString();
-    const ReportTemplate again = ParseReportTemplate(xml, "rfTest.fr3");
+    ReportTemplate again = ParseReportTemplate(xml, "rfTest.fr3");
     EXPECT_EQ(ReportTemplateXml(again), xml);
     EXPECT_EQ(again.pages[0].orientation, QPageLayout::Landscape);
     EXPECT_EQ(again.pages[0].margins, QMarginsF(15, 10, 10, 12));
     EXPECT_EQ(again.pages[0].bands[1].objects[0].frame, "lb");
     EXPECT_TRUE(again.pages[0].bands[2].objects[0].anchorBottom);
     EXPECT_FALSE(again.pages[0].bands[2].objects[1].anchorBottom);
+    EXPECT_EQ(again.findBand("Zeilen")->continued, "[Tab.\"LIGA\"] (Fortsetzung)");
 }
 
 TEST(ReportTemplateReader, ContentKeepsLineBreaksWithoutIndentation)
@@ -102,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"a\" ist keine Zahl"},
         BrokenCase{"BrokenExpressionInText", "<report><page><pageheader><text>[1 +]</text></pageheader></page></report>",
                    "Fehler im Ausdruck \"1 +\""},
+        BrokenCase{"BrokenContinuationLine",
+                   "<report><page><data dataset=\"a\" continued=\"[a.&quot;X&quot; +] (Fortsetzung)\"/></page></report>",
+                   "Fehler im Ausdruck"},
         BrokenCase{"BrokenVisibleCondition", "<report><page><summary visible=\"x = \"/></page></report>",
                    "Fehler im Ausdruck"},
         BrokenCase{"GroupWithTwoBands",

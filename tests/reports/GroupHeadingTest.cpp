@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -125,53 +126,41 @@ ValueKind KindOf(const QString &field)
     return ValueKind::Text;
 }
 
+// The one of the values given that fits the field.
+QVariant ValueOfKind(const QString &field, const QDate &date, double decimal, int integer, const QString &text)
+{
+    switch (KindOf(field)) {
+    case ValueKind::Date:
+        return date;
+    case ValueKind::Decimal:
+        return decimal;
+    case ValueKind::Integer:
+        return integer;
+    case ValueKind::Text:
+        break;
+    }
+    return text;
+}
+
 // Group g's value of a field its group band reads: a text carries its group as "-G<g>" after the
 // start of the field's name. Texts stay short: every row prints on one line.
 QVariant GroupValue(const QString &field, int group)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 10, 1).addDays(group);
-    case ValueKind::Decimal:
-        return 300.0 + group;
-    case ValueKind::Integer:
-        return 70 + group;
-    case ValueKind::Text:
-        break;
-    }
-    return QStringLiteral("%1-G%2").arg(field.left(3).toLower()).arg(group);
+    return ValueOfKind(field, QDate(2025, 10, 1).addDays(group), 300.0 + group, 70 + group,
+                       QStringLiteral("%1-G%2").arg(field.left(3).toLower()).arg(group));
 }
 
 // Any other field of a grouped row: a text is the row's group as "Z<g>", so every printed row
 // tells its group.
 QVariant RowValue(const QString &field, int group)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 9, 1);
-    case ValueKind::Decimal:
-        return 350.5;
-    case ValueKind::Integer:
-        return 5;
-    case ValueKind::Text:
-        break;
-    }
-    return QStringLiteral("Z%1").arg(group);
+    return ValueOfKind(field, QDate(2025, 9, 1), 350.5, 5, QStringLiteral("Z%1").arg(group));
 }
 
 // A field of any other dataset; the details of a grouped row show "Detail".
 QVariant OtherValue(const QString &field, bool detail)
 {
-    switch (KindOf(field)) {
-    case ValueKind::Date:
-        return QDate(2025, 9, 1);
-    case ValueKind::Decimal:
-    case ValueKind::Integer:
-        return 1;
-    case ValueKind::Text:
-        break;
-    }
-    return detail ? QStringLiteral("Detail") : field.toLower();
+    return ValueOfKind(field, QDate(2025, 9, 1), 1, 1, detail ? QStringLiteral("Detail") : field.toLower());
 }
 
 // The first group has `first` rows, every other one five.
@@ -393,6 +382,16 @@ Breaks BreaksOf(const PreparedReport &prepared, int first)
     return breaks;
 }
 
+// The report written as PDF and read back by pdftotext, page by page.
+void PrintedPages(const PreparedReport &prepared, const QString &pdf, QStringList &pages)
+{
+    ASSERT_TRUE(ExportPdf(prepared, pdf));
+    pages = PdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), prepared.pageCount());
+}
+
 class GroupHeadings : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GroupHeadings, NameTheGroupOfTheRowsBeneathThemOnEverySheet)
@@ -448,12 +447,8 @@ TEST_P(GroupHeadings, NameTheGroupOfTheRowsBeneathThemOnEverySheet)
             covered.add(breaks);
 
             // A layout that ends a sheet where none before did: the written file as printed.
-            const QString pdf = home.file(QStringLiteral("Gruppen-%1-%2.pdf").arg(halfMm).arg(first));
-            ASSERT_TRUE(ExportPdf(prepared, pdf));
-            QStringList printed = PdfText(pdf).split(QLatin1Char('\f'));
-            if (!printed.isEmpty() && printed.last().trimmed().isEmpty())
-                printed.removeLast();
-            ASSERT_EQ(printed.size(), prepared.pageCount());
+            QStringList printed;
+            ASSERT_NO_FATAL_FAILURE(PrintedPages(prepared, home.file(QStringLiteral("Gruppen-%1-%2.pdf").arg(halfMm).arg(first)), printed));
             std::string pdfProblems;
             const std::vector<Sheet> sheets = reader.read(printed, pdfProblems);
             EXPECT_EQ(pdfProblems + WrongHeadings(sheets, shape.repeats), "")
@@ -465,6 +460,361 @@ TEST_P(GroupHeadings, NameTheGroupOfTheRowsBeneathThemOnEverySheet)
 }
 
 INSTANTIATE_TEST_SUITE_P(FRReports, GroupHeadings, ::testing::ValuesIn(TemplatesWithGroups()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return TestNameOf(info.param.substr(0, info.param.find('.')));
+                         });
+
+// ---------------------------------------------------------------- nested data bands
+
+// Every template with data bands inside data bands (master rows and their details) or with lists
+// one after another, each detail list and each list with a column header running over the ends
+// of the sheets at its first row, in its middle and at its last row:
+// every row on a sheet stands under lines naming the rows it belongs to (its master rows or their
+// continuation line), and a list's column header opens each sheet it goes on to.
+
+struct NestedBand {
+    const ReportBand *band;
+    const ReportBand *master; // the data band around it; none for a list of the page
+};
+
+void FindDataBands(const std::vector<ReportBand> &bands, const ReportBand *master, std::vector<NestedBand> &found)
+{
+    for (const ReportBand &b : bands) {
+        if (b.kind == ReportBandKind::Data)
+            found.push_back({&b, master});
+        FindDataBands(b.children, b.kind == ReportBandKind::Data ? &b : master, found);
+    }
+}
+
+std::vector<NestedBand> DataBandsOf(const ReportTemplate &tpl)
+{
+    std::vector<NestedBand> found;
+    for (const ReportPage &page : tpl.pages)
+        FindDataBands(page.bands, nullptr, found);
+    return found;
+}
+
+// Templates with details, and those with several lists one after another.
+std::vector<std::string> TemplatesWithDetails()
+{
+    std::vector<std::string> files;
+    const QDir dir(QStringLiteral(TNX_FRREPORTS_DIR));
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("rf*.fr3")}, QDir::Files, QDir::Name))
+        if (DataBandsOf(ReadReportTemplate(f.filePath())).size() > 1)
+            files.push_back(f.fileName().toStdString());
+    return files;
+}
+
+// The static words of a list's column header (without its placeholders), the longest first.
+QString HeaderWord(const ReportBand &header)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\[[^\\]]*\\]"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString best;
+    for (const ReportObject &o : header.objects)
+        for (const QString &word : QString(o.text).remove(placeholder).split(blanks, Qt::SkipEmptyParts))
+            if (word.size() > best.size())
+                best = word;
+    return best;
+}
+
+// Each sample row has a number of its own; its texts show it as "M<n>" (a row with details) or
+// "R<n>" and its whole numbers as 100000 + n, so every printed line tells the rows it names.
+class NestedSample
+{
+public:
+    explicit NestedSample(const ReportTemplate &tpl)
+    {
+        for (const NestedBand &b : DataBandsOf(tpl)) {
+            const QString dataset = b.band->dataset.toLower();
+            m_band[dataset] = b.band;
+            if (b.master) {
+                m_details[b.master->dataset.toLower()] << dataset;
+                m_nested.insert(dataset);
+            }
+        }
+    }
+
+    struct Row {
+        QString dataset;
+        int index = 0;
+        int size = 0;
+        std::vector<int> masters; // outermost first
+    };
+
+    bool isData(const QString &dataset) const { return m_band.count(dataset.toLower()) > 0; }
+    bool hasDetails(const QString &dataset) const { return m_details.contains(dataset.toLower()); }
+    bool isNested(const QString &dataset) const { return m_nested.contains(dataset.toLower()); }
+    const ReportBand *bandOf(const QString &dataset) const { return m_band.at(dataset.toLower()); }
+    const std::map<int, Row> &rows() const { return m_rows; }
+    // The lists cut by the sheets' ends: details, and lists with a column header.
+    QStringList lists() const
+    {
+        QStringList lists(m_nested.begin(), m_nested.end());
+        for (const auto &[dataset, band] : m_band)
+            if (!m_nested.contains(dataset) && band->child(ReportBandKind::Header))
+                lists << dataset;
+        return lists;
+    }
+    // Rows of a list of the page: a list with details has a few, one with a column header
+    // enough for sheets (more with every seed), any other one row, as a heading of the report.
+    int rowsOf(const QString &dataset) const
+    {
+        if (!isData(dataset))
+            return 1;
+        if (m_details.contains(dataset.toLower()))
+            return 8;
+        return bandOf(dataset)->child(ReportBandKind::Header) ? 20 + 3 * m_seed : 1;
+    }
+    QStringList datasets() const
+    {
+        QStringList all;
+        for (const auto &[dataset, band] : m_band)
+            all << dataset;
+        return all;
+    }
+
+    void restart(int seed)
+    {
+        m_seed = seed;
+        m_current.clear();
+    }
+
+    QVariant value(const QString &dataset, const QString &field, int row)
+    {
+        const QString ds = dataset.toLower();
+        if (!isData(ds))
+            return OtherValue(field, false);
+        auto &ids = m_current[ds];
+        while (int(ids.size()) <= row)
+            ids.push_back(add({ds, int(ids.size()), rowsOf(ds), {}}));
+        return valueOf(ds, field, ids[size_t(row)]);
+    }
+
+    // A master row printed: its details get rows of their own.
+    void masterRow(const QString &dataset, const std::function<MemoryDataset *(const QString &)> &datasetNamed)
+    {
+        const QString ds = dataset.toLower();
+        if (!m_details.contains(ds))
+            return;
+        MemoryDataset *master = datasetNamed(ds);
+        const int masterId = m_current[ds].at(size_t(master->currentRow()));
+        std::vector<int> masters = m_rows.at(masterId).masters;
+        masters.push_back(masterId);
+        for (const QString &detail : m_details.value(ds)) {
+            MemoryDataset *rows = datasetNamed(detail);
+            rows->clear();
+            auto &ids = m_current[detail];
+            ids.clear();
+            const int size = 1 + (masterId * 5 + m_seed) % 12;
+            for (int i = 0; i < size; ++i) {
+                const int id = add({detail, i, size, masters});
+                ids.push_back(id);
+                QVariantList values;
+                for (const QString &field : rows->fieldNames())
+                    values << valueOf(detail, field, id);
+                rows->addRow(values);
+            }
+        }
+    }
+
+    // The rows a printed line names.
+    static QList<int> RowsOn(const QString &line)
+    {
+        static const QRegularExpression token(QStringLiteral("\\b(?:[MR](\\d+)|1(\\d{5}))\\b"));
+        QList<int> rows;
+        for (auto m = token.globalMatch(line); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            const int id = match.captured(1).isEmpty() ? match.captured(2).toInt() : match.captured(1).toInt();
+            if (!rows.contains(id))
+                rows << id;
+        }
+        return rows;
+    }
+
+
+private:
+    int add(const Row &row)
+    {
+        m_rows[++m_last] = row;
+        return m_last;
+    }
+
+    QVariant valueOf(const QString &dataset, const QString &field, int id) const
+    {
+        return ValueOfKind(field, QDate(2025, 9, 1), 350.5, 100000 + id,
+                           QStringLiteral("%1%2").arg(m_details.contains(dataset) ? QLatin1Char('M') : QLatin1Char('R')).arg(id));
+    }
+
+    std::map<QString, const ReportBand *> m_band;
+    QMap<QString, QStringList> m_details;
+    QSet<QString> m_nested;
+    std::map<int, Row> m_rows;
+    std::map<QString, std::vector<int>> m_current; // the ids of each dataset's rows now
+    int m_last = 0;
+    int m_seed = 0;
+};
+
+// Rows standing under no line that names their master rows, and lists going on without their
+// column header.
+std::string Unnamed(const NestedSample &sample, const QStringList &pages)
+{
+    std::string problems;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QStringList lines = pages[p].split(QLatin1Char('\n'));
+        QSet<int> named;
+        QSet<QString> headed; // lists whose column header stands above on this sheet
+        QSet<QString> seen;   // lists with a row on this sheet
+        for (const QString &line : lines) {
+            const QList<int> ids = NestedSample::RowsOn(line);
+            for (int id : ids) {
+                const auto it = sample.rows().find(id);
+                if (it == sample.rows().end())
+                    continue;
+                const NestedSample::Row &row = it->second;
+                for (int master : row.masters)
+                    if (!named.contains(master) && !ids.contains(master))
+                        problems += "sheet " + std::to_string(p + 1) + ": \"" + line.simplified().toStdString()
+                                    + "\" stands under no line naming its master row " + std::to_string(master) + "\n";
+                if (!seen.contains(row.dataset) && !line.contains(QStringLiteral("Fortsetzung"))) {
+                    seen.insert(row.dataset);
+                    const ReportBand *header = sample.bandOf(row.dataset)->child(ReportBandKind::Header);
+                    if (header && !HeaderWord(*header).isEmpty() && !headed.contains(row.dataset))
+                        problems += "sheet " + std::to_string(p + 1) + ": \"" + line.simplified().toStdString()
+                                    + "\" goes on without its column header\n";
+                }
+            }
+            named += QSet<int>(ids.begin(), ids.end());
+            for (const QString &dataset : sample.datasets())
+                if (const ReportBand *header = sample.bandOf(dataset)->child(ReportBandKind::Header))
+                    if (const QString word = HeaderWord(*header); !word.isEmpty() && TokenPattern(word).match(line).hasMatch())
+                        headed.insert(dataset);
+        }
+    }
+    return problems;
+}
+
+// Sheets (but the last) that end with a heading: a master row, a list's column header or a
+// continuation line with no row of its own below it.
+std::string HeadingsAlone(const NestedSample &sample, const QStringList &pages)
+{
+    std::string problems;
+    for (int p = 0; p + 1 < pages.size(); ++p) {
+        QString last;
+        bool leaf = false;
+        for (const QString &line : pages[p].split(QLatin1Char('\n'))) {
+            bool heading = line.contains(QStringLiteral("Fortsetzung"));
+            for (const QString &dataset : sample.datasets())
+                if (const ReportBand *header = sample.bandOf(dataset)->child(ReportBandKind::Header))
+                    if (const QString word = HeaderWord(*header); !word.isEmpty() && TokenPattern(word).match(line).hasMatch())
+                        heading = true;
+            const QList<int> ids = NestedSample::RowsOn(line);
+            if (!heading && ids.isEmpty())
+                continue;
+            last = line.simplified();
+            leaf = !heading;
+            for (int id : ids) {
+                const auto it = sample.rows().find(id);
+                if (it != sample.rows().end() && sample.hasDetails(it->second.dataset))
+                    leaf = false;
+            }
+        }
+        if (!last.isEmpty() && !leaf)
+            problems += "sheet " + std::to_string(p + 1) + " ends with the heading \"" + last.toStdString() + "\"\n";
+    }
+    return problems;
+}
+
+// Where the detail lists were cut: at their first row (the list begins on a new sheet, its
+// master row taken along or named above it), in their middle, at their last row.
+struct Cuts {
+    QSet<QString> first, middle, last;
+};
+
+void AddCuts(const NestedSample &sample, const QStringList &pages, Cuts &cuts)
+{
+    std::map<std::pair<QString, std::vector<int>>, int> lastPageOfList; // a list: the sheet of its row before
+    const QStringList lists = sample.lists();
+    for (int p = 0; p < pages.size(); ++p) {
+        QSet<QString> openedHere;
+        for (const QString &line : pages[p].split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("Fortsetzung")))
+                continue;
+            for (int id : NestedSample::RowsOn(line)) {
+                const auto it = sample.rows().find(id);
+                if (it == sample.rows().end() || !lists.contains(it->second.dataset))
+                    continue;
+                const NestedSample::Row &row = it->second;
+                const auto list = std::make_pair(row.dataset, row.masters);
+                const auto before = lastPageOfList.find(list);
+                if (p > 0 && !openedHere.contains(row.dataset)) {
+                    openedHere.insert(row.dataset);
+                    if (row.index == 0)
+                        cuts.first.insert(row.dataset);
+                    else if (before != lastPageOfList.end() && before->second < p)
+                        (row.index == row.size - 1 ? cuts.last : cuts.middle).insert(row.dataset);
+                }
+                lastPageOfList[list] = p;
+            }
+        }
+    }
+}
+
+class DetailHeadings : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DetailHeadings, NameTheMastersOfTheRowsBeneathThemOnEverySheet)
+{
+    const QString path = TemplatePath(GetParam());
+    const ReportTemplate tpl = ReadReportTemplate(path);
+    NestedSample sample(tpl);
+    TempHome home;
+    Cuts cuts;
+    const QStringList lists = sample.lists();
+    // A list of the page may stand first on the page: only details surely begin on a new sheet.
+    const auto needsFirst = [&](const QString &list) { return sample.isNested(list); };
+    const auto done = [&] {
+        for (const QString &list : lists)
+            if ((needsFirst(list) && !cuts.first.contains(list)) || !cuts.middle.contains(list) || !cuts.last.contains(list))
+                return false;
+        return true;
+    };
+    for (int seed = 0; seed < 16 && !done(); ++seed)
+        for (int halfMm = 0; halfMm <= 40 && !done(); halfMm += 2) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", top margin +" + std::to_string(halfMm / 2.0) + " mm");
+            sample.restart(seed);
+            const PreparedReport prepared = LayOutTemplateSample(
+                path, [&](const QString &dataset, const QString &field, int row) { return sample.value(dataset, field, row); },
+                [&](const QString &dataset) { return sample.rowsOf(dataset); },
+                QMarginsF(0, halfMm / 2.0, 0, 0),
+                [](const QString &name) {
+                    return name.compare(QLatin1String("RangTiefe"), Qt::CaseInsensitive) == 0 ? QVariant(-1) : QVariant();
+                },
+                [&](const QString &dataset, const std::function<MemoryDataset *(const QString &)> &named) {
+                    sample.masterRow(dataset, named);
+                });
+            ASSERT_EQ(prepared.errors, QStringList());
+            QStringList pages;
+            for (const PreparedPage &page : prepared.pages)
+                pages << page.text();
+            EXPECT_EQ(Unnamed(sample, pages) + HeadingsAlone(sample, pages), "") << prepared.text().toStdString();
+            Cuts now = cuts;
+            AddCuts(sample, pages, now);
+            if (now.first == cuts.first && now.middle == cuts.middle && now.last == cuts.last)
+                continue;
+            cuts = now;
+            // A layout that cuts a list where none before did: the written file as printed.
+            QStringList printed;
+            ASSERT_NO_FATAL_FAILURE(PrintedPages(prepared, home.file(QStringLiteral("Details-%1-%2.pdf").arg(seed).arg(halfMm)), printed));
+            EXPECT_EQ(Unnamed(sample, printed), "") << printed.join(QStringLiteral("\n----\n")).toStdString();
+        }
+    for (const QString &list : lists) {
+        EXPECT_TRUE(cuts.first.contains(list) || !needsFirst(list)) << list.toStdString() << ": no sheet began at the list's first row";
+        EXPECT_TRUE(cuts.middle.contains(list)) << list.toStdString() << ": no sheet began in the list's middle";
+        EXPECT_TRUE(cuts.last.contains(list)) << list.toStdString() << ": no sheet began at the list's last row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FRReports, DetailHeadings, ::testing::ValuesIn(TemplatesWithDetails()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return TestNameOf(info.param.substr(0, info.param.find('.')));
                          });

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
 
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
                                     const std::function<int(const QString &dataset)> &rows,
-                                    const QMarginsF &definitionMargins, const SampleVariableFunction &variable)
+                                    const QMarginsF &definitionMargins, const SampleVariableFunction &variable,
+                                    const SampleMasterRowFunction &masterRow)
 {
     const int report = ReportFormularFromName(QFileInfo(path).completeBaseName());
     Report run;
@@ -47,6 +49,17 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
         }
         run.addDataset(name, ds.get());
         datasets.push_back(std::move(ds));
+    }
+    if (masterRow) {
+        std::map<QString, MemoryDataset *> named;
+        for (size_t i = 0; i < datasets.size(); ++i)
+            named[ReportDatasetsOf(report).at(int(i)).toLower()] = datasets[i].get();
+        run.setMasterRowHook([masterRow, named](const QString &dataset) {
+            masterRow(dataset, [&named](const QString &name) {
+                const auto it = named.find(name.toLower());
+                return it == named.end() ? nullptr : it->second;
+            });
+        });
     }
     run.setVariableProvider([report, variable](const QString &name, QVariant &answer) {
         if (!ReportVariablesOf(report).contains(name, Qt::CaseInsensitive))

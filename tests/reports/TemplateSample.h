@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PreparedReport.h"
+#include "ReportData.h"
 
 #include <QMarginsF>
 #include <QString>
@@ -19,8 +20,14 @@ PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFuncti
 // A report variable's sample value; an invalid one leaves the default answer.
 using SampleVariableFunction = std::function<QVariant(const QString &name)>;
 
+// Called as a data band's row is printed, with the band's dataset and a look-up of every
+// dataset of the run: it may refill the details of that row.
+using SampleMasterRowFunction =
+    std::function<void(const QString &dataset, const std::function<MemoryDataset *(const QString &dataset)> &datasetNamed)>;
+
 // The same with a number of sample rows for each dataset, and variables answered by `variable`
 // where it gives a value.
 PreparedReport LayOutTemplateSample(const QString &path, const SampleValueFunction &value,
                                     const std::function<int(const QString &dataset)> &rows,
-                                    const QMarginsF &definitionMargins = {}, const SampleVariableFunction &variable = {});
+                                    const QMarginsF &definitionMargins = {}, const SampleVariableFunction &variable = {},
+                                    const SampleMasterRowFunction &masterRow = {});

@@ -12,6 +12,7 @@
 #include "Readini.h"
 #include "ReportFormular.h"
 #include "ReportWindowTest.h"
+#include "TempHome.h"
 #include "WidgetDriver.h"
 #include "Wexllib.h"
 
@@ -458,6 +459,48 @@ TEST_F(Publishing, AnOlderFileOfTheSameNameIsNeverUploaded)
               QStringLiteral("Die Datei wurde nicht gefunden.\r\n") + LocalPath(PDFExportPath)
                   + QStringLiteral("03. RWK-LG vom 05.01.2025 (Kf) "));
     EXPECT_FALSE(QDir(app.home.file(QStringLiteral("server/rwk"))).exists());
+}
+
+// A PDF folder that takes no file: the system's reason, the older file of the same name as it
+// was and nothing else left there, nothing uploaded.
+TEST_F(Publishing, AFileThatCannotBeWrittenSaysWhyAndIsNotPublished)
+{
+    struct Case {
+        const char *name;
+        bool full; // else read-only
+        const char *reason;
+        QStringList files;
+    };
+    const QString name = QStringLiteral("03. RWK-LG vom 05.01.2025 (Kf) .pdf");
+    const Case cases[] = {
+        {"full disk", true, "kein Speicherplatz frei", {name, QStringLiteral("filler")}},
+        {"read-only folder", false, "keine Schreibberechtigung", {name}},
+    };
+    const QString older = LocalPath(PDFExportPath) + name;
+    const QString folder = QFileInfo(older).path();
+    QDir().mkpath(folder);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallTmpfs disk(folder, 64);
+        ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+        WriteBytes(older, "alte Fassung");
+        if (c.full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        app.user.clear();
+        app.user.questionAnswers = {true};
+        Click(w->acErgebnisInsInternetStellen);
+        EXPECT_EQ(app.user.texts(QStringLiteral("error")),
+                  QStringList{QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(older, QString::fromUtf8(c.reason))});
+        EXPECT_EQ(frFTPTransfer, nullptr);
+        EXPECT_EQ(ReadBytes(older), QByteArray("alte Fassung"));
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        EXPECT_EQ(files, c.files) << "no half-written file is left";
+        EXPECT_FALSE(QDir(app.home.file(QStringLiteral("server/rwk"))).exists());
+        EXPECT_EQ(server.files(), QStringList());
+    }
 }
 
 } // namespace

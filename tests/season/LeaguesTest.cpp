@@ -452,10 +452,19 @@ TEST_F(Leagues, PrintsLeaguesWithTheirGroupsAndTeams)
     InstallPrintReportFormular();
     auto *w = open();
     ASSERT_NE(w, nullptr);
-    w->qr1->last();
+    // The user clicks the last league.
+    area.resize(1200, 900);
+    area.show();
+    area.subWindowList().first()->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QTreeWidgetItem *last = node(w, QStringLiteral(" Bezirksliga"));
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(w->VST->viewport(), Qt::LeftButton, {}, w->VST->visualItemRect(last).center());
+    ASSERT_EQ(w->qr1->currentRow(), 1);
     w->Print(PrintMode::Pdf);
     SetPrintReportHook({});
     EXPECT_EQ(w->qr1->currentRow(), 0) << "the league query is back on its first row";
+    EXPECT_EQ(w->VST->currentItem(), w->VST->topLevelItem(0)) << "and the window shows the first league";
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Ligen_Gruppen.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
     QProcess tool;

@@ -55,6 +55,12 @@ SmallTmpfs::~SmallTmpfs()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+bool SmallTmpfs::makeReadOnly()
+{
+    return m_mounted
+           && ::mount("tnx-test", QFile::encodeName(m_folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 void SmallTmpfs::fill()
 {
     const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/filler"));

@@ -37,6 +37,8 @@ public:
     bool mounted() const { return m_mounted; }
     QString reason() const { return m_reason; }
     void fill();
+    // Mounted again read-only: no one writes there, root neither.
+    bool makeReadOnly();
 
 private:
     QString m_folder;
