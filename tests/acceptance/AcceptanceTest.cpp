@@ -1872,6 +1872,77 @@ TEST_F(KeyboardAcceptance, RefusalsAndRuleDialogsKeepTheDistrictsDigitsForTheNex
     press(Qt::Key_Escape);
 }
 
+// Whatever box or dialog comes up over a new row, the pass number's cell comes back as the
+// official left it: the district's "120" kept and not selected, the caret after it, so that the
+// next digits go on behind it.
+TEST_F(KeyboardAcceptance, EveryBoxAndDialogOverANewRowKeepsTheDistrictsDigits)
+{
+    ShownMessages shownMessages(app.user);
+    login();
+    const auto checkModule = CreateCheckModule(*dmH);
+    TfrErgebnisMeldung *entry = openResultEntry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
+    for (int i = 0; i < 12 && QApplication::focusWidget() != entry->grH; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), entry->grH) << "Tab reaches the home rows";
+
+    // The key pressed on the new row, the box or dialog it brings up, the keys that close it
+    // (the picker opens searching: a first Escape ends the search, the next one the picker).
+    enum class Shows { Message, PassPicker };
+    struct Case {
+        const char *name;
+        QKeyCombination key;
+        Shows shows;
+        QList<QKeyCombination> answer;
+        const char *kind, *text; // of the message, if one
+    };
+    const QKeyCombination enter(Qt::Key_Return), escape(Qt::Key_Escape), n(Qt::Key_N);
+    const char *const unknown = "PassNr nicht vorhanden";
+    const char *const discard = "Wollen Sie wirklich alle änderungen verwerfen?";
+    const Case cases[] = {
+        {"Down: no such pass", QKeyCombination(Qt::Key_Down), Shows::Message, {enter}, "information", unknown},
+        {"Up: no such pass", QKeyCombination(Qt::Key_Up), Shows::Message, {enter}, "information", unknown},
+        {"Ctrl+PgDown: the page switch refused", QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), Shows::Message, {enter},
+         "information", unknown},
+        {"F7: the next round refused", QKeyCombination(Qt::Key_F7), Shows::Message, {enter}, "information", unknown},
+        {"F3: the pass picker closed with Escape", QKeyCombination(Qt::Key_F3), Shows::PassPicker, {escape, escape}, nullptr, nullptr},
+        {"F3: the pass picker closed with Ctrl+F4", QKeyCombination(Qt::Key_F3), Shows::PassPicker,
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}, nullptr, nullptr},
+        {"Ctrl+W: not discarded", QKeyCombination(Qt::ControlModifier, Qt::Key_W), Shows::Message, {n}, "question", discard},
+        {"Ctrl+F4: not discarded", QKeyCombination(Qt::ControlModifier, Qt::Key_F4), Shows::Message, {n}, "question", discard},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.user.clear();
+        press(Qt::Key_Insert);
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+        {
+            const auto boxes = answer<QMessageBox>({c.shows == Shows::Message ? c.answer : QList<QKeyCombination>{enter}});
+            const auto pickers = answer<TfrPaesse>({c.shows == Shows::PassPicker ? c.answer : QList<QKeyCombination>{escape, escape}});
+            press(c.key.key(), c.key.keyboardModifiers());
+            const QList<int> &shown = c.shows == Shows::Message ? boxes->closedBy : pickers->closedBy;
+            const QList<int> &other = c.shows == Shows::Message ? pickers->closedBy : boxes->closedBy;
+            ASSERT_EQ(shown.size(), 1) << "it came up once";
+            EXPECT_EQ(shown.first(), c.answer.size() - 1) << "the answer closed it";
+            EXPECT_TRUE(other.isEmpty()) << app.user.texts().join(QLatin1Char('|')).toStdString();
+        }
+        if (c.text) {
+            EXPECT_EQ(app.user.texts(QString::fromLatin1(c.kind)), QStringList{QString::fromUtf8(c.text)});
+        }
+        ASSERT_EQ(main->mdiArea->activeSubWindow() ? main->mdiArea->activeSubWindow()->widget() : nullptr, entry);
+        EXPECT_EQ(entry->pc1->currentIndex(), 0) << "the home page stays";
+        ASSERT_TRUE(entry->qrHErgebnisMeldung->isEditing()) << "the new row stays";
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+        typeKeys(QStringLiteral("020007"));
+        ASSERT_NE(FocusedEdit(), nullptr);
+        EXPECT_EQ(FocusedEdit()->text(), QStringLiteral("120020007"));
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(entry->qrHErgebnisMeldung->isEditing()) << "Escape gives the row up";
+        ASSERT_EQ(QApplication::focusWidget(), entry->grH);
+    }
+}
+
 // The three violation dialogs by their keys: Enter takes nothing over and leaves the dialog
 // open, Escape cancels it, Alt with the accept button's letter takes the row over.
 TEST_F(KeyboardAcceptance, ViolationDialogsTakeARowOverOnlyByTheirKey)
