@@ -516,7 +516,7 @@ protected:
                 work(done, total);
             if (done > 0 && !*closed && client.busy()) {
                 *closed = true;
-                QTimer::singleShot(0, [frame, alive, &stayed] {
+                QTimer::singleShot(0, frame, [frame, alive, &stayed] {
                     frame->close();
                     stayed = alive && alive->isVisible();
                 });

@@ -77,7 +77,7 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     static_cast<void>(QTest::qWaitForWindowActive(&window, 2000));
     DialogUserInteraction dialogs;
     const auto pressInBox = [&window](Qt::Key key) {
-        QTimer::singleShot(0, [key, &window] {
+        QTimer::singleShot(0, &window, [key, &window] {
             QWidget *box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
@@ -98,6 +98,6 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     // A box over the program's window keeps its Enter (the window turns Enter into Tab for its own controls).
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Weiter?"), QMessageBox::Yes | QMessageBox::No, &window);
     box.setDefaultButton(QMessageBox::Yes);
-    QTimer::singleShot(0, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
+    QTimer::singleShot(0, &box, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
     EXPECT_EQ(box.exec(), QMessageBox::Yes);
 }

@@ -512,12 +512,12 @@ TEST_P(ExportWindowClosed, TheRunCompletesAndTheWindowGoesAfterwards)
             // From the event loop the transfer keeps turning, as a click would arrive.
             if (done > 0 && !*closed && client.busy()) {
                 *closed = true;
-                QTimer::singleShot(0, closeWindow);
+                QTimer::singleShot(0, &area, closeWindow);
             }
         };
     } else {
         // The first turn of the event loop of the run is the wait before the first row.
-        QTimer::singleShot(0, closeWindow);
+        QTimer::singleShot(0, &area, closeWindow);
     }
     app.user.textAnswers = {QStringLiteral("Liga")};
     clickExport();
