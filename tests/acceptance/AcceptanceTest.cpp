@@ -796,31 +796,14 @@ protected:
     int keystrokes = 0;
     int digits = 0; // of the keys counted, the digits of pass numbers and rings
 
-    // Where a key goes: an open menu, else the focused control, else the active window.
-    static QWidget *KeyTarget()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return popup;
-        if (QWidget *focus = QApplication::focusWidget())
-            return focus;
-        return QApplication::activeWindow();
-    }
-
-    // On an X desktop the key goes through the X server, where the window manager's focus and
-    // the platform's key bindings decide what it does; offscreen it goes to the focused control.
+    // The key goes through the X server, where the window manager's focus and the platform's
+    // key bindings decide what it does.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ++keystrokes;
-        if (XKeys::Available()) {
-            QString reason;
-            ASSERT_TRUE(XKeys::Press(key, modifiers, &reason)) << "key " << QKeySequence(key | modifiers).toString().toStdString()
-                                                               << ": " << reason.toStdString();
-            return;
-        }
-        QWidget *target = KeyTarget();
-        ASSERT_NE(target, nullptr) << "nothing takes key " << key;
-        QTest::keyClick(target, Qt::Key(key), modifiers);
-        Settle();
+        QString reason;
+        ASSERT_TRUE(XKeys::Press(key, modifiers, &reason)) << "key " << QKeySequence(key | modifiers).toString().toStdString()
+                                                           << ": " << reason.toStdString();
     }
 
     void typeKeys(const QString &text)
@@ -829,14 +812,8 @@ protected:
             ++keystrokes;
             if (c.isDigit())
                 ++digits;
-            if (XKeys::Available()) {
-                QString reason;
-                ASSERT_TRUE(XKeys::Type(QString(c), &reason)) << text.toStdString() << ": " << reason.toStdString();
-                continue;
-            }
-            QWidget *target = KeyTarget();
-            ASSERT_NE(target, nullptr) << "nothing takes " << text.toStdString();
-            QTest::keyClicks(target, QString(c));
+            QString reason;
+            ASSERT_TRUE(XKeys::Type(QString(c), &reason)) << text.toStdString() << ": " << reason.toStdString();
         }
         Settle();
     }
@@ -864,18 +841,12 @@ protected:
         }
     }
 
-    // A modal window the keys go to (offscreen nothing activates it), and the main window again after.
-    // On an X desktop the window manager activates it as for a user: the test only waits for that.
+    // A modal window the keys go to: the window manager activates it as for a user, the test
+    // only waits for that (a dialog's parent counts as active while the dialog is).
     void activate(QWidget *window)
     {
-        if (XKeys::Available()) {
-            // The window itself (a dialog's parent counts as active while the dialog is).
-            EXPECT_TRUE(QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
-                << window->objectName().toStdString() << " never became active";
-            return;
-        }
-        Activate(window);
-        Settle();
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
+            << window->objectName().toStdString() << " never became active";
     }
 
     // The report's figures: keys in all and the keys beyond the digits typed, per row.
