@@ -13,6 +13,7 @@
 #include "Wexllib.h"
 #include "WindowOpeners.h"
 #include "Zweitvereine.h"
+#include "WindowArea.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,12 @@ protected:
     void SetUp() override
     {
         app.connect();
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
         SetPrintReportHook({});
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     // SV Tell with its pass 100, the window area shown for "Gesperrte Pässe".
@@ -183,7 +181,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{dmH->coTNLX};
 };
 
