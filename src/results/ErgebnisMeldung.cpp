@@ -44,7 +44,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <limits>
 
 using namespace ErgebnisRules;
 
@@ -1120,6 +1119,10 @@ void TfrErgebnisMeldung::closeEvent(QCloseEvent *event)
         return;
     }
     TfrBaseChild::closeEvent(event);
+    // Kept open (its edit not discarded), the window goes on where the official typed.
+    if (!event->isAccepted())
+        for (DbGrid *grid : {grH, grG})
+            passNrCellBack(grid);
 }
 
 // ---- header ----
@@ -1457,12 +1460,11 @@ void TfrErgebnisMeldung::rowNewRecord(EditableQuery &q, bool heim)
     if (m_prefilling)
         return;
     DbGrid *grid = heim ? grH : grG;
-    QTimer::singleShot(0, grid, [grid] {
+    QTimer::singleShot(0, grid, [this, grid] {
         const int col = grid->columnOf(QStringLiteral("TEMP_PASSNR"));
         if (!grid->isVisible() || col < 0 || grid->query()->currentRow() < 0)
             return;
-        // The caret stands behind the district's digits, nothing selected: the next digit goes on.
-        grid->editCellText(grid->model()->index(grid->query()->currentRow(), col), std::numeric_limits<int>::max());
+        retypePassNr(grid, grid->model()->index(grid->query()->currentRow(), col));
     });
 }
 
@@ -1505,6 +1507,7 @@ void TfrErgebnisMeldung::rowBeforePost(EditableQuery &q, bool heim)
     if (!entscheid.angenommen) {
         if (!entscheid.hinweis.isEmpty())
             InfoMessage(entscheid.hinweis);
+        passNrCellBack(heim ? grH : grG);
         throw SilentAbort();
     }
     const bool changed = q.state() == EditableQuery::State::Insert || RowChanged(m_rowRead, Snapshot(q));
@@ -1629,8 +1632,10 @@ void TfrErgebnisMeldung::PassNrSuchen(bool heim)
         return;
     grid->commitEdit();
     const int passNr = SelectPassNr(kRechtJeder, headerInt(heim ? QStringLiteral("HEIM_VEREINSNR") : QStringLiteral("GAST_VEREINSNR")));
-    if (passNr <= 0 || !q.isEditing())
+    if (passNr <= 0 || !q.isEditing()) {
+        passNrCellBack(grid);
         return;
+    }
     q.setValue(QStringLiteral("TEMP_PASSNR"), passNr);
     showPass(q);
     FocusIfPossible(grid);
@@ -1732,10 +1737,20 @@ void TfrErgebnisMeldung::retypePassNr(DbGrid *grid, const QModelIndex &cell)
     EditableQuery &q = *grid->query();
     if (!q.isEditing() || !cell.isValid() || cell.row() != q.currentRow())
         return;
-    // The district's digits stay, the rest is selected to be typed over.
+    // The district's digits stay unselected, the rest is selected to be typed over; with
+    // nothing after them the caret stands behind them and the next digit goes on.
     const QString prefix = QString::number(PassNrPrefix(dmH->qrAktiveSaison->value(QStringLiteral("GAUNR")).toInt()));
     const QString typed = q.value(QStringLiteral("TEMP_PASSNR")).toString();
-    grid->editCellText(cell, typed.startsWith(prefix) && typed.size() > prefix.size() ? int(prefix.size()) : 0);
+    grid->editCellText(cell, typed.startsWith(prefix) ? int(prefix.size()) : 0);
+}
+
+void TfrErgebnisMeldung::passNrCellBack(DbGrid *grid)
+{
+    const QPersistentModelIndex cell = grid->currentIndex();
+    if (!grid->query()->isEditing() || !cell.isValid() || cell.column() != grid->columnOf(QStringLiteral("TEMP_PASSNR")))
+        return;
+    // Once the box or dialog has closed and the window has the keyboard back.
+    QTimer::singleShot(0, grid, [this, grid, cell] { retypePassNr(grid, cell); });
 }
 
 QColor TfrErgebnisMeldung::AnzahlDurchgaengeColour(EditableQuery *rows, int row)

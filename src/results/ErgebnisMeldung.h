@@ -164,6 +164,8 @@ private:
     // The cursor back in the pass-number cell, its editor open with the digits after the
     // district's prefix selected.
     void retypePassNr(DbGrid *grid, const QModelIndex &cell);
+    // The same once a box or dialog over the row has closed, if the cursor stood in that cell.
+    void passNrCellBack(DbGrid *grid);
     void vorbelegungAbgebrochen(const ErgebnisRules::VorbelegungsStopp &stopp);
     // The chosen report's header as the rules of its rows read it.
     ErgebnisRules::MeldungKopf meldungKopf() const;

@@ -1,6 +1,7 @@
 // The acceptance run uses the program's own application object, so an exception in a
 // handler ends like in the program (a silent abort is swallowed, an error is shown).
 #include "Application.h"
+#include "XDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,15 @@ QString UseSmallOffscreenScreen()
 #ifndef TNX_NO_TEST_MAIN
 int main(int argc, char **argv)
 {
+    const bool listing = XDesktop::Listing(argc, argv);
+    if (!XDesktop::PlatformReady(listing))
+        return 1;
     const QString screen = UseSmallOffscreenScreen();
     TApplication app(argc, argv);
     if (!screen.isEmpty())
         QFile::remove(screen); // read when the application started
+    if (!XDesktop::DesktopReady(listing))
+        return 1;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     InstallQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);

@@ -516,7 +516,7 @@ protected:
                 work(done, total);
             if (done > 0 && !*closed && client.busy()) {
                 *closed = true;
-                QTimer::singleShot(0, [frame, alive, &stayed] {
+                QTimer::singleShot(0, frame, [frame, alive, &stayed] {
                     frame->close();
                     stayed = alive && alive->isVisible();
                 });
@@ -796,31 +796,14 @@ protected:
     int keystrokes = 0;
     int digits = 0; // of the keys counted, the digits of pass numbers and rings
 
-    // Where a key goes: an open menu, else the focused control, else the active window.
-    static QWidget *KeyTarget()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return popup;
-        if (QWidget *focus = QApplication::focusWidget())
-            return focus;
-        return QApplication::activeWindow();
-    }
-
-    // On an X desktop the key goes through the X server, where the window manager's focus and
-    // the platform's key bindings decide what it does; offscreen it goes to the focused control.
+    // The key goes through the X server, where the window manager's focus and the platform's
+    // key bindings decide what it does.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ++keystrokes;
-        if (XKeys::Available()) {
-            QString reason;
-            ASSERT_TRUE(XKeys::Press(key, modifiers, &reason)) << "key " << QKeySequence(key | modifiers).toString().toStdString()
-                                                               << ": " << reason.toStdString();
-            return;
-        }
-        QWidget *target = KeyTarget();
-        ASSERT_NE(target, nullptr) << "nothing takes key " << key;
-        QTest::keyClick(target, Qt::Key(key), modifiers);
-        Settle();
+        QString reason;
+        ASSERT_TRUE(XKeys::Press(key, modifiers, &reason)) << "key " << QKeySequence(key | modifiers).toString().toStdString()
+                                                           << ": " << reason.toStdString();
     }
 
     void typeKeys(const QString &text)
@@ -829,14 +812,8 @@ protected:
             ++keystrokes;
             if (c.isDigit())
                 ++digits;
-            if (XKeys::Available()) {
-                QString reason;
-                ASSERT_TRUE(XKeys::Type(QString(c), &reason)) << text.toStdString() << ": " << reason.toStdString();
-                continue;
-            }
-            QWidget *target = KeyTarget();
-            ASSERT_NE(target, nullptr) << "nothing takes " << text.toStdString();
-            QTest::keyClicks(target, QString(c));
+            QString reason;
+            ASSERT_TRUE(XKeys::Type(QString(c), &reason)) << text.toStdString() << ": " << reason.toStdString();
         }
         Settle();
     }
@@ -864,18 +841,12 @@ protected:
         }
     }
 
-    // A modal window the keys go to (offscreen nothing activates it), and the main window again after.
-    // On an X desktop the window manager activates it as for a user: the test only waits for that.
+    // A modal window the keys go to: the window manager activates it as for a user, the test
+    // only waits for that (a dialog's parent counts as active while the dialog is).
     void activate(QWidget *window)
     {
-        if (XKeys::Available()) {
-            // The window itself (a dialog's parent counts as active while the dialog is).
-            EXPECT_TRUE(QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
-                << window->objectName().toStdString() << " never became active";
-            return;
-        }
-        Activate(window);
-        Settle();
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
+            << window->objectName().toStdString() << " never became active";
     }
 
     // The report's figures: keys in all and the keys beyond the digits typed, per row.
@@ -1870,6 +1841,77 @@ TEST_F(KeyboardAcceptance, RefusalsAndRuleDialogsKeepTheDistrictsDigitsForTheNex
     typeKeys(QStringLiteral("0103"));
     EXPECT_EQ(FocusedEdit()->text(), QStringLiteral("1200103"));
     press(Qt::Key_Escape);
+}
+
+// Whatever box or dialog comes up over a new row, the pass number's cell comes back as the
+// official left it: the district's "120" kept and not selected, the caret after it, so that the
+// next digits go on behind it.
+TEST_F(KeyboardAcceptance, EveryBoxAndDialogOverANewRowKeepsTheDistrictsDigits)
+{
+    ShownMessages shownMessages(app.user);
+    login();
+    const auto checkModule = CreateCheckModule(*dmH);
+    TfrErgebnisMeldung *entry = openResultEntry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
+    for (int i = 0; i < 12 && QApplication::focusWidget() != entry->grH; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), entry->grH) << "Tab reaches the home rows";
+
+    // The key pressed on the new row, the box or dialog it brings up, the keys that close it
+    // (the picker opens searching: a first Escape ends the search, the next one the picker).
+    enum class Shows { Message, PassPicker };
+    struct Case {
+        const char *name;
+        QKeyCombination key;
+        Shows shows;
+        QList<QKeyCombination> answer;
+        const char *kind, *text; // of the message, if one
+    };
+    const QKeyCombination enter(Qt::Key_Return), escape(Qt::Key_Escape), n(Qt::Key_N);
+    const char *const unknown = "PassNr nicht vorhanden";
+    const char *const discard = "Wollen Sie wirklich alle änderungen verwerfen?";
+    const Case cases[] = {
+        {"Down: no such pass", QKeyCombination(Qt::Key_Down), Shows::Message, {enter}, "information", unknown},
+        {"Up: no such pass", QKeyCombination(Qt::Key_Up), Shows::Message, {enter}, "information", unknown},
+        {"Ctrl+PgDown: the page switch refused", QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), Shows::Message, {enter},
+         "information", unknown},
+        {"F7: the next round refused", QKeyCombination(Qt::Key_F7), Shows::Message, {enter}, "information", unknown},
+        {"F3: the pass picker closed with Escape", QKeyCombination(Qt::Key_F3), Shows::PassPicker, {escape, escape}, nullptr, nullptr},
+        {"F3: the pass picker closed with Ctrl+F4", QKeyCombination(Qt::Key_F3), Shows::PassPicker,
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}, nullptr, nullptr},
+        {"Ctrl+W: not discarded", QKeyCombination(Qt::ControlModifier, Qt::Key_W), Shows::Message, {n}, "question", discard},
+        {"Ctrl+F4: not discarded", QKeyCombination(Qt::ControlModifier, Qt::Key_F4), Shows::Message, {n}, "question", discard},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.user.clear();
+        press(Qt::Key_Insert);
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+        {
+            const auto boxes = answer<QMessageBox>({c.shows == Shows::Message ? c.answer : QList<QKeyCombination>{enter}});
+            const auto pickers = answer<TfrPaesse>({c.shows == Shows::PassPicker ? c.answer : QList<QKeyCombination>{escape, escape}});
+            press(c.key.key(), c.key.keyboardModifiers());
+            const QList<int> &shown = c.shows == Shows::Message ? boxes->closedBy : pickers->closedBy;
+            const QList<int> &other = c.shows == Shows::Message ? pickers->closedBy : boxes->closedBy;
+            ASSERT_EQ(shown.size(), 1) << "it came up once";
+            EXPECT_EQ(shown.first(), c.answer.size() - 1) << "the answer closed it";
+            EXPECT_TRUE(other.isEmpty()) << app.user.texts().join(QLatin1Char('|')).toStdString();
+        }
+        if (c.text) {
+            EXPECT_EQ(app.user.texts(QString::fromLatin1(c.kind)), QStringList{QString::fromUtf8(c.text)});
+        }
+        ASSERT_EQ(main->mdiArea->activeSubWindow() ? main->mdiArea->activeSubWindow()->widget() : nullptr, entry);
+        EXPECT_EQ(entry->pc1->currentIndex(), 0) << "the home page stays";
+        ASSERT_TRUE(entry->qrHErgebnisMeldung->isEditing()) << "the new row stays";
+        ASSERT_NO_FATAL_FAILURE(expectPassCell(QStringLiteral("120"), QString()));
+        typeKeys(QStringLiteral("020007"));
+        ASSERT_NE(FocusedEdit(), nullptr);
+        EXPECT_EQ(FocusedEdit()->text(), QStringLiteral("120020007"));
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(entry->qrHErgebnisMeldung->isEditing()) << "Escape gives the row up";
+        ASSERT_EQ(QApplication::focusWidget(), entry->grH);
+    }
 }
 
 // The three violation dialogs by their keys: Enter takes nothing over and leaves the dialog

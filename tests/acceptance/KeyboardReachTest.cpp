@@ -506,17 +506,12 @@ TEST(KeyboardReach, CloseKeysCloseEveryWindow)
                 const QPointer<QWidget> open(window);
                 QWidget *top = window->window();
                 Activate(top);
-                if (XKeys::Available())
-                    (void)QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }, 3000);
-                QWidget *focus = FocusIn(window);
+                (void)QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }, 3000);
+                FocusIn(window);
                 Settle();
-                if (XKeys::Available()) {
-                    QString reason;
-                    EXPECT_TRUE(XKeys::Press(key[0].key(), key[0].keyboardModifiers(), &reason)) << shot.name.toStdString() << ": "
-                                                                                                << reason.toStdString();
-                } else {
-                    QTest::keyClick(focus ? focus : window, key[0].key(), key[0].keyboardModifiers());
-                }
+                QString reason;
+                EXPECT_TRUE(XKeys::Press(key[0].key(), key[0].keyboardModifiers(), &reason)) << shot.name.toStdString() << ": "
+                                                                                            << reason.toStdString();
                 Settle();
                 (open && open->isVisible() ? stayed : closed) << shot.name;
             });

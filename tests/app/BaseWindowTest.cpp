@@ -3,6 +3,7 @@
 #include "Base.h"
 #include "Benutzer.h"
 #include "DialogUserInteraction.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@ TEST(BaseWindows, TwinWarningBlinksWhileASecondInstanceIsOpen)
 {
     AppFixture app;
     app.connect();
-    QMdiArea area;
+    WindowArea area;
     area.resize(800, 600);
     area.show();
-    SetMdiArea(&area);
+    area.use();
     auto *first = ShowChildForm<TfrBenutzer>(0);
     app.user.modifiers = Qt::ControlModifier;
     auto *second = ShowChildForm<TfrBenutzer>(0);
@@ -41,15 +42,15 @@ TEST(BaseWindows, TwinWarningBlinksWhileASecondInstanceIsOpen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second->Timer1->isActive(); }, 10000)) << "the warning stops at the next tick";
     EXPECT_FALSE(second->pnInfo->isVisible());
     second->close();
-    SetMdiArea(nullptr);
+    area.release();
 }
 
 TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
 {
     AppFixture app;
     app.connect();
-    QMdiArea area;
-    SetMdiArea(&area);
+    WindowArea area;
+    area.use();
     auto *window = ShowChildForm<TfrBenutzer>(0);
     ASSERT_NE(window, nullptr);
     window->qr1->insert();
@@ -61,7 +62,7 @@ TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(app.user.texts(QStringLiteral("question")).size(), 2);
-    SetMdiArea(nullptr);
+    area.release();
 }
 
 // The real question boxes over a program window: Enter takes the default button, Escape No/Cancel.
@@ -77,7 +78,7 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     static_cast<void>(QTest::qWaitForWindowActive(&window, 2000));
     DialogUserInteraction dialogs;
     const auto pressInBox = [&window](Qt::Key key) {
-        QTimer::singleShot(0, [key, &window] {
+        QTimer::singleShot(0, &window, [key, &window] {
             QWidget *box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
@@ -98,6 +99,6 @@ TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
     // A box over the program's window keeps its Enter (the window turns Enter into Tab for its own controls).
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Weiter?"), QMessageBox::Yes | QMessageBox::No, &window);
     box.setDefaultButton(QMessageBox::Yes);
-    QTimer::singleShot(0, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
+    QTimer::singleShot(0, &box, [&box] { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return); });
     EXPECT_EQ(box.exec(), QMessageBox::Yes);
 }

@@ -205,7 +205,7 @@ TEST_F(EmptyDatabaseBuilder, ACloseDuringTheBuildComesAfterIt)
     bool saveUsable = true;
     int stepAtClose = -1;
     // The first step the build shows lets the event loop run.
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &window, [&] {
         stepAtClose = ShownStep(*window.lbSchritte);
         QTest::mouseClick(ToolButton(window, window.acSpeichern), Qt::LeftButton);
         QTest::mouseClick(ToolButton(window, window.acBeenden), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "Readini.h"
 #include "SchemaIndexes.h"
 #include "StructureVersions.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ TEST(Login, StoredLevelDecidesTheRightsAndAnEmptyOneIsTheOrdinaryLevel)
 {
     AppFixture app;
     app.connect();
-    QMdiArea area;
-    SetMdiArea(&area);
+    WindowArea area;
+    area.use();
     struct Case {
         const char *password;
         QVariant stored;
@@ -144,7 +145,7 @@ TEST(Login, StoredLevelDecidesTheRightsAndAnEmptyOneIsTheOrdinaryLevel)
         area.closeAllSubWindows();
     }
     CurrentUser = TUser();
-    SetMdiArea(nullptr);
+    area.release();
 }
 
 TEST(Login, ServerString)
@@ -518,9 +519,8 @@ TEST(Login, UserWindowNeedsTheHighestLevel)
 {
     AppFixture app;
     app.connect();
-    QMdiArea area;
-    SetMdiArea(&area);
-    CurrentUser.PrgKey = 10;
+    WindowArea area;
+    area.use(10);
     EXPECT_THROW(ShowChildForm<TfrBenutzer>(0), SilentAbort);
     EXPECT_EQ(app.user.texts(QStringLiteral("information")),
               QStringList{QStringLiteral("Für diese aktion haben Sie keine Berechtigung")});
@@ -546,7 +546,7 @@ TEST(Login, UserWindowNeedsTheHighestLevel)
     EXPECT_TRUE(LoginByPassword(QStringLiteral("Start123"), found));
     EXPECT_EQ(found.Username, QStringLiteral("Neu"));
     window->close();
-    SetMdiArea(nullptr);
+    area.release();
 }
 
 TEST(Login, PreselectsTheRememberedFileWhileItExists)

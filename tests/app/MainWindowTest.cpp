@@ -321,7 +321,7 @@ TEST(MainWindow, SignalDiscardsTheUnpostedEditClosesTheConnectionAndEndsWithZero
         ASSERT_NE(w, nullptr);
 
         testing::internal::CaptureStderr();
-        QTimer::singleShot(0, [&c] { ::raise(c.signal); });
+        QTimer::singleShot(0, &main, [&c] { ::raise(c.signal); });
         // A guard in case the signal is not handled: the loop would otherwise run forever. It
         // belongs to this case: a guard left pending fires in a later case's loop on a slow machine.
         QTimer guard;

@@ -8,6 +8,7 @@
 #include "Query.h"
 #include "Readini.h"
 #include "ServerProcess.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -148,8 +149,8 @@ TEST_F(ServerLogin, TwoConnectionsSeeEachOthersCommittedRowsAfterRefreshing)
     other.open(LoginConnectionParams(kDatabase));
     EXPECT_EQ(remoteProtocol(other), QStringLiteral("TCPv4"));
 
-    QMdiArea area;
-    SetMdiArea(&area);
+    WindowArea area;
+    area.use();
     auto *window = ShowChildForm<TfrGaue>(10);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->qr1->rowCount(), 0);
@@ -166,5 +167,5 @@ TEST_F(ServerLogin, TwoConnectionsSeeEachOthersCommittedRowsAfterRefreshing)
     EXPECT_EQ(Query(other, QStringLiteral("SELECT GAU FROM GAUE WHERE GAUNR = 8")).scalar().toString(), QStringLiteral("Südgau"));
 
     window->close();
-    SetMdiArea(nullptr);
+    area.release();
 }

@@ -509,18 +509,18 @@ TEST_P(ExportWindowClosed, TheRunCompletesAndTheWindowGoesAfterwards)
         FtpClient &client = window->upload().client();
         const auto work = client.events().work;
         auto closed = std::make_shared<bool>(false);
-        client.events().work = [&client, work, closed, closeWindow](qint64 done, qint64 total) {
+        client.events().work = [&client, work, closed, closeWindow, context = &area](qint64 done, qint64 total) {
             if (work)
                 work(done, total);
             // From the event loop the transfer keeps turning, as a click would arrive.
             if (done > 0 && !*closed && client.busy()) {
                 *closed = true;
-                QTimer::singleShot(0, closeWindow);
+                QTimer::singleShot(0, context, closeWindow);
             }
         };
     } else {
         // The first turn of the event loop of the run is the wait before the first row.
-        QTimer::singleShot(0, closeWindow);
+        QTimer::singleShot(0, &area, closeWindow);
     }
     app.user.textAnswers = {QStringLiteral("Liga")};
     clickExport();

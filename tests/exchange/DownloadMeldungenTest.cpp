@@ -9,6 +9,7 @@
 #include "QtPrinters.h"
 #include "ServerProcess.h"
 #include "TempHome.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -282,15 +283,12 @@ protected:
         Pop3Passwort2 = QStringLiteral("pop-geheim-2");
         GueltigerBetreff = kSubject;
         GueltigerAbsenderEmail = kSender;
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = kRechtJeder;
+        area.use(kRechtJeder);
     }
 
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
         Pop3Host.clear();
         Pop3Passwort.clear();
         Pop3Passwort2.clear();
@@ -347,7 +345,7 @@ protected:
     int saison = 0;
     QTemporaryDir serverRoot;
     std::unique_ptr<DovecotServer> server;
-    QMdiArea area;
+    WindowArea area;
     TfrDownloadMeldungen *window = nullptr;
     QStringList steps;
 };

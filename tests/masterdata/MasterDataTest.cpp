@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "Wexllib.h"
 #include "Vereine.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,11 @@ protected:
     void SetUp() override
     {
         app.connect();
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     // Types into a detail edit of the window as the user would.
@@ -48,7 +46,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{dmH->coTNLX};
 };
 } // namespace

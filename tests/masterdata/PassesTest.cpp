@@ -14,6 +14,7 @@
 #include "Wexllib.h"
 #include "WindowOpeners.h"
 #include "Zweitvereine.h"
+#include "WindowArea.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,12 @@ protected:
     void SetUp() override
     {
         app.connect();
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
         SetPrintReportHook({});
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     // SV Tell with its pass 100, the window area shown for "Gesperrte Pässe".
@@ -184,7 +182,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{dmH->coTNLX};
 };
 

@@ -27,7 +27,9 @@ TEST(ReportPrint, CancelledPrinterDialogPrintsNothing)
     PrintOptions options;
     options.outputFile = home.file("druck.pdf");
     options.showDialog = true;
-    QTimer::singleShot(0, [] {
+    // Owned by this test: unfired, it must not close a later test's dialog.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [] {
         if (QWidget *dialog = QApplication::activeModalWidget())
             dialog->close();
     });

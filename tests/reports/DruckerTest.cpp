@@ -6,6 +6,7 @@
 #include "PrinterSystem.h"
 #include "QtPrinters.h"
 #include "ReportFormular.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <QAction>
@@ -53,15 +54,12 @@ protected:
         app.connect();
         // Each test sets up the printer definitions it needs.
         data.exec(QStringLiteral("DELETE FROM DRUCKER"));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
 
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
         SetPrinterSystem(nullptr);
     }
 
@@ -83,7 +81,7 @@ protected:
 
     FakePrinters printers;
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{dmH->coTNLX};
 };
 

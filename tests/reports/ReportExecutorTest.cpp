@@ -18,6 +18,7 @@
 #include "Vereine.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
+#include "WindowArea.h"
 
 #include <QAction>
 #include <QDir>
@@ -72,8 +73,7 @@ protected:
         app.connect();
         // Each test sets up the printer definitions it needs, the new database's fallback row too.
         data.exec(QStringLiteral("DELETE FROM DRUCKER"));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
         app.useReportTemplates();
         SetReportPrintFunction([this](const PreparedReport &report, const PrintOptions &options, QWidget *) {
             jobs.push_back({report.text(), options});
@@ -90,9 +90,7 @@ protected:
         SetReportPrintFunction({});
         SetReportCheckMessageSource({});
         SetPrintReportHook({});
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     void printerRow(const QString &formular, const QVariant &drucker, int ausrichtung = 0, int duplikate = 0,
@@ -132,7 +130,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{dmH->coTNLX};
     std::vector<PrintJob> jobs;
     std::deque<bool> printAnswers;

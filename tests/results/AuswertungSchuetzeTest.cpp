@@ -17,6 +17,7 @@
 #include "Pruefungsergebnis.h"
 #include "TwoLeagueSeason.h"
 #include "Wexllib.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +120,9 @@ protected:
     {
         app.connect();
         check = CreateCheckModule(*app.dm);
-        SetMdiArea(&area);
+        area.use(10);
         area.resize(1200, 800);
         area.show();
-        CurrentUser.PrgKey = 10;
 
         saison = data.saison(QStringLiteral("RWK 2025"));
         const int liga = data.liga(saison, QStringLiteral("Kreisliga"), 2);
@@ -146,9 +146,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            delete sub;
-        SetMdiArea(nullptr);
+        area.release(WindowArea::Ending::Delete);
         SetPrintReportHook({});
     }
 
@@ -173,7 +171,7 @@ protected:
 
     AppFixture app;
     std::unique_ptr<TdmCheck> check;
-    QMdiArea area;
+    WindowArea area;
     LeagueData data{app.dm->coTNLX};
     int saison = 0, nord = 0, sued = 0, nord1 = 0, sued1 = 0, huber = 0, maier = 0, gast = 0;
     std::vector<int> reports, rows;

@@ -9,6 +9,7 @@
 #include "LeagueData.h"
 #include "Pruefungsergebnis.h"
 #include "WidgetDriver.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <QApplication>
@@ -45,17 +46,14 @@ protected:
         app.dm->qrAktiveSaison->refresh();
         ASSERT_TRUE(app.dm->qrAktiveSaison->locateKey(saison));
         check = CreateCheckModule(*app.dm);
-        CurrentUser.PrgKey = kRechtJeder;
-        SetMdiArea(&area);
+        area.use(kRechtJeder);
         area.resize(900, 600);
         area.show();
     }
     void TearDown() override
     {
         delete w;
-        for (QMdiSubWindow *sub : area.subWindowList())
-            delete sub;
-        SetMdiArea(nullptr);
+        area.release(WindowArea::Ending::Delete);
         CurrentUser.PrgKey = kRechtAdmin;
     }
 
@@ -117,7 +115,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
     std::unique_ptr<LeagueData> d;
     std::unique_ptr<TdmCheck> check;
     int saison = 0, gruppe = 0, adler = 0, biber = 0, a = 0, b = 0, passA = 0, passA2 = 0, passB = 0;

@@ -4,6 +4,7 @@
 #include "FreshDatabase.h"
 #include "Pruefungsergebnis.h"
 #include "ScriptedUser.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,13 @@ protected:
         : check(db.connection(), env)
     {
         dmCheck = &check;
-        SetMdiArea(&area);
+        area.use();
         area.resize(900, 600);
         area.show();
     }
     ~CheckResultWindow() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            delete sub;
-        SetMdiArea(nullptr);
+        area.release(WindowArea::Ending::Delete);
         SetAuswertungSchuetzeOpener({});
         dmCheck = nullptr;
     }
@@ -50,7 +49,7 @@ protected:
     FixedCheckEnvironment env;
     TdmCheck check;
     ScriptedUser user;
-    QMdiArea area;
+    WindowArea area;
 };
 
 TEST_F(CheckResultWindow, ShowsTheMessagesAndRefillsOnEveryRun)

@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "Query.h"
 #include "Vereine.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,7 @@ protected:
         gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
         dmH->qrAktiveSaison->refresh();
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
@@ -87,7 +87,7 @@ protected:
                         q->cancel();
             sub->close();
         }
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     int verein(int nr, const QString &kurzname)
@@ -111,7 +111,7 @@ protected:
 
     AppFixture app;
     LeagueData data{dmH->coTNLX};
-    QMdiArea area;
+    WindowArea area;
     int saison = 0, gau = 0;
 };
 } // namespace

@@ -7,6 +7,7 @@
 #include "Paarungsschluessel.h"
 #include "QtPrinters.h"
 #include "Query.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,11 @@ protected:
         data.exec(QStringLiteral("INSERT INTO DISZIPLINEN (DISZIPLIN_ID, WETTKAMPFNR, DISZIPLIN) VALUES (:P1, '2.10', 'Luftpistole')"), {lp});
         dmH->qrAktiveSaison->refresh();
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     int groups(int disziplin)
@@ -50,7 +48,7 @@ protected:
 
     AppFixture app;
     LeagueData data{dmH->coTNLX};
-    QMdiArea area;
+    WindowArea area;
     int saison = 0, lg = 0, lp = 0;
 };
 } // namespace

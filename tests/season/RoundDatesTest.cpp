@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "Query.h"
 #include "TerminDurchgaenge.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,11 @@ protected:
         }
         dmH->qrAktiveSaison->refresh();
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     QList<int> rounds(TfrTerminDurchgaenge *w)
@@ -50,7 +48,7 @@ protected:
 
     AppFixture app;
     LeagueData data{dmH->coTNLX};
-    QMdiArea area;
+    WindowArea area;
     int saison = 0;
 };
 } // namespace

@@ -16,6 +16,7 @@
 #include "WidgetDriver.h"
 #include "WexlDateUtil.h"
 #include "Wexllib.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +53,12 @@ protected:
         gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
         dmH->qrAktiveSaison->refresh();
         ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(saison));
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
         SetPrintReportHook({});
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     int groupSize(int size)
@@ -157,7 +155,7 @@ protected:
 
     AppFixture app;
     LeagueData data{dmH->coTNLX};
-    QMdiArea area;
+    WindowArea area;
     int saison = 0, disziplin = 0, gau = 0, liga = 0, gruppe = 0;
     int teams[4] = {};
 };

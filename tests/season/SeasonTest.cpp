@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "Readini.h"
 #include "Saisonen.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ protected:
 
 TEST_F(Seasons, NewSeasonStartsWithTheRuleDefaults)
 {
-    QMdiArea area;
-    SetMdiArea(&area);
+    WindowArea area;
+    area.use();
     auto *w = ShowChildForm<TfrSaisonen>(10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->qr1->valueAt(0, w->qr1->columnIndex(QStringLiteral("SPORTJAHR"))).toInt(), 2024) << "by sport year";
@@ -105,7 +106,7 @@ TEST_F(Seasons, NewSeasonStartsWithTheRuleDefaults)
     EXPECT_EQ(row.value(QStringLiteral("STARTZEIT")).toTime(), QTime(19, 30));
     EXPECT_EQ(row.value(QStringLiteral("PROZENTREGELUNG")).toInt(), 30);
     w->close();
-    SetMdiArea(nullptr);
+    area.release();
 }
 
 TEST_F(Seasons, ChoiceStoresTheSeasonAndCancelKeepsTheStoredOne)
@@ -173,9 +174,8 @@ TEST_F(Seasons, SeasonListPrintsToPdf)
     const QString templates = app.home.file(QStringLiteral("FRReports"));
     QDir().mkpath(templates);
     QFile::copy(QStringLiteral(TNX_FRREPORTS_DIR "/rfSaisonen.fr3"), templates + QStringLiteral("/rfSaisonen.fr3"));
-    QMdiArea area;
-    SetMdiArea(&area);
-    CurrentUser.PrgKey = 10;
+    WindowArea area;
+    area.use(10);
     InstallPrintReportFormular();
     auto *w = ShowChildForm<TfrSaisonen>(10);
     ASSERT_NE(w, nullptr);
@@ -192,7 +192,5 @@ TEST_F(Seasons, SeasonListPrintsToPdf)
     for (const char *part : {"Saisonen-Liste", "Herbst", "Winter", "Luftgewehr", "1.10", "Süd"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("Winter")), text.indexOf(QStringLiteral("Herbst"))) << "by sport year";
-    for (QMdiSubWindow *sub : area.subWindowList())
-        sub->close();
-    SetMdiArea(nullptr);
+    area.release();
 }

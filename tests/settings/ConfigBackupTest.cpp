@@ -9,6 +9,7 @@
 #include "WexlDateUtil.h"
 #include "WindowOpeners.h"
 #include "Wexllib.h"
+#include "WindowArea.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,11 @@ class Settings : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
     }
 
     TfrConfig *open()
@@ -60,7 +58,7 @@ protected:
     }
 
     AppFixture app;
-    QMdiArea area;
+    WindowArea area;
 };
 
 // Python's zipfile as the independent reader: "name size" per entry, then the result of testzip.

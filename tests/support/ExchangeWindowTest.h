@@ -3,6 +3,7 @@
 #include "DM0.h"
 #include "FtpTestServer.h"
 #include "Readini.h"
+#include "WindowArea.h"
 #include "WindowOpeners.h"
 
 #include <QMdiArea>
@@ -27,8 +28,7 @@ protected:
         server.useInSettings();
         FtpPassiveMode = QStringLiteral("1");
         DataFtpRoot = QStringLiteral("/daten/");
-        SetMdiArea(&area);
-        CurrentUser.PrgKey = 10;
+        area.use(10);
         window = ShowChildForm<Window>(kRechtJeder);
         ASSERT_NE(window, nullptr);
         auto inner = window->upload().display;
@@ -40,9 +40,7 @@ protected:
 
     void TearDown() override
     {
-        for (QMdiSubWindow *sub : area.subWindowList())
-            sub->close();
-        SetMdiArea(nullptr);
+        area.release();
         ForgetFtpSettings();
         Base::TearDown();
     }
@@ -50,7 +48,7 @@ protected:
     // The window's "Export" button, clicked.
     void clickExport() { QTest::mouseClick(window->tbBeenden->widgetForAction(window->acExport), Qt::LeftButton); }
 
-    QMdiArea area;
+    WindowArea area;
     Window *window = nullptr;
     QStringList status;
 };

@@ -1,6 +1,7 @@
 // Test main: a real QApplication (a QGuiApplication for tests without widgets), headless, German
 // formats as the program sets them.
 #include "TestNames.h"
+#include "XDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,10 @@ using TestApplication = QApplication;
 int main(int argc, char **argv)
 {
     // A run on a private X server (tests/support/x-session) keeps it: there keys and focus go as
-    // on a user's desktop.
+    // on a user's desktop. A binary marked for it runs nowhere else.
+    const bool listing = XDesktop::Listing(argc, argv);
+    if (!XDesktop::PlatformReady(listing))
+        return 1;
     const bool onX = qgetenv("QT_QPA_PLATFORM") == "xcb";
     if (!onX)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -41,6 +45,8 @@ int main(int argc, char **argv)
         }
     }
     TestApplication app(argc, argv);
+    if (!XDesktop::DesktopReady(listing))
+        return 1;
     TestApplication::setOrganizationName(QStringLiteral("Velkarin"));
     TestApplication::setApplicationName(QStringLiteral("Tornalbex"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

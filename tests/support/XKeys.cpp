@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -199,9 +200,27 @@ bool Send(KeySym sym, Qt::KeyboardModifiers modifiers, QString *reason)
 
 } // namespace
 
-bool XKeys::Available()
+QString XKeys::DesktopProblem()
 {
-    return TheSession()->display != nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("the platform is \"%1\", not xcb").arg(QGuiApplication::platformName());
+    Display *d = TheSession()->display;
+    if (!d)
+        return QStringLiteral("the X server %1 has no XTest extension").arg(qEnvironmentVariable("DISPLAY"));
+    // A running window manager names its own window on the root window (EWMH).
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool managed = check != None
+        && XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    if (!managed)
+        return QStringLiteral("no window manager runs on the X server %1").arg(qEnvironmentVariable("DISPLAY"));
+    return {};
 }
 
 bool XKeys::Press(int key, Qt::KeyboardModifiers modifiers, QString *reason)

@@ -8,8 +8,9 @@
 // mean. Only on the xcb platform (tests/support/x-session starts the server).
 namespace XKeys {
 
-// True on the xcb platform with the XTest extension.
-bool Available();
+// What the keys need and the session lacks: the xcb platform, the XTest extension, a window
+// manager (it gives the keyboard to the active window). Empty when nothing is missing.
+QString DesktopProblem();
 
 // Presses and releases the key (a Qt key: letters, digits, '+', the function, cursor and
 // editing keys) with the modifiers held, as the German keyboard of the session has it. Waits

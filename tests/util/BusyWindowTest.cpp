@@ -87,7 +87,9 @@ public:
 void ClickDuringWork(QWidget *start, const std::function<void()> &during)
 {
     bool ran = false;
-    QTimer::singleShot(50, [&] {
+    // Owned by this call: a timer the work never let fire dies with it.
+    QObject scope;
+    QTimer::singleShot(50, &scope, [&] {
         ran = true;
         during();
     });
@@ -236,7 +238,7 @@ TEST(BusyWindow, MdiChildClosedFromItsFrameGoesAfterTheWork)
     {
         const BusyWindow busy(child);
         EXPECT_FALSE(edit->isEnabled());
-        QTimer::singleShot(20, [&] {
+        QTimer::singleShot(20, &area, [&] {
             sub->close();
             openAfterClose = alive && child->isVisible() && area.subWindowList().size() == 1;
         });
