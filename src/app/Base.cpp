@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,6 +56,32 @@ int ColumnsWidth(const QTableView *grid)
         if (!columns->isSectionHidden(i))
             width += columns->sectionSize(i);
     return width;
+}
+// The grid a control belongs to (itself, its viewport, a cell editor in it) when that grid has a
+// context menu.
+QAbstractItemView *GridWithContextMenu(QWidget *widget)
+{
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            const Qt::ContextMenuPolicy policy = view->contextMenuPolicy();
+            if ((policy == Qt::ActionsContextMenu && !view->actions().isEmpty()) || policy == Qt::CustomContextMenu)
+                return view;
+            return nullptr;
+        }
+    return nullptr;
+}
+
+bool OpenContextMenuAtCell(QWidget *focus)
+{
+    QAbstractItemView *view = GridWithContextMenu(focus);
+    if (!view)
+        return false;
+    const QModelIndex cell = view->currentIndex();
+    QPoint at = cell.isValid() ? view->visualRect(cell).center() : QPoint(0, 0);
+    at = view->viewport()->rect().contains(at) ? at : QPoint(0, 0);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &menu);
+    return true;
 }
 } // namespace
 
@@ -176,6 +203,14 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget != this && OwnerOf(widget) == this && IsPlatformTextKey(key) && HasActionKey(this, key))
             return true;
     }
+    // The platform's own menu-key event opens the menu where the mouse is; the key above has
+    // opened it at the cell already.
+    if (event->type() == QEvent::ContextMenu && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard
+        && event->spontaneous()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && OwnerOf(widget) == this && GridWithContextMenu(widget))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget != this && OwnerOf(widget) == this) {
@@ -185,6 +220,11 @@ bool TfrBase::eventFilter(QObject *watched, QEvent *event)
                     g_helpEditorOpener();
                 return true;
             }
+            // Shift+F10 and the menu key open a grid's context menu at its current cell.
+            const bool menuKey = (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)
+                || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+            if (menuKey && OpenContextMenuAtCell(widget))
+                return true;
             // F10 goes to the menu bar of the window the focus is in.
             if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && OpenMenuBar(this))
                 return true;

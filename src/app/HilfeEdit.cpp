@@ -44,6 +44,8 @@ TfrHilfeEdit::TfrHilfeEdit(QWidget *parent)
     SetActionKey(acBestaetigen, RecordKeySequence(RecordKey::Bestaetigen));
     SetActionKey(acVerwerfen, RecordKeySequence(RecordKey::Verwerfen));
     SetActionKey(acAktualisieren, RecordKeySequence(RecordKey::Aktualisieren));
+    // The window's close keys end it as its menu's "Beenden" does.
+    SetCloseKeys(acBeenden);
     QMenu *formular = menu->addMenu(QStringLiteral("&Formular"));
     formular->addActions({acLoeschen, acBestaetigen, acVerwerfen, acAktualisieren});
     formular->addSeparator();

@@ -1,6 +1,9 @@
 #include "KeyboardAccess.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMainWindow>
@@ -14,6 +17,31 @@ const char *const kTipBase = "tnxTipBase";    // the tooltip without its key
 const char *const kTipShown = "tnxTipShown";  // the tooltip as last set here
 const char *const kTipFromText = "tnxTipText"; // the tooltip follows the action's text
 const char *const kMenuBarKey = "tnxMenuBarKey"; // the window's F10 is there
+const char *const kMenuBarLeft = "tnxMenuBarLeft"; // a closed menu hands the keys back
+
+// A menu of the bar closed with Escape leaves the bar holding the keyboard with no title drawn
+// as chosen (the style marks a title only while its menu is open): the keys would go nowhere
+// the user can see. The window's control gets them back at once instead.
+void HandKeysBackWhenMenusClose(QMenuBar *bar)
+{
+    if (bar->property(kMenuBarLeft).toBool())
+        return;
+    bar->setProperty(kMenuBarLeft, true);
+    for (QAction *title : bar->actions()) {
+        QMenu *menu = title->menu();
+        if (!menu)
+            continue;
+        QObject::connect(menu, &QMenu::aboutToHide, bar, [bar] {
+            QTimer::singleShot(0, bar, [bar] {
+                // Another menu of the bar opened (Left, Right), or a choice already left the bar.
+                if (QApplication::activePopupWidget() || !bar->hasFocus())
+                    return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+            });
+        });
+    }
+}
 
 QChar AcceleratorOf(const QString &title)
 {
@@ -126,6 +154,7 @@ void ProvideKeyboardAccess(QWidget *window)
         for (QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget())
             taken += MenuAccelerators(MenuBarOf(outer));
         AssignMenuAccelerators(bar, taken);
+        HandKeysBackWhenMenusClose(bar);
         // A dialog's F10 (the windows of TfrBase see their keys before their controls do).
         if (!qobject_cast<QMainWindow *>(window) && !window->property(kMenuBarKey).toBool()) {
             window->setProperty(kMenuBarKey, true);

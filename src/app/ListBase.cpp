@@ -9,11 +9,15 @@
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 QString ReportEmailSubject;
@@ -104,10 +108,13 @@ void TfrListBase::createActions()
     queryActions->setGrid(gr1);
     queryActions->setInsertHandler([this] {
         qr1->insert();
-        if (m_editInGrid)
+        if (m_editInGrid) {
             EditFirstCell(gr1);
-        else
+        } else {
             showGrid(false);
+            // The new row is typed from its first field, wherever the keyboard was before.
+            FocusFirstField(views->currentWidget());
+        }
     });
     queryActions->setDeleteHandler([this] { deleteRow(); });
     queryActions->addPrintActions([this](PrintMode mode) { Print(mode); },
@@ -271,6 +278,35 @@ void EditFirstCell(DbGrid *grid)
         grid->edit(cell);
         return;
     }
+}
+
+void FocusFirstField(QWidget *page)
+{
+    if (!page)
+        return;
+    // In the order Tab goes: the first control of the page that takes typed keys; on a page whose
+    // fields are all filled by pickers, the first picker's button.
+    QWidget *button = nullptr;
+    QWidget *w = page;
+    do {
+        w = w->nextInFocusChain();
+        if (!page->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w)) {
+            button = button ? button : w;
+            continue;
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly())
+            continue;
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w); memo && memo->isReadOnly())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->selectAll();
+        return;
+    } while (w != page);
+    if (button)
+        button->setFocus(Qt::TabFocusReason);
 }
 
 void TfrListBase::openData()

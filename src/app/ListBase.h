@@ -141,6 +141,9 @@ private:
 // on the current row and opens its editor.
 void EditFirstCell(DbGrid *grid);
 
+// Puts the keyboard in the first control of the page (in Tab order) that takes typed keys.
+void FocusFirstField(QWidget *page);
+
 // Opens a list window as a modal picker in its selection form; reads the chosen row with
 // `read` when the window closed with OK, else returns 0.
 template <typename Window, typename Result>

@@ -1,10 +1,8 @@
 #include "WindowOpeners.h"
 
 #include "KeyboardAccess.h"
-#include "ReleaseGuard.h"
 
 #include <QMenu>
-
 #include <QPointer>
 
 namespace {
@@ -93,16 +91,10 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
     // The size the window asks for (its own, or what its content needs), within the free area.
     QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
     wanted = wanted.expandedTo(window->sizeHint());
-    // Over a maximised child the new one opens framed on top of it, and the other keeps its
-    // state; the area would maximise the new child and restore the other.
+    // Over a maximised child the new one opens maximised too, as the area's own activation has
+    // it; it then takes the whole area at once and none of its size is worked out below.
     const QMdiSubWindow *active = g_mdiArea->activeSubWindow();
     const bool overMaximised = active && active->isMaximized() && active->isVisible();
-    const bool keepOption = g_mdiArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    g_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepOption || overMaximised);
-    ReleaseGuard restoreOption([keepOption] {
-        if (g_mdiArea)
-            g_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepOption);
-    });
     QMdiSubWindow *sub = g_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The frame's close entry has the platform's close key; the program's close keys are the same everywhere.
@@ -111,12 +103,15 @@ void AddMdiChild(TfrBaseChild *window, const QString &baseName)
         for (QAction *entry : menu->actions())
             if (entry->shortcuts() == platformClose)
                 entry->setShortcuts(WindowCloseKeys());
-    sub->show();
-    const QSize frame = sub->size() - window->size();
-    const QSize room = g_mdiArea->viewport()->size();
-    sub->resize((wanted + frame).boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
+    if (overMaximised) {
+        sub->showMaximized();
+    } else {
+        sub->show();
+        const QSize frame = sub->size() - window->size();
+        const QSize room = g_mdiArea->viewport()->size();
+        sub->resize((wanted + frame).boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
+    }
     g_mdiArea->setActiveSubWindow(sub);
     sub->raise();
-    restoreOption.release();
     window->activated();
 }

@@ -1297,8 +1297,8 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     // The check run: "Prüfen und veröffentlichen" -> "Prüfung durchführen". Round 1 needs four
     // regular shooters a team (the league's team strength) and got three: its reports stay
     // unverified and the check-result list names each team; the reports of round 2 pass.
-    // The official works with the entry window maximised: the list opens framed on top of it,
-    // within the free area, as the active window with the focus on its first message.
+    // The official works with the entry window maximised: the list opens maximised over it, named
+    // in the main window's title, as the active window with the focus on its first message.
     entryFrame->showMaximized();
     Settle();
     ASSERT_TRUE(entryFrame->isMaximized());
@@ -1310,11 +1310,10 @@ TEST_F(Acceptance, FromAnEmptyDatabaseToAPrintedSchedule)
     ASSERT_NE(checkList, nullptr) << "the check-result list opens after the run";
     EXPECT_EQ(QApplication::focusWidget(), checkList->sgPruefungsergebnis) << "the keys go to the list";
     EXPECT_EQ(checkList->sgPruefungsergebnis->currentRow(), 0);
-    EXPECT_TRUE(entryFrame->isMaximized());
-    EXPECT_FALSE(listFrame->isMaximized());
-    EXPECT_GT(checkList->y(), 0) << "a title bar above the list";
-    EXPECT_FALSE(listFrame->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(main->mdiArea->viewport()->rect().contains(listFrame->geometry()));
+    EXPECT_TRUE(listFrame->isMaximized());
+    EXPECT_EQ(listFrame->geometry(), main->mdiArea->viewport()->rect());
+    EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral("[") + checkList->windowTitle() + QStringLiteral("]")))
+        << main->windowTitle().toStdString();
     EXPECT_EQ(main->mdiArea->subWindowList(QMdiArea::StackingOrder).last(), listFrame) << "on top";
     QStringList listed;
     for (int row = 0; row < checkList->sgPruefungsergebnis->rowCount(); ++row)
@@ -1989,6 +1988,37 @@ TEST_F(KeyboardAcceptance, CloseKeysHandTheKeyboardToTheWindowBelow)
         });
         press(Qt::Key_F9, Qt::ShiftModifier);
         EXPECT_TRUE(opened) << "the main window's key did not act";
+    }
+}
+
+// Districts typed in a row at the keyboard: "+" puts the keys in the first field of the new row,
+// however the last row was posted, and Tab leads through the fields in their order.
+TEST_F(KeyboardAcceptance, DistrictsTypedInARowLandInTheirColumns)
+{
+    login();
+    chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"), QStringLiteral("Gaue")});
+    QMdiSubWindow *frame = main->mdiArea->activeSubWindow();
+    auto *w = frame ? qobject_cast<TfrGaue *>(frame->widget()) : nullptr;
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char *bezirk, *gau, *name;
+    } rows[] = {{"1", "6", "Gau Nordheide"}, {"1", "7", "Gau Lüneburger Heide"}};
+    for (const auto &row : rows) {
+        Click(w->acEinfuegen);
+        typeKeys(QString::fromUtf8(row.bezirk));
+        press(Qt::Key_Tab);
+        typeKeys(QString::fromUtf8(row.gau));
+        press(Qt::Key_Tab);
+        typeKeys(QString::fromUtf8(row.name));
+        press(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
+    }
+    for (const auto &row : rows) {
+        const QVariantMap stored = data.rows(QStringLiteral("SELECT BEZIRKNR, GAUNR FROM GAUE WHERE GAU = :P1"),
+                                             {QString::fromUtf8(row.name)})
+                                       .value(0);
+        EXPECT_EQ(stored.value(QStringLiteral("BEZIRKNR")).toString(), QString::fromUtf8(row.bezirk)) << row.name;
+        EXPECT_EQ(stored.value(QStringLiteral("GAUNR")).toString(), QString::fromUtf8(row.gau)) << row.name;
     }
 }
 

@@ -517,8 +517,9 @@ TEST(KeyboardReach, CloseKeysCloseEveryWindow)
             });
         }
         EXPECT_EQ(stayed, QStringList()) << key.toString().toStdString();
-        // The child windows, the pickers, the pool and the message board are among them.
-        for (const char *name : {"Vereine", "Paesse", "ErgebnisMeldung", "Pruefungsergebnis", "SelectVerein", "ImportMeldungen", "Nachrichten"})
+        // The child windows, the pickers, the pool, the message board and the help editor are among them.
+        for (const char *name : {"Vereine", "Paesse", "ErgebnisMeldung", "Pruefungsergebnis", "SelectVerein", "ImportMeldungen", "Nachrichten",
+                                 "HilfeEdit"})
             EXPECT_TRUE(closed.contains(QString::fromLatin1(name))) << name << " " << key.toString().toStdString();
     }
 }
