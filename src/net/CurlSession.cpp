@@ -181,10 +181,6 @@ CurlSession::~CurlSession()
 
 void CurlSession::createHandles()
 {
-    // At the first request, not with the window that holds the session: the library is loaded
-    // then, and one that cannot be fails that request.
-    if (const QString missing = LoadCurl(); !missing.isEmpty())
-        throw NetError(m_service, NetFailure::Other, missing);
     EnsureCurlGlobal();
     destroyHandles();
     m_multi = curl_multi_init();
@@ -280,6 +276,9 @@ CURL *CurlSession::prepare()
 {
     if (m_running)
         throw NetError(m_service, NetFailure::Other, QStringLiteral("Es läuft bereits eine Übertragung."));
+    // At each request, not with the window that holds the session: a library that cannot be
+    // loaded fails that request with its own words, and one installed meanwhile is found.
+    RequireCurl();
     if (!m_easy || !m_multi)
         createHandles();
     curl_easy_reset(m_easy);

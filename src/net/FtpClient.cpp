@@ -1,7 +1,6 @@
 #include "FtpClient.h"
 
 #include "NetError.h"
-#include "NetLibraries.h"
 #include "TextFiles.h"
 
 #include <QFile>
@@ -117,7 +116,6 @@ void FtpClient::checkName(const QString &name)
 
 CURL *FtpClient::prepare(const QString &url)
 {
-    RequireCurl();
     CURL *curl = m_session.prepare();
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());

@@ -2,7 +2,6 @@
 
 #include "CurlSession.h"
 #include "NetError.h"
-#include "NetLibraries.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -33,7 +32,6 @@ QString HttpGetText(const QString &url, const TransferEvents &events)
     if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw NetError(NetService::Http, NetFailure::NoConnection, QStringLiteral("Ungültige Adresse: %1").arg(url));
 
-    RequireCurl();
     CurlSession session(NetService::Http);
     session.events = events;
     CURL *curl = session.prepare();

@@ -1,7 +1,6 @@
 #include "Pop3Client.h"
 
 #include "NetError.h"
-#include "NetLibraries.h"
 
 #include <QFile>
 #include <QStringList>
@@ -30,7 +29,6 @@ void CheckNumber(int n)
 
 CURL *Pop3Client::prepare(const QString &path)
 {
-    RequireCurl();
     CURL *curl = m_session.prepare();
     const QByteArray url = (m_baseUrl + QLatin1Char('/') + path).toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());

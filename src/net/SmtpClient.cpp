@@ -1,7 +1,6 @@
 #include "SmtpClient.h"
 
 #include "NetError.h"
-#include "NetLibraries.h"
 
 #include <QFile>
 #include <QHash>
@@ -82,7 +81,6 @@ SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
 {
     if (mail.recipients.isEmpty())
         throw NetError(NetService::Smtp, NetFailure::Other, QStringLiteral("Kein Empfänger angegeben."));
-    RequireCurl();
     m_request = QStringLiteral("Connect");
     m_connectDone = false;
     m_dataAccepted = false;

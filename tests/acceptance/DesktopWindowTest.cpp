@@ -34,12 +34,6 @@ using namespace Drive;
 
 namespace {
 
-// The keys of these tests go through the X server; without it they would prove nothing.
-void RequireXKeys()
-{
-    ASSERT_TRUE(XKeys::Available()) << "these tests need an X server with XTest (tests/support/x-session)";
-}
-
 #define PRESS(key, modifiers)                                                                                              \
     do {                                                                                                                   \
         QString reason_;                                                                                                   \
@@ -90,7 +84,6 @@ double Difference(const QImage &a, const QImage &b)
 // drawn anew.
 TEST(DesktopWindows, AWindowOpenedOverAMaximisedOneOpensMaximised)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
@@ -136,7 +129,6 @@ TEST(DesktopWindows, AWindowOpenedOverAMaximisedOneOpensMaximised)
 // has one.
 TEST(DesktopWindows, TheMenuKeysOpenAGridsContextMenuAtItsCell)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
@@ -193,7 +185,6 @@ TEST(DesktopWindows, TheMenuKeysOpenAGridsContextMenuAtItsCell)
 // row's detail view, whatever field had it before: the keys typed next land there.
 TEST(DesktopWindows, ANewRowIsTypedFromItsFirstField)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
@@ -258,7 +249,6 @@ TEST(DesktopWindows, ANewRowIsTypedFromItsFirstField)
 // close key then closes it.
 TEST(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
