@@ -435,6 +435,9 @@ NetFailure CurlSession::failureKind(CURLcode code) const
 void CurlSession::cancel()
 {
     m_cancelled = true;
+    // libcurl would still say goodbye on a connection it was waiting on, and wait for that too.
+    if (m_running || m_closing)
+        shutDownSockets();
 }
 
 bool CurlSession::stopping() const

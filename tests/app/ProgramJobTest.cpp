@@ -289,6 +289,30 @@ void RunToItsEnd(QProcess &program, QString &out, QString &errors)
     ASSERT_TRUE(out.contains(QStringLiteral("\nEnde\n"))) << out.toStdString() << errors.toStdString();
 }
 
+// The program was just sent a signal: it ends within the guard, with 0, one line about the job
+// on standard error and no message box waiting for a click. `out` gains what it printed.
+void ExpectTheEnd(QProcess &program, const char *jobName, QByteArray &out)
+{
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    const bool ended = program.waitForFinished(kEndGuardMs);
+    const qint64 took = sinceTheSignal.elapsed();
+    const QByteArray errors = program.readAllStandardError();
+    out += program.readAllStandardOutput();
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
+    // The wait itself is a figure of the machine's load, not a verdict.
+    ::testing::Test::RecordProperty("end_ms", int(took));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    // One line about the job and nothing else, apart from the offscreen platform's notes on the
+    // windows' size hints.
+    QStringList lines = Lines(errors);
+    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(jobName))})
+        << errors.toStdString() << out.toStdString();
+    EXPECT_FALSE(Reported(QString::fromUtf8(out), QStringLiteral("Meldung: "), QString())) << out.toStdString();
+}
+
 TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
 {
     const SignalCase &c = GetParam();
@@ -342,26 +366,10 @@ TEST_P(ProgramJobSignal, EndsAtTheJobsNextStepWithOneLineAboutTheJob)
         program.waitForReadyRead(20);
         out += program.readAllStandardOutput();
     }
-    QElapsedTimer sinceTheSignal;
-    sinceTheSignal.start();
     ASSERT_TRUE(out.contains("Läuft: " + QByteArray(c.job))) << out.toStdString() << program.readAllStandardError().toStdString();
-    const bool ended = program.waitForFinished(kEndGuardMs);
-    const qint64 took = sinceTheSignal.elapsed();
-    const QByteArray errors = program.readAllStandardError();
-    out += program.readAllStandardOutput();
-    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
-    // The wait itself is a figure of the machine's load, not a verdict.
-    RecordProperty("end_ms", int(took));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-    // One line about the job and nothing else, apart from the offscreen platform's notes on the
-    // windows' size hints.
-    QStringList lines = Lines(errors);
-    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(c.jobName))})
-        << errors.toStdString() << out.toStdString();
-    // The end is no failure to acknowledge: no message box waits for a click.
-    EXPECT_FALSE(Reported(QString::fromUtf8(out), QStringLiteral("Meldung: "), QString())) << out.toStdString();
+    ExpectTheEnd(program, c.jobName, out);
+    if (HasFatalFailure())
+        return;
 
     // Whole afterwards: the broken-off import is not half there, the broken-off export left no
     // companion database and no mark; the database opens at once.
@@ -462,22 +470,12 @@ TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
     QThread::msleep(500);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     ::kill(pid_t(program.processId()), c.signal);
-    QElapsedTimer sinceTheSignal;
-    sinceTheSignal.start();
-    const bool ended = program.waitForFinished(kEndGuardMs);
-    const qint64 took = sinceTheSignal.elapsed();
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    const QByteArray errors = program.readAllStandardError();
-    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal";
-    RecordProperty("end_ms", int(took));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-    QStringList lines = Lines(errors);
-    lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("Beim Programmende abgebrochen: %1").arg(QString::fromUtf8(c.jobName))})
-        << errors.toStdString() << out.toStdString();
-    // No box waits for a click, and nothing reads like a failed or finished transfer.
-    EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QString())) << out.toStdString();
+    QByteArray outBytes;
+    ExpectTheEnd(program, c.jobName, outBytes);
+    if (HasFatalFailure())
+        return;
+    const QString out = QString::fromUtf8(outBytes);
+    // Nothing reads like a failed or finished transfer.
     EXPECT_FALSE(Reported(out, QStringLiteral("Protokoll: "), QStringLiteral("Verbindung getrennt"))) << out.toStdString();
     EXPECT_FALSE(Reported(out, QStringLiteral("Status: "), QStringLiteral("fehlgeschlagen"))) << out.toStdString();
     // A session cut short says no goodbye: the mail server deletes nothing.

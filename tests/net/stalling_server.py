@@ -61,12 +61,16 @@ class Lines:
         return line.rstrip(b"\r").decode("latin-1")
 
     def until_dot(self):
-        while b"\r\n.\r\n" not in self.buffer:
+        # Only the end of what came is searched: a message of megabytes arrives in small pieces.
+        chunks = [self.buffer]
+        tail = self.buffer
+        while b"\r\n.\r\n" not in tail:
             data = self.connection.recv(SMALL_BUFFER)
             if not data:
                 return
-            self.buffer += data
-        self.buffer = self.buffer.split(b"\r\n.\r\n", 1)[1]
+            chunks.append(data)
+            tail = tail[-4:] + data
+        self.buffer = b"".join(chunks).split(b"\r\n.\r\n", 1)[1]
 
 
 def send(connection, text):
