@@ -23,6 +23,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,6 +70,37 @@ void PlaceOnScreen(QWidget *window)
     outer.moveCenter(area.center());
     // A top-level window's position is that of its frame.
     window->move(outer.topLeft());
+    KeepFrameOnScreen(window);
+}
+
+void KeepFrameOnScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    // The frame is known only some time after the window is shown, and no event tells when: the
+    // window looks for it a few times, and gives up on a desktop that frames nothing.
+    auto *look = new QTimer(window);
+    look->setInterval(50);
+    QObject::connect(look, &QTimer::timeout, window, [window, look, tries = 0]() mutable {
+        const QRect frame = window->frameGeometry();
+        const bool framed = frame.top() < window->geometry().top();
+        if (!window->isVisible() || ++tries > 60) {
+            look->deleteLater();
+            return;
+        }
+        if (!framed)
+            return;
+        look->deleteLater();
+        const QScreen *screen = window->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QPoint onScreen(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                              std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+        if (onScreen != frame.topLeft())
+            window->move(onScreen);
+    });
+    look->start();
 }
 
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font)
