@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -82,9 +83,10 @@ void KeepFrameOnScreen(QWidget *window)
     auto *look = new QTimer(window);
     look->setInterval(50);
     QObject::connect(look, &QTimer::timeout, window, [window, look, tries = 0]() mutable {
-        const QRect frame = window->frameGeometry();
-        const bool framed = frame.top() < window->geometry().top();
-        if (!window->isVisible() || ++tries > 60) {
+        // The platform window's frame: the widget's copy of it may be left from before the frame came.
+        QWindow *handle = window->windowHandle();
+        const bool framed = handle && handle->isExposed() && handle->frameMargins().top() > 0;
+        if (!window->isVisible() || !handle || ++tries > 60) {
             look->deleteLater();
             return;
         }
@@ -94,11 +96,15 @@ void KeepFrameOnScreen(QWidget *window)
         const QScreen *screen = window->screen();
         if (!screen)
             return;
+        const QRect frame = handle->frameGeometry();
         const QRect area = screen->availableGeometry();
         const QPoint onScreen(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
                               std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+        // The widget reckons its frame by its own copy of the frame's size, which may be stale:
+        // the move is worked out from where the window's client area has to go.
+        const QMargins margins = handle->frameMargins();
         if (onScreen != frame.topLeft())
-            window->move(onScreen);
+            window->move(onScreen + QPoint(margins.left(), margins.top()) - (window->geometry().topLeft() - window->pos()));
     });
     look->start();
 }

@@ -5,6 +5,7 @@
 #include "ActiveWindow.h"
 #include "CheckModule.h"
 #include "ErgebnisMeldung.h"
+#include "ImportMeldungen.h"
 #include "ListBase.h"
 #include "Main1.h"
 #include "WidgetDriver.h"
@@ -318,7 +319,6 @@ TEST(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
 // on the screen: a title bar above the screen's edge could not be taken to move the window.
 TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
@@ -327,7 +327,18 @@ TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
     Settle();
 
     QStringList checked;
-    for (const WindowShot &shot : WindowCatalogue()) {
+    // The pool as the main window opens it, besides the windows of the catalogue.
+    WindowShot pool{QStringLiteral("ImportMeldungen_Menu"), false, [](TfrMain1 &main, const std::function<void(QWidget *)> &visit) {
+                        AppFixture::whenModal<TfrImportMeldungen>([visit](TfrImportMeldungen *window) {
+                            visit(window);
+                            window->close();
+                        });
+                        main.action(QStringLiteral("acImportMLDs"))->trigger();
+                        Settle();
+                    }};
+    std::vector<WindowShot> shots = WindowCatalogue();
+    shots.push_back(pool);
+    for (const WindowShot &shot : shots) {
         if (shot.child)
             continue;
         shot.show(main, [&](QWidget *window) {
@@ -335,17 +346,19 @@ TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
                 return;
             SCOPED_TRACE(shot.name.toStdString());
             // The window manager has framed it once the frame reaches above the window; what the
-            // program does about the frame it then sees has run too.
-            EXPECT_TRUE(QTest::qWaitFor([window] { return window->frameGeometry().top() < window->geometry().top(); }, 3000))
-                << "no frame";
+            // program does about the frame it then sees has run too. (The platform window's frame:
+            // the widget's copy of it may be left from before the frame came.)
+            QWindow *handle = window->windowHandle();
+            ASSERT_NE(handle, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([handle] { return handle->frameMargins().top() > 0; }, 3000)) << "no frame";
             QTest::qWait(200);
-            const QRect frame = window->frameGeometry();
+            const QRect frame = handle->frameGeometry();
             EXPECT_TRUE(window->screen()->geometry().contains(frame))
                 << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
             checked << shot.name;
         });
     }
-    for (const char *name : {"ImportMeldungen", "Nachrichten", "SelectGau", "AuswahlMindeststarts", "ReportPreview"})
+    for (const char *name : {"ImportMeldungen", "ImportMeldungen_Menu", "Nachrichten", "SelectGau", "AuswahlMindeststarts", "ReportPreview"})
         EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -353,7 +366,6 @@ TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
 // the one created before it nor the one below it.
 TEST(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
 {
-    RequireXKeys();
     AppFixture app;
     const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
     ASSERT_TRUE(started);
@@ -397,9 +409,10 @@ TEST(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
                         before = other;
             Activate(&main);
             main.mdiArea->setActiveSubWindow(sub);
+            const QPointer<QMdiSubWindow> open(sub);
             PRESS(Qt::Key_F4, Qt::ControlModifier);
             Settle();
-            EXPECT_FALSE(sub->isVisible()) << "Ctrl+F4 did not close it";
+            EXPECT_TRUE(!open || !open->isVisible()) << "Ctrl+F4 did not close it";
             EXPECT_EQ(main.mdiArea->activeSubWindow(), before) << Title(main.mdiArea->activeSubWindow()).toStdString();
             checked << shot.name;
         });
