@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleOptionHeader>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -102,6 +103,17 @@ TfrBase::~TfrBase()
         m_loop->quit();
 }
 
+int TfrBase::captionWidth() const
+{
+    // Title bars show the caption in a bold face, beside the window's icon and its buttons.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    QStyleOptionTitleBar bar;
+    bar.initFrom(this);
+    const int button = style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, this);
+    return QFontMetrics(font).horizontalAdvance(windowTitle()) + 4 * button;
+}
+
 void TfrBase::setHelpEditorOpener(std::function<void()> opener)
 {
     g_helpEditorOpener = std::move(opener);
@@ -155,6 +167,8 @@ void TfrBase::showEvent(QShowEvent *event)
     if (m_placeOnShow) {
         m_placeOnShow = false;
         PlaceOnScreen(this);
+    } else if (isWindow() && !event->spontaneous()) {
+        KeepFrameOnScreen(this);
     }
 }
 

@@ -29,6 +29,9 @@ public:
     // Closes a modal window with this result.
     void setModalResult(int result);
 
+    // The width a title bar needs for the window's whole title beside its icon and buttons.
+    int captionWidth() const;
+
     // What Ctrl+F1 opens; installed once the help-text editor exists.
     static void setHelpEditorOpener(std::function<void()> opener);
 

@@ -157,6 +157,8 @@ TfrMain1::TfrMain1(QWidget *parent)
     setObjectName(QStringLiteral("frMain1"));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // A closed window hands the front to the one active before it (the one that opened it).
+    mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdiArea);
     SetMdiArea(mdiArea);
     // With its last child window gone the main window takes the keys at once (F10, its keys).

@@ -27,6 +27,8 @@ QToolBar *BuildDialogFrame(TfrBase &dialog, QAction *uebernehmen, QWidget *conte
     SetActionKey(dialog.acBeenden, QKeySequence(Qt::Key_Escape));
     SetActionKey(uebernehmen, QKeySequence(Qt::CTRL | Qt::Key_Return));
     dialog.setCentralWidget(content);
+    // The title bar shows the whole title.
+    content->setMinimumWidth(dialog.captionWidth());
     // The window follows its content: the edits that appear with a choice stay inside it.
     dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
     dialog.adjustSize();

@@ -6,8 +6,6 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 
 TfrDatumauswahl::TfrDatumauswahl(QWidget *parent)
     : TfrBase(parent)
@@ -20,18 +18,7 @@ TfrDatumauswahl::TfrDatumauswahl(QWidget *parent)
     Calendar->setSelectedDate(QDate::currentDate());
     setCentralWidget(Calendar);
     GuardedConnect(Calendar, &QCalendarWidget::activated, this, [this] { setModalResult(TfrBase::mrOk); });
-    setMinimumWidth(std::max(minimumSizeHint().width(), CaptionWidth()));
-}
-
-int TfrDatumauswahl::CaptionWidth() const
-{
-    // Title bars show the caption in a bold face, beside the window's icon and its buttons.
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    QStyleOptionTitleBar bar;
-    bar.initFrom(this);
-    const int button = style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, this);
-    return QFontMetrics(font).horizontalAdvance(windowTitle()) + 4 * button;
+    setMinimumWidth(std::max(minimumSizeHint().width(), captionWidth()));
 }
 
 bool TfrDatumauswahl::handleEnterKey(QKeyEvent *event)

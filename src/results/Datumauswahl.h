@@ -14,9 +14,6 @@ public:
     explicit TfrDatumauswahl(QWidget *parent = nullptr);
     QCalendarWidget *Calendar = nullptr;
 
-    // The width its title bar needs to show the whole caption beside the window's buttons.
-    int CaptionWidth() const;
-
 protected:
     bool handleEnterKey(QKeyEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -23,7 +23,9 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -69,6 +71,42 @@ void PlaceOnScreen(QWidget *window)
     outer.moveCenter(area.center());
     // A top-level window's position is that of its frame.
     window->move(outer.topLeft());
+    KeepFrameOnScreen(window);
+}
+
+void KeepFrameOnScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    // The frame is known only some time after the window is shown, and no event tells when: the
+    // window looks for it a few times, and gives up on a desktop that frames nothing.
+    auto *look = new QTimer(window);
+    look->setInterval(50);
+    QObject::connect(look, &QTimer::timeout, window, [window, look, tries = 0]() mutable {
+        // The platform window's frame: the widget's copy of it may be left from before the frame came.
+        QWindow *handle = window->windowHandle();
+        const bool framed = handle && handle->isExposed() && handle->frameMargins().top() > 0;
+        if (!window->isVisible() || !handle || ++tries > 60) {
+            look->deleteLater();
+            return;
+        }
+        if (!framed)
+            return;
+        look->deleteLater();
+        const QScreen *screen = window->screen();
+        if (!screen)
+            return;
+        const QRect frame = handle->frameGeometry();
+        const QRect area = screen->availableGeometry();
+        const QPoint onScreen(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                              std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+        // The widget reckons its frame by its own copy of the frame's size, which may be stale:
+        // the move is worked out from where the window's client area has to go.
+        const QMargins margins = handle->frameMargins();
+        if (onScreen != frame.topLeft())
+            window->move(onScreen + QPoint(margins.left(), margins.top()) - (window->geometry().topLeft() - window->pos()));
+    });
+    look->start();
 }
 
 void AppendRichEditLine(QTextEdit *edit, const QString &text, const QFont &font)

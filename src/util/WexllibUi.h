@@ -21,6 +21,9 @@ void FocusIfPossible(QWidget *control);
 // Centres a window of its own on the screen's free area, made small enough that it fits there
 // whole with the frame the window manager adds.
 void PlaceOnScreen(QWidget *window);
+// Once the window manager has framed the shown window, moves a frame that reaches over the
+// screen's edge onto the screen: a title bar above the screen could not be taken to move it.
+void KeepFrameOnScreen(QWidget *window);
 // Gives the known actions of the window's tool bars their icon (the freedesktop theme's, else the
 // style's own) and shows the bars' captions as tooltips, so that every action fits a small screen.
 // A tool bar with the property kKeepCaptions set to true shows captions beside the pictures.

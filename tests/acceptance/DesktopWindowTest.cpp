@@ -3,6 +3,9 @@
 // new row typed from the keyboard.
 #include "AppFixture.h"
 #include "ActiveWindow.h"
+#include "CheckModule.h"
+#include "ErgebnisMeldung.h"
+#include "ImportMeldungen.h"
 #include "ListBase.h"
 #include "Main1.h"
 #include "WidgetDriver.h"
@@ -309,5 +312,112 @@ TEST(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
         });
     }
     for (const char *name : {"Gaue", "ErgebnisMeldung", "AuswertungSchuetze", "Pruefungsergebnis", "ImportMeldungen"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+// Every window of its own opens with its frame, the title bar the window manager adds included,
+// on the screen: a title bar above the screen's edge could not be taken to move the window.
+TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+    main.showMaximized();
+    Settle();
+
+    QStringList checked;
+    // The pool as the main window opens it, besides the windows of the catalogue.
+    WindowShot pool{QStringLiteral("ImportMeldungen_Menu"), false, [](TfrMain1 &main, const std::function<void(QWidget *)> &visit) {
+                        AppFixture::whenModal<TfrImportMeldungen>([visit](TfrImportMeldungen *window) {
+                            visit(window);
+                            window->close();
+                        });
+                        main.action(QStringLiteral("acImportMLDs"))->trigger();
+                        Settle();
+                    }};
+    std::vector<WindowShot> shots = WindowCatalogue();
+    shots.push_back(pool);
+    for (const WindowShot &shot : shots) {
+        if (shot.child)
+            continue;
+        shot.show(main, [&](QWidget *window) {
+            if (window == &main || !window->isWindow())
+                return;
+            SCOPED_TRACE(shot.name.toStdString());
+            // The window manager has framed it once the frame reaches above the window; what the
+            // program does about the frame it then sees has run too. (The platform window's frame:
+            // the widget's copy of it may be left from before the frame came.)
+            QWindow *handle = window->windowHandle();
+            ASSERT_NE(handle, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([handle] { return handle->frameMargins().top() > 0; }, 3000)) << "no frame";
+            QTest::qWait(200);
+            const QRect frame = handle->frameGeometry();
+            EXPECT_TRUE(window->screen()->geometry().contains(frame))
+                << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            checked << shot.name;
+        });
+    }
+    for (const char *name : {"ImportMeldungen", "ImportMeldungen_Menu", "Nachrichten", "SelectGau", "AuswahlMindeststarts", "ReportPreview"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+// Closing a window activates the window that was active before it (the one that opened it), not
+// the one created before it nor the one below it.
+TEST(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
+{
+    AppFixture app;
+    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
+    ASSERT_TRUE(started);
+    TfrMain1 &main = *started;
+    main.showMaximized();
+    Activate(&main);
+    const auto check = dmCheck ? nullptr : CreateCheckModule(*dmH);
+
+    // The check list the result entry opens.
+    CloseAll(main);
+    Open(main, "acVereine");
+    QMdiSubWindow *entry = Open(main, "acErgebnisMeldung");
+    auto *meldung = entry ? qobject_cast<TfrErgebnisMeldung *>(entry->widget()) : nullptr;
+    ASSERT_NE(meldung, nullptr);
+    Click(meldung->acPruefung);
+    QMdiSubWindow *list = main.mdiArea->activeSubWindow();
+    ASSERT_NE(list, entry) << "the check opened no list";
+    PRESS(Qt::Key_F4, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), entry) << Title(main.mdiArea->activeSubWindow()).toStdString();
+    CloseAll(main);
+
+    // Every child window, opened from "Vereine" while "Gaue", created later, stands behind it.
+    QStringList checked;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        if (!shot.child || shot.name == QLatin1String("Vereine") || shot.name == QLatin1String("Gaue"))
+            continue;
+        QMdiSubWindow *clubs = Open(main, "acVereine");
+        Open(main, "acGaue");
+        main.mdiArea->setActiveSubWindow(clubs);
+        Settle();
+        shot.show(main, [&](QWidget *window) {
+            SCOPED_TRACE(shot.name.toStdString());
+            auto *sub = qobject_cast<QMdiSubWindow *>(window);
+            ASSERT_NE(sub, nullptr);
+            // The check list closes the result entry's check first; its opener stays open.
+            QMdiSubWindow *before = shot.name == QLatin1String("Pruefungsergebnis") ? nullptr : clubs;
+            if (!before)
+                for (QMdiSubWindow *other : main.mdiArea->subWindowList())
+                    if (Title(other) == QLatin1String("ErgebnisMeldung"))
+                        before = other;
+            Activate(&main);
+            main.mdiArea->setActiveSubWindow(sub);
+            const QPointer<QMdiSubWindow> open(sub);
+            PRESS(Qt::Key_F4, Qt::ControlModifier);
+            Settle();
+            EXPECT_TRUE(!open || !open->isVisible()) << "Ctrl+F4 did not close it";
+            EXPECT_EQ(main.mdiArea->activeSubWindow(), before) << Title(main.mdiArea->activeSubWindow()).toStdString();
+            checked << shot.name;
+        });
+        CloseAll(main);
+    }
+    for (const char *name : {"Disziplinen", "ErgebnisMeldung", "Pruefungsergebnis", "Ligen"})
         EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
 }

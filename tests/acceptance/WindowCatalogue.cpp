@@ -101,6 +101,15 @@ WindowShot Alone(const char *name, std::function<void(Dialog &)> prepare = {})
             }};
 }
 
+// A choice dialog of the evaluations, placed on the screen by the program.
+template <typename Dialog>
+WindowShot ChoiceDialog(const char *name)
+{
+    WindowShot shot = Alone<Dialog>(name);
+    shot.onScreen = true;
+    return shot;
+}
+
 // A window its opener shows modally, pictured on the screen while it waits for the user.
 template <typename Window>
 WindowShot Modal(const char *name, std::function<void()> open, std::function<void(Window &)> prepare = {})
@@ -494,9 +503,9 @@ const std::vector<WindowShot> &WindowCatalogue()
         Modal<TfrDatenimport>("Datenimport", [] { ShowDatenimport(); }, ShowFinishedImport),
         Alone<TfrICSSendEmail>("SendEmail"),
         Alone<TfrImageViewer>("ImageViewer"),
-        Alone<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
-        Alone<TfrAuswahlMindeststarts>("AuswahlMindeststarts"),
-        Alone<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
+        ChoiceDialog<TfrAuswahlAlterVonBis>("AuswahlAlterVonBis"),
+        ChoiceDialog<TfrAuswahlMindeststarts>("AuswahlMindeststarts"),
+        ChoiceDialog<TfrGeschlechtJahrgang>("GeschlechtJahrgang"),
         Picker<TfrGaue>("SelectGau", [] { SelectGau(kRechtJeder); }),
         Picker<TfrDisziplinen>("SelectDisziplin", [] { SelectDisziplin(kRechtJeder); }),
         DisciplinePickerOfTheSeasons(),

@@ -104,7 +104,7 @@ TEST_F(MissingReportsDate, DialogOpensCentredWithItsWholeCaption)
         QFont bold = QApplication::font("QMdiSubWindowTitleBar");
         bold.setBold(true);
         EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()));
-        EXPECT_GE(dialog->width(), dialog->CaptionWidth());
+        EXPECT_GE(dialog->width(), dialog->captionWidth());
         EXPECT_TRUE(screen.contains(dialog->frameGeometry())) << "on the screen as a whole";
         dialog->close();
     });
