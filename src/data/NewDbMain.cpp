@@ -35,7 +35,9 @@ int main(int argc, char **argv)
         BuildNewDatabaseFile(QFileInfo(args[1]).absoluteFilePath(), [](const QString &path) {
             ConnectionParams params;
             params.path = path;
-            CreateEmptyDatabase(params);
+            ScriptCallbacks callbacks;
+            callbacks.beforeStatement = [](const QString &) { StopIfSignalled(); };
+            CreateEmptyDatabase(params, callbacks);
         });
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());

@@ -18,16 +18,15 @@
 #include <unistd.h>
 
 namespace {
-// The handler may only read what was set before it was armed.
 char g_tempPath[4096];
-volatile std::sig_atomic_t g_armed = 0;
+volatile std::sig_atomic_t g_signal = 0;
 
-void RemoveTempAndEnd(int signal)
+// Only noted: a process ended inside a call of the embedded engine leaves the engine's shared
+// memory locked, and every other program on this computer then waits for it for good. The build
+// stops at its next statement, and the process ends by the signal once the file is gone.
+void NoteSignal(int signal)
 {
-    if (g_armed)
-        ::unlink(g_tempPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    g_signal = signal;
 }
 
 const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -37,6 +36,12 @@ const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
     throw AppError(QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n") + reason);
 }
 } // namespace
+
+void StopIfSignalled()
+{
+    if (g_signal)
+        Refuse(QStringLiteral("abgebrochen"));
+}
 
 void BuildNewDatabaseFile(const QString &target, const std::function<void(const QString &path)> &build)
 {
@@ -55,21 +60,27 @@ void BuildNewDatabaseFile(const QString &target, const std::function<void(const 
         Refuse(QStringLiteral("Der Pfad %1 ist zu lang.").arg(QDir::toNativeSeparators(target)));
     std::memcpy(g_tempPath, tempName.constData(), size_t(tempName.size()) + 1);
 
+    g_signal = 0;
     struct sigaction action = {};
-    action.sa_handler = RemoveTempAndEnd;
+    action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     struct sigaction previous[std::size(kEndSignals)] = {};
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         ::sigaction(kEndSignals[i], &action, &previous[i]);
-    g_armed = 1;
+    // Runs last: with the handlers as they were, the signal ends the process as it would have.
+    const auto endBySignal = qScopeGuard([] {
+        if (g_signal)
+            std::raise(g_signal);
+    });
     const auto cleanUp = qScopeGuard([&] {
         ::unlink(g_tempPath);
-        g_armed = 0;
         for (size_t i = 0; i < std::size(kEndSignals); ++i)
             ::sigaction(kEndSignals[i], &previous[i], nullptr);
     });
 
     build(temp);
+    if (g_signal)
+        return;
     // Both give the name only when nothing has it yet; a file system without the first takes the
     // second, whose temporary name goes in cleanUp.
     if (::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE) == 0)

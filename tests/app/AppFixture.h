@@ -24,7 +24,8 @@ public:
     // The program's report and text templates in the home's "FRReports" folder, and previews,
     // prints and PDFs going through the report executor.
     void useReportTemplates();
-    // Runs `body` once the next modal dialog of type Dialog is shown (checked every 20 ms).
+    // Runs `body` once the next modal dialog of type Dialog is shown (checked every 20 ms) during
+    // this test.
     template <typename Dialog>
     static void whenModal(std::function<void(Dialog *)> body);
 
@@ -42,13 +43,15 @@ void AnswerLogin(const QString &password, int fileRow = -1);
 // The next login dialog is cancelled.
 void CancelLogin();
 
+#include "TestScope.h"
+
 #include <QApplication>
 #include <QTimer>
 
 template <typename Dialog>
 void AppFixture::whenModal(std::function<void(Dialog *)> body)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(TestScope());
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, body] {
         if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
