@@ -82,14 +82,25 @@ double Difference(const QImage &a, const QImage &b)
 
 } // namespace
 
+// The program's main window on a small season, logged in.
+class DesktopWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        started = StartWithSmallSeason(app);
+        ASSERT_TRUE(started);
+    }
+
+    AppFixture app;
+    std::unique_ptr<TfrMain1> started;
+};
+
 // A window opened while another child window is maximised opens maximised, the main window's
 // title names it, and the screen shows it alone: what it shows stays the same when everything is
 // drawn anew.
-TEST(DesktopWindows, AWindowOpenedOverAMaximisedOneOpensMaximised)
+TEST_F(DesktopWindows, AWindowOpenedOverAMaximisedOneOpensMaximised)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
     main.showMaximized();
     Activate(&main);
@@ -130,11 +141,8 @@ TEST(DesktopWindows, AWindowOpenedOverAMaximisedOneOpensMaximised)
 
 // Shift+F10 and the menu key open a grid's context menu at its current cell, in every grid that
 // has one.
-TEST(DesktopWindows, TheMenuKeysOpenAGridsContextMenuAtItsCell)
+TEST_F(DesktopWindows, TheMenuKeysOpenAGridsContextMenuAtItsCell)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
     main.showMaximized();
 
@@ -186,11 +194,8 @@ TEST(DesktopWindows, TheMenuKeysOpenAGridsContextMenuAtItsCell)
 
 // "+" (the "Einfügen" button) in a list window puts the keyboard in the first field of the new
 // row's detail view, whatever field had it before: the keys typed next land there.
-TEST(DesktopWindows, ANewRowIsTypedFromItsFirstField)
+TEST_F(DesktopWindows, ANewRowIsTypedFromItsFirstField)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
 
     QStringList checked;
@@ -250,11 +255,8 @@ TEST(DesktopWindows, ANewRowIsTypedFromItsFirstField)
 // Alt with a menu title's letter, then Escape: the menu closes and the keys go to the window's
 // own controls again (no menu title holds them unseen), also after a second Escape; the window's
 // close key then closes it.
-TEST(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
+TEST_F(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
     main.showMaximized();
 
@@ -317,11 +319,8 @@ TEST(DesktopWindows, EscapeFromAMenuGivesTheKeysBackToTheWindow)
 
 // Every window of its own opens with its frame, the title bar the window manager adds included,
 // on the screen: a title bar above the screen's edge could not be taken to move the window.
-TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
+TEST_F(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
     main.showMaximized();
     Settle();
@@ -364,11 +363,8 @@ TEST(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
 
 // Closing a window activates the window that was active before it (the one that opened it), not
 // the one created before it nor the one below it.
-TEST(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
+TEST_F(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
 {
-    AppFixture app;
-    const std::unique_ptr<TfrMain1> started = StartWithSmallSeason(app);
-    ASSERT_TRUE(started);
     TfrMain1 &main = *started;
     main.showMaximized();
     Activate(&main);
