@@ -1,7 +1,9 @@
 #include "NewFileBuild.h"
 
 #include "Errors.h"
+#include "StatementHold.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +67,12 @@ void BuildNewDatabaseFile(const QString &target, const std::function<void(const 
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     struct sigaction previous[std::size(kEndSignals)] = {};
-    for (size_t i = 0; i < std::size(kEndSignals); ++i)
-        ::sigaction(kEndSignals[i], &action, &previous[i]);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        ::sigaction(kEndSignals[i], nullptr, &previous[i]);
+        // Started to ignore it (in the background of a script, under nohup): it stays ignored.
+        if (previous[i].sa_handler != SIG_IGN)
+            ::sigaction(kEndSignals[i], &action, nullptr);
+    }
     // Runs last: with the handlers as they were, the signal ends the process as it would have.
     const auto endBySignal = qScopeGuard([] {
         if (g_signal)
@@ -79,6 +85,7 @@ void BuildNewDatabaseFile(const QString &target, const std::function<void(const 
     });
 
     build(temp);
+    StatementHold([] { return g_signal != 0; }).atEnd();
     if (g_signal)
         return;
     // Both give the name only when nothing has it yet; a file system without the first takes the
@@ -91,4 +98,46 @@ void BuildNewDatabaseFile(const QString &target, const std::function<void(const 
     if (error == EINVAL || error == ENOSYS)
         error = errno;
     Refuse(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+int RunNewFileTool(int argc, char **argv, const char *usage,
+                   const std::function<void(const ConnectionParams &params, const ScriptCallbacks &callbacks)> &create)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option the tool does not know must not become the name of a new file; a file whose
+    // name begins with "-" is given with its folder ("./-Liga.FDB").
+    if (args.size() == 2 && args[1].startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "Unbekannte Option: %s\n", args[1].toLocal8Bit().constData());
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (args.size() != 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    // The client library would end its connections on SIGINT and SIGTERM by itself, an ignored
+    // signal too; the build stops at its next statement instead.
+    Connection::leaveSignalsToTheProgram();
+    try {
+        BuildNewDatabaseFile(QFileInfo(args[1]).absoluteFilePath(), [&create](const QString &path) {
+            ConnectionParams params;
+            params.path = path;
+            StatementHold hold([] { return g_signal != 0; });
+            ScriptCallbacks callbacks;
+            callbacks.beforeStatement = [&hold](const QString &) {
+                hold.beforeStatement();
+                StopIfSignalled();
+            };
+            create(params, callbacks);
+        });
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", ExceptionText(e).toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
 }

@@ -218,12 +218,12 @@ QString CompanionTargetFolder()
     return ProgramFile(QStringLiteral("Vandrello/Ziel"));
 }
 
-void CreateCompanionTemplate(const ConnectionParams &params)
+void CreateCompanionTemplate(const ConnectionParams &params, const ScriptCallbacks &callbacks)
 {
     QFile file(QStringLiteral(":/vandrello/OFFLINEMELDER.sql"));
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Das Script der Vandrello-Datenbank fehlt im Programm."));
-    CreateDatabaseFromScripts(params, {{QStringLiteral("OFFLINEMELDER.sql"), QString::fromUtf8(file.readAll())}});
+    CreateDatabaseFromScripts(params, {{QStringLiteral("OFFLINEMELDER.sql"), QString::fromUtf8(file.readAll())}}, callbacks);
 }
 
 void CheckSecondClubsUnique(Connection &main, int disziplinId)

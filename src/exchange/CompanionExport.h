@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "ScriptRunner.h"
 
 #include <QString>
 
@@ -42,7 +43,7 @@ QString CompanionTemplatePath();
 QString CompanionTargetFolder();
 
 // Builds the empty companion database (the template) at path from the shipped table scripts.
-void CreateCompanionTemplate(const ConnectionParams &params);
+void CreateCompanionTemplate(const ConnectionParams &params, const ScriptCallbacks &callbacks = {});
 
 // Throws AppError naming the first pass that has two second clubs in the discipline.
 void CheckSecondClubsUnique(Connection &main, int disziplinId);

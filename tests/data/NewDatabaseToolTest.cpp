@@ -1,10 +1,12 @@
-// The command-line tools that create a database, broken off by a signal at points of their run.
+// The command-line tools that create a database: their command line, and a signal at a known
+// point of their build (the tool holds there until the test has signalled it).
 #include "Connection.h"
 #include "ProgramProcess.h"
 #include "Query.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,8 @@
 
 #include <csignal>
 
+#include <signal.h>
+
 namespace {
 
 struct Tool {
@@ -22,12 +26,14 @@ struct Tool {
     const char *executable;
     // Answers only on a whole database of the tool's kind.
     const char *check;
+    // A statement well inside its build.
+    int middle;
 };
 
 const Tool kTools[] = {
-    {"tornalbex-newdb", TNX_NEWDB_TOOL, "SELECT DBVERSION FROM EINSTELLUNGEN"},
+    {"tornalbex-newdb", TNX_NEWDB_TOOL, "SELECT DBVERSION FROM EINSTELLUNGEN", 60},
     {"tornalbex-companion-template", TNX_COMPANION_TEMPLATE_TOOL,
-     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"},
+     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0", 7},
 };
 
 // Every file of the folder, hidden ones too.
@@ -49,63 +55,148 @@ bool IsWholeDatabase(const QString &path, const char *check)
     }
 }
 
-// Starts the tool on the target and returns once its temporary file beside the target shows that
-// the build is under way (or the tool has ended).
-void StartBuild(QProcess &run, const Tool &tool, const QString &target)
+// A folder for the tools' targets. In memory where the system has such a file system: the
+// build's commits wait for the disk otherwise, seconds each on a busy machine.
+QString TargetFolderBase()
 {
-    run.start(QString::fromUtf8(tool.executable), {target});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    QElapsedTimer started;
-    started.start();
-    const QString folder = QFileInfo(target).path();
-    while (run.state() == QProcess::Running && FilesIn(folder).isEmpty() && started.elapsed() < 10000)
-        QThread::msleep(5);
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() + QStringLiteral("/tnx-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/tnx-XXXXXX");
 }
 
-// The tool is signalled `delayMs` after its temporary file appeared (or after its start, when
-// the file has not appeared within that time). It leaves no file of the target's name and no
-// temporary one, or, when it was done before the signal came, the whole database; a second run
-// then makes the database.
-TEST(NewDatabaseTools, ASignalLeavesNoPartOfTheFileAndASecondRunMakesIt)
+// Starts the tool on the target, held at `holdAt` ("Ende", or a statement's number); returns once
+// the tool says it holds there, with what it said.
+QString StartHeld(QProcess &run, const Tool &tool, const QString &target, const QString &holdAt)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TORNALBEX_HOLD_AT"), holdAt);
+    run.setProcessEnvironment(env);
+    run.start(QString::fromUtf8(tool.executable), {target});
+    if (!run.waitForStarted(10000))
+        return QString();
+    QByteArray said;
+    QDeadlineTimer deadline(60000);
+    while (!said.contains("Angehalten") && run.state() == QProcess::Running && !deadline.hasExpired()) {
+        run.waitForReadyRead(50);
+        said += run.readAllStandardError();
+    }
+    // The whole line.
+    while (said.contains("Angehalten") && !said.endsWith('\n') && run.state() == QProcess::Running && !deadline.hasExpired()) {
+        run.waitForReadyRead(50);
+        said += run.readAllStandardError();
+    }
+    return QString::fromLocal8Bit(said).trimmed();
+}
+
+QString HoldLine(const QString &holdAt)
+{
+    return holdAt == QLatin1String("Ende") ? QStringLiteral("Angehalten am Ende")
+                                           : QStringLiteral("Angehalten vor Anweisung %1").arg(holdAt);
+}
+
+// --help and -h answer with the usage; another option, no name or two names are refused; none
+// of them creates a file.
+TEST(NewDatabaseTools, TheCommandLineCreatesAFileOnlyFromAName)
 {
     struct Case {
-        int signal;
-        int delayMs;
+        QStringList args;
+        int exitCode;
+        bool usageOnStdout;
     };
-    const Case cases[] = {{SIGINT, 0}, {SIGTERM, 100}, {SIGHUP, 300}, {SIGTERM, 600}, {SIGINT, 1000}, {SIGTERM, 1500}};
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, true},
+        {{QStringLiteral("-h")}, 0, true},
+        {{QStringLiteral("-x")}, 2, false},
+        {{QStringLiteral("--neu")}, 2, false},
+        {{QStringLiteral("-")}, 2, false},
+        {{}, 2, false},
+        {{QStringLiteral("a.fdb"), QStringLiteral("b.fdb")}, 2, false},
+    };
     for (const Tool &tool : kTools) {
-        int brokenOff = 0;
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(tool.name) + " signal " + std::to_string(c.signal) + " after " + std::to_string(c.delayMs) + " ms");
+            SCOPED_TRACE(std::string(tool.name) + " " + c.args.join(QLatin1Char(' ')).toStdString());
             QTemporaryDir dir;
+            QProcess run;
+            const auto killed = KillWhenLeft(run);
+            run.setWorkingDirectory(dir.path());
+            run.start(QString::fromUtf8(tool.executable), c.args);
+            ASSERT_TRUE(run.waitForFinished(30000));
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run.exitCode(), c.exitCode);
+            const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+            const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+            const QString usage = QStringLiteral("Aufruf: %1 DATEI").arg(QString::fromLatin1(tool.name));
+            EXPECT_EQ(out.startsWith(usage), c.usageOnStdout) << out.toStdString();
+            EXPECT_EQ(errors.contains(usage), !c.usageOnStdout) << errors.toStdString();
+            if (c.args.size() == 1 && c.args[0].size() > 2 && !c.usageOnStdout) {
+                EXPECT_TRUE(errors.startsWith(QStringLiteral("Unbekannte Option: %1").arg(c.args[0]))) << errors.toStdString();
+            }
+            EXPECT_EQ(FilesIn(dir.path()), QStringList());
+        }
+    }
+}
+
+// Signalled at its first statement, in the middle of its build and after its last statement,
+// the tool stops at the next one, leaves no file of the target's name and no temporary one, and
+// ends by that signal; a second run then makes the database.
+TEST(NewDatabaseTools, ASignalLeavesNoPartOfTheFileAndASecondRunMakesIt)
+{
+    for (const Tool &tool : kTools) {
+        struct Case {
+            QString holdAt;
+            int signal;
+        };
+        const Case cases[] = {{QStringLiteral("1"), SIGINT},
+                              {QString::number(tool.middle), SIGTERM},
+                              {QStringLiteral("Ende"), SIGHUP}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(tool.name) + " signal " + std::to_string(c.signal) + " held at " + c.holdAt.toStdString());
+            QTemporaryDir dir(TargetFolderBase());
             const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
             QProcess run;
             const auto killed = KillWhenLeft(run);
-            ASSERT_NO_FATAL_FAILURE(StartBuild(run, tool, target));
-            QThread::msleep(c.delayMs);
-            const bool running = run.state() == QProcess::Running;
-            if (running)
-                ::kill(pid_t(run.processId()), c.signal);
+            const QString said = StartHeld(run, tool, target, c.holdAt);
+            ASSERT_EQ(said, HoldLine(c.holdAt));
+            EXPECT_EQ(FilesIn(dir.path()).size(), 1) << "the temporary file while it builds";
+            ::kill(pid_t(run.processId()), c.signal);
             ASSERT_TRUE(run.waitForFinished(60000));
-            const bool completed = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-            if (completed) {
-                EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")}) << "no temporary file";
-                EXPECT_TRUE(IsWholeDatabase(target, tool.check));
-                continue;
-            }
-            ++brokenOff;
+            EXPECT_EQ(run.exitStatus(), QProcess::CrashExit) << "ended by the signal";
             EXPECT_EQ(FilesIn(dir.path()), QStringList()) << run.readAllStandardError().toStdString();
-
-            QProcess again;
-            const auto killedAgain = KillWhenLeft(again);
-            again.start(QString::fromUtf8(tool.executable), {target});
-            ASSERT_TRUE(again.waitForFinished(60000));
-            EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
-            EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
-            EXPECT_TRUE(IsWholeDatabase(target, tool.check));
         }
-        EXPECT_GE(brokenOff, 3) << tool.name << ": the signals came too late to test anything";
+        SCOPED_TRACE(std::string(tool.name) + " again");
+        QTemporaryDir dir(TargetFolderBase());
+        const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+        QProcess again;
+        const auto killedAgain = KillWhenLeft(again);
+        again.start(QString::fromUtf8(tool.executable), {target});
+        ASSERT_TRUE(again.waitForFinished(60000));
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
+        EXPECT_TRUE(IsWholeDatabase(target, tool.check));
+    }
+}
+
+// Started to ignore SIGINT (as a script's background job is), the tool goes on through it and
+// makes the database.
+TEST(NewDatabaseTools, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (const Tool &tool : kTools) {
+        SCOPED_TRACE(tool.name);
+        QTemporaryDir dir(TargetFolderBase());
+        const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+        QProcess run;
+        const auto killed = KillWhenLeft(run);
+        run.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+        ASSERT_EQ(StartHeld(run, tool, target, QStringLiteral("1")), HoldLine(QStringLiteral("1")));
+        ::kill(pid_t(run.processId()), SIGINT);
+        // Released by the line the hold also waits for.
+        run.write("\n");
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
+        EXPECT_TRUE(IsWholeDatabase(target, tool.check));
     }
 }
 
@@ -115,16 +206,16 @@ TEST(NewDatabaseTools, AFileThatAppearedMeanwhileIsNotReplaced)
 {
     for (const Tool &tool : kTools) {
         SCOPED_TRACE(tool.name);
-        QTemporaryDir dir;
+        QTemporaryDir dir(TargetFolderBase());
         const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
         QProcess run;
         const auto killed = KillWhenLeft(run);
-        ASSERT_NO_FATAL_FAILURE(StartBuild(run, tool, target));
-        ASSERT_EQ(run.state(), QProcess::Running) << "the tool ended before its temporary file was seen";
+        ASSERT_EQ(StartHeld(run, tool, target, QStringLiteral("Ende")), HoldLine(QStringLiteral("Ende")));
         QFile other(target);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("fremd");
         other.close();
+        run.write("\n");
         ASSERT_TRUE(run.waitForFinished(60000));
         EXPECT_EQ(run.exitCode(), 1);
         const QString said = QString::fromLocal8Bit(run.readAllStandardError());
