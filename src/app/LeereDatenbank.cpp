@@ -75,6 +75,7 @@ TfrLeereDatenbank::TfrLeereDatenbank(QWidget *parent)
     auto *bar = addToolBar(QStringLiteral("Aktionen"));
     bar->addAction(acBeenden);
     acNeueDatenbank = bar->addAction(QStringLiteral("Neue Datenbank anlegen"));
+    acNeueDatenbank->setObjectName(QStringLiteral("acNeueDatenbank"));
     // The keys of such windows: Escape leaves, Ctrl+Return starts the work, Ctrl+S and Ctrl+P
     // store and print the report.
     SetActionKey(acBeenden, QKeySequence(Qt::Key_Escape));

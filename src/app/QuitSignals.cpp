@@ -58,8 +58,13 @@ void InstallQuitSignals()
     action.sa_handler = SignalToSocket;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous = {};
+        ::sigaction(signal, nullptr, &previous);
+        // Started to ignore it (nohup, the background of a script): it stays ignored.
+        if (previous.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void SetQuitOnSignal(QObject *owner, std::function<void()> quit)

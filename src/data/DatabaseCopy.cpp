@@ -2,14 +2,17 @@
 
 #include "EmptyDatabase.h"
 #include "Errors.h"
+#include "ProgramEnd.h"
 #include "Query.h"
 #include "SchemaIndexes.h"
 #include "ScriptRunner.h"
+#include "StatementHold.h"
 #include "TextFiles.h"
 #include "Wexllib.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -152,6 +155,33 @@ void DatabaseCopy::log(const QString &line)
         onLog(line);
 }
 
+void DatabaseCopy::notice(const QString &text)
+{
+    if (onNotice)
+        onNotice(text);
+}
+
+bool DatabaseCopy::removeNewDatabase()
+{
+    if (!m_created)
+        return m_removed;
+    const ConnectionParams params = newDatabaseParams();
+    if (params.protocol == ConnectionParams::Protocol::Local) {
+        if (!QFile::remove(params.path) && QFileInfo::exists(params.path))
+            return false;
+    } else {
+        try {
+            Connection::dropDatabase(params);
+        } catch (const DbError &e) {
+            log(ExceptionText(e));
+            return false;
+        }
+    }
+    m_created = false;
+    m_removed = true;
+    return true;
+}
+
 bool DatabaseCopy::exportStructure(const QStringList &tables)
 {
     const ScriptRun run(onScriptRun);
@@ -164,8 +194,10 @@ bool DatabaseCopy::exportStructure(const QStringList &tables)
         part += QLatin1Char('\n');
     }
     script += QStringLiteral("\n-- Daten\n");
-    for (const QString &table : tables)
+    for (const QString &table : tables) {
+        CheckProgramEnd();
         script += TableRows(m_source, table);
+    }
     script += GeneratorValues(m_source);
     script += QStringLiteral("COMMIT WORK;\n");
     script += constraints;
@@ -183,18 +215,26 @@ void DatabaseCopy::createDatabase()
     file.close();
     const ConnectionParams params = newDatabaseParams();
     // A creation that fails or that the program's end breaks off leaves no file that passes for a
-    // database; a failing statement is only logged, its file stays for the log to be read with.
-    const bool ownFile = params.protocol == ConnectionParams::Protocol::Local && !QFileInfo::exists(params.path);
-    auto removeUnfinished = qScopeGuard([&] {
-        if (ownFile)
-            QFile::remove(params.path);
-    });
+    // database; a failing statement is only logged, the build judges the file at its end.
+    auto removeUnfinished = qScopeGuard([this] { removeNewDatabase(); });
+    // A local file that was not there is this build's own, even when its creation failed half
+    // way; on a server only a creation that succeeded says so.
+    const bool local = params.protocol == ConnectionParams::Protocol::Local;
+    m_created = local && !QFileInfo::exists(params.path) && !QFileInfo(params.path).isSymLink();
     Connection::createDatabase(params);
+    m_created = m_created || !local;
     Connection target;
     target.open(params);
+    StatementHold hold(ProgramEnding);
     ScriptCallbacks callbacks;
-    callbacks.beforeStatement = [this](const QString &statement) { log(statement); };
+    callbacks.beforeStatement = [this, &hold](const QString &statement) {
+        hold.beforeStatement();
+        // The program's end stops the build at its next statement.
+        CheckProgramEnd();
+        log(statement);
+    };
     callbacks.onError = [this](const QString &statement, const QString &error) {
+        ++m_failed;
         log(QStringLiteral("------- STATEMENT --------"));
         log(statement);
         log(QStringLiteral("-------   ERROR   --------"));
@@ -224,10 +264,6 @@ bool DatabaseCopy::Build(const QStringList &tables)
         if (onStep)
             onStep(n);
     };
-    auto notice = [this](const QString &text) {
-        if (onNotice)
-            onNotice(text);
-    };
     // The rows of every table stand in it: it goes also when the program's end breaks off the
     // build at a step.
     const auto removeExtract = qScopeGuard([this] { QFile::remove(m_extractFile); });
@@ -242,12 +278,46 @@ bool DatabaseCopy::Build(const QStringList &tables)
         return false;
     }
     step(StepCreate);
+    m_failed = 0;
+    m_created = false;
+    m_removed = false;
     try {
         createDatabase();
         resetCompanionFlag(tables.contains(QStringLiteral("SAISONEN")));
     } catch (const std::exception &e) {
+        ++m_failed;
         log(ExceptionText(e));
+    }
+    if (m_failed > 0) {
+        judgeFailedBuild();
+        return true;
     }
     step(StepEnd);
     return true;
+}
+
+void DatabaseCopy::judgeFailedBuild()
+{
+    bool whole = false;
+    if (m_created) {
+        try {
+            Connection target;
+            target.open(newDatabaseParams());
+            whole = MissingSchemaObjects(target).isEmpty();
+        } catch (const DbError &e) {
+            log(ExceptionText(e));
+        }
+    }
+    if (whole) {
+        notice(QStringLiteral("Die neue Datenbank wurde angelegt, aber %1 Anweisungen sind fehlgeschlagen; das Protokoll zeigt die Fehler.")
+                   .arg(m_failed));
+        return;
+    }
+    if (removeNewDatabase())
+        notice(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Anweisungen sind fehlgeschlagen. Die Datei wurde entfernt; das Protokoll zeigt die Fehler.")
+                   .arg(m_failed));
+    else
+        notice(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Anweisungen sind fehlgeschlagen. Die Datei %2 wurde nicht entfernt; das Protokoll zeigt die Fehler.")
+                   .arg(m_failed)
+                   .arg(QDir::toNativeSeparators(m_newPath)));
 }

@@ -37,8 +37,12 @@ public:
     std::function<void(const QString &text)> onNotice;
 
     // The whole build with the rows of `tables`. Failures while building stand in the log and
-    // the build goes on to its end; false when it stopped before, without an extract.
+    // the build goes on to its end; false when it stopped before, without an extract. A build
+    // with failures does not reach StepEnd: a new database that is not whole is removed (only
+    // one this build made), and a notice says either way how many statements failed.
     bool Build(const QStringList &tables);
+    // Statements of the build that failed (a creation that failed counts as one).
+    int failedStatements() const { return m_failed; }
 
     // Writes the extract, owner-only: it holds every row, password hashes included. False when
     // it cannot be written; throws DbError when the open database cannot be read.
@@ -49,13 +53,23 @@ public:
     // Every copied season has no companion database yet; without the seasons the settings row
     // names no active season.
     void resetCompanionFlag(bool withSeasons);
+    // After a build with failed statements: keeps a whole new database, removes one that is not
+    // whole where this build made it, and says so.
+    void judgeFailedBuild();
 
 private:
     ConnectionParams newDatabaseParams() const;
     void log(const QString &line);
+    void notice(const QString &text);
+    // The new database this build made goes (dropped through the engine on a server); false
+    // when it cannot, or when there is none of this build's.
+    bool removeNewDatabase();
 
     Connection &m_source;
     QString m_password;
     QString m_newPath;
     QString m_extractFile;
+    int m_failed = 0;
+    bool m_created = false;
+    bool m_removed = false;
 };

@@ -1,7 +1,12 @@
 #include "EmptyDatabase.h"
 
+#include "Query.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 const QString kSchemaFolder = QStringLiteral(":/sql/schema");
@@ -57,4 +62,44 @@ void CreateDatabaseFromScripts(const ConnectionParams &params, const QList<Schem
             QFile::remove(params.path);
         throw;
     }
+}
+
+QStringList MissingSchemaObjects(Connection &connection)
+{
+    struct Kind {
+        const char *word;
+        const char *present;
+    };
+    static const Kind kinds[] = {
+        {"TABLE", "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"},
+        {"PROCEDURE", "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"TRIGGER", "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"GENERATOR", "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+    };
+    static const QRegularExpression created(QStringLiteral("^CREATE\\s+(TABLE|PROCEDURE|TRIGGER|GENERATOR|SEQUENCE)\\s+([A-Za-z0-9_$]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, QStringList> wanted;
+    for (const SchemaScript &script : SchemaScripts()) {
+        for (const ScriptStatement &statement : SplitScript(script.text)) {
+            const QRegularExpressionMatch m = created.match(statement.text.trimmed());
+            if (!m.hasMatch())
+                continue;
+            QString kind = m.captured(1).toUpper();
+            if (kind == QLatin1String("SEQUENCE"))
+                kind = QStringLiteral("GENERATOR");
+            wanted[kind].append(m.captured(2).toUpper());
+        }
+    }
+    QStringList missing;
+    for (const Kind &kind : kinds) {
+        QSet<QString> present;
+        Query q(connection, QString::fromLatin1(kind.present));
+        q.open();
+        while (q.next())
+            present.insert(q.value(0).toString().toUpper());
+        for (const QString &name : wanted.value(QString::fromLatin1(kind.word)))
+            if (!present.contains(name))
+                missing.append(QString::fromLatin1(kind.word) + QLatin1Char(' ') + name);
+    }
+    return missing;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One embedded schema script: its file name and its text.
 struct SchemaScript {
@@ -22,3 +23,7 @@ void CreateEmptyDatabase(const ConnectionParams &params, const ScriptCallbacks &
 // The same with the given scripts.
 void CreateDatabaseFromScripts(const ConnectionParams &params, const QList<SchemaScript> &scripts,
                                const ScriptCallbacks &callbacks = {});
+
+// What the database lacks of the schema in force: every table, procedure, trigger and generator
+// the embedded scripts create, as "TABLE PASS", "PROCEDURE ..."; empty when it is whole.
+QStringList MissingSchemaObjects(Connection &connection);

@@ -271,3 +271,28 @@ void Connection::createDatabase(const ConnectionParams &params)
     ForgetInterruptedCall();
     isc_detach_database(status, &db);
 }
+
+void Connection::dropDatabase(const ConnectionParams &params)
+{
+    QByteArray dpb(1, char(isc_dpb_version1));
+    const auto add = [&dpb](char item, const QByteArray &value) {
+        dpb += item;
+        dpb += char(qMin(value.size(), 255));
+        dpb += value.left(255);
+    };
+    add(isc_dpb_user_name, params.user.toUtf8());
+    if (!params.password.isEmpty())
+        add(isc_dpb_password, params.password.toUtf8());
+    const QByteArray name = params.databaseName().toUtf8();
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    ForgetInterruptedCall();
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw DbError(QStringLiteral("Die Datenbank konnte nicht entfernt werden:"), FirebirdStatusText(status));
+    ForgetInterruptedCall();
+    if (isc_drop_database(status, &db)) {
+        const QString reason = FirebirdStatusText(status);
+        isc_detach_database(status, &db);
+        throw DbError(QStringLiteral("Die Datenbank konnte nicht entfernt werden:"), reason);
+    }
+}

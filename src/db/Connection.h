@@ -73,6 +73,9 @@ public:
 
     // Creates a new empty database file (dialect 3, ISO8859_1, page size 8192). Throws DbError.
     static void createDatabase(const ConnectionParams &params);
+    // Removes a database through the engine, on a server too; no one may be attached to it.
+    // Throws DbError.
+    static void dropDatabase(const ConnectionParams &params);
 
     // Closes every open connection of the process (the program's end on a signal or a lost
     // display); each one's transaction is rolled back.

@@ -188,11 +188,54 @@ TEST_F(EmptyDatabaseBuilder, AFileThatCannotBeCreatedStandsInTheLog)
     WriteBytes(window.newDatabasePath(), "fremd");
     QTest::mouseClick(ToolButton(window, window.acNeueDatenbank), Qt::LeftButton);
 
-    EXPECT_EQ(ShownStep(*window.lbSchritte), 3) << "the build goes on to its end";
+    EXPECT_EQ(ShownStep(*window.lbSchritte), 2) << "the build went on, but not to its end";
     const QString log = window.moLog->toPlainText();
     EXPECT_TRUE(log.contains(QFileInfo(window.newDatabasePath()).fileName())) << log.toStdString();
     EXPECT_EQ(ReadBytes(window.newDatabasePath()), QByteArray("fremd"));
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Die neue Datenbank ist unvollständig: 1 Anweisungen sind fehlgeschlagen. "
+                                         "Die Datei %1 wurde nicht entfernt; das Protokoll zeigt die Fehler.")
+                              .arg(window.newDatabasePath())});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The database folder on a disk that runs full during the build: the statements that failed stand
+// in the log, the new file does not stay to be offered at the next login, and the notice says why.
+TEST(EmptyDatabaseBuilderOnAFullDisk, RemovesTheIncompleteFileAndSaysSo)
+{
+    // The room beside the open database: too little for the new file's first pages, or for its
+    // tables once their statements run.
+    for (const int room : {1400, 3000}) {
+    SCOPED_TRACE(std::to_string(room) + " KiB");
+    AppFixture app;
+    const QString folder = app.databaseFolder();
+    const QByteArray database = ReadBytes(folder + QStringLiteral("/LIGA.FDB"));
+    SmallTmpfs disk(folder, int(database.size() / 1024) + room);
+    ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+    WriteBytes(folder + QStringLiteral("/LIGA.FDB"), database);
+    app.connect();
+    {
+        TfrLeereDatenbank window;
+        window.show();
+        QTest::mouseClick(ToolButton(window, window.acNeueDatenbank), Qt::LeftButton);
+
+        EXPECT_EQ(ShownStep(*window.lbSchritte), 2) << "not \"Ende\"";
+        const QString log = window.moLog->toPlainText();
+        EXPECT_TRUE(log.contains(QStringLiteral("-------   ERROR   --------"))
+                    || log.contains(QStringLiteral("Die Datenbank konnte nicht angelegt werden:")))
+            << log.left(3000).toStdString();
+        EXPECT_FALSE(QFile::exists(window.newDatabasePath()));
+        EXPECT_FALSE(QFile::exists(window.extractFile()));
+        const QStringList notices = app.user.texts(QStringLiteral("information"));
+        ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Die neue Datenbank ist unvollständig: "))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].endsWith(QStringLiteral(" Anweisungen sind fehlgeschlagen. Die Datei wurde entfernt; das Protokoll zeigt die Fehler.")))
+            << notices[0].toStdString();
+        // The log stays to be printed.
+        EXPECT_TRUE(ToolButton(window, window.acDrucken)->isEnabled());
+    }
+    dmH->coTNLX.close();
+    }
 }
 
 // A close and the log's "Speichern" while the build shows its steps wait for the build: the new

@@ -14,6 +14,7 @@
 //   "tabelle"   "Gaue", "Vorschau", then the preview's "Excel"
 //   "mail"      "Gaue", "Email", then the e-mail dialog's "Senden" and "Beenden"; the recipient
 //               typed first is TNX_DRIVE_MAIL_TO, if set
+//   "leer"      "Leere Datenbank anlegen", then "Neue Datenbank anlegen"
 //   "sicherung" at the login "Datensicherung", the first database, "Sichern" and "Beenden"
 //               before the login goes on; the backup folder is the one the INI names
 // It prints "Läuft: <job>" once the job is well under way and then sends the program the signal
@@ -221,6 +222,8 @@ private:
             return QStringLiteral("frDownloadMeldungen");
         if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
             return QStringLiteral("frGaue");
+        if (m_job == QLatin1String("leer"))
+            return QStringLiteral("frLeereDatenbank");
         return QStringLiteral("frImportMeldungen");
     }
 
@@ -260,6 +263,8 @@ private:
             Press(m_main, QStringLiteral("acOfflineMeldungenImportieren"));
         else if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
             Press(m_main, QStringLiteral("acGaue"));
+        else if (m_job == QLatin1String("leer"))
+            Press(m_main, QStringLiteral("acLeereDBAnlegen"));
         else
             Press(m_main, QStringLiteral("acImportMLDs"));
     }
@@ -287,6 +292,8 @@ private:
             Press(m_jobWindow, QStringLiteral("acVorschau"));
         } else if (m_job == QLatin1String("mail")) {
             Press(m_jobWindow, QStringLiteral("acEmail"));
+        } else if (m_job == QLatin1String("leer")) {
+            Press(m_jobWindow, QStringLiteral("acNeueDatenbank"));
         } else {
             Press(m_jobWindow, QStringLiteral("miImportMLDFiles"));
         }

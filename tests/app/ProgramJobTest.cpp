@@ -411,6 +411,79 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"PoolImportSigterm", "pool", SIGTERM, "Importiere mld Dateien", 300}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- "Leere Datenbank anlegen"
+
+// Starts the program on the new-database job, held before the statement `holdAt` of the build;
+// returns once it holds there.
+void StartEmptyDatabaseHeld(QProcess &program, const ProgramHome &home, int holdAt)
+{
+    QProcessEnvironment env = home.environment(QStringLiteral("leer"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    env.insert(QStringLiteral("TORNALBEX_HOLD_AT"), QString::number(holdAt));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const QByteArray hold = "Angehalten vor Anweisung " + QByteArray::number(holdAt) + "\n";
+    QByteArray errors;
+    QDeadlineTimer deadline(120000);
+    while (!errors.contains(hold) && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(50);
+        errors += program.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains(hold)) << errors.toStdString() << program.readAllStandardOutput().toStdString();
+    errors.replace(hold, "");
+    ASSERT_EQ(Lines(errors).filter(QStringLiteral("propagateSizeHints")).size(), Lines(errors).size()) << errors.toStdString();
+}
+
+// A signal while the new database is built (at its first statement, among the rows): the build
+// stops at its next statement, the program ends naming the job, and neither the new file nor the
+// extract stays beside the database.
+TEST(ProgramEmptyDatabaseSignal, EndsAtTheNextStatementAndLeavesNoNewFile)
+{
+    struct Case {
+        int holdAt;
+        int signal;
+    };
+    for (const Case &c : {Case{1, SIGTERM}, Case{230, SIGINT}}) {
+        SCOPED_TRACE("held at " + std::to_string(c.holdAt));
+        ProgramHome home;
+        LoadSmallSeason(home, 200);
+        QProcess program;
+        const auto killLeftOver = KillWhenLeft(program);
+        ASSERT_NO_FATAL_FAILURE(StartEmptyDatabaseHeld(program, home, c.holdAt));
+        ::kill(pid_t(program.processId()), c.signal);
+        QByteArray out;
+        ExpectTheEnd(program, "Leere Datenbank anlegen", out);
+        EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Datenbank"))), QStringList{QStringLiteral("LIGA.FDB")});
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM WETTKAMPF")).toInt(), 200);
+    }
+}
+
+// Started to ignore the hangup and the interrupt (nohup, the background of a script), the program
+// goes on through them: the build held at its first statement is let go and makes the whole
+// database.
+TEST(ProgramEmptyDatabaseSignal, SignalsIgnoredAtTheStartStayIgnored)
+{
+    ProgramHome home;
+    LoadSmallSeason(home, 3);
+    QProcess program;
+    const auto killLeftOver = KillWhenLeft(program);
+    program.setChildProcessModifier([] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+    });
+    ASSERT_NO_FATAL_FAILURE(StartEmptyDatabaseHeld(program, home, 1));
+    ::kill(pid_t(program.processId()), SIGHUP);
+    ::kill(pid_t(program.processId()), SIGINT);
+    program.write("\n");
+    QString out, errors;
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(program, out, errors));
+    EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QString())) << out.toStdString();
+    EXPECT_EQ(FilesBelow(home.path(QStringLiteral("Datenbank"))),
+              (QStringList{QStringLiteral("LIGA.FDB"), QStringLiteral("LIGA_Neu.FDB")}));
+    EXPECT_EQ(Value(home.params(home.path(QStringLiteral("Datenbank/LIGA_Neu.FDB"))), QStringLiteral("SELECT COUNT(*) FROM VEREINE")).toInt(), 2);
+}
+
 // ---------------------------------------------------------------- a signal while a server waits
 
 // A server that talks up to one point of the conversation and then holds the connection

@@ -166,18 +166,63 @@ TEST_F(DatabaseCopyTest, AFailedExportIsANoticeAndNothingIsBuilt)
     EXPECT_FALSE(QFile::exists(c->newDatabasePath()));
 }
 
-// The build logs a failure and still ends: the user saves or prints the log.
-TEST_F(DatabaseCopyTest, AFileThatCannotBeCreatedIsLoggedAndTheBuildEnds)
+// The build logs a failure and goes on to its end without reaching it: the user saves or prints
+// the log, and the notice names the file, which was there before and stays as it was.
+TEST_F(DatabaseCopyTest, AFileThatCannotBeCreatedIsLoggedAndNamedAndStays)
 {
     auto c = copy();
     WriteBytes(c->newDatabasePath(), "fremd");
     EXPECT_TRUE(c->Build(DatabaseCopy::BaseTables()));
-    EXPECT_EQ(steps, (std::vector<int>{DatabaseCopy::StepExport, DatabaseCopy::StepCreate, DatabaseCopy::StepEnd}));
+    EXPECT_EQ(steps, (std::vector<int>{DatabaseCopy::StepExport, DatabaseCopy::StepCreate}));
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().contains(QFileInfo(c->newDatabasePath()).fileName())) << log.last().toStdString();
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QFileInfo(c->newDatabasePath()).fileName())) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Die neue Datenbank ist unvollständig: 1 Anweisungen sind fehlgeschlagen. "
+                                                  "Die Datei %1 wurde nicht entfernt; das Protokoll zeigt die Fehler.")
+                                       .arg(c->newDatabasePath())});
     EXPECT_FALSE(QFile::exists(c->extractFile()));
     EXPECT_EQ(ReadBytes(c->newDatabasePath()), QByteArray("fremd")) << "a file that was there stays as it was";
+}
+
+// A build with failed statements is judged against the program's own schema: a database that
+// lacks part of it goes, one that is whole stays; the notice says which and how many failed.
+TEST_F(DatabaseCopyTest, ABuildWithFailuresKeepsTheNewDatabaseOnlyWhenItIsWhole)
+{
+    struct Case {
+        const char *name;
+        bool wholeSchema;
+        const char *failing;
+        int failed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a part of the schema", false, "INSERT INTO NOSUCH VALUES (1);\n", 1, false},
+        {"the whole schema", true, "INSERT INTO NOSUCH VALUES (1);\nDROP TABLE NOSUCH;\n", 2, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        notices.clear();
+        auto c = copy();
+        QByteArray extract = "CREATE TABLE A (X INTEGER);\n";
+        if (k.wholeSchema) {
+            ASSERT_TRUE(c->exportStructure(DatabaseCopy::BaseTables()));
+            extract = ReadBytes(c->extractFile());
+        }
+        WriteBytes(c->extractFile(), extract + k.failing);
+        c->createDatabase();
+        ASSERT_EQ(c->failedStatements(), k.failed);
+        c->judgeFailedBuild();
+        EXPECT_EQ(QFile::exists(c->newDatabasePath()), k.kept);
+        const QString said = k.kept ? QStringLiteral("Die neue Datenbank wurde angelegt, aber %1 Anweisungen sind "
+                                                     "fehlgeschlagen; das Protokoll zeigt die Fehler.")
+                                    : QStringLiteral("Die neue Datenbank ist unvollständig: %1 Anweisungen sind "
+                                                     "fehlgeschlagen. Die Datei wurde entfernt; das Protokoll zeigt die Fehler.");
+        EXPECT_EQ(notices, QStringList{said.arg(k.failed)});
+        if (k.kept) {
+            EXPECT_EQ(value(*open(c->newDatabasePath()), QStringLiteral("SELECT COUNT(*) FROM BENUTZER")),
+                      value(db.connection(), QStringLiteral("SELECT COUNT(*) FROM BENUTZER")));
+        }
+        QFile::remove(c->newDatabasePath());
+    }
 }
 
 TEST_F(DatabaseCopyTest, StatementErrorsStandInTheLogAndTheRunGoesOn)

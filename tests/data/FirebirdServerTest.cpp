@@ -1,6 +1,7 @@
 // A database on a Firebird server over TCP ("server/port:path"), as the settings may name one.
 // The server is the one scripts/test starts on loopback; it announces its port in
 // TORNALBEX_TEST_FB_PORT.
+#include "DatabaseCopy.h"
 #include "EmptyDatabase.h"
 #include "FreshDatabase.h"
 #include "LeagueData.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,6 +81,26 @@ TEST_F(FirebirdServerTest, RefusesAWrongPassword)
     params.password += QStringLiteral("x");
     Connection connection;
     EXPECT_THROW(connection.open(params), DbError);
+}
+
+// A new database that a build on the server left incomplete goes through the engine: the
+// program cannot delete the server's files itself.
+TEST_F(FirebirdServerTest, AnIncompleteNewDatabaseIsDroppedOnTheServer)
+{
+    CreateEmptyDatabase(params);
+    Connection source;
+    source.open(params);
+    DatabaseCopy copy(source, params.password);
+    QStringList notices;
+    copy.onNotice = [&notices](const QString &text) { notices << text; };
+    WriteBytes(copy.extractFile(), "CREATE TABLE A (X INTEGER);\nINSERT INTO NOSUCH VALUES (1);\n");
+    copy.createDatabase();
+    ASSERT_TRUE(QFile::exists(copy.newDatabasePath()));
+    ASSERT_EQ(copy.failedStatements(), 1);
+    copy.judgeFailedBuild();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Die neue Datenbank ist unvollständig: 1 Anweisungen sind fehlgeschlagen. "
+                                                  "Die Datei wurde entfernt; das Protokoll zeigt die Fehler.")});
+    EXPECT_FALSE(QFile::exists(copy.newDatabasePath()));
 }
 
 } // namespace
