@@ -128,7 +128,10 @@ int MldImport::ImportRun(const std::function<int()> &afterImport)
     if (!failure && (files > 0 || transferred > 0))
         RefreshIndexStatistics(m_connection);
     WriteError(QStringLiteral("Insgesammt wurden %1 meldungen in den Pool Importiert.").arg(files));
-    WriteError(QStringLiteral("Danach wurden %1 korrekte Meldungen automatisch übertragen").arg(transferred));
+    if (ProgramEnding())
+        WriteError(QStringLiteral("Der Import wurde beim Programmende abgebrochen; es wurden keine Meldungen übertragen."));
+    else
+        WriteError(QStringLiteral("Danach wurden %1 korrekte Meldungen automatisch übertragen").arg(transferred));
     if (failure) {
         // A disk too full for the rows is likely too full for the protocol as well: the user
         // sees the failure of the run and the protocol on screen all the same.

@@ -1,6 +1,7 @@
 // Import of result-report files from the season folders into the pool, on a real database
 // and real folders.
 #include "MldImport.h"
+#include "ProgramEnd.h"
 
 #include "Errors.h"
 #include "FreshDatabase.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -457,6 +459,38 @@ TEST_F(MldImportTest, RunReadsEverySeasonFolderAndSavesTheProtocol)
     ASSERT_TRUE(LoadRtfFile(file, doc));
     EXPECT_EQ(doc.toPlainText().split(QLatin1Char('\n')), importer.protocolTexts());
     EXPECT_TRUE(ReadBytes(file).startsWith("{\\rtf1"));
+}
+
+// The program's end during the run: what was read stays in the pool, nothing is transferred, and
+// the protocol says so in place of the transfer count.
+TEST_F(MldImportTest, RunBrokenOffByTheProgramsEndSaysThatNothingWasTransferred)
+{
+    put(QStringLiteral("a.mld"), Mld(QStringList{Head(w1, 7001)} + kShooters));
+    put(QStringLiteral("b.mld"), Mld(QStringList{Head(w1, 7002)} + kShooters));
+    put(QStringLiteral("c.mld"), Mld(QStringList{Head(wSameClub, 7001, 1, QString(), 3)} + kShooters));
+    MldImport importer(db.connection());
+    const auto ended = qScopeGuard([] { SetProgramEnding(false); });
+    // Noted while the second file is read: the run stops before the third.
+    importer.setProgress([](int position) {
+        if (position > 0)
+            SetProgramEnding();
+    });
+    int transferCalls = 0;
+    EXPECT_THROW(importer.ImportRun([&] {
+        ++transferCalls;
+        return 1;
+    }),
+                 ProgramEnd);
+    EXPECT_EQ(transferCalls, 0);
+    EXPECT_EQ(count("IMPORTMLDHEADER"), 2);
+    const QStringList texts = importer.protocolTexts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.mid(texts.size() - 2),
+              (QStringList{"Insgesammt wurden 2 meldungen in den Pool Importiert.",
+                           "Der Import wurde beim Programmende abgebrochen; es wurden keine Meldungen übertragen."}));
+    QTextDocument doc;
+    ASSERT_TRUE(LoadRtfFile(importer.protocolFile(), doc));
+    EXPECT_EQ(doc.toPlainText().split(QLatin1Char('\n')), texts);
 }
 
 TEST_F(MldImportTest, RunWithoutImportRootCannotSaveItsProtocol)
