@@ -84,18 +84,23 @@ TfrVereine::TfrVereine(QWidget *parent, bool multiSelection)
     addSortChoice(QStringLiteral("Gau_Verein"), QStringLiteral("G.GAU, V.VEREIN"), QString(), false);
     qr1->setOrdering(2);
     setPrintOrdering(12);
-    // The club's teams are named after its second name: a club stored without one takes its short
-    // name, or its name. Set before the checksum is taken, so that a new club does not count as changed.
+    // The club's teams are named after its second name in the schedule and after its short name
+    // in the pool and the evaluations: a club stored without one takes the other, or its name.
+    // Set before the checksum is taken, so that a new club does not count as changed.
     qr1->beforePost = [](EditableQuery &q) {
-        if (!q.value(QStringLiteral("ZWEITNAME")).toString().trimmed().isEmpty())
-            return;
-        for (const char *column : {"KURZNAME", "VEREIN"}) {
-            const QVariant name = q.value(QString::fromLatin1(column));
-            if (!name.toString().trimmed().isEmpty()) {
-                q.setValue(QStringLiteral("ZWEITNAME"), name);
+        const auto fill = [&q](const char *column, std::initializer_list<const char *> from) {
+            if (!q.value(QString::fromLatin1(column)).toString().trimmed().isEmpty())
                 return;
+            for (const char *other : from) {
+                const QVariant name = q.value(QString::fromLatin1(other));
+                if (!name.toString().trimmed().isEmpty()) {
+                    q.setValue(QString::fromLatin1(column), name);
+                    return;
+                }
             }
-        }
+        };
+        fill("ZWEITNAME", {"KURZNAME", "VEREIN"});
+        fill("KURZNAME", {"ZWEITNAME", "VEREIN"});
     };
     setChecksumTable(QStringLiteral("VEREINE"));
     setReport(rfVereine, QStringLiteral("Liste aller Vereine"), QStringLiteral("Vereine"));

@@ -177,13 +177,14 @@ std::vector<GroupInput> LoadInput(Connection &connection, int saisonId, int disz
     return groups;
 }
 
-QStringList ClubsWithoutSecondName(Connection &connection, int saisonId)
+QStringList ClubsWithoutTeamName(Connection &connection, int saisonId)
 {
     Query q(connection, QStringLiteral("SELECT DISTINCT V.VEREINSNR, V.VEREIN, V.KURZNAME FROM VEREINE V "
                                        "JOIN MANNSCHAFTEN M ON (M.VEREIN_ID = V.VEREIN_ID) "
                                        "JOIN LIGENGRUPPEN G ON (G.LIGAGRUPPE_ID = M.LIGAGRUPPE_ID) "
                                        "JOIN LIGEN L ON (L.LIGEN_ID = G.LIGEN_ID) "
-                                       "WHERE L.SAISON_ID = :SAISON_ID AND COALESCE(TRIM(V.ZWEITNAME), '') = '' "
+                                       "WHERE L.SAISON_ID = :SAISON_ID AND (COALESCE(TRIM(V.ZWEITNAME), '') = '' "
+                                       "OR COALESCE(TRIM(V.KURZNAME), '') = '') "
                                        "ORDER BY V.VEREINSNR, V.VEREIN"));
     q.setParam(QStringLiteral("SAISON_ID"), saisonId);
     q.open();

@@ -83,9 +83,10 @@ Plan Generate(const std::vector<GroupInput> &groups);
 // discipline that matches its number of teams.
 std::vector<GroupInput> LoadInput(Connection &connection, int saisonId, int disziplinId);
 
-// The clubs with teams in the season's leagues that have no second name, which names their
-// teams: "7001 SV Adler", by club number.
-QStringList ClubsWithoutSecondName(Connection &connection, int saisonId);
+// The clubs with teams in the season's leagues that lack a second name (which names their teams
+// in the schedule) or a short name (which names them in the pool and the evaluations):
+// "7001 SV Adler", by club number.
+QStringList ClubsWithoutTeamName(Connection &connection, int saisonId);
 
 // Writes all matches in one transaction, after deleting the season's old schedule when asked to;
 // a failure writes nothing.

@@ -22,9 +22,9 @@
 
 const QString TfrWettkampfplan::kSection = QStringLiteral("TfrWettkampfplan");
 const QString TfrWettkampfplan::kHeaderTemplate = QStringLiteral("FRReports/rfWettkampfplanHeader.txt");
-const QString TfrWettkampfplan::kClubsWithoutSecondName =
-    QStringLiteral("Folgende Vereine haben keinen Zweitnamen; ihre Mannschaften stehen ohne Namen im "
-                   "Wettkampfplan. Tragen Sie den Zweitnamen unter \"Vereine\" nach:\r\n");
+const QString TfrWettkampfplan::kClubsWithoutTeamName =
+    QStringLiteral("Folgende Vereine haben keinen Zweitnamen oder keinen Kurznamen; ihre Mannschaften stehen "
+                   "ohne Namen im Wettkampfplan oder in den Auswertungen. Tragen Sie die Namen unter \"Vereine\" nach:\r\n");
 
 namespace {
 // The match day in the format "ddd, dd.mmm.yyyy" with the short names of the German calendar:
@@ -220,9 +220,9 @@ void TfrWettkampfplan::CreateWettkampf()
     const int disziplin = dmH->qrAktiveSaison->value(QStringLiteral("DISZIPLIN_ID")).toInt();
     // Teams are named after their club's second name; a club without one (an older database)
     // leaves its teams without a name. Said once, the generation goes on.
-    const QStringList unnamed = Schedule::ClubsWithoutSecondName(dmH->coTNLX, saison);
+    const QStringList unnamed = Schedule::ClubsWithoutTeamName(dmH->coTNLX, saison);
     if (!unnamed.isEmpty())
-        InfoMessage(kClubsWithoutSecondName + unnamed.join(QStringLiteral("\r\n")));
+        InfoMessage(kClubsWithoutTeamName + unnamed.join(QStringLiteral("\r\n")));
     // The whole schedule is computed before anything is written, and written in one transaction.
     const Schedule::Plan plan = Schedule::Generate(Schedule::LoadInput(dmH->coTNLX, saison, disziplin));
     Schedule::Write(dmH->coTNLX, saison, deleteOld, plan.matches);

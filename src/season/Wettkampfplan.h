@@ -43,7 +43,7 @@ public:
     static const QString kSection;
     static const QString kHeaderTemplate;
     // Before the clubs without a second name, one a line.
-    static const QString kClubsWithoutSecondName;
+    static const QString kClubsWithoutTeamName;
 
 private:
     // CheckEditable, then the question whether the whole schedule goes.

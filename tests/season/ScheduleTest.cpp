@@ -10,6 +10,7 @@
 #include "Query.h"
 #include "Readini.h"
 #include "ReportFormular.h"
+#include "ScheduleGeneration.h"
 #include "TextFiles.h"
 #include "Vereine.h"
 #include "Wettkampfplan.h"
@@ -27,6 +28,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+// The schedule's own namespace is hidden in the tests by their fixture's name.
+static QStringList ClubsWithoutTeamNameIn(Connection &connection, int saisonId)
+{
+    return Schedule::ClubsWithoutTeamName(connection, saisonId);
+}
 
 namespace {
 struct Match {
@@ -679,9 +686,10 @@ TEST_F(Schedule, PrintsTheScheduleAsPdf)
 }
 
 // A club stored in "Vereine" without a second name takes its short name, or its name when that is
-// empty too, and does not count as changed; its teams stand with that name and their number in
-// the schedule and its print. A club of an older database without one is named in a notice, and
-// the schedule is made all the same.
+// empty too; without a short name it takes its second name, or its name. It does not count as
+// changed; its teams stand with that name and their number in the schedule and its print, and in
+// the pool's list of missing senders. A club of an older database without either is named in a
+// notice, and the schedule is made all the same.
 TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
 {
     const int g = groupSize(4);
@@ -696,11 +704,15 @@ TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
 
     struct Club {
         const char *nr;
-        const char *kurzname; // "": left empty
+        const char *kurzname; // typed; "": left empty
+        const char *zweitname; // typed; "": left empty
         const char *verein;
-        const char *zweitname; // stored
+        const char *storedKurzname;
+        const char *storedZweitname;
     };
-    const Club viaWindow[] = {{"7101", "Eule", "SV Eule", "Eule"}, {"7102", "", "SV Falke", "SV Falke"}};
+    const Club viaWindow[] = {{"7101", "Eule", "", "SV Eule", "Eule", "Eule"},
+                              {"7102", "", "", "SV Falke", "SV Falke", "SV Falke"},
+                              {"7105", "", "Gans", "SV Gans", "Gans", "Gans"}};
     auto *clubs = ShowChildForm<TfrVereine>(10);
     ASSERT_NE(clubs, nullptr);
     int seed = 0;
@@ -712,18 +724,23 @@ TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
         Drive::Type(clubs, QStringLiteral("VEREINSNR"), QString::fromLatin1(c.nr));
         if (*c.kurzname)
             Drive::Type(clubs, QStringLiteral("KURZNAME"), QString::fromUtf8(c.kurzname));
+        if (*c.zweitname)
+            Drive::Type(clubs, QStringLiteral("ZWEITNAME"), QString::fromUtf8(c.zweitname));
         Drive::Type(clubs, QStringLiteral("VEREIN"), QString::fromUtf8(c.verein));
         Drive::Click(clubs->acBestaetigen);
         ASSERT_EQ(clubs->qr1->state(), EditableQuery::State::Browse) << app.user.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(clubs->qr1->text(QStringLiteral("ZWEITNAME")), QString::fromUtf8(c.zweitname));
+        EXPECT_EQ(clubs->qr1->text(QStringLiteral("ZWEITNAME")), QString::fromUtf8(c.storedZweitname));
+        EXPECT_EQ(clubs->qr1->text(QStringLiteral("KURZNAME")), QString::fromUtf8(c.storedKurzname));
         EXPECT_EQ(clubs->sbPanel0->text(), QString()) << "not \"Verändert!\"";
         const int id = data.value(QStringLiteral("SELECT VEREIN_ID FROM VEREINE WHERE VEREINSNR = :P1"), {c.nr}).toInt();
         EXPECT_EQ(data.value(QStringLiteral("SELECT ZWEITNAME FROM VEREINE WHERE VEREIN_ID = :P1"), {id}).toString(),
-                  QString::fromUtf8(c.zweitname));
+                  QString::fromUtf8(c.storedZweitname));
+        EXPECT_EQ(data.value(QStringLiteral("SELECT KURZNAME FROM VEREINE WHERE VEREIN_ID = :P1"), {id}).toString(),
+                  QString::fromUtf8(c.storedKurzname));
         data.mannschaft(gruppe, id, 1, ++seed);
     }
     clubs->close();
-    data.mannschaft(gruppe, data.verein(7103, QStringLiteral("Club")), 1, ++seed);
+    // Of an older database: one without a second name, one without a short name.
     const int old = data.verein(7104, QStringLiteral("Dachs"));
     data.exec(QStringLiteral("UPDATE VEREINE SET ZWEITNAME = NULL WHERE VEREIN_ID = :P1"), {old});
     data.mannschaft(gruppe, old, 1, ++seed);
@@ -733,14 +750,37 @@ TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
     Drive::Click(w->acCreateWettkampf);
     EXPECT_EQ(matchCount(), 12) << "the notice stops nothing";
     EXPECT_EQ(app.user.texts(QStringLiteral("information")),
-              (QStringList{TfrWettkampfplan::kClubsWithoutSecondName + QStringLiteral("7104 Dachs"), kFertig}));
+              (QStringList{TfrWettkampfplan::kClubsWithoutTeamName + QStringLiteral("7104 Dachs"), kFertig}));
     w->qr1->fetchAll();
     QStringList shown;
     for (int row = 0; row < w->qr1->rowCount(); ++row)
         for (const char *column : {"HEIM_VEREIN", "GAST_VEREIN"})
             shown << w->qr1->valueAt(row, w->qr1->columnIndex(QString::fromLatin1(column))).toString();
-    for (const char *team : {"Eule 1", "SV Falke 1"})
+    for (const char *team : {"Eule 1", "SV Falke 1", "Gans 1"})
         EXPECT_EQ(shown.count(QString::fromUtf8(team)), 6) << team << "\n" << shown.join(QLatin1Char('|')).toStdString();
+
+    // The pool names the teams after their short names: one report of each of Falke's matches.
+    data.exec(QStringLiteral("INSERT INTO IMPORTMLDHEADER (WETTKAMPF_ID, VEREINNR, ERGEBNISTYP) "
+                             "SELECT W.WETTKAMPF_ID, 7102, CASE WHEN V.VEREINSNR = 7102 THEN 'H' ELSE 'G' END "
+                             "FROM WETTKAMPF W JOIN MANNSCHAFTEN M ON (M.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+                             "JOIN VEREINE V ON (V.VEREIN_ID = M.VEREIN_ID) "
+                             "WHERE EXISTS (SELECT 1 FROM MANNSCHAFTEN X JOIN VEREINE XV ON (XV.VEREIN_ID = X.VEREIN_ID) "
+                             "WHERE XV.VEREINSNR = 7102 AND X.MANNSCHAFT_ID IN (W.HEIM_MANNSCHAFT_ID, W.GAST_MANNSCHAFT_ID))"));
+    QStringList missing;
+    Query q(dmH->coTNLX, QStringLiteral("SELECT HEIM_VEREIN || ' - ' || GAST_VEREIN FROM WERHATNICHTGESENDET(:SAISON)"));
+    q.setParam(QStringLiteral("SAISON"), saison);
+    q.open();
+    while (q.next())
+        missing << q.value(0).toString();
+    EXPECT_EQ(missing.size(), 6);
+    for (const QString &match : missing)
+        EXPECT_TRUE(match.contains(QStringLiteral("SV Falke")) && !match.startsWith(QStringLiteral(" -"))
+                    && !match.endsWith(QStringLiteral("- ")))
+            << match.toStdString();
+
+    // A club whose short name was emptied afterwards is named too.
+    data.exec(QStringLiteral("UPDATE VEREINE SET KURZNAME = '' WHERE VEREINSNR = 7101"));
+    EXPECT_EQ(ClubsWithoutTeamNameIn(dmH->coTNLX, saison), (QStringList{"7101 SV Eule", "7104 Dachs"}));
 
     copyTemplate(QStringLiteral("rfWettkampfplan.fr3"));
     InstallPrintReportFormular();
@@ -749,7 +789,7 @@ TEST_F(Schedule, ClubsStoredWithoutSecondNameNameTheirTeamsAfterTheirShortName)
     const QString pdf = app.home.file(QStringLiteral("export/pdf/Wettkampfplan.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf)) << app.user.texts().join(QLatin1Char('|')).toStdString();
     const QString text = PdfText(pdf);
-    for (const char *team : {"Eule 1", "SV Falke 1"})
+    for (const char *team : {"Eule 1", "SV Falke 1", "Gans 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(team))) << team << "\n" << text.toStdString();
 }
 
