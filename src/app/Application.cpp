@@ -8,7 +8,10 @@
 #include "Wexllib.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QLocale>
 #include <QTranslator>
 
@@ -21,7 +24,36 @@ TApplication::TApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("Tornalbex"));
     setApplicationDisplayName(QStringLiteral("Tornalbex"));
     setApplicationVersion(QStringLiteral(TORNALBEX_VERSION));
+    // Every window without an icon of its own shows the program's, the child windows too.
+    setWindowIcon(ProgramIcon());
     InstallDialogUserInteraction();
+}
+
+QIcon ProgramIcon()
+{
+    // A shooting target: a white disc with rings, the inner ones on a black centre.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc(0.5, 0.5, size - 1.0, size - 1.0);
+        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), qMax(1.0, size / 32.0)));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(disc);
+        painter.setBrush(QColor(0x20, 0x20, 0x20));
+        painter.drawEllipse(disc.center(), size * 0.30, size * 0.30);
+        painter.setPen(QPen(Qt::white, qMax(1.0, size / 32.0)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc.center(), size * 0.18, size * 0.18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xC0, 0x20, 0x20));
+        painter.drawEllipse(disc.center(), size * 0.07, size * 0.07);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <latch>
 #include <thread>
@@ -13,6 +14,9 @@ public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// The program's own icon, drawn in every size a window manager asks for.
+QIcon ProgramIcon();
 
 // Module initialisation in the program's fixed order: the helper module (single-instance lock,
 // date and time formats), the settings module (both INI files), the "c:\temp" folder, the

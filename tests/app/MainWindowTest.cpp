@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "Application.h"
 #include "BaseChild.h"
 #include "Benutzer.h"
 #include "ListBase.h"
@@ -219,10 +220,16 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
     // The website export is offered only with the website's server set.
     FtpVisHost = QStringLiteral("rwk.example.org");
     const auto noWebsite = qScopeGuard([] { FtpVisHost.clear(); });
+    // As the program's application object does: every window carries the program's icon.
+    const QIcon toolkitIcon = QApplication::windowIcon();
+    QApplication::setWindowIcon(ProgramIcon());
+    const auto restoreIcon = qScopeGuard([toolkitIcon] { QApplication::setWindowIcon(toolkitIcon); });
+    const qint64 programIcon = QApplication::windowIcon().cacheKey();
     TfrMain1 main;
     AnswerLogin(QStringLiteral("zuna"));
     ASSERT_TRUE(main.Startup());
     main.resize(1366, 768);
+    EXPECT_EQ(main.windowIcon().cacheKey(), programIcon);
     main.show();
     ASSERT_TRUE(main.lbSaison->text().startsWith(QStringLiteral("Herbst")));
 
@@ -262,8 +269,9 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
         EXPECT_TRUE(action->isEnabled());
         QString opened;
         if (c.modal) {
-            AppFixture::whenModal<QWidget>([&opened](QWidget *dialog) {
+            AppFixture::whenModal<QWidget>([&opened, programIcon](QWidget *dialog) {
                 opened = QString::fromLatin1(dialog->metaObject()->className());
+                EXPECT_EQ(dialog->windowIcon().cacheKey(), programIcon);
                 dialog->close();
             });
             action->trigger();
@@ -272,6 +280,7 @@ TEST(MainWindow, ActionTableOpensEveryBuiltWindow)
             QMdiSubWindow *sub = main.mdiArea->activeSubWindow();
             ASSERT_NE(sub, nullptr);
             opened = QString::fromLatin1(sub->widget()->metaObject()->className());
+            EXPECT_EQ(sub->windowIcon().cacheKey(), programIcon) << "the title bar's icon";
             sub->close();
             QCoreApplication::processEvents();
         }
