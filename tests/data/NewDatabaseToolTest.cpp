@@ -64,6 +64,22 @@ QString TargetFolderBase()
                                            : QDir::tempPath() + QStringLiteral("/tnx-XXXXXX");
 }
 
+// The folder of one run, its target "Neu.FDB".
+struct TargetFolder {
+    QTemporaryDir dir{TargetFolderBase()};
+    QString target() const { return dir.filePath(QStringLiteral("Neu.FDB")); }
+    QStringList files() const { return FilesIn(dir.path()); }
+};
+
+// The finished run made the whole database, alone in its folder.
+void ExpectMadeTheDatabase(QProcess &run, const TargetFolder &folder, const Tool &tool)
+{
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(folder.files(), QStringList{QStringLiteral("Neu.FDB")});
+    EXPECT_TRUE(IsWholeDatabase(folder.target(), tool.check));
+}
+
 // Starts the tool on the target, held at `holdAt` ("Ende", or a statement's number); returns once
 // the tool says it holds there, with what it said.
 QString StartHeld(QProcess &run, const Tool &tool, const QString &target, const QString &holdAt)
@@ -151,29 +167,23 @@ TEST(NewDatabaseTools, ASignalLeavesNoPartOfTheFileAndASecondRunMakesIt)
                               {QStringLiteral("Ende"), SIGHUP}};
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(tool.name) + " signal " + std::to_string(c.signal) + " held at " + c.holdAt.toStdString());
-            QTemporaryDir dir(TargetFolderBase());
-            const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+            const TargetFolder folder;
             QProcess run;
             const auto killed = KillWhenLeft(run);
-            const QString said = StartHeld(run, tool, target, c.holdAt);
-            ASSERT_EQ(said, HoldLine(c.holdAt));
-            EXPECT_EQ(FilesIn(dir.path()).size(), 1) << "the temporary file while it builds";
+            ASSERT_EQ(StartHeld(run, tool, folder.target(), c.holdAt), HoldLine(c.holdAt));
+            EXPECT_EQ(folder.files().size(), 1) << "the temporary file while it builds";
             ::kill(pid_t(run.processId()), c.signal);
             ASSERT_TRUE(run.waitForFinished(60000));
             EXPECT_EQ(run.exitStatus(), QProcess::CrashExit) << "ended by the signal";
-            EXPECT_EQ(FilesIn(dir.path()), QStringList()) << run.readAllStandardError().toStdString();
+            EXPECT_EQ(folder.files(), QStringList()) << run.readAllStandardError().toStdString();
         }
         SCOPED_TRACE(std::string(tool.name) + " again");
-        QTemporaryDir dir(TargetFolderBase());
-        const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+        const TargetFolder folder;
         QProcess again;
         const auto killedAgain = KillWhenLeft(again);
-        again.start(QString::fromUtf8(tool.executable), {target});
+        again.start(QString::fromUtf8(tool.executable), {folder.target()});
         ASSERT_TRUE(again.waitForFinished(60000));
-        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
-        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
-        EXPECT_TRUE(IsWholeDatabase(target, tool.check));
+        ExpectMadeTheDatabase(again, folder, tool);
     }
 }
 
@@ -183,20 +193,16 @@ TEST(NewDatabaseTools, ASignalIgnoredAtTheStartStaysIgnored)
 {
     for (const Tool &tool : kTools) {
         SCOPED_TRACE(tool.name);
-        QTemporaryDir dir(TargetFolderBase());
-        const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+        const TargetFolder folder;
         QProcess run;
         const auto killed = KillWhenLeft(run);
         run.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
-        ASSERT_EQ(StartHeld(run, tool, target, QStringLiteral("1")), HoldLine(QStringLiteral("1")));
+        ASSERT_EQ(StartHeld(run, tool, folder.target(), QStringLiteral("1")), HoldLine(QStringLiteral("1")));
         ::kill(pid_t(run.processId()), SIGINT);
         // Released by the line the hold also waits for.
         run.write("\n");
         ASSERT_TRUE(run.waitForFinished(60000));
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
-        EXPECT_TRUE(IsWholeDatabase(target, tool.check));
+        ExpectMadeTheDatabase(run, folder, tool);
     }
 }
 
@@ -206,12 +212,11 @@ TEST(NewDatabaseTools, AFileThatAppearedMeanwhileIsNotReplaced)
 {
     for (const Tool &tool : kTools) {
         SCOPED_TRACE(tool.name);
-        QTemporaryDir dir(TargetFolderBase());
-        const QString target = dir.filePath(QStringLiteral("Neu.FDB"));
+        const TargetFolder folder;
         QProcess run;
         const auto killed = KillWhenLeft(run);
-        ASSERT_EQ(StartHeld(run, tool, target, QStringLiteral("Ende")), HoldLine(QStringLiteral("Ende")));
-        QFile other(target);
+        ASSERT_EQ(StartHeld(run, tool, folder.target(), QStringLiteral("Ende")), HoldLine(QStringLiteral("Ende")));
+        QFile other(folder.target());
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("fremd");
         other.close();
@@ -220,7 +225,7 @@ TEST(NewDatabaseTools, AFileThatAppearedMeanwhileIsNotReplaced)
         EXPECT_EQ(run.exitCode(), 1);
         const QString said = QString::fromLocal8Bit(run.readAllStandardError());
         EXPECT_TRUE(said.startsWith(QStringLiteral("Die Datenbank konnte nicht angelegt werden:"))) << said.toStdString();
-        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("Neu.FDB")});
+        EXPECT_EQ(folder.files(), QStringList{QStringLiteral("Neu.FDB")});
         ASSERT_TRUE(other.open(QIODevice::ReadOnly));
         EXPECT_EQ(other.readAll(), QByteArray("fremd"));
     }
