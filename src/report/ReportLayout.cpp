@@ -544,8 +544,12 @@ private:
         m_keep.reset();
         finishPage();
         startPage(false);
-        // Copies: a repeated header may itself be interrupted while printing.
-        const std::vector<Repeat> repeats = above ? *above : m_repeats;
+        // A copy: a repeated header may itself be interrupted while printing.
+        printRepeats(above ? *above : m_repeats);
+    }
+
+    static void printRepeats(const std::vector<Repeat> repeats)
+    {
         // Rows with details continue as one line, the innermost one's, where the outermost stood.
         const auto last = std::find_if(repeats.rbegin(), repeats.rend(), [](const Repeat &r) { return r.continuation; });
         bool continued = false;
@@ -555,6 +559,22 @@ private:
             else if (!std::exchange(continued, true))
                 last->print();
         }
+    }
+
+    // The height a new sheet leaves for the body: below its page header, column header and the
+    // headings repeated on it, above its page footer. Measured by printing them aside.
+    double freshRoom()
+    {
+        PreparedPage page = std::exchange(m_current, PreparedPage());
+        const double y = std::exchange(m_y, m_page->margins.top());
+        const int pageNo = m_pageNo++;
+        placePageHeaders();
+        printRepeats(m_repeats);
+        const double top = m_y;
+        m_current = std::move(page);
+        m_y = y;
+        m_pageNo = pageNo;
+        return m_bodyBottom - top;
     }
 
     void breakIfBody()
@@ -581,14 +601,182 @@ private:
         PreparedBand prepared = renderBand(band);
         if (prepared.height <= 0 && prepared.items.empty())
             return false;
-        if (body && m_pageHasBody && m_y + prepared.height > m_bodyBottom + kFitTolerance) {
-            if (band.kind == ReportBandKind::Footer)
-                keepLastRow();
-            breakPage();
-            prepared = renderBand(band);
+        if (body && !fits(prepared.height)) {
+            // Whole onto the next sheet when it fits there; one taller starts where it stands.
+            if (m_pageHasBody && prepared.height <= freshRoom() + kFitTolerance) {
+                if (band.kind == ReportBandKind::Footer)
+                    keepLastRow();
+                breakPage();
+                prepared = renderBand(band);
+            }
+            if (!fits(prepared.height)) {
+                placeInParts(prepared);
+                return true;
+            }
         }
         placeRendered(std::move(prepared), body);
         return true;
+    }
+
+    bool fits(double height) const { return m_y + height <= m_bodyBottom + kFitTolerance; }
+
+    // ---- bands taller than a sheet
+
+    // The lines that fit stay on this sheet above its page footer; the rest goes on at the top
+    // of the next sheets, under their headers. Objects go with the part their top stands in;
+    // texts are cut between their lines, frames and rules where the parts meet.
+    void placeInParts(const PreparedBand &band)
+    {
+        double from = 0;
+        for (;;) {
+            // A text going on keeps its inner distance above its first line.
+            const double lift = from > 0 ? kReportTextPadY : 0;
+            const double room = m_bodyBottom - m_y - lift;
+            if (band.height - from <= room + kFitTolerance) {
+                placeRendered(PartOf(band, from, band.height, lift), true);
+                return;
+            }
+            // Empty room at the band's foot does not go on.
+            if (!HasContentBetween(band, from, band.height)) {
+                placeRendered(PartOf(band, from, from + std::max(0.0, room), lift), true);
+                return;
+            }
+            double to = CutAbove(band, from, from + room);
+            if (!HasContentBetween(band, from, to)) {
+                if (m_pageHasBody) {
+                    breakPage();
+                    continue;
+                }
+                // Not one line fits below the headers: it goes over the footer rather than nowhere.
+                to = EndOfFirstContent(band, from);
+            }
+            placeRendered(PartOf(band, from, to, lift), true);
+            if (!HasContentBetween(band, to, band.height))
+                return;
+            from = to;
+            newPage();
+        }
+    }
+
+    // The band's height above which a part ending near `limit` must end: never inside a line of
+    // text or a picture.
+    static double CutAbove(const PreparedBand &band, double from, double limit)
+    {
+        double cut = limit;
+        for (bool moved = true; moved && cut > from;) {
+            moved = false;
+            for (const PreparedItem &item : band.items) {
+                const QRectF r = item.rect.normalized();
+                if (r.top() >= cut - kFitTolerance || r.bottom() <= cut + kFitTolerance)
+                    continue;
+                double above = cut;
+                if (item.kind == ReportObjectKind::Text) {
+                    for (int i = 0; i < item.lines.size(); ++i) {
+                        const double top = item.lineTop(i);
+                        if (top < cut - kFitTolerance && top + item.lineHeight > cut + kFitTolerance) {
+                            above = top;
+                            break;
+                        }
+                    }
+                } else if (!IsCuttable(item)) {
+                    above = r.top();
+                }
+                if (above < cut) {
+                    cut = above;
+                    moved = true;
+                }
+            }
+        }
+        return std::max(cut, from);
+    }
+
+    // Frames and upright rules may be cut where two parts meet.
+    static bool IsCuttable(const PreparedItem &item)
+    {
+        return item.kind == ReportObjectKind::Rect || (item.kind == ReportObjectKind::Line && item.rect.width() == 0);
+    }
+
+    static bool LineIn(const PreparedItem &item, int line, double from, double to)
+    {
+        const double top = item.lineTop(line);
+        return top >= from - kFitTolerance && top < to - kFitTolerance;
+    }
+
+    // A line of text begins, or an object that cannot be cut, between `from` and `to`.
+    static bool HasContentBetween(const PreparedBand &band, double from, double to)
+    {
+        for (const PreparedItem &item : band.items) {
+            if (item.kind == ReportObjectKind::Text) {
+                for (int i = 0; i < item.lines.size(); ++i)
+                    if (LineIn(item, i, from, to))
+                        return true;
+            } else if (!IsCuttable(item) && item.rect.normalized().top() >= from - kFitTolerance
+                       && item.rect.normalized().top() < to - kFitTolerance) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Where the first line or object from `from` on ends.
+    static double EndOfFirstContent(const PreparedBand &band, double from)
+    {
+        double end = band.height;
+        for (const PreparedItem &item : band.items) {
+            if (item.kind == ReportObjectKind::Text) {
+                for (int i = 0; i < item.lines.size(); ++i)
+                    if (item.lineTop(i) >= from - kFitTolerance)
+                        end = std::min(end, item.lineTop(i) + item.lineHeight);
+            } else if (!IsCuttable(item) && item.rect.normalized().top() >= from - kFitTolerance) {
+                end = std::min(end, item.rect.normalized().bottom());
+            }
+        }
+        return std::max(end, from + kFitTolerance);
+    }
+
+    // The part of a band from `from` to `to` (its own coordinates) as a band of its own; what
+    // goes on from an earlier part moves down by `lift`.
+    static PreparedBand PartOf(const PreparedBand &band, double from, double to, double lift)
+    {
+        const bool last = to >= band.height - kFitTolerance;
+        PreparedBand part;
+        part.kind = band.kind;
+        part.name = band.name;
+        part.height = to - from + lift;
+        for (const PreparedItem &item : band.items) {
+            const QRectF r = item.rect.normalized();
+            const bool startsHere = r.top() >= from - kFitTolerance && (last || r.top() < to - kFitTolerance);
+            const bool endsHere = last || r.bottom() <= to + kFitTolerance;
+            const bool crosses = r.top() < to - kFitTolerance && r.bottom() > from + kFitTolerance;
+            std::optional<PreparedItem> piece;
+            if (startsHere && (endsHere || (item.kind != ReportObjectKind::Text && !IsCuttable(item)))) {
+                piece = item;
+            } else if (crosses && item.kind == ReportObjectKind::Text) {
+                piece = item;
+                piece->lines.clear();
+                for (int i = 0; i < item.lines.size(); ++i)
+                    if (LineIn(item, i, from, to))
+                        piece->lines << item.lines.at(i);
+                if (piece->lines.isEmpty() && !item.fill.isValid() && item.frame.isEmpty())
+                    continue;
+                // The piece's lines stand where they stood; the vertical alignment is spent.
+                piece->align = (item.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+                piece->rect.setTop(std::max(r.top(), from - lift));
+                piece->rect.setBottom(std::min(r.bottom(), to));
+            } else if (crosses && IsCuttable(item)) {
+                piece = item;
+                piece->rect = QRectF(r.left(), std::max(r.top(), from - lift), r.width(), 0);
+                piece->rect.setBottom(std::min(r.bottom(), to));
+            } else {
+                continue;
+            }
+            piece->rect.translate(0, lift - from);
+            part.height = std::max(part.height, piece->rect.bottom());
+            part.items.push_back(std::move(*piece));
+        }
+        if (last)
+            part.height = std::max(part.height, band.height - from + lift);
+        return part;
     }
 
     // ---- headings kept with their first rows
@@ -1085,8 +1273,14 @@ private:
 
     void placeTableRow(PreparedBand row, bool body)
     {
-        if (body && m_pageHasBody && m_y + row.height > m_bodyBottom + kFitTolerance)
-            newPage();
+        if (body && !fits(row.height)) {
+            if (m_pageHasBody && row.height <= freshRoom() + kFitTolerance)
+                newPage();
+            if (!fits(row.height)) {
+                placeInParts(row);
+                return;
+            }
+        }
         placeRendered(std::move(row), body);
     }
 

@@ -74,7 +74,7 @@ void ReportPageView::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------- preview window
 
-ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
+ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent, Thumbnails thumbnails)
     : QDialog(parent)
     , m_report(report)
 {
@@ -88,25 +88,27 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
-    m_thumbnails = new QListWidget;
-    m_thumbnails->setObjectName(QStringLiteral("lstThumbnails"));
-    m_thumbnails->setViewMode(QListView::IconMode);
-    m_thumbnails->setFlow(QListView::TopToBottom);
-    m_thumbnails->setMovement(QListView::Static);
-    m_thumbnails->setFixedWidth(kThumbnailWidth + 40);
-    GuardedConnect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != m_page)
-            showPage(row);
-    });
-
     auto *body = new QHBoxLayout;
-    body->addWidget(m_thumbnails);
+    if (thumbnails == Thumbnails::Shown) {
+        m_thumbnails = new QListWidget;
+        m_thumbnails->setObjectName(QStringLiteral("lstThumbnails"));
+        m_thumbnails->setViewMode(QListView::IconMode);
+        m_thumbnails->setFlow(QListView::TopToBottom);
+        m_thumbnails->setMovement(QListView::Static);
+        m_thumbnails->setFixedWidth(kThumbnailWidth + 40);
+        GuardedConnect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0 && row != m_page)
+                showPage(row);
+        });
+        body->addWidget(m_thumbnails);
+    }
     body->addWidget(m_scroll, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildActions();
     layout->addLayout(body, 1);
-    buildThumbnails();
+    if (m_thumbnails)
+        buildThumbnails();
     showPage(0);
     // Wide enough for the whole tool bar ("Schließen" last), yet on the screen.
     resize(std::max(width(), layout->sizeHint().width()), height());
@@ -202,7 +204,7 @@ void ReportPreview::showPage(int index)
     m_page = std::clamp(index, 0, std::max(0, count - 1));
     m_view->setPage(count > 0 ? &m_report.pages[static_cast<size_t>(m_page)] : nullptr);
     m_pageLabel->setText(QStringLiteral("Seite %1 von %2").arg(count > 0 ? m_page + 1 : 0).arg(count));
-    if (m_thumbnails->currentRow() != m_page && count > 0)
+    if (m_thumbnails && m_thumbnails->currentRow() != m_page && count > 0)
         m_thumbnails->setCurrentRow(m_page);
     m_scroll->verticalScrollBar()->setValue(0);
 }

@@ -32,13 +32,16 @@ private:
     double m_zoom = 1.0;
 };
 
-// The preview window: page thumbnails, zoom, paging, printing and the three file exports.
-// Its actions carry object names ("actNextPage", "actExportPdf", ...) for keyboard and tests.
+// The preview window: page thumbnails (where asked for), zoom, paging, printing and the three
+// file exports. Its actions carry object names ("actNextPage", "actExportPdf", ...) for keyboard
+// and tests.
 class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ReportPreview(const PreparedReport &report, QWidget *parent = nullptr);
+    enum class Thumbnails { Shown, None };
+
+    explicit ReportPreview(const PreparedReport &report, QWidget *parent = nullptr, Thumbnails thumbnails = Thumbnails::Shown);
 
     // Printer and whether printing shows the printer dialog first.
     void setPrintOptions(const PrintOptions &options) { m_printOptions = options; }

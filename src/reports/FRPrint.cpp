@@ -495,7 +495,7 @@ void PrintProtocolTemplate(const QString &templateFile, const QString &text, QWi
         designer.exec();
         return;
     }
-    ReportPreview preview(report.prepare(), parent);
+    ReportPreview preview(report.prepare(), parent, ReportPreview::Thumbnails::None);
     preview.setOfferedFileNames(OfferedFile(PDFExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".pdf")),
                                 OfferedFile(HTMLExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".htm")),
                                 OfferedFile(ExcelExportPath, QFileInfo(templateFile).completeBaseName(), QStringLiteral(".xlsx")));

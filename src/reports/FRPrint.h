@@ -27,7 +27,8 @@ bool PrintReportFormular(int report, int mode, QWidget *caller, const QString &b
 void InstallPrintReportFormular();
 
 // A protocol printed with a template of its own from "FRReports" (no printer definition): the
-// text goes to the template as the variable "file"; Ctrl+Alt opens the designer instead.
+// text goes to the template as the variable "file"; the preview shows no page thumbnails;
+// Ctrl+Alt opens the designer instead.
 void PrintProtocolTemplate(const QString &templateFile, const QString &text, QWidget *parent);
 
 // Where the check module's messages come from for the check-result report.

@@ -177,6 +177,54 @@ print("\n".join(p.out))
     EXPECT_TRUE(html.contains("width:100.00mm;height:120.00mm;"));
 }
 
+// A text going on over several sheets: the files without sheets hold it whole as well, each line
+// once and in order.
+TEST(ReportExport, HtmlAndSpreadsheetKeepATextGoingOnOverSheets)
+{
+    TempHome home;
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i, 4, 10, QLatin1Char('0'));
+    Report report;
+    report.setTemplate(ParseReportTemplate(R"(<report><page paper="100x120" margins="10">
+        <reporttitle height="10"><text>Protokoll</text></reporttitle>
+        <summary height="5"><text h="5" grow="yes">[file]</text></summary>
+        <pagefooter height="6"><text>Seite [Page] von [TotalPages]</text></pagefooter></page></report>)",
+                                           "t.fr3"));
+    report.setVariable("file", lines.join('\n'));
+    const PreparedReport prepared = report.prepare();
+    ASSERT_GE(prepared.pageCount(), 3);
+    ASSERT_TRUE(ExportHtml(prepared, home.file("p.htm")));
+    ASSERT_TRUE(ExportXlsx(prepared, home.file("p.xlsx")));
+    const QString html = RunTool(Python(), {"-c", R"(
+import sys
+from html.parser import HTMLParser
+class Texts(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.out = []
+    def handle_data(self, data):
+        self.out.append(data)
+p = Texts()
+p.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(p.out))
+)", home.file("p.htm")});
+    const QString cells = RunTool(Python(), {"-c", R"(
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):
+    for v in row:
+        if v is not None:
+            print(v)
+)", home.file("p.xlsx")});
+    static const QRegularExpression numbered("Zeile \\d{4}");
+    for (const QString &read : {html, cells}) {
+        QStringList found;
+        for (auto it = numbered.globalMatch(read); it.hasNext();)
+            found << it.next().captured();
+        EXPECT_EQ(found, lines) << read.toStdString();
+    }
+}
+
 TEST(ReportExport, PicturesReachEveryOutput)
 {
     TempHome home;

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,91 @@ TEST_P(LongestTexts, AreNeitherCutNorClipped)
                 EXPECT_FALSE(item.clip) << band.name.toStdString() << ": \"" << item.text().toStdString()
                                         << "\" is wider than its " << item.rect.width() << " mm";
             }
+}
+
+// A memo's longest text written as short lines named by its first two letters ("BE_0001", ...),
+// so that it is taller than a sheet. Every other field holds its longest text as above.
+QString MemoLines(const QString &name, int length)
+{
+    QStringList lines;
+    for (int i = 1; (lines.size() + 1) * 8 <= length; ++i)
+        lines << QStringLiteral("%1_%2").arg(name.left(2)).arg(i, 4, 10, QLatin1Char('0'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+constexpr int kMemoLength = 1024;
+
+// The reports whose memos are printed: the schedules' footer text, a pool report's remark, the
+// check-result list's messages.
+bool PrintsAMemo(const QString &file)
+{
+    return QStringList{QStringLiteral("rfWettkampfplan.fr3"), QStringLiteral("rfWettkampfplan2.fr3"),
+                       QStringLiteral("rfPoolErgebnisPaarung.fr3"), QStringLiteral("rfPruefungsergebnis.fr3")}
+        .contains(file);
+}
+
+// Memos taller than a sheet go on over the next sheets: every line prints, in order, and none
+// below the top of the page footer.
+TEST_P(LongestTexts, MemosGoOnOverThePages)
+{
+    const QString file = QString::fromStdString(GetParam());
+    const QString path = QStringLiteral(TNX_FRREPORTS_DIR "/") + file;
+    const auto value = [](const QString &, const QString &field, int) {
+        const Declared d = declared->value(ColumnOf(field));
+        return d.kind == Declared::Text && d.length >= kMemoLength ? QVariant(MemoLines(ColumnOf(field), d.length))
+                                                                   : LongestValue(*declared, field);
+    };
+    const auto variable = [](const QString &name) {
+        return name.compare(QLatin1String("Meldung"), Qt::CaseInsensitive) == 0 ? QVariant(MemoLines(QStringLiteral("MELDUNG"), 2048))
+                                                                                : QVariant();
+    };
+    const PreparedReport pages = LayOutTemplateSample(path, value, [](const QString &) { return 3; }, {}, variable);
+    ASSERT_GE(pages.pageCount(), 1);
+
+    struct Line {
+        int page;
+        double top;
+        double left;
+        QString text;
+    };
+    std::vector<Line> lines;
+    for (int p = 0; p < pages.pageCount(); ++p) {
+        const PreparedPage &page = pages.pages[size_t(p)];
+        double footerTop = page.sizeMm().height() - page.margins.bottom();
+        for (const PreparedBand &band : page.bands)
+            if (band.kind == ReportBandKind::PageFooter)
+                footerTop = band.top;
+        for (const PreparedBand &band : page.bands) {
+            if (band.kind == ReportBandKind::PageFooter)
+                continue;
+            EXPECT_LE(band.top + band.height, footerTop + 1e-6) << "page " << p + 1 << ", band " << band.name.toStdString();
+            for (const PreparedItem &item : band.items)
+                for (int i = 0; i < item.lines.size(); ++i) {
+                    EXPECT_LE(item.lineTop(i) + item.lineHeight, footerTop + 1e-6)
+                        << "page " << p + 1 << ": " << item.lines.at(i).toStdString();
+                    lines.push_back({p, item.lineTop(i), item.rect.left(), item.lines.at(i)});
+                }
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+        return std::tie(a.page, a.top, a.left) < std::tie(b.page, b.top, b.left);
+    });
+    // Each memo's lines: whole runs from its first line to its last, one after the other.
+    static const QRegularExpression numbered(QStringLiteral("\\b([A-Z]{2})_(\\d{4})$"));
+    QHash<QString, QList<int>> read;
+    for (const Line &line : lines)
+        if (const auto m = numbered.match(line.text); m.hasMatch())
+            read[m.captured(1)] << m.captured(2).toInt();
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        const int last = *std::max_element(it->begin(), it->end());
+        for (int i = 0; i < it->size(); ++i)
+            ASSERT_EQ(it->at(i), i % last + 1) << it.key().toStdString() << ", line " << i;
+        EXPECT_EQ(it->size() % last, 0) << it.key().toStdString();
+    }
+    if (PrintsAMemo(file)) {
+        EXPECT_FALSE(read.isEmpty()) << "the memo is printed";
+        EXPECT_GT(pages.pageCount(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FRReports, LongestTexts, ::testing::ValuesIn(TemplateFiles()),
