@@ -195,22 +195,27 @@ TEST_P(LongText, GoesOnOverTheNextPagesWithEveryLineOnce)
     const bool fitsFresh = bandHeight <= BodyBottom(c) - FreshTop(c) + 1e-6;
     const int firstPage = fitsHere || !fitsFresh ? 1 : 2;
     EXPECT_EQ(placed.front().page, firstPage);
-    if (fitsFresh)
+    if (fitsFresh) {
         EXPECT_EQ(placed.back().page, placed.front().page) << "whole";
-    if (!c.middle && c.size == Size::ThreePages)
+    }
+    if (!c.middle && c.size == Size::ThreePages) {
         EXPECT_EQ(prepared.pageCount(), 3);
-    if (!c.middle && c.size == Size::TwentyPages)
+    }
+    if (!c.middle && c.size == Size::TwentyPages) {
         EXPECT_EQ(prepared.pageCount(), 20);
+    }
 
     for (size_t i = 0; i < placed.size(); ++i) {
         const bool firstOnPage = i == 0 || placed[i - 1].page != placed[i].page;
         const bool lastOnPage = i + 1 == placed.size() || placed[i + 1].page != placed[i].page;
         // It goes on at the top of the next sheet's body, under the page header and heading.
-        if (firstOnPage && placed[i].page > 1)
+        if (firstOnPage && placed[i].page > 1) {
             EXPECT_NEAR(placed[i].top, FreshTop(c) + kReportTextPadY, 1e-6) << "line " << placed[i].number;
+        }
         // The lines that fit stay on the sheet.
-        if (lastOnPage && i + 1 < placed.size())
+        if (lastOnPage && i + 1 < placed.size()) {
             EXPECT_GT(placed[i].top + 2 * LineHeight(), BodyBottom(c) + 1e-6) << "room left below line " << placed[i].number;
+        }
     }
 
     // The band's other object prints once, with its first part.
@@ -237,12 +242,15 @@ TEST_P(LongText, GoesOnOverTheNextPagesWithEveryLineOnce)
         // On a sheet it goes on: page header, heading, then the text.
         const int firstLine = page.indexOf(QStringLiteral("Zeile "));
         if (p + 1 > placed.front().page && firstLine >= 0) {
-            if (c.pageBands)
+            if (c.pageBands) {
                 EXPECT_LT(page.indexOf(QStringLiteral("Kopf %1").arg(p + 1)), firstLine) << page.toStdString();
-            if (c.headings)
+            }
+            if (c.headings) {
                 EXPECT_LT(page.indexOf(QStringLiteral("Überschrift")), firstLine) << page.toStdString();
-            if (c.headings)
+            }
+            if (c.headings) {
                 EXPECT_GE(page.indexOf(QStringLiteral("Überschrift")), 0) << page.toStdString();
+            }
         }
     }
     QList<int> expected;
