@@ -8,9 +8,11 @@
 #include "Wexllib.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #include <fontconfig/fontconfig.h>
 
@@ -36,6 +38,32 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         Ui().error(ExceptionText(e));
         return false;
     }
+}
+
+namespace {
+class MainWindowWatch : public QObject
+{
+public:
+    explicit MainWindowWatch(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A minimised window stays visible; a closed or hidden one does not.
+        if (event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible())
+            // Every event loop ends, a dialog's too: quit() would ask the dialogs to close first.
+            QCoreApplication::exit(0);
+        return false;
+    }
+};
+} // namespace
+
+void EndWithTheMainWindow(QWidget *mainWindow)
+{
+    new MainWindowWatch(mainWindow);
 }
 
 void InitModules()
