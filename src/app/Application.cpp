@@ -8,12 +8,14 @@
 #include "Wexllib.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #include <fontconfig/fontconfig.h>
 
@@ -68,6 +70,32 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         Ui().error(ExceptionText(e));
         return false;
     }
+}
+
+namespace {
+class MainWindowWatch : public QObject
+{
+public:
+    explicit MainWindowWatch(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A minimised window stays visible; a closed or hidden one does not.
+        if (event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible())
+            // Every event loop ends, a dialog's too: quit() would ask the dialogs to close first.
+            QCoreApplication::exit(0);
+        return false;
+    }
+};
+} // namespace
+
+void EndWithTheMainWindow(QWidget *mainWindow)
+{
+    new MainWindowWatch(mainWindow);
 }
 
 void InitModules()

@@ -18,6 +18,10 @@ public:
 // The program's own icon, drawn in every size a window manager asks for.
 QIcon ProgramIcon();
 
+// The program ends once its main window is gone (closed or hidden, not minimised), also while
+// a dialog of its own is still up: no process stays behind without a window in its event loop.
+void EndWithTheMainWindow(QWidget *mainWindow);
+
 // Module initialisation in the program's fixed order: the helper module (single-instance lock,
 // date and time formats), the settings module (both INI files), the "c:\temp" folder, the
 // German standard texts.

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "GuardedConnect.h"
 #include "Paswort.h"
+#include "ProgramEnd.h"
 #include "QuitSignals.h"
 #include "Readini.h"
 #include "UserInteraction.h"
@@ -631,6 +632,12 @@ void TfrMain1::CheckVisibility()
 
 void TfrMain1::closeEvent(QCloseEvent *event)
 {
+    // A transfer or another long job lets the events run, so a close may come in during its
+    // wait: it is refused, as the window of the job refuses its own, and the job goes on.
+    if (RunningJob::any()) {
+        event->ignore();
+        return;
+    }
     // Every child is asked as closing it alone would; one that keeps its edits keeps the
     // program running.
     if (!CloseAllChildren()) {

@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
         return 0;
     TfrMain1::installExitHandler();
     mainWindow.showMaximized();
+    EndWithTheMainWindow(&mainWindow);
     const int code = app.exec();
     // A job that saw the signal before the event loop did, and whose window then ended the loop,
     // still ends the program the way the signal does.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "DbMessages.h"
+#include "ProgramEnd.h"
 #include "EditableQuery.h"
 #include "FirebirdStatus.h"
 
@@ -171,6 +172,12 @@ void Connection::leaveSignalsToTheProgram()
 bool Connection::isOpen() const
 {
     return m_db.isValid() && m_db.isOpen();
+}
+
+void Connection::requireOpenUntilTheEnd() const
+{
+    if (ProgramEnding() && !isOpen())
+        throw ProgramEnd();
 }
 
 void Connection::startTransaction()

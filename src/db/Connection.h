@@ -70,6 +70,10 @@ public:
     void execute(const QString &sql);
 
     QSqlDatabase &database() { return m_db; }
+    // Before a statement is prepared: once the program's end has closed the connection, nothing
+    // touches the database any more, and the work stops there as a job stops at the end
+    // (ProgramEnd).
+    void requireOpenUntilTheEnd() const;
 
     // Creates a new empty database file (dialect 3, ISO8859_1, page size 8192). Throws DbError.
     static void createDatabase(const ConnectionParams &params);

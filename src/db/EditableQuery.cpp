@@ -452,6 +452,7 @@ void EditableQuery::execSelect(QSqlQuery &query, const QStringList &extraConditi
     }
     QStringList names;
     const QString positional = ToPositionalSql(sql, names);
+    m_connection.requireOpenUntilTheEnd();
     query.setForwardOnly(true);
     if (!query.prepare(positional))
         ThrowDbError(query.lastError());

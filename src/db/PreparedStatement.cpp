@@ -8,6 +8,7 @@
 PreparedStatement::PreparedStatement(Connection &connection, const QString &sql)
     : m_query(connection.database())
 {
+    connection.requireOpenUntilTheEnd();
     m_query.setForwardOnly(true);
     if (!m_query.prepare(ToPositionalSql(sql, m_names)))
         ThrowDbError(m_query.lastError());

@@ -90,6 +90,7 @@ void Query::prepare()
 {
     // A result keeps the transaction it ran in, and with it that transaction's view of the
     // data: every run takes a fresh one, so a reused query sees what was committed since.
+    m_connection.requireOpenUntilTheEnd();
     m_query = QSqlQuery(m_connection.database());
     m_columnsRead = false;
     m_query.setForwardOnly(true);

@@ -12,11 +12,17 @@
 #include "WexllibUi.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+// A download runs in one of the windows.
+bool g_downloadRunning = false;
+} // namespace
 
 TfrDownloadMeldungen::TfrDownloadMeldungen(QWidget *parent)
     : TfrBaseChild(parent)
@@ -102,6 +108,12 @@ void TfrDownloadMeldungen::acDownloadExecute()
     // The step lines let the event loop run; a second click would tear the session apart.
     if (BusyWindow::isBusy(this))
         return;
+    // One download at a time, from whichever window starts it: a second session on the same
+    // mailbox would hold up the first and take its messages from under it.
+    if (g_downloadRunning) {
+        InfoMessage(QStringLiteral("Es läuft bereits ein Abruf der Meldungen."));
+        return;
+    }
     if (!AnySeasonChecked()) {
         InfoMessage(QStringLiteral("Bitte wählen Sie welche Ergebnismeldungen abgerufen werden sollen"));
         lbDownload->setFocus();
@@ -110,6 +122,8 @@ void TfrDownloadMeldungen::acDownloadExecute()
     // The job starts with its first step line, which lets the event loop run already.
     const BusyWindow busy(this);
     const RunningJob job(acDownload->text());
+    g_downloadRunning = true;
+    const auto over = qScopeGuard([] { g_downloadRunning = false; });
     DisplayMsg(QStringLiteral("Verbinden...."));
     m_download.client().quit();
     MailboxAccount account{Pop3Host, Pop3Port, Pop3User, Pop3Passwort, caFile};

@@ -10,10 +10,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,6 +121,153 @@ NetFailure CodeFailure(NetService service, CURLcode code, bool anyReply)
 }
 } // namespace
 
+// ---------------------------------------------------------------- sockets and goodbyes
+
+struct SessionSockets {
+    std::mutex mutex;
+    std::vector<curl_socket_t> open;
+    // A request may only reuse a connection: a socket opened now fails it at once.
+    std::atomic<bool> reuseOnly = false;
+
+    bool any()
+    {
+        const std::lock_guard lock(mutex);
+        return !open.empty();
+    }
+
+    void shutDownAll()
+    {
+        const std::lock_guard lock(mutex);
+        for (const curl_socket_t socket : open)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+};
+
+namespace {
+// libcurl says goodbye (QUIT) while it cleans the multi handle up and waits for the answer
+// without a callback: that runs on a thread of its own, and a second one cuts the connections
+// once kGoodbyeMilliseconds have passed, or at once when asked to.
+class Goodbye
+{
+public:
+    Goodbye(CURLM *multi, std::shared_ptr<SessionSockets> sockets)
+        : m_sockets(std::move(sockets))
+    {
+        m_cleanup = std::thread([this, multi] {
+            curl_multi_cleanup(multi);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_changed.notify_all();
+        });
+        m_limit = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::milliseconds(kGoodbyeMilliseconds), [this] { return m_done || m_cut; });
+            if (!m_done)
+                m_sockets->shutDownAll();
+        });
+    }
+
+    ~Goodbye()
+    {
+        m_cleanup.join();
+        m_limit.join();
+    }
+
+    Goodbye(const Goodbye &) = delete;
+    Goodbye &operator=(const Goodbye &) = delete;
+
+    bool done()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
+    // Waits until the goodbye is over, `ms` at most.
+    void waitFor(int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; });
+    }
+
+    // The connections go now.
+    void cut()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cut = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<SessionSockets> m_sockets;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    bool m_cut = false;
+    std::thread m_cleanup;
+    std::thread m_limit;
+};
+
+// The goodbyes of sessions that are gone. Made at the first one, after libcurl and its TLS
+// library were set up: the program's end waits for them before it tears those down.
+class PendingGoodbyes
+{
+public:
+    ~PendingGoodbyes() { finish(); }
+
+    void add(std::unique_ptr<Goodbye> goodbye)
+    {
+        // Those over by now are joined once the lock is given back.
+        std::vector<std::unique_ptr<Goodbye>> over;
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto it = m_pending.begin(); it != m_pending.end();) {
+                if ((*it)->done()) {
+                    over.push_back(std::move(*it));
+                    it = m_pending.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            m_pending.push_back(std::move(goodbye));
+        }
+    }
+
+    void finish()
+    {
+        std::vector<std::unique_ptr<Goodbye>> pending;
+        {
+            const std::lock_guard lock(m_mutex);
+            pending.swap(m_pending);
+        }
+        // Each one joins its threads as it goes, within its limit of its start.
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Goodbye>> m_pending;
+};
+
+PendingGoodbyes &Pending()
+{
+    static PendingGoodbyes pending;
+    return pending;
+}
+
+bool HasGoodbye(NetService service)
+{
+    return service != NetService::Http;
+}
+} // namespace
+
+void FinishGoodbyes()
+{
+    Pending().finish();
+}
+
 // ---------------------------------------------------------------- SecretMasker
 
 QString SecretMasker::outgoing(const QString &line)
@@ -168,15 +318,17 @@ int ReplyCode(const QString &line)
 
 CurlSession::CurlSession(NetService service)
     : m_service(service)
+    , m_sockets(std::make_shared<SessionSockets>())
 {
 }
 
 CurlSession::~CurlSession()
 {
-    if (ProgramEnding())
+    // Nothing waits here for a server: a window that closes goes at once.
+    if (ProgramEnding() || m_cancelled)
         dropConnections();
     else
-        destroyHandles();
+        closeInTheBackground();
 }
 
 void CurlSession::createHandles()
@@ -191,7 +343,8 @@ void CurlSession::createHandles()
 
 void CurlSession::destroyHandles()
 {
-    // The multi handle owns the open connections; cleaning it up sends the protocols' QUIT.
+    // The multi handle owns the open connections; cleaning it up sends the protocols' QUIT:
+    // only for connections that are shut down already or have no goodbye.
     if (m_easy)
         curl_easy_cleanup(m_easy);
     if (m_multi)
@@ -213,15 +366,29 @@ void CurlSession::close()
         dropConnections();
     else
         closePolitely();
+    m_sockets->reuseOnly = false;
     m_masker.reset();
     m_established = false;
 }
 
+void CurlSession::drop()
+{
+    if (m_running || m_closing) {
+        cancel();
+        return;
+    }
+    dropConnections();
+    m_sockets->reuseOnly = false;
+}
+
+void CurlSession::reuseOnly()
+{
+    m_sockets->reuseOnly = true;
+}
+
 void CurlSession::shutDownSockets()
 {
-    const std::lock_guard lock(m_socketsMutex);
-    for (const curl_socket_t socket : m_sockets)
-        ::shutdown(socket, SHUT_RDWR);
+    m_sockets->shutDownAll();
 }
 
 void CurlSession::dropConnections()
@@ -233,39 +400,41 @@ void CurlSession::dropConnections()
     m_established = false;
 }
 
-void CurlSession::closePolitely()
+bool CurlSession::politeGoodbyeDue() const
 {
-    bool connected = false;
-    {
-        const std::lock_guard lock(m_socketsMutex);
-        connected = !m_sockets.empty();
-    }
-    if (!m_multi || !connected) {
+    return m_multi && HasGoodbye(m_service) && m_sockets->any();
+}
+
+void CurlSession::closeInTheBackground()
+{
+    if (!politeGoodbyeDue()) {
         destroyHandles();
         return;
     }
-    // libcurl waits for the answer to QUIT inside the cleanup, without a callback: that wait
-    // runs on a thread of its own, the events here, and a cancel or the program's end cuts it.
-    CURLM *multi = std::exchange(m_multi, nullptr);
+    curl_easy_cleanup(std::exchange(m_easy, nullptr));
+    Pending().add(std::make_unique<Goodbye>(std::exchange(m_multi, nullptr), m_sockets));
+}
+
+void CurlSession::closePolitely()
+{
+    if (!politeGoodbyeDue()) {
+        destroyHandles();
+        return;
+    }
+    // The events run here meanwhile; a cancel or the program's end cuts the goodbye.
     curl_easy_cleanup(std::exchange(m_easy, nullptr));
     m_closing = true;
-    std::atomic<bool> done = false;
-    std::thread goodbye([multi, &done] {
-        curl_multi_cleanup(multi);
-        done = true;
-    });
+    const auto closed = qScopeGuard([this] { m_closing = false; });
+    Goodbye goodbye(std::exchange(m_multi, nullptr), m_sockets);
     bool cut = false;
-    while (!done) {
+    while (!goodbye.done()) {
         if (!cut && (m_cancelled || ProgramEnding())) {
-            shutDownSockets();
+            goodbye.cut();
             cut = true;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+        goodbye.waitFor(kPollMilliseconds);
     }
-    goodbye.join();
-    m_closing = false;
     // The program ended while the server kept its goodbye: the job stops here, unless it is on
     // its way out already.
     if (cut && ProgramEnding() && std::uncaught_exceptions() == 0)
@@ -301,9 +470,9 @@ CURL *CurlSession::prepare()
     curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &CurlSession::openSocket);
-    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, m_sockets.get());
     curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlSession::closeSocket);
-    curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETDATA, m_sockets.get());
     return m_easy;
 }
 
@@ -548,29 +717,31 @@ size_t CurlSession::readCallback(char *buffer, size_t size, size_t count, void *
     return session->m_source(buffer, size * count);
 }
 
-curl_socket_t CurlSession::openSocket(void *self, curlsocktype, curl_sockaddr *address)
+curl_socket_t CurlSession::openSocket(void *data, curlsocktype, curl_sockaddr *address)
 {
+    auto *sockets = static_cast<SessionSockets *>(data);
+    if (sockets->reuseOnly)
+        return CURL_SOCKET_BAD;
     const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (socket < 0)
         return CURL_SOCKET_BAD;
-    auto *session = static_cast<CurlSession *>(self);
     {
-        const std::lock_guard lock(session->m_socketsMutex);
-        session->m_sockets.push_back(socket);
+        const std::lock_guard lock(sockets->mutex);
+        sockets->open.push_back(socket);
     }
     // The program's end shuts it down from the signal handler: no wait for a server outlasts it.
     AddEndSocket(socket);
     return socket;
 }
 
-int CurlSession::closeSocket(void *self, curl_socket_t socket)
+int CurlSession::closeSocket(void *data, curl_socket_t socket)
 {
-    // Called on the thread that says goodbye, too.
+    // Called on the thread of a goodbye too, also once the session is gone.
     RemoveEndSocket(socket);
-    auto *session = static_cast<CurlSession *>(self);
+    auto *sockets = static_cast<SessionSockets *>(data);
     {
-        const std::lock_guard lock(session->m_socketsMutex);
-        std::erase(session->m_sockets, socket);
+        const std::lock_guard lock(sockets->mutex);
+        std::erase(sockets->open, socket);
     }
     return ::close(socket);
 }

@@ -11,10 +11,18 @@
 #include <QElapsedTimer>
 
 #include <functional>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 class QIODevice;
+struct SessionSockets;
+
+// The polite goodbye (QUIT) waits this long at most for the server's answer; then the
+// connection is cut.
+constexpr int kGoodbyeMilliseconds = 5000;
+
+// Waits for the goodbyes of sessions destroyed while connected, which run on threads of their
+// own: each ends within kGoodbyeMilliseconds of its start. The program's end waits so too.
+void FinishGoodbyes();
 
 // Keeps passwords out of a protocol display: the argument of PASS, the AUTH initial response
 // and every line the client sends during an AUTH exchange become "****".
@@ -44,7 +52,8 @@ bool IsTlsHandshakeFailure(CURLcode code);
 // data, say) run the events from the progress callback. The window whose code runs the request
 // holds itself for it (BusyWindow), so that the user can neither close nor reuse it meanwhile.
 // A request cancelled or broken off by the program's end drops its connections without a word:
-// no QUIT, nothing waits for the server.
+// no QUIT, nothing waits for the server. The goodbye of a session closed or destroyed while
+// connected runs on a thread of its own and is cut after kGoodbyeMilliseconds.
 class CurlSession
 {
 public:
@@ -77,9 +86,15 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Ends every connection of the session the polite way (QUIT) and starts afresh; while a
     // request runs, that request is cancelled and the session closes once it has unwound.
-    // The goodbye is waited for with the events running: cancel() and the program's end drop
-    // the connections instead (ProgramEnd follows when the program ended during the wait).
+    // The goodbye is waited for with the events running, kGoodbyeMilliseconds at most:
+    // cancel() and the program's end drop the connections instead (ProgramEnd follows when the
+    // program ended during the wait).
     void close();
+    // Ends every connection at once without a word (after a goodbye of the client's own).
+    void drop();
+    // From now on until the next close() or drop(), a request opens no new connection: one
+    // that finds none to reuse fails at once.
+    void reuseOnly();
 
     // Why a request failed, as the user should read it: the server's refusal when there was one.
     QString failureText(CURLcode code) const;
@@ -115,8 +130,12 @@ private:
     void shutDownSockets();
     // The connections go without a goodbye.
     void dropConnections();
+    // Open connections that have a goodbye to say.
+    bool politeGoodbyeDue() const;
     // The polite goodbye, sent by libcurl on another thread while the events run here.
     void closePolitely();
+    // The polite goodbye on a thread of its own, waited for by nobody here.
+    void closeInTheBackground();
     // Runs the events when libcurl has kept them waiting (one of its own waits for a reply).
     void runLateEvents();
     void dialogueLine(bool incoming, const QString &line);
@@ -135,9 +154,9 @@ private:
     bool m_closeRequested = false;
     bool m_closing = false;
     QElapsedTimer m_sinceEvents;
-    // The open sockets of the session's connections; libcurl closes them on the closing thread.
-    std::mutex m_socketsMutex;
-    std::vector<curl_socket_t> m_sockets;
+    // The open sockets of the session's connections, shared with the thread of a goodbye, on
+    // which libcurl closes them, also after the session is gone.
+    std::shared_ptr<SessionSockets> m_sockets;
     qint64 m_lastDone = -1;
     bool m_established = false;
     bool m_anyReply = false;

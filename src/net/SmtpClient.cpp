@@ -60,6 +60,15 @@ QByteArray Angled(const QString &address)
 
 void SmtpClient::configure(CURL *curl, const SmtpSettings &settings, const BuiltMail &mail)
 {
+    configureServer(curl, settings);
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, Angled(mail.envelopeFrom).constData());
+    for (const QString &recipient : mail.recipients)
+        m_recipients = curl_slist_append(m_recipients, Angled(recipient).constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, m_recipients);
+}
+
+void SmtpClient::configureServer(CURL *curl, const SmtpSettings &settings)
+{
     curl_easy_setopt(curl, CURLOPT_URL, ServerUrl(settings).toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     if (!settings.caFile.isEmpty())
@@ -69,12 +78,21 @@ void SmtpClient::configure(CURL *curl, const SmtpSettings &settings, const Built
         curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, Angled(mail.envelopeFrom).constData());
-    for (const QString &recipient : mail.recipients)
-        m_recipients = curl_slist_append(m_recipients, Angled(recipient).constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, m_recipients);
-    // The connection ends with the message, so QUIT belongs to this conversation.
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+}
+
+void SmtpClient::quit(const SmtpSettings &settings)
+{
+    // On the connection that took the message, as one more request of the conversation: its
+    // answer is waited for with the events running, kGoodbyeMilliseconds at most, and is
+    // reported like every other step.
+    m_session.reuseOnly();
+    const auto dropped = qScopeGuard([this] { m_session.drop(); });
+    CURL *curl = m_session.prepare();
+    configureServer(curl, settings);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "QUIT");
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(kGoodbyeMilliseconds));
+    m_session.performRaw();
 }
 
 SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
@@ -105,8 +123,15 @@ SmtpResult SmtpClient::send(const SmtpSettings &settings, const BuiltMail &mail)
     result.cancelled = m_session.cancelled() || code == CURLE_ABORTED_BY_CALLBACK;
     // Once the server has taken the message, it is sent: a goodbye cut short changes nothing.
     result.accepted = m_dataAccepted;
-    if (result.accepted)
+    if (result.accepted) {
+        if (code == CURLE_OK && !result.cancelled)
+            quit(settings);
+        else
+            m_session.drop();
         return result;
+    }
+    // A conversation that failed has no goodbye; what is left of it goes once the failure is read.
+    const auto dropped = qScopeGuard([this] { m_session.drop(); });
     if (m_firstRefusal.error != 0 && !result.cancelled) {
         result.code = m_firstRefusal.error;
         result.reply = m_firstRefusal.reply;

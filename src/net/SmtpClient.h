@@ -59,6 +59,10 @@ public:
 private:
     void follow(bool incoming, const QString &line);
     void configure(CURL *curl, const SmtpSettings &settings, const BuiltMail &mail);
+    void configureServer(CURL *curl, const SmtpSettings &settings);
+    // The goodbye (QUIT) after the message was taken; the connection goes afterwards whatever
+    // the server answered.
+    void quit(const SmtpSettings &settings);
 
     CurlSession m_session{NetService::Smtp};
     QString m_request;

@@ -550,6 +550,8 @@ void TfrICSSendEmail::send()
         if (ProgramEnding())
             throw ProgramEnd();
         SendLog(ExceptionClassName(e) + QStringLiteral(": ") + ExceptionText(e));
+        // The line says why nothing was sent: the log comes forward, as after a failed send.
+        pcMain->setCurrentWidget(tsSendProtokoll);
         return;
     }
     sessionClosed(result);

@@ -113,3 +113,8 @@ QString RunningJob::current()
 {
     return g_job;
 }
+
+bool RunningJob::any()
+{
+    return g_jobDepth > 0;
+}

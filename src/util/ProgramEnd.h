@@ -64,6 +64,8 @@ public:
 
     // The job running now; empty when none.
     static QString current();
+    // A job runs (a window holds itself for work that lets the events run).
+    static bool any();
 
 private:
     QString m_outerName;

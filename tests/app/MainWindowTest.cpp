@@ -4,15 +4,23 @@
 #include "Benutzer.h"
 #include "ListBase.h"
 #include "DbControls.h"
+#include "DownloadMeldungen.h"
 #include "Errors.h"
+#include "FTPTransfer.h"
 #include "Main1.h"
 #include "Openers.h"
+#include "ProgramEnd.h"
 #include "Query.h"
 #include "Readini.h"
+#include "SendEmail.h"
+#include "ServerProcess.h"
+#include "TestScope.h"
 #include "WindowOpeners.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -404,4 +412,159 @@ TEST(MainWindow, ClosingTheMainWindowAsksEveryChildFirst)
         }
         EXPECT_EQ(StoredDistrictName(), QStringLiteral("Süd"));
     }
+}
+
+// ---------------------------------------------------------------- the main window during a transfer
+
+namespace {
+enum class Transfer { Download, Mail, Upload };
+enum class CloseBy { WindowSystem, Beenden };
+
+struct TransferClose {
+    const char *name;
+    Transfer transfer;
+    CloseBy by;
+};
+
+void CloseMain(TfrMain1 &main, CloseBy by)
+{
+    if (by == CloseBy::WindowSystem)
+        main.windowHandle()->close();
+    else
+        main.action(QStringLiteral("acBeenden"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Starts the transfer against `port` on 127.0.0.1 and returns once it has ended.
+void RunTransfer(TfrMain1 &main, Transfer transfer, int port, const QString &folder)
+{
+    switch (transfer) {
+    case Transfer::Download: {
+        Pop3Host = QStringLiteral("127.0.0.1");
+        Pop3Port = port;
+        main.action(QStringLiteral("acOfflineMeldungenImportieren"))->trigger();
+        auto *window = qobject_cast<TfrDownloadMeldungen *>(main.mdiArea->activeSubWindow()->widget());
+        ASSERT_NE(window, nullptr);
+        window->acDownload->trigger();
+        break;
+    }
+    case Transfer::Mail: {
+        TfrICSSendEmail dialog(&main);
+        dialog.edHost->setText(QStringLiteral("127.0.0.1"));
+        dialog.edPort->setText(QString::number(port));
+        dialog.edFrom->setText(QStringLiteral("rwk@gau.de"));
+        dialog.edTo->setText(QStringLiteral("a@verein.de"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        dialog.acSend->trigger();
+        break;
+    }
+    case Transfer::Upload: {
+        FtpHost = QStringLiteral("127.0.0.1");
+        FtpPort = port;
+        WriteBytes(folder + QStringLiteral("/Tabelle.pdf"), "%PDF-1.4");
+        TfrFTPTransfer dialog;
+        dialog.UploadFiles << folder + QStringLiteral("/Tabelle.pdf");
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        dialog.acSenden->trigger();
+        break;
+    }
+    }
+}
+} // namespace
+
+// Transfers let the events run while they wait for their server, so a close of the main window
+// can come in then, by the window system or by "Beenden": it is refused, the main window stays and
+// the transfer goes on. Once the transfer is over, the main window closes as it always does.
+TEST(MainWindow, ACloseDuringATransfersWaitIsRefused)
+{
+    const TransferClose cases[] = {
+        {"report download, window system", Transfer::Download, CloseBy::WindowSystem},
+        {"report download, Beenden", Transfer::Download, CloseBy::Beenden},
+        {"mail, window system", Transfer::Mail, CloseBy::WindowSystem},
+        {"mail, Beenden", Transfer::Mail, CloseBy::Beenden},
+        {"upload, window system", Transfer::Upload, CloseBy::WindowSystem},
+        {"upload, Beenden", Transfer::Upload, CloseBy::Beenden},
+    };
+    for (const TransferClose &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        app.connect();
+        const int season = AddSeason(QStringLiteral("RWK 2025"));
+        StoreActiveSeason(season);
+        dmH->qrAktiveSaison->refresh();
+        ASSERT_TRUE(dmH->qrAktiveSaison->locateKey(season));
+        RegisterWindowOpeners();
+        const auto forget = qScopeGuard([] {
+            Pop3Host.clear();
+            FtpHost.clear();
+        });
+        // Takes the connection and never says a word: the transfer waits for its greeting.
+        ServerProcess server(QStringLiteral("holding_server.py"), {});
+        ASSERT_TRUE(server.started()) << server.errors().toStdString();
+        TfrMain1 main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+        bool tried = false;
+        bool stayed = false;
+        bool wentOn = false;
+        QElapsedTimer waiting;
+        auto *during = new QTimer(TestScope());
+        during->setInterval(20);
+        QObject::connect(during, &QTimer::timeout, [&] {
+            if (!RunningJob::any())
+                return;
+            if (!waiting.isValid())
+                waiting.start();
+            if (waiting.elapsed() < 300 || tried)
+                return;
+            tried = true;
+            during->stop();
+            CloseMain(main, c.by);
+            stayed = main.isVisible();
+            wentOn = RunningJob::any();
+            // The transfer ends with its server.
+            server.kill();
+        });
+        during->start();
+        RunTransfer(main, c.transfer, server.port(), app.home.path());
+        ASSERT_TRUE(tried) << "the transfer did not wait";
+        EXPECT_TRUE(stayed) << "the main window went during the transfer";
+        EXPECT_TRUE(wentOn) << "the transfer stopped";
+        EXPECT_TRUE(main.isVisible());
+
+        CloseMain(main, c.by);
+        EXPECT_FALSE(main.isVisible()) << "the close after the transfer was refused";
+    }
+}
+
+// The program ends once its main window is gone, also while a dialog of its own is up: no
+// process stays behind in its event loop without a window.
+TEST(MainWindow, TheProgramEndsWithItsMainWindow)
+{
+    AppFixture app;
+    app.connect();
+    RegisterWindowOpeners();
+    TfrMain1 main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EndWithTheMainWindow(&main);
+    bool dialogEnded = false;
+    QTimer::singleShot(0, &main, [&] {
+        QDialog dialog(&main);
+        dialog.setWindowTitle(QStringLiteral("Hinweis"));
+        AppFixture::whenModal<QDialog>([&main](QDialog *) { main.close(); });
+        dialog.exec();
+        dialogEnded = true;
+    });
+    // Not reached when the program ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the program went on without its main window";
+    EXPECT_TRUE(dialogEnded);
+    EXPECT_FALSE(main.isVisible());
 }

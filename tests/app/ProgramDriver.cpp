@@ -13,7 +13,8 @@
 //   "abholen"   "RWK-Meldungen aus dem Internet abrufen", then "Meldungen abholen"
 //   "tabelle"   "Gaue", "Vorschau", then the preview's "Excel"
 //   "mail"      "Gaue", "Email", then the e-mail dialog's "Senden" and "Beenden"; the recipient
-//               typed first is TNX_DRIVE_MAIL_TO, if set
+//               typed first is TNX_DRIVE_MAIL_TO, if set; TNX_DRIVE_MAIL_FROM=Vereine mails from
+//               "Vereine" instead
 //   "leer"      "Leere Datenbank anlegen", then "Neue Datenbank anlegen"
 //   "sicherung" at the login "Datensicherung", the first database, "Sichern" and "Beenden"
 //               before the login goes on; the backup folder is the one the INI names
@@ -22,7 +23,8 @@
 // that long after it pressed the job's button instead, from a thread of its own, wherever the job
 // is then;
 // it prints every protocol or status text the job leaves ("Protokoll: ...", "Status: ..."), the title of any
-// other dialog it closes ("Fenster: ...") and "Ende" when the job came back, then ends the loop.
+// other dialog it closes ("Fenster: ...") and "Ende" when the job came back, then ends the loop;
+// with TNX_DRIVE_STAY set the program goes on until its main window is closed.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -220,12 +222,16 @@ private:
             return QStringLiteral("frExportOfflineMelder");
         if (m_job == QLatin1String("abholen"))
             return QStringLiteral("frDownloadMeldungen");
+        if (m_job == QLatin1String("mail") && mailFromClubs())
+            return QStringLiteral("frVereine");
         if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
             return QStringLiteral("frGaue");
         if (m_job == QLatin1String("leer"))
             return QStringLiteral("frLeereDatenbank");
         return QStringLiteral("frImportMeldungen");
     }
+
+    static bool mailFromClubs() { return qEnvironmentVariable("TNX_DRIVE_MAIL_FROM") == QLatin1String("Vereine"); }
 
     // As a service manager does: the signal comes at its time, not when the event loop runs (the
     // pool import, say, takes its files without it).
@@ -261,6 +267,8 @@ private:
             Press(m_main, QStringLiteral("acOfflineMelderExport"));
         else if (m_job == QLatin1String("abholen"))
             Press(m_main, QStringLiteral("acOfflineMeldungenImportieren"));
+        else if (m_job == QLatin1String("mail") && mailFromClubs())
+            Press(m_main, QStringLiteral("acVereine"));
         else if (m_job == QLatin1String("tabelle") || m_job == QLatin1String("mail"))
             Press(m_main, QStringLiteral("acGaue"));
         else if (m_job == QLatin1String("leer"))
@@ -298,7 +306,8 @@ private:
             Press(m_jobWindow, QStringLiteral("miImportMLDFiles"));
         }
         Say(QStringLiteral("Ende"));
-        QCoreApplication::exit(0);
+        if (!qEnvironmentVariableIsSet("TNX_DRIVE_STAY"))
+            QCoreApplication::exit(0);
     }
 
     // Once the job has done a good part of its work, the test may end the program.

@@ -3,129 +3,24 @@
 // 5 s, the unposted edit named on stderr and not stored, and another program opens the database
 // afterwards.
 #include "AppFixture.h"
+#include "ProgramOnX.h"
 #include "ProgramProcess.h"
 #include "Query.h"
 #include "Wexllib.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
-
-#include <sys/types.h>
 
 namespace {
 constexpr int kEndWithinMs = 5000;
 const QString kDiscarded = QStringLiteral("Nicht gespeicherte Änderung verworfen: HILFE");
-
-// The program on the project's X desktop: x-session starts the server and the window manager and
-// then the program, which first says where it runs. The test itself needs no display.
-class ProgramOnX
-{
-public:
-    explicit ProgramOnX(QProcess &program)
-        : m_program(program)
-    {
-        const QString start = QStringLiteral("echo \"DESKTOP $DISPLAY $TNX_X_SERVER_PID $$\"; exec \"$0\"");
-        m_program.start(QStringLiteral(TNX_X_SESSION), {QStringLiteral("bash"), QStringLiteral("-c"), start, QStringLiteral(TORNALBEX_EXE)});
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && !m_program.canReadLine() && m_program.state() != QProcess::NotRunning)
-            m_program.waitForReadyRead(100);
-        const QList<QByteArray> words = m_program.readLine().trimmed().split(' ');
-        if (words.size() == 4 && words[0] == "DESKTOP") {
-            m_display = QString::fromLatin1(words[1]);
-            m_server = pid_t(words[2].toInt());
-            m_pid = pid_t(words[3].toInt());
-        }
-    }
-
-    bool started() const { return !m_display.isEmpty() && m_server > 0 && m_pid > 0; }
-    QString display() const { return m_display; }
-    void signal(int number) const { ::kill(m_pid, number); }
-    // Taken away as a crashed X server would.
-    void killDisplay() const { ::kill(m_server, SIGKILL); }
-    // The program's own end (x-session reaps it at once), not that of the desktop around it.
-    bool waitForEnd(int ms) const
-    {
-        QDeadlineTimer deadline(ms);
-        while (::kill(m_pid, 0) == 0) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-    // x-session hands on the program's exit code once it has tidied up.
-    int exitCode() const
-    {
-        m_program.waitForFinished(10000);
-        return m_program.exitCode();
-    }
-
-private:
-    QProcess &m_program;
-    QString m_display;
-    pid_t m_server = 0;
-    pid_t m_pid = 0;
-};
-
-// One xdotool command on the display; its output, or nothing when it failed.
-QString XDo(const QString &display, const QStringList &arguments)
-{
-    QProcess xdo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    xdo.setProcessEnvironment(env);
-    xdo.start(QStringLiteral("xdotool"), arguments);
-    if (!xdo.waitForFinished(10000) || xdo.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();
-}
-
-// The id of a visible window whose title contains `title`, waited for up to 30 s.
-QString WaitForWindow(const QString &display, const QString &title)
-{
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        const QString ids = XDo(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-        if (!ids.isEmpty())
-            return ids.split(QLatin1Char('\n')).first();
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-// The window that took the keyboard from `window`, waited for up to 30 s.
-QString WaitForFocusAwayFrom(const QString &display, const QString &window)
-{
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        const QString focus = XDo(display, {QStringLiteral("getwindowfocus")});
-        if (!focus.isEmpty() && focus != window)
-            return focus;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-// Gives a window the keyboard focus and types into it; `keys` are xdotool key names.
-void TypeInto(const QString &display, const QString &window, const QString &text, const QStringList &keys = {})
-{
-    XDo(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    // The window's own focus reaches its first field only once it has the keyboard.
-    QThread::msleep(500);
-    if (!text.isEmpty())
-        XDo(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    for (const QString &key : keys)
-        XDo(display, {QStringLiteral("key"), key});
-}
 
 enum class Ending { Signal, LostDisplay };
 
@@ -158,7 +53,7 @@ TEST_P(ProgramEnd, EndsWithinFiveSecondsNamingTheUnpostedEditAndReleasesTheDatab
     env.insert(QStringLiteral("TMPDIR"), runtime.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     program.setProcessEnvironment(env);
-    ProgramOnX x(program);
+    ProgramOnX x(program, QStringLiteral(TNX_X_SESSION), QStringLiteral(TORNALBEX_EXE));
     const auto killLeftOver = KillWhenLeft(program);
     ASSERT_TRUE(x.started()) << "no X desktop: " << program.readAllStandardError().toStdString();
 

@@ -6,12 +6,14 @@
 // that needs it, named, and the program goes on.
 #include "AppFixture.h"
 #include "CompanionExport.h"
+#include "CurlSession.h"
 #include "Connection.h"
 #include "DBaseFixture.h"
 #include "FreshDatabase.h"
 #include "LargeSeason.h"
 #include "LeagueData.h"
 #include "LegacyBlowfish.h"
+#include "ProgramOnX.h"
 #include "ProgramProcess.h"
 #include "Query.h"
 #include "Readini.h"
@@ -495,6 +497,8 @@ struct TransferCase {
     const char *point;
     int signal;
     const char *jobName;
+    // The list window a mail is sent from, when not "Gaue" (TNX_DRIVE_MAIL_FROM).
+    const char *mailFrom = "";
 };
 
 void PrintTo(const TransferCase &c, std::ostream *os)
@@ -506,6 +510,25 @@ class ProgramTransferSignal : public ::testing::TestWithParam<TransferCase>
 {
 };
 
+// A small season and the settings of the job's server on 127.0.0.1 at `port`: the mail server,
+// the FTP server of the companion export (with its template) or the mailbox.
+void PrepareTransfer(const ProgramHome &home, const QString &job, int port)
+{
+    LoadSmallSeason(home, 3);
+    const QString at = QString::number(port);
+    if (job == QLatin1String("upload")) {
+        WriteCompanionTemplate(home);
+        WriteSecurityIni(home, QStringLiteral("DatenUpdate"),
+                         {{QStringLiteral("FtpHost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("FtpPort"), at}});
+    } else if (job == QLatin1String("abholen")) {
+        WriteSecurityIni(home, QStringLiteral("Vandrello"),
+                         {{QStringLiteral("Pop3Host"), QStringLiteral("127.0.0.1")}, {QStringLiteral("Pop3Port"), at}});
+    } else {
+        WriteSecurityIni(home, QStringLiteral("Email"),
+                         {{QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}, {QStringLiteral("SMTPPort"), at}});
+    }
+}
+
 TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
 {
     const TransferCase &c = GetParam();
@@ -513,24 +536,14 @@ TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
     const QString job = QString::fromLatin1(c.job);
     ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QString::fromLatin1(c.point)});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
-    const QString port = QString::number(server.port());
-    LoadSmallSeason(home, 3);
-    if (job == QLatin1String("upload")) {
-        WriteCompanionTemplate(home);
-        WriteSecurityIni(home, QStringLiteral("DatenUpdate"),
-                         {{QStringLiteral("FtpHost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("FtpPort"), port}});
-    } else if (job == QLatin1String("abholen")) {
-        WriteSecurityIni(home, QStringLiteral("Vandrello"),
-                         {{QStringLiteral("Pop3Host"), QStringLiteral("127.0.0.1")}, {QStringLiteral("Pop3Port"), port}});
-    } else {
-        WriteSecurityIni(home, QStringLiteral("Email"),
-                         {{QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}, {QStringLiteral("SMTPPort"), port}});
-    }
+    PrepareTransfer(home, job, server.port());
 
     QProcess program;
     QProcessEnvironment env = home.environment(job);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
     env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
+    if (*c.mailFrom)
+        env.insert(QStringLiteral("TNX_DRIVE_MAIL_FROM"), QString::fromLatin1(c.mailFrom));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
@@ -578,6 +591,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"MailAfterTheDotSigint", "mail", "smtp", "dot", SIGINT, "Email versenden"},
         TransferCase{"MailAfterTheDotSighup", "mail", "smtp", "dot", SIGHUP, "Email versenden"},
         TransferCase{"MailAtQuitSigterm", "mail", "smtp", "quit", SIGTERM, "Email versenden"},
+        // The clubs' list is printed in an order of its own and put back in its order afterwards:
+        // not once the end has closed the connection.
+        TransferCase{"MailFromTheClubsAfterTheDotSigterm", "mail", "smtp", "dot", SIGTERM, "Email versenden", "Vereine"},
         TransferCase{"UploadDuringTheDataSigterm", "upload", "ftp", "data", SIGTERM, "Export OfflineMelder"},
         TransferCase{"UploadBefore226Sigterm", "upload", "ftp", "stored", SIGTERM, "Export OfflineMelder"},
         TransferCase{"UploadBefore226Sigint", "upload", "ftp", "stored", SIGINT, "Export OfflineMelder"},
@@ -586,6 +602,165 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"DownloadBetweenRequestsSigterm", "abholen", "pop3", "request", SIGTERM, "Meldungen abholen"},
         TransferCase{"DownloadBetweenRequestsSighup", "abholen", "pop3", "request", SIGHUP, "Meldungen abholen"},
         TransferCase{"DownloadAtQuitSigint", "abholen", "pop3", "quit", SIGINT, "Meldungen abholen"}),
+    [](const ::testing::TestParamInfo<TransferCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a server silent at QUIT
+
+// The program runs a transfer whose server takes everything but never answers the goodbye.
+struct GoodbyeCase {
+    const char *name;
+    const char *job;
+    const char *protocol;
+};
+
+void PrintTo(const GoodbyeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramTransferGoodbye : public ::testing::TestWithParam<GoodbyeCase>
+{
+};
+
+// The goodbye is sent and waited for five seconds at most; the job then ends as it does with
+// any server, a mail the server took counts as sent, and the program ends as usual.
+TEST_P(ProgramTransferGoodbye, IsSentAndTheJobEndsWithinFiveSecondsOfIt)
+{
+    const GoodbyeCase &c = GetParam();
+    ProgramHome home;
+    const QString job = QString::fromLatin1(c.job);
+    ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QStringLiteral("quit")});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    PrepareTransfer(home, job, server.port());
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
+    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TORNALBEX_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto killLeftOver = KillWhenLeft(program);
+
+    ASSERT_TRUE(server.waitForLine("GOT QUIT", 120000))
+        << server.lines().join(' ').toStdString() << "\n"
+        << program.readAllStandardOutput().toStdString() << program.readAllStandardError().toStdString();
+    QElapsedTimer sinceTheGoodbye;
+    sinceTheGoodbye.start();
+    QString out, errors;
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(program, out, errors));
+    const qint64 took = sinceTheGoodbye.elapsed();
+    RecordProperty("end_ms", int(took));
+    // The goodbye's five seconds and the program's own end; the server's silence used to cost
+    // two minutes.
+    EXPECT_LT(took, kGoodbyeMilliseconds + 5000) << out.toStdString();
+    EXPECT_EQ(server.lines().count("GOT QUIT"), 1) << server.lines().join(' ').toStdString();
+    if (job == QLatin1String("mail")) {
+        EXPECT_TRUE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("EMail wurde gesendet an verein@example.org")))
+            << out.toStdString();
+    } else if (job == QLatin1String("upload")) {
+        EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QStringLiteral("NICHT"))) << out.toStdString();
+        EXPECT_EQ(Value(home.params(), QStringLiteral("SELECT COUNT(*) FROM SAISONEN WHERE OFFLINEDBERZEUGT = 'J'")).toInt(), 1);
+    } else {
+        EXPECT_TRUE(Reported(out, QStringLiteral("Status: "), QStringLiteral("Alle Ergebnismeldungen abgerufen"))) << out.toStdString();
+        EXPECT_FALSE(Reported(out, QStringLiteral("Meldung: "), QString())) << out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ProgramTransferGoodbye,
+                         ::testing::Values(GoodbyeCase{"MailSent", "mail", "smtp"},
+                                           GoodbyeCase{"CompanionUploaded", "upload", "ftp"},
+                                           GoodbyeCase{"ReportsFetched", "abholen", "pop3"}),
+                         [](const ::testing::TestParamInfo<GoodbyeCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a close of the main window during a transfer
+
+// What the program printed since, up to `line`, waited for up to `ms`.
+bool WaitForOutput(QProcess &program, QByteArray &out, const QByteArray &line, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!out.contains(line) && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(50);
+        out += program.readAllStandardOutput();
+    }
+    return out.contains(line);
+}
+
+const QString kMainWindow = QStringLiteral("Angemeldete Datenbank: LIGA.FDB");
+
+class ProgramCloseDuringTransfer : public ::testing::TestWithParam<TransferCase>
+{
+};
+
+// On the X desktop with its window manager: the main window's close button and Alt+F4 while a
+// transfer waits for its server are refused, the main window stays and the transfer goes on;
+// once it is over the close button ends the program, and the next start shows its window.
+TEST_P(ProgramCloseDuringTransfer, IsRefusedAndTheProgramEndsWithItsWindowAfterwards)
+{
+    const TransferCase &c = GetParam();
+    ProgramHome home;
+    const QString job = QString::fromLatin1(c.job);
+    ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QString::fromLatin1(c.point)});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    PrepareTransfer(home, job, server.port());
+
+    QProcess program;
+    QProcessEnvironment env = home.environment(job);
+    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
+    env.insert(QStringLiteral("TNX_DRIVE_STAY"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    ProgramOnX x(program, QStringLiteral(TNX_X_SESSION), QStringLiteral(TORNALBEX_EXE), QStringLiteral(TNX_PROGRAM_DRIVER));
+    const auto killLeftOver = KillWhenLeft(program);
+    ASSERT_TRUE(x.started()) << "no X desktop: " << program.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(server.waitForLine("HOLD", 120000))
+        << server.lines().join(' ').toStdString() << "\n"
+        << program.readAllStandardOutput().toStdString() << program.readAllStandardError().toStdString();
+    const QString main = WaitForWindow(x.display(), kMainWindow);
+    ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+    // The client is then well inside its wait.
+    QThread::msleep(500);
+    ASSERT_TRUE(ClickCloseButton(x.display(), main));
+    XDo(x.display(), {QStringLiteral("windowactivate"), main});
+    QThread::msleep(300);
+    XDo(x.display(), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    // What a close would start has had its time.
+    QThread::msleep(1500);
+    QByteArray out = program.readAllStandardOutput();
+    ASSERT_TRUE(x.running()) << out.toStdString() << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(WindowShown(x.display(), kMainWindow)) << "the main window went";
+    EXPECT_FALSE(out.contains("\nEnde\n")) << "the transfer did not wait for its server: " << out.toStdString();
+
+    // The transfer ends with its server; the job reports it and comes back.
+    server.kill();
+    ASSERT_TRUE(WaitForOutput(program, out, "\nEnde\n", 60000)) << out.toStdString() << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(WindowShown(x.display(), kMainWindow));
+
+    // Now the close button ends the program, as it always does.
+    ASSERT_TRUE(ClickCloseButton(x.display(), main));
+    ASSERT_TRUE(x.waitForEnd(kEndGuardMs)) << out.toStdString() << program.readAllStandardError().toStdString();
+    EXPECT_EQ(x.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    // Nothing of it is left: the next start shows its login.
+    QProcess again;
+    QProcessEnvironment againEnv = home.environment(QString());
+    againEnv.remove(QStringLiteral("TNX_DRIVE_LOGIN"));
+    againEnv.remove(QStringLiteral("TNX_DRIVE_JOB"));
+    again.setProcessEnvironment(againEnv);
+    ProgramOnX second(again, QStringLiteral(TNX_X_SESSION), QStringLiteral(TORNALBEX_EXE));
+    const auto killSecond = KillWhenLeft(again);
+    ASSERT_TRUE(second.started()) << again.readAllStandardError().toStdString();
+    EXPECT_FALSE(WaitForWindow(second.display(), QStringLiteral("Programm-Anmeldung")).isEmpty())
+        << again.readAllStandardError().toStdString();
+    second.signal(SIGTERM);
+    EXPECT_TRUE(second.waitForEnd(kEndGuardMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, ProgramCloseDuringTransfer,
+    ::testing::Values(TransferCase{"MailAfterTheDot", "mail", "smtp", "dot", 0, "Email versenden"},
+                      TransferCase{"CompanionUploadBefore226", "upload", "ftp", "stored", 0, "Export OfflineMelder"},
+                      TransferCase{"DownloadDuringARequest", "abholen", "pop3", "request", 0, "Meldungen abholen"}),
     [](const ::testing::TestParamInfo<TransferCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a failed commit

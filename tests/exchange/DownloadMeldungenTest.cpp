@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "DovecotServer.h"
 #include "DownloadMeldungen.h"
+#include "ImportMeldungen.h"
 #include "LeagueData.h"
 #include "MeldungenDownload.h"
 #include "MldImport.h"
@@ -9,6 +10,7 @@
 #include "QtPrinters.h"
 #include "ServerProcess.h"
 #include "TempHome.h"
+#include "TestScope.h"
 #include "WindowArea.h"
 #include "WindowOpeners.h"
 
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 
@@ -482,6 +485,56 @@ TEST_F(DownloadWindow, EmptyMailboxNoSeasonAndWrongPassword)
     EXPECT_TRUE(app.user.texts(QStringLiteral("error"))[0].startsWith(QStringLiteral("Der POP3-Server hat die Anmeldung abgelehnt. -ERR")))
         << app.user.texts(QStringLiteral("error"))[0].toStdString();
     EXPECT_FALSE(window->download().client().isConnected());
+}
+
+// One download at a time: started from the pool window while the main window's waits on the
+// server, it shows why it starts nothing and opens no second session on the mailbox; once the
+// first has ended, the next starts again.
+TEST_F(DownloadWindow, ASecondDownloadWhileOneRunsStartsNothing)
+{
+    ServerProcess stalling(QStringLiteral("stalling_server.py"), {QStringLiteral("pop3"), QStringLiteral("request")});
+    ASSERT_TRUE(stalling.started()) << stalling.errors().toStdString();
+    Pop3Port = stalling.port();
+    openWindow();
+    auto *pool = ShowChildForm<TfrImportMeldungen>(kRechtJeder);
+    ASSERT_NE(pool, nullptr);
+    QAction *fromThePool = pool->findChild<QAction *>(QStringLiteral("miOfflineMeldungenImportieren"));
+    ASSERT_NE(fromThePool, nullptr);
+
+    bool secondShown = false;
+    QString secondStep = QStringLiteral("?");
+    QList<QByteArray> serverSaw;
+    auto *during = new QTimer(TestScope());
+    during->setInterval(20);
+    QObject::connect(during, &QTimer::timeout, [&] {
+        if (!stalling.waitForLine("HOLD", 0))
+            return;
+        during->stop();
+        AppFixture::whenModal<TfrDownloadMeldungen>([&](TfrDownloadMeldungen *second) {
+            secondShown = true;
+            QTest::mouseClick(second->tbBeenden->widgetForAction(second->acDownload), Qt::LeftButton);
+            secondStep = second->sbStep->text();
+            second->close();
+        });
+        fromThePool->trigger();
+        serverSaw = stalling.lines();
+        // The first download waits on until its server is gone.
+        stalling.kill();
+    });
+    during->start();
+    clickDownload();
+
+    ASSERT_TRUE(secondShown);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{QStringLiteral("Es läuft bereits ein Abruf der Meldungen.")});
+    EXPECT_EQ(secondStep, QString()) << "the second one started";
+    EXPECT_EQ(serverSaw.count("GOT USER"), 1) << serverSaw.join(' ').toStdString();
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1) << "the first one ends with its server";
+
+    // Over: the next one starts (and finds no server).
+    app.user.clear();
+    clickDownload();
+    EXPECT_TRUE(app.user.texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(app.user.texts(QStringLiteral("error")).size(), 1);
 }
 
 // The password goes over TLS when the server offers it; an unverifiable certificate ends the

@@ -2,16 +2,19 @@
 holds the connection without another word, as a slow or broken server does:
 
     stalling_server.py smtp greeting|tls|data|dot|quit
-    stalling_server.py ftp  data|stored|quit
+    stalling_server.py ftp  data|stored|quit|refused
     stalling_server.py pop3 request|quit
 
 smtp: greeting - greets, never answers EHLO; tls - offers STARTTLS, agrees, never shakes hands;
 data - stops reading the message after DATA; dot - reads the message up to "." and never
 replies; quit - takes the message, never answers QUIT.
 ftp: data - stops reading an upload's data; stored - reads the whole upload, never sends 226;
-quit - takes everything, never answers QUIT.
+quit - takes everything, never answers QUIT; refused - refuses every upload (553), never answers
+QUIT.
 pop3 (one message): request - never answers the first TOP or RETR; quit - answers everything,
 never QUIT.
+
+The point "none" holds nowhere: the server talks to the end, as a sound one does.
 
 Prints "PORT <n>" when it listens, "HOLD" once it holds, and each command verb it receives
 ("GOT QUIT", say). Sockets read little at a time, so that an upload larger than a few kilobytes
@@ -210,6 +213,8 @@ def ftp(connection):
             data.sendall(listing.encode("latin-1"))
             data.close()
             send(connection, "226 done\r\n")
+        elif verb == "STOR" and POINT == "refused":
+            send(connection, "553 not allowed here\r\n")
         elif verb == "STOR":
             data = data_connection()
             send(connection, "150 go on\r\n")
@@ -228,7 +233,7 @@ def ftp(connection):
                 hold(connection)
             send(connection, "226 stored\r\n")
         elif verb == "QUIT":
-            if POINT == "quit":
+            if POINT in ("quit", "refused"):
                 hold(connection)
             send(connection, "221 bye\r\n")
             return

@@ -1,8 +1,12 @@
 #include "FTPTransfer.h"
+
+#include "AppFixture.h"
+#include "CurlSession.h"
 #include "FtpTestServer.h"
 #include "GuardedConnect.h"
 #include "QtPrinters.h"
 #include "Readini.h"
+#include "ServerProcess.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <functional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -289,5 +294,41 @@ TEST_F(FtpUpload, TheProgramsEndDuringTheUploadIsNoFailure)
     EXPECT_EQ(lines.filter(QStringLiteral("fehlgeschlagen")), QStringList()) << lines.join('|').toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("Übertragung abgeschlossen"))) << lines.join('|').toStdString();
     w.client().events() = {};
+}
+
+// An upload the server refused leaves the connection for the next "Senden". The dialog closed
+// then goes at once, though the server never answers the goodbye: that is said on a thread of
+// its own, sent all the same and cut after five seconds.
+TEST(FtpUploadGoodbye, TheDialogClosedAfterARefusedUploadGoesAtOnce)
+{
+    TempHome home;
+    ServerProcess server(QStringLiteral("stalling_server.py"), {QStringLiteral("ftp"), QStringLiteral("refused")});
+    ASSERT_TRUE(server.started()) << server.errors().toStdString();
+    FtpHost = QStringLiteral("127.0.0.1");
+    FtpPort = server.port();
+    FtpUser = QStringLiteral("rwk");
+    FtpPasswort = QStringLiteral("geheim");
+    const auto forget = qScopeGuard([] { ForgetFtpSettings(); });
+    const QString table = home.file(QStringLiteral("out/Tabelle.pdf"));
+    WriteBytes(table, "%PDF-1.4 Tabelle");
+
+    QStringList lines;
+    QElapsedTimer closing;
+    AppFixture::whenModal<TfrFTPTransfer>([&](TfrFTPTransfer *w) {
+        QTest::mouseClick(w->tbBeenden->widgetForAction(w->acSenden), Qt::LeftButton);
+        lines = w->moProtokoll->toPlainText().split(QLatin1Char('\n'));
+        closing.start();
+        QTest::mouseClick(w->tbBeenden->widgetForAction(w->acBeenden), Qt::LeftButton);
+    });
+    ShowUploadDialog(QStringLiteral("/rwk"), {QStringLiteral("2025")}, table);
+    ASSERT_TRUE(closing.isValid()) << "the dialog never showed";
+    // Not a speed: the dialog once waited two minutes here for the server's answer.
+    EXPECT_LT(closing.elapsed(), 1000) << "the window's thread waited for the server";
+    EXPECT_EQ(lines.filter(QStringLiteral("Übertragung fehlgeschlagen: ")).size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("getrennt")).isEmpty()) << "the connection stays for the next Senden";
+
+    FinishGoodbyes();
+    EXPECT_LT(closing.elapsed(), kGoodbyeMilliseconds + 3000);
+    EXPECT_TRUE(server.waitForLine("GOT QUIT", 5000)) << server.lines().join(' ').toStdString();
 }
 } // namespace

@@ -102,8 +102,12 @@ protected:
         dialog.edSubject->setText(QStringLiteral("Tabelle Kreisliga"));
         dialog.memoBody->setPlainText(QStringLiteral("als Anlage erhalten Sie die Tabelle."));
         dialog.acSend->trigger();
+        mailLogInFront = dialog.pcMain->currentWidget() == dialog.tsSendProtokoll;
         return dialog.moSendProtokoll->toPlainText();
     }
+
+    // The e-mail dialog showed its send log after "Senden".
+    mutable bool mailLogInFront = false;
 
     const QString broken = QStringLiteral(TNX_LIBRARY_FOLDER "/") + kLibrary;
     TempHome home;
@@ -138,6 +142,7 @@ TEST_F(MissingCurl, EveryTransferWindowNamesTheLibraryAndTheNextAttemptFindsIt)
         EXPECT_FALSE(protocol.contains(QStringLiteral("erreichbar"))) << protocol.toStdString();
     }
     EXPECT_EQ(user.texts().size(), 1) << "only the message board shows it in a box: " << user.texts().join('|').toStdString();
+    EXPECT_TRUE(mailLogInFront) << "the e-mail dialog's line was not to be seen";
 
     // The notice of the companion export and the data update after such an upload: the library,
     // the file left here and the copy by hand; no waiting for a server.

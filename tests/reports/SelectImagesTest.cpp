@@ -1,5 +1,6 @@
 #include "SelectImages.h"
 
+#include "AppFixture.h"
 #include "QtPrinters.h"
 #include "ScriptedUser.h"
 #include "TempHome.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,17 +145,7 @@ TEST(ImageEffects, BrightnessContrastAndGreyScale)
 // Runs while SelectImages shows its window modally.
 void WhenPickerShows(std::function<void(TfrImageViewer &)> work)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        auto *viewer = qobject_cast<TfrImageViewer *>(QApplication::activeModalWidget());
-        if (!viewer)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        work(*viewer);
-    });
-    timer->start();
+    AppFixture::whenModal<TfrImageViewer>([work](TfrImageViewer *viewer) { work(*viewer); });
 }
 
 TEST_F(PicturePicker, TakesTheSelectionInItsOrderOnce)

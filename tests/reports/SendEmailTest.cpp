@@ -1,5 +1,6 @@
 #include "SendEmail.h"
 
+#include "CurlSession.h"
 #include "GuardedConnect.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
@@ -409,18 +410,59 @@ TEST_F(SendEmailDialog, TheProgramsEndWhileTheAttachmentsArePackedIsNoFailure)
     EXPECT_FALSE(QFile::exists(outDir() + QStringLiteral("/1.eml")));
 }
 
+// A send that fails before the conversation says why in the log, which comes forward.
 TEST_F(SendEmailDialog, UnreadableAttachmentEndsTheSendInTheLog)
 {
     startServer();
     dialog.AddAttachment(home.file(QStringLiteral("export/fehlt.pdf")));
+    dialog.pcMain->setCurrentWidget(dialog.tsAttachments);
     dialog.acSend->trigger();
     EXPECT_FALSE(dialog.Sent());
     EXPECT_FALSE(dialog.Busy());
     EXPECT_TRUE(buttonsIdle());
     EXPECT_TRUE(log().contains(QStringLiteral("AppError: Die Datei ") + home.file(QStringLiteral("export/fehlt.pdf"))))
         << log().toStdString();
+    EXPECT_EQ(dialog.pcMain->currentWidget(), dialog.tsSendProtokoll);
     EXPECT_TRUE(user.texts(QStringLiteral("warning")).isEmpty());
     EXPECT_FALSE(QFile::exists(outDir() + QStringLiteral("/1.eml")));
+}
+
+// The server took the mail and never answers the goodbye: the send ends five seconds later at
+// most, the window painting meanwhile, and the mail counts as sent.
+TEST_F(SendEmailDialog, AMailTheServerTookIsSentThoughItsGoodbyeGoesUnanswered)
+{
+    ServerProcess stalling(QStringLiteral("stalling_server.py"), {QStringLiteral("smtp"), QStringLiteral("quit")});
+    ASSERT_TRUE(stalling.started()) << stalling.errors().toStdString();
+    dialog.edHost->setText(QStringLiteral("127.0.0.1"));
+    dialog.edPort->setText(QString::number(stalling.port()));
+    dialog.edFrom->setText(QStringLiteral("rwk@gau.de"));
+    dialog.edTo->setText(QStringLiteral("a@verein.de"));
+    dialog.edSubject->setText(QStringLiteral("Tabelle Kreisliga"));
+    dialog.memoBody->setPlainText(QStringLiteral("als Anlage erhalten Sie das Dokument als PDF."));
+    dialog.show();
+    QElapsedTimer sinceTick;
+    qint64 longestWait = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, &dialog, [&] {
+        if (sinceTick.isValid())
+            longestWait = std::max(longestWait, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+    ticks.start();
+    QElapsedTimer sending;
+    sending.start();
+    dialog.acSend->trigger();
+    ticks.stop();
+    EXPECT_LT(sending.elapsed(), kGoodbyeMilliseconds + 3000) << "the goodbye was waited for longer";
+    EXPECT_LT(longestWait, 1000) << "the window waited that long for its events";
+    EXPECT_TRUE(stalling.lines().contains("GOT QUIT")) << stalling.lines().join(' ').toStdString();
+    EXPECT_TRUE(dialog.Sent()) << log().toStdString();
+    EXPECT_TRUE(buttonsIdle());
+    EXPECT_EQ(user.texts(QStringLiteral("information")), QStringList{QStringLiteral("EMail wurde gesendet an a@verein.de")});
+    EXPECT_TRUE(user.texts(QStringLiteral("warning")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("RequestDone Rq=Data Fehler=0"))) << log().toStdString();
+    EXPECT_TRUE(log().endsWith(QStringLiteral("Verbindung getrennt!\nMeldung: 0"))) << log().toStdString();
 }
 
 TEST_F(SendEmailDialog, SendLogKeepsItsLastLines)

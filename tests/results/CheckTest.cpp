@@ -1,5 +1,6 @@
 // The rule checks of shooter rows on a small season: each check's bit, level and message for a
 // violating and a passing row, the switches, the interactive answers and the message list.
+#include "AppFixture.h"
 #include "Check.h"
 #include "CheckDialogs.h"
 #include "Connection.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 
@@ -452,21 +452,13 @@ TEST_F(Checks, InteractiveDatabaseErrorIsShownAndThePostCancelled)
 // Answers the next violation dialog with a button, after saving a picture of it.
 void AnswerDialog(const QString &button, const QString &picture, int *rowsShown = nullptr)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *dialog = qobject_cast<TfrRegelverstoss *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    AppFixture::whenModal<TfrRegelverstoss>([=](TfrRegelverstoss *dialog) {
         if (rowsShown)
             *rowsShown = dialog->grCheck->model()->rowCount();
         const QString folder = qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath());
         dialog->grab().save(QDir(folder).filePath(picture));
         dialog->findChild<QPushButton *>(button)->click();
     });
-    timer->start();
 }
 
 class ViolationDialogs : public Checks
@@ -495,18 +487,11 @@ TEST_F(ViolationDialogs, LowerStartRule2ShowsTheMessageInOneLine)
     s.d.start(s.o[1], s.p1, 'H', 390, QStringLiteral("N"), QStringLiteral("J"), QStringLiteral("J"));
     const Call call = kreisligaA(s.d.start(s.ka[2], s.p1, 'H', 380, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("J")), 2);
     QString header;
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [&header, timer] {
-        if (auto *dialog = qobject_cast<TfrStartUnterhalb *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            header = dialog->lbText->text();
-            dialog->grab().save(QDir(qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("StartUnterhalbV2.png")));
-            dialog->btUebernehmen->click();
-        }
+    AppFixture::whenModal<TfrStartUnterhalb>([&header](TfrStartUnterhalb *dialog) {
+        header = dialog->lbText->text();
+        dialog->grab().save(QDir(qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("StartUnterhalbV2.png")));
+        dialog->btUebernehmen->click();
     });
-    timer->start();
     EXPECT_EQ(run(call, true), CheckBit::TieferGestartetV2 | CheckBit::DennochUebernommen);
     EXPECT_EQ(header, QStringLiteral("Der Schütze 70001-Muster, Max ist tiefer gestartet.  Er ist festgeschrieben auf die "
                                      "Liga: Oberliga    (Prüfung:CheckTieferGestartetV2)"));
@@ -533,20 +518,12 @@ TEST_F(ViolationDialogs, CheckTheDatabaseCannotAnswerIsAViolationToTakeOverAnywa
     for (const bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         QString title, text;
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [&, timer, accept] {
-            auto *dialog = qobject_cast<TfrPruefungNichtMoeglich *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        AppFixture::whenModal<TfrPruefungNichtMoeglich>([&title, &text, accept](TfrPruefungNichtMoeglich *dialog) {
             title = dialog->windowTitle();
             text = dialog->lbText->text();
             dialog->grab().save(QDir(qEnvironmentVariable("TNX_SCREENSHOT_DIR", QDir::tempPath())).filePath(QStringLiteral("PruefungNichtMoeglich.png")));
             (accept ? dialog->btUebernehmen : dialog->btAbbrechen)->click();
         });
-        timer->start();
         EXPECT_EQ(run(call, true), accept ? CheckBit::TieferGestartet | CheckBit::DennochUebernommen : CheckBit::TieferGestartet);
         EXPECT_EQ(title, QStringLiteral("Prüfung nicht möglich"));
         EXPECT_TRUE(text.startsWith(QStringLiteral("Prüfung nicht möglich\nSchütze: 70001-Muster, Max\nFehler: "))) << text.toStdString();
