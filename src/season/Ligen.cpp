@@ -552,7 +552,8 @@ void TfrLigen::runClubSearch()
 bool TfrLigen::handleEnterKey(QKeyEvent *event)
 {
     if (qrVerein->state() == EditableQuery::State::Search) {
-        runClubSearch();
+        // A refusal ends the key's work here, as it ends an action's.
+        RunGuarded([this] { runClubSearch(); });
         return true;
     }
     return TfrBaseChild::handleEnterKey(event);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -215,6 +216,18 @@ TEST_F(LeagueWindow, TheClubSearchSetsTheTeamsClub)
     press(Qt::Key_Escape);
     EXPECT_EQ(w->qr3->state(), EditableQuery::State::Browse);
     EXPECT_EQ(w->edVereinsNr->text(), QStringLiteral("101"));
+
+    // Once a schedule exists the club found is refused with the lock's notice.
+    data.wettkampf(kl, 1, QDate(2025, 10, 4), klTeams[0], klTeams[1]);
+    app.user.clear();
+    Click(w->acVereinSuchen);
+    type(QStringLiteral("108"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList{TfrLigen::kLockWettkampfplan});
+    EXPECT_EQ(w->qrVerein->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(w->qr3->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(w->edVereinsNr->text(), QStringLiteral("101"));
+    EXPECT_EQ(teamClub(klTeams[0]), clubs[0]);
 }
 
 // The search belongs to the team it was started on: a move to another team or group ends it
