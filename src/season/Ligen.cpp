@@ -163,6 +163,7 @@ TfrLigen::TfrLigen(QWidget *parent)
     qr3->open();
     followTeamClub();
     FillVST();
+    showBoxesInTree(1);
     resize(1000, 700);
 }
 

@@ -423,8 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeMoveWithAnEdit, ::testing::ValuesIn(kTreeMov
                          [](const ::testing::TestParamInfo<TreeMoveCase> &info) { return std::string(info.param.name); });
 
 // The boxes' own moves and posts take the highlight along.
-TEST_F(LeagueWindow, TheBoxesMovesTakeTheHighlightAlong)
+TEST_F(LeagueWindow, TheBoxesMovesAndPostsTakeTheHighlightAlong)
 {
+    expectHighlight(QStringLiteral("Oberliga"), "the window opens on the first league");
     click(QStringLiteral("Vier, 1"));
     Click(w->acMannschaft.Vorheriger);
     expectHighlight(QStringLiteral("Drei, 1"), "the team box's Vorheriger");
@@ -450,4 +451,18 @@ TEST_F(LeagueWindow, TheBoxesMovesTakeTheHighlightAlong)
     EXPECT_TRUE(w->VST->selectedItems().isEmpty());
     Click(w->acLiga.Verwerfen);
     expectHighlight(QStringLiteral("Kreisklasse"), "after Verwerfen");
+
+    // The editing chain: the group's "Bearbeiten" stores the league's edit first and then edits
+    // the group shown, not the league's first one.
+    click(QStringLiteral("Gruppe Sued"));
+    Click(w->acLiga.Bearbeiten);
+    Type(w->gbLiga, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Landesliga"));
+    Click(w->acGruppe.Bearbeiten);
+    EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(data.value(QStringLiteral("SELECT BEZEICHNUNG FROM LIGEN WHERE LIGEN_ID = :P1"), {oberliga}).toString(),
+              QStringLiteral("Landesliga"));
+    EXPECT_EQ(w->qr2->state(), EditableQuery::State::Edit);
+    EXPECT_EQ(w->qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(), sued);
+    expectHighlight(QStringLiteral("Gruppe Sued"), "the chain's post");
+    EXPECT_EQ(boxes(), QStringLiteral("Landesliga/Gruppe Sued/Fuenf, 1"));
 }
