@@ -341,8 +341,14 @@ QWidget *TfrLigen::createTreePanel()
     SetActionKey(acTreeSchliessen, QKeySequence(Qt::CTRL | Qt::Key_Minus), {panel});
     GuardedConnect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
     GuardedConnect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
-    GuardedConnect(VST, &QTreeWidget::currentItemChanged, this,
-                   [this](QTreeWidgetItem *node, QTreeWidgetItem *previous) { nodeFocused(node, previous); });
+    GuardedConnect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node, QTreeWidgetItem *previous) {
+        // The view is still handling the move, messages of a refused post included: the tree
+        // is rebuilt only after that.
+        ++m_treeMoveDepth;
+        RunGuarded([&] { nodeFocused(node, previous); });
+        if (--m_treeMoveDepth == 0)
+            rebuildTreeLater();
+    });
     return panel;
 }
 
@@ -660,6 +666,10 @@ void TfrLigen::nodeFocused(QTreeWidgetItem *node, QTreeWidgetItem *previous)
     if (!node || m_fillingTree || m_selectingNode)
         return;
     const TTreeData d = NodeData(node);
+    ReleaseGuard rebuild([this] {
+        if (m_treeMoveDepth == 0)
+            rebuildTreeLater();
+    });
     if (editOpen()) {
         // The open edits are posted before the boxes move on; a refused post keeps the tree on
         // the rows being edited, and the edit stays open.
@@ -755,7 +765,6 @@ void TfrLigen::rebuildTree(int level)
 {
     if (m_postingForMove) {
         m_rebuildLevel = m_rebuildLevel > 0 ? std::min(m_rebuildLevel, level) : level;
-        rebuildTreeLater();
         return;
     }
     // The highlighted node stays when it stands for the posted row: the boxes below, which the
@@ -776,15 +785,18 @@ void TfrLigen::rebuildTree(int level)
 
 void TfrLigen::rebuildTreeLater()
 {
-    if (m_rebuildPending)
+    if (m_rebuildLevel == 0 || m_rebuildPending)
         return;
     m_rebuildPending = true;
     QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        // A move begun meanwhile rebuilds the tree when it is through.
+        if (m_treeMoveDepth > 0 || m_rebuildLevel == 0)
+            return;
         // The node the move went to shows the boxes; a node the tree went back to may need
         // the boxes below the posted row back on it.
         const TTreeData shown = NodeData(VST->currentItem());
-        const int level = showsBoxes(shown) ? Depth(shown) : std::max(1, m_rebuildLevel);
-        m_rebuildPending = false;
+        const int level = showsBoxes(shown) ? Depth(shown) : m_rebuildLevel;
         m_rebuildLevel = 0;
         RunGuarded([this, level] { rebuildTree(level); });
     });

@@ -138,7 +138,7 @@ private:
     // After a post: the tree rebuilt, highlighting what the boxes show.
     void rebuildTree(int level);
     // A post during a move in the tree must not rebuild the tree under the view's own handling
-    // of that move: it is rebuilt right after it.
+    // of that move: the tree is rebuilt right after it.
     void rebuildTreeLater();
     void startClubSearch();
     void endClubSearch();
@@ -160,6 +160,7 @@ private:
     bool m_postingForMove = false;  // open edits are posted because the tree moves on
     bool m_rebuildPending = false;
     int m_rebuildLevel = 0;         // the topmost level posted while the rebuild waits
+    int m_treeMoveDepth = 0;        // the tree's move being handled
     QVariant m_clubSearchTeam;      // the team the club search was started on
     std::vector<QueryActions *> m_boxActions; // liga, gruppe, mannschaft
 };

@@ -6,11 +6,15 @@
 #include "DbControls.h"
 #include "LeagueData.h"
 #include "QtPrinters.h"
+#include "ScriptedUser.h"
+#include "UserInteraction.h"
 #include "Ligen.h"
 #include "WidgetDriver.h"
 #include "XKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QApplication>
 #include <QDate>
@@ -465,4 +469,93 @@ TEST_F(LeagueWindow, TheBoxesMovesAndPostsTakeTheHighlightAlong)
     EXPECT_EQ(w->qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(), sued);
     expectHighlight(QStringLiteral("Gruppe Sued"), "the chain's post");
     EXPECT_EQ(boxes(), QStringLiteral("Landesliga/Gruppe Sued/Fuenf, 1"));
+}
+
+namespace {
+// Answers as the scripted user does, after letting the events run as a modal message box does.
+class ModalUser : public ScriptedUser
+{
+public:
+    bool question(const QString &text, bool defaultYes) override
+    {
+        shown();
+        return ScriptedUser::question(text, defaultYes);
+    }
+    void error(const QString &text) override
+    {
+        shown();
+        ScriptedUser::error(text);
+    }
+    std::function<void()> whileShown;
+
+private:
+    void shown()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        if (whileShown)
+            whileShown();
+    }
+};
+} // namespace
+
+// Two boxes in edit, and a click: the league is stored, the other edit is refused by a message
+// shown while the events run (the team's limit answered No, the database's error). The tree
+// waits for the end of the move to be rebuilt, then stays on the row still being edited, the
+// boxes on its league, group and team.
+TEST_F(LeagueWindow, ALeagueStoredAndAnotherEditRefusedInOneMove)
+{
+    struct Case {
+        const char *what;
+        const char *start;
+        Level level;
+        const char *highlight, *boxes, *message;
+    };
+    const Case cases[] = {
+        {"the team's limit", "Sechs, 1", Level::Mannschaft, "Sechs, 1", "OberligaY4/Gruppe Sued/Fuenf, 1", "question"},
+        {"the group's name", "Gruppe Sued", Level::Gruppe, "Gruppe Sued", "OberligaY4/Gruppe SuedZ9/Fuenf, 1", "error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        data.exec(QStringLiteral("UPDATE LIGEN SET BEZEICHNUNG = 'Oberliga' WHERE LIGEN_ID = :P1"), {oberliga});
+        Click(w->acTreeAktualisieren);
+        click(QStringLiteral("Vier, 2"));
+        click(QString::fromLatin1(c.start));
+        if (c.level == Level::Mannschaft) {
+            Click(w->acVereinSuchen);
+            type(QStringLiteral("105"));
+            press(Qt::Key_Return);
+        } else {
+            Click(w->acGruppe.Bearbeiten);
+            Type(w->gbGruppe, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Gruppe SuedZ9"));
+        }
+        EditableQuery *refused = c.level == Level::Mannschaft ? w->qr3 : w->qr2;
+        ASSERT_EQ(refused->state(), EditableQuery::State::Edit);
+        Click(w->acLiga.Bearbeiten);
+        Type(w->gbLiga, QStringLiteral("BEZEICHNUNG"), QStringLiteral("OberligaY4"));
+        ASSERT_EQ(w->qr1->state(), EditableQuery::State::Edit);
+        {
+            ModalUser modal;
+            modal.questionAnswers = {false};
+            // The view's handling of the click is not through: its nodes must stay as they are.
+            bool rebuiltWhileShown = true;
+            modal.whileShown = [&] { rebuiltWhileShown = node(QStringLiteral("OberligaY4")) != nullptr; };
+            click(QStringLiteral("Kreisliga"));
+            EXPECT_EQ(modal.texts(QString::fromLatin1(c.message)).size(), 1);
+            EXPECT_FALSE(rebuiltWhileShown) << "the tree was rebuilt under the view's handling of the click";
+        }
+        SetUserInteraction(&app.user);
+        Settle();
+        EXPECT_EQ(data.value(QStringLiteral("SELECT BEZEICHNUNG FROM LIGEN WHERE LIGEN_ID = :P1"), {oberliga}).toString(),
+                  QStringLiteral("OberligaY4"));
+        EXPECT_EQ(w->qr1->state(), EditableQuery::State::Browse);
+        EXPECT_EQ(refused->state(), EditableQuery::State::Edit);
+        EXPECT_EQ(teamClub(suedTeams[2]), clubs[5]);
+        EXPECT_EQ(data.value(QStringLiteral("SELECT BEZEICHNUNG FROM LIGENGRUPPEN WHERE LIGAGRUPPE_ID = :P1"), {sued}).toString(),
+                  QStringLiteral("Gruppe Sued"));
+        EXPECT_NE(node(QStringLiteral("OberligaY4")), nullptr) << "the tree was rebuilt";
+        expectHighlight(QString::fromLatin1(c.highlight), "back on the row being edited");
+        EXPECT_EQ(boxes(), QString::fromLatin1(c.boxes));
+        refused->cancel();
+    }
 }
