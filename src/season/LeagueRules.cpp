@@ -1,7 +1,11 @@
 #include "LeagueRules.h"
 
 #include "DM0.h"
+#include "EditableQuery.h"
 #include "Query.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace LeagueRules {
 namespace {
@@ -75,6 +79,22 @@ bool MannschaftLimitReached(Connection &connection, int ligaGruppeId, int verein
     q.setParam(QStringLiteral("VEREIN_ID"), vereinId);
     q.setParam(QStringLiteral("MANNSCHAFT_ID"), mannschaftId);
     return q.scalar().toInt() > 1;
+}
+
+int FindVerein(Connection &connection, const QString &vereinsNr, const QString &kurzname, const QString &verein)
+{
+    const std::pair<const char *, QString> criteria[] = {
+        {"VEREINSNR", vereinsNr.trimmed()}, {"KURZNAME", kurzname.trimmed()}, {"VEREIN", verein.trimmed()}};
+    if (std::all_of(std::begin(criteria), std::end(criteria), [](const auto &c) { return c.second.isEmpty(); }))
+        return 0;
+    EditableQuery clubs(connection);
+    clubs.setSql(QStringLiteral("SELECT VEREIN_ID, VEREINSNR, KURZNAME, VEREIN FROM VEREINE ORDER BY VEREINSNR, VEREIN_ID"));
+    clubs.setKeyLink(QStringLiteral("VEREINE"), QStringLiteral("VEREIN_ID"));
+    clubs.enterSearch();
+    for (const auto &[column, text] : criteria)
+        clubs.setCriterion(QString::fromLatin1(column), text);
+    clubs.runSearch();
+    return clubs.isEmpty() ? 0 : clubs.valueAt(0, clubs.columnIndex(QStringLiteral("VEREIN_ID"))).toInt();
 }
 
 } // namespace LeagueRules

@@ -23,4 +23,9 @@ int NextMannschaftsNr(Connection &connection, int vereinId, int saisonId);
 // True when the group already holds two or more other teams of the club.
 bool MannschaftLimitReached(Connection &connection, int ligaGruppeId, int vereinId, int mannschaftId);
 
+// The club a search of the team's club finds: criteria as the search fields of the list windows
+// take them (the number equal, the names containing the text), each typed one must hold; of
+// several clubs the lowest number. 0 when nothing is typed or no club matches.
+int FindVerein(Connection &connection, const QString &vereinsNr, const QString &kurzname, const QString &verein);
+
 } // namespace LeagueRules

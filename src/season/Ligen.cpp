@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -84,6 +85,17 @@ void PostIfEditing(EditableQuery *query)
 {
     if (query->isEditing())
         query->post();
+}
+
+int KeyOf(const EditableQuery *query, const char *column)
+{
+    return query->isOpen() ? query->value(QString::fromLatin1(column)).toInt() : 0;
+}
+
+// How deep a node stands: 1 league, 2 group, 3 team.
+int Depth(const TTreeData &d)
+{
+    return d.MannschaftID > 0 ? 3 : d.LigaGruppeID > 0 ? 2 : d.LigenID > 0 ? 1 : 0;
 }
 
 QString TeamCaption(const QString &kurzname, int mannschaftsNr)
@@ -151,6 +163,7 @@ TfrLigen::TfrLigen(QWidget *parent)
     qr3->open();
     followTeamClub();
     FillVST();
+    showBoxesInTree(1);
     resize(1000, 700);
 }
 
@@ -182,8 +195,7 @@ void TfrLigen::createQueries()
     qr1->beforeDelete = [this](EditableQuery &) { CheckEditable(true, 1); };
     qr1->afterPost = [this](EditableQuery &) {
         qr1->refresh();
-        FillVST();
-        qr1->refresh();
+        rebuildTree(1);
     };
     watchQuery(qr1);
     registerReportDataset(QStringLiteral("Ligen"), qr1);
@@ -210,7 +222,7 @@ void TfrLigen::createQueries()
     qr2->beforeDelete = [this](EditableQuery &) { CheckEditable(false, 2); };
     qr2->afterPost = [this](EditableQuery &) {
         qr2->refresh();
-        FillVST();
+        rebuildTree(2);
     };
     watchQuery(qr2);
     registerReportDataset(QStringLiteral("LigaGruppen"), qr2);
@@ -247,9 +259,7 @@ void TfrLigen::createQueries()
     };
     qr3->afterPost = [this](EditableQuery &) {
         qr3->refresh();
-        FillVST();
-        SearchActiveNode(qr1->value(QStringLiteral("LIGEN_ID")).toInt(), qr2->value(QStringLiteral("LIGAGRUPPE_ID")).toInt(),
-                         qr3->value(QStringLiteral("MANNSCHAFT_ID")).toInt());
+        rebuildTree(3);
     };
     watchQuery(qr3);
     registerReportDataset(QStringLiteral("Manschaften"), qr3);
@@ -311,6 +321,7 @@ QWidget *TfrLigen::createTreePanel()
     tree->dragDrop = [this](QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers keys) {
         VSTDragDrop(source, target, keys);
     };
+    tree->movesNeedCare = [this] { return editOpen(); };
     VST = tree;
     VST->setObjectName(QStringLiteral("VST"));
     VST->setHeaderHidden(true);
@@ -323,14 +334,21 @@ QWidget *TfrLigen::createTreePanel()
         qr1->refresh();
         qr2->refresh();
         qr3->refresh();
-        FillVST();
+        rebuildTree(1);
     });
     SetActionKey(acTreeAktualisieren, RecordKeySequence(RecordKey::Aktualisieren), {panel});
     SetActionKey(acTreeOeffnen, QKeySequence(Qt::CTRL | Qt::Key_Plus), {panel});
     SetActionKey(acTreeSchliessen, QKeySequence(Qt::CTRL | Qt::Key_Minus), {panel});
     GuardedConnect(acTreeOeffnen, &QAction::triggered, VST, &QTreeWidget::expandAll);
     GuardedConnect(acTreeSchliessen, &QAction::triggered, VST, &QTreeWidget::collapseAll);
-    GuardedConnect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { nodeFocused(node); });
+    GuardedConnect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node, QTreeWidgetItem *previous) {
+        // The view is still handling the move, messages of a refused post included: the tree
+        // is rebuilt only after that.
+        ++m_treeMoveDepth;
+        RunGuarded([&] { nodeFocused(node, previous); });
+        if (--m_treeMoveDepth == 0)
+            rebuildTreeLater();
+    });
     return panel;
 }
 
@@ -352,6 +370,11 @@ QGroupBox *TfrLigen::createBox(const QString &title, EditableQuery *query, BoxAc
                      actions.Aktualisieren});
     layout->addWidget(bar);
     component->updateActions();
+    // The highlight in the tree goes where the box's own moves take its row.
+    const int level = int(m_boxActions.size()) + 1;
+    for (QAction *move : {actions.Erster, actions.Vorheriger, actions.Naechster, actions.Letzter, actions.Verwerfen,
+                          actions.Aktualisieren})
+        GuardedConnect(move, &QAction::triggered, this, [this, level] { showBoxesInTree(level); });
     m_boxActions.push_back(component);
     return box;
 }
@@ -362,6 +385,7 @@ void TfrLigen::buildLigaBox()
     m_boxActions[0]->setInsertHandler([this] {
         CheckEditable(true, 1);
         qr1->insert();
+        showBoxesInTree(1);
     });
     layout->addWidget(new QLabel(QStringLiteral("Bezeichnung"), gbLiga));
     layout->addWidget(new DbEdit(qr1, QStringLiteral("BEZEICHNUNG"), gbLiga));
@@ -440,9 +464,12 @@ void TfrLigen::buildMannschaftBox()
 
     auto *form = new QFormLayout;
     auto *club = new QHBoxLayout;
-    club->addWidget(new DbEdit(qrVerein, QStringLiteral("VEREINSNR"), gbMannschaft));
-    club->addWidget(new DbEdit(qrVerein, QStringLiteral("KURZNAME"), gbMannschaft));
-    club->addWidget(new DbEdit(qrVerein, QStringLiteral("VEREIN"), gbMannschaft), 1);
+    edVereinsNr = new DbEdit(qrVerein, QStringLiteral("VEREINSNR"), gbMannschaft);
+    edVereinKurzname = new DbEdit(qrVerein, QStringLiteral("KURZNAME"), gbMannschaft);
+    edVerein = new DbEdit(qrVerein, QStringLiteral("VEREIN"), gbMannschaft);
+    club->addWidget(edVereinsNr);
+    club->addWidget(edVereinKurzname);
+    club->addWidget(edVerein, 1);
     // The lookup's own search: typed criteria, Enter chooses the club found.
     acVereinSuchen = new QAction(QStringLiteral("Suchen"), this);
     acVereinSuchen->setObjectName(QStringLiteral("acVereinSuchen"));
@@ -454,7 +481,7 @@ void TfrLigen::buildMannschaftBox()
         if (qrVerein->state() == EditableQuery::State::Search)
             runClubSearch();
         else
-            qrVerein->enterSearch();
+            startClubSearch();
     });
     form->addRow(QStringLiteral("Verein"), club);
     form->addRow(QStringLiteral("MannschaftsNr"), new DbEdit(qr3, QStringLiteral("MANNSCHAFTSNR"), gbMannschaft));
@@ -474,8 +501,12 @@ void TfrLigen::showWochentag()
 
 void TfrLigen::followTeamClub()
 {
-    if (qrVerein->state() == EditableQuery::State::Search)
-        return;
+    // The search belongs to the team it was started on: another team ends it.
+    if (qrVerein->state() == EditableQuery::State::Search) {
+        if (KeyOf(qr3, "MANNSCHAFT_ID") == m_clubSearchTeam.toInt() && !m_clubSearchTeam.isNull())
+            return;
+        endClubSearch();
+    }
     const QVariant club = qr3->isOpen() ? qr3->value(QStringLiteral("VEREIN_ID")) : QVariant();
     if (qrVerein->isOpen() && qrVerein->param(QStringLiteral("VEREIN_ID")) == club)
         return;
@@ -483,30 +514,38 @@ void TfrLigen::followTeamClub()
     qrVerein->open();
 }
 
+void TfrLigen::startClubSearch()
+{
+    if (qr3->currentRow() < 0)
+        return;
+    m_clubSearchTeam = qr3->value(QStringLiteral("MANNSCHAFT_ID"));
+    qrVerein->enterSearch();
+    // The criteria are typed at once, as in a list window's search.
+    edVereinsNr->setFocus(Qt::OtherFocusReason);
+    edVereinsNr->selectAll();
+}
+
+void TfrLigen::endClubSearch()
+{
+    m_clubSearchTeam = QVariant();
+    if (qrVerein->state() != EditableQuery::State::Search)
+        return;
+    // Criteria left behind would filter the lookup's next reading of a team's club.
+    qrVerein->clearCriteria();
+    qrVerein->cancel();
+}
+
 void TfrLigen::runClubSearch()
 {
-    const QString nr = qrVerein->criterion(QStringLiteral("VEREINSNR")).trimmed();
-    const QString kurzname = qrVerein->criterion(QStringLiteral("KURZNAME")).trimmed();
-    const QString verein = qrVerein->criterion(QStringLiteral("VEREIN")).trimmed();
-    qrVerein->cancel();
-    // A criterion longer than its field is in no club's name (and would not fit the parameter).
-    const auto longerThanField = [this](const QString &column, const QString &text) {
-        const int i = qrVerein->columnIndex(column);
-        return i >= 0 && qrVerein->column(i).length > 0 && text.size() > qrVerein->column(i).length;
-    };
-    if (longerThanField(QStringLiteral("KURZNAME"), kurzname) || longerThanField(QStringLiteral("VEREIN"), verein)) {
-        followTeamClub();
-        return;
-    }
-    Query find(dmH->coTNLX, QStringLiteral("SELECT FIRST 1 VEREIN_ID FROM VEREINE WHERE (:ALLE = 1 OR VEREINSNR = :NR) "
-                                           "AND KURZNAME CONTAINING :KURZNAME AND VEREIN CONTAINING :VEREIN "
-                                           "ORDER BY VEREINSNR"));
-    find.setParam(QStringLiteral("ALLE"), nr.isEmpty() ? 1 : 0);
-    find.setParam(QStringLiteral("NR"), nr.toInt());
-    find.setParam(QStringLiteral("KURZNAME"), kurzname);
-    find.setParam(QStringLiteral("VEREIN"), verein);
-    const QVariant club = find.scalar();
-    if (!club.isValid() || club.isNull() || qr3->currentRow() < 0) {
+    // What the fields show counts, whether or not the lookup took it yet.
+    const QString nr = edVereinsNr->text();
+    const QString kurzname = edVereinKurzname->text();
+    const QString verein = edVerein->text();
+    const int team = m_clubSearchTeam.toInt();
+    endClubSearch();
+    const int club = LeagueRules::FindVerein(dmH->coTNLX, nr, kurzname, verein);
+    if (club <= 0 || team <= 0 || qr3->currentRow() < 0 || KeyOf(qr3, "MANNSCHAFT_ID") != team
+        || KeyOf(qr3, "VEREIN_ID") == club) {
         followTeamClub();
         return;
     }
@@ -520,10 +559,34 @@ void TfrLigen::runClubSearch()
 bool TfrLigen::handleEnterKey(QKeyEvent *event)
 {
     if (qrVerein->state() == EditableQuery::State::Search) {
-        runClubSearch();
+        // A refusal ends the key's work here, as it ends an action's.
+        RunGuarded([this] { runClubSearch(); });
         return true;
     }
     return TfrBaseChild::handleEnterKey(event);
+}
+
+bool TfrLigen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape ends the club search first, before the team box's "Verwerfen" could take the key.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && qrVerein && qrVerein->state() == EditableQuery::State::Search) {
+        const auto *pressed = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (pressed->key() == Qt::Key_Escape && pressed->modifiers() == Qt::NoModifier && widget
+            && (widget == this || isAncestorOf(widget))) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            RunGuarded([this] {
+                endClubSearch();
+                followTeamClub();
+            });
+            return true;
+        }
+    }
+    return TfrBaseChild::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- tree
@@ -590,23 +653,38 @@ void TfrLigen::FillVST()
 
 bool TfrLigen::SearchActiveNode(int ligenId, int ligaGruppeId, int mannschaftId)
 {
-    for (QTreeWidgetItemIterator it(VST); *it; ++it) {
-        const TTreeData d = NodeData(*it);
-        if (d.LigenID == ligenId && d.LigaGruppeID == ligaGruppeId && d.MannschaftID == mannschaftId) {
-            VST->setCurrentItem(*it);
-            VST->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem *node = findNode(TTreeData{QString(), ligenId, ligaGruppeId, mannschaftId, 0});
+    if (!node)
+        return false;
+    VST->setCurrentItem(node);
+    VST->scrollToItem(node, QAbstractItemView::PositionAtCenter);
+    return true;
 }
 
-void TfrLigen::nodeFocused(QTreeWidgetItem *node)
+void TfrLigen::nodeFocused(QTreeWidgetItem *node, QTreeWidgetItem *previous)
 {
-    if (!node || m_fillingTree)
+    if (!node || m_fillingTree || m_selectingNode)
         return;
     const TTreeData d = NodeData(node);
-    // A query being edited keeps its row; the user posts or discards first.
+    ReleaseGuard rebuild([this] {
+        if (m_treeMoveDepth == 0)
+            rebuildTreeLater();
+    });
+    if (editOpen()) {
+        // The open edits are posted before the boxes move on; a refused post keeps the tree on
+        // the rows being edited, and the edit stays open.
+        TTreeData back = editedNode();
+        if (back.LigenID == 0)
+            back = NodeData(previous);
+        m_postingForMove = true;
+        ReleaseGuard posted([this] { m_postingForMove = false; });
+        try {
+            postOpenEdits();
+        } catch (...) {
+            selectNode(back);
+            throw;
+        }
+    }
     auto locate = [](EditableQuery *query, int key) {
         if (key > 0 && query->state() == EditableQuery::State::Browse)
             query->locateKey(key);
@@ -616,6 +694,112 @@ void TfrLigen::nodeFocused(QTreeWidgetItem *node)
     locate(qr3, d.MannschaftID);
     if (cbAuto->isChecked())
         node->setExpanded(true);
+}
+
+bool TfrLigen::editOpen() const
+{
+    return qr1->isEditing() || qr2->isEditing() || qr3->isEditing();
+}
+
+void TfrLigen::postOpenEdits()
+{
+    for (EditableQuery *query : {qr1, qr2, qr3})
+        PostIfEditing(query);
+}
+
+QTreeWidgetItem *TfrLigen::findNode(const TTreeData &keys) const
+{
+    for (QTreeWidgetItemIterator it(VST); keys.LigenID > 0 && *it; ++it) {
+        const TTreeData n = NodeData(*it);
+        if (n.LigenID == keys.LigenID && n.LigaGruppeID == keys.LigaGruppeID && n.MannschaftID == keys.MannschaftID)
+            return *it;
+    }
+    return nullptr;
+}
+
+TTreeData TfrLigen::editedNode() const
+{
+    const int level = qr3->isEditing() ? 3 : qr2->isEditing() ? 2 : qr1->isEditing() ? 1 : 0;
+    const TTreeData keys = level > 0 ? boxKeys(level) : TTreeData();
+    return findNode(keys) ? keys : TTreeData();
+}
+
+TTreeData TfrLigen::boxKeys(int level) const
+{
+    TTreeData keys;
+    keys.LigenID = KeyOf(qr1, "LIGEN_ID");
+    keys.LigaGruppeID = level >= 2 ? KeyOf(qr2, "LIGAGRUPPE_ID") : 0;
+    keys.MannschaftID = level >= 3 && keys.LigaGruppeID > 0 ? KeyOf(qr3, "MANNSCHAFT_ID") : 0;
+    return keys;
+}
+
+bool TfrLigen::showsBoxes(const TTreeData &node) const
+{
+    return node.LigenID > 0 && node.LigenID == KeyOf(qr1, "LIGEN_ID")
+           && (node.LigaGruppeID == 0 || node.LigaGruppeID == KeyOf(qr2, "LIGAGRUPPE_ID"))
+           && (node.MannschaftID == 0 || node.MannschaftID == KeyOf(qr3, "MANNSCHAFT_ID"));
+}
+
+bool TfrLigen::selectNode(const TTreeData &keys)
+{
+    QTreeWidgetItem *found = findNode(keys);
+    m_selectingNode = true;
+    ReleaseGuard selected([this] { m_selectingNode = false; });
+    VST->setCurrentItem(found);
+    if (found)
+        VST->scrollToItem(found);
+    else
+        VST->clearSelection();
+    return found != nullptr;
+}
+
+void TfrLigen::showBoxesInTree(int level)
+{
+    const QTreeWidgetItem *current = VST->currentItem();
+    if (current && Depth(NodeData(current)) >= level && showsBoxes(NodeData(current)))
+        return;
+    selectNode(boxKeys(level));
+}
+
+void TfrLigen::rebuildTree(int level)
+{
+    if (m_postingForMove) {
+        m_rebuildLevel = m_rebuildLevel > 0 ? std::min(m_rebuildLevel, level) : level;
+        return;
+    }
+    // The highlighted node stays when it stands for the posted row: the boxes below, which the
+    // post sent to their first rows, show its group and team again.
+    const TTreeData shown = NodeData(VST->currentItem());
+    FillVST();
+    const TTreeData posted = boxKeys(level);
+    if (Depth(shown) >= level && shown.LigenID == posted.LigenID
+        && (level < 2 || shown.LigaGruppeID == posted.LigaGruppeID)
+        && (level < 3 || shown.MannschaftID == posted.MannschaftID) && selectNode(shown)) {
+        for (const auto &[query, key] : {std::pair{qr2, shown.LigaGruppeID}, std::pair{qr3, shown.MannschaftID}})
+            if (key > 0 && query->state() == EditableQuery::State::Browse)
+                query->locateKey(key);
+        return;
+    }
+    selectNode(posted);
+}
+
+void TfrLigen::rebuildTreeLater()
+{
+    if (m_rebuildLevel == 0 || m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        // A move begun meanwhile rebuilds the tree when it is through.
+        if (m_treeMoveDepth > 0 || m_rebuildLevel == 0)
+            return;
+        // The node the move went to shows the boxes; a node the tree went back to may need
+        // the boxes below the posted row back on it.
+        const TTreeData shown = NodeData(VST->currentItem());
+        const int level = showsBoxes(shown) ? Depth(shown) : m_rebuildLevel;
+        m_rebuildLevel = 0;
+        RunGuarded([this, level] { rebuildTree(level); });
+    });
 }
 
 // ---------------------------------------------------------------- locks and editing
@@ -634,6 +818,7 @@ void TfrLigen::insertGroup()
     PostIfEditing(qr1);
     CheckEditable(false, 2);
     qr2->insert();
+    showBoxesInTree(2);
 }
 
 void TfrLigen::insertTeamRow()
@@ -652,8 +837,11 @@ void TfrLigen::deleteRow(EditableQuery *query)
     else
         CheckEditable(false, query == qr2 ? 2 : 3);
     CheckNotReferenced(*query);
-    if (Ui().question(TfrListBase::kDeleteQuestion))
-        query->remove();
+    if (!Ui().question(TfrListBase::kDeleteQuestion))
+        return;
+    query->remove();
+    // The deleted row's node stays until the tree is rebuilt; the highlight moves to the row shown now.
+    showBoxesInTree(query == qr1 ? 1 : query == qr2 ? 2 : 3);
 }
 
 int TfrLigen::GetNextManschaftsNr(int vereinId)
@@ -854,7 +1042,7 @@ void TfrLigen::addCopiedGroup(QTreeWidgetItem *liga, const TTreeData &source, in
     // The copy is the league's new group: current in the tree and in the box of groups.
     VST->setCurrentItem(gruppe);
     qr2->refresh();
-    nodeFocused(gruppe);
+    nodeFocused(gruppe, nullptr);
     VST->scrollToItem(gruppe);
 }
 
@@ -862,7 +1050,7 @@ void TfrLigen::showMoved(QTreeWidgetItem *node, EditableQuery *query)
 {
     query->refresh();
     VST->setCurrentItem(node);
-    nodeFocused(node);
+    nodeFocused(node, nullptr);
     VST->scrollToItem(node);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class DbEdit;
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
@@ -64,6 +65,10 @@ public:
     QGroupBox *gbGruppe = nullptr;
     QGroupBox *gbMannschaft = nullptr;
     QList<QRadioButton *> rbWochentag; // "Mo" .. "Sa", "So"
+    // The club lookup's fields: the current team's club, or the criteria of its search.
+    DbEdit *edVereinsNr = nullptr;
+    DbEdit *edVereinKurzname = nullptr;
+    DbEdit *edVerein = nullptr;
 
     void FillVST();
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, const QString &caption, int ligenId, int ligaGruppeId,
@@ -104,6 +109,7 @@ public:
 
 protected:
     bool handleEnterKey(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createQueries();
@@ -112,7 +118,30 @@ private:
     void buildLigaBox();
     void buildGruppeBox();
     void buildMannschaftBox();
-    void nodeFocused(QTreeWidgetItem *node);
+    void nodeFocused(QTreeWidgetItem *node, QTreeWidgetItem *previous);
+    bool editOpen() const;
+    // Posts the open edits along the editing chain, the league first.
+    void postOpenEdits();
+    QTreeWidgetItem *findNode(const TTreeData &keys) const;
+    // The node of the rows being edited; none when such a row is not in the tree yet.
+    TTreeData editedNode() const;
+    // The keys of the rows the boxes show, down to the level (1 league, 2 group, 3 team).
+    TTreeData boxKeys(int level) const;
+    // Does the node stand for the rows the boxes show?
+    bool showsBoxes(const TTreeData &node) const;
+    // Highlights the node of these keys (none when it is not in the tree) without moving the
+    // boxes; false when there is no such node.
+    bool selectNode(const TTreeData &keys);
+    // Puts the highlight on the node of the boxes' rows at the level, unless the highlighted
+    // node shows those rows that deep already.
+    void showBoxesInTree(int level);
+    // After a post: the tree rebuilt, highlighting what the boxes show.
+    void rebuildTree(int level);
+    // A post during a move in the tree must not rebuild the tree under the view's own handling
+    // of that move: the tree is rebuilt right after it.
+    void rebuildTreeLater();
+    void startClubSearch();
+    void endClubSearch();
     void insertGroup();
     void insertTeamRow();
     void deleteRow(EditableQuery *query);
@@ -127,5 +156,11 @@ private:
     void showMoved(QTreeWidgetItem *node, EditableQuery *query);
 
     bool m_fillingTree = false;
+    bool m_selectingNode = false;   // the window moves the highlight itself: the boxes stay
+    bool m_postingForMove = false;  // open edits are posted because the tree moves on
+    bool m_rebuildPending = false;
+    int m_rebuildLevel = 0;         // the topmost level posted while the rebuild waits
+    int m_treeMoveDepth = 0;        // the tree's move being handled
+    QVariant m_clubSearchTeam;      // the team the club search was started on
     std::vector<QueryActions *> m_boxActions; // liga, gruppe, mannschaft
 };

@@ -36,10 +36,18 @@ void LigenTree::mousePressEvent(QMouseEvent *event)
         endDrag();
         return;
     }
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem *target = itemAt(pos);
+    // A press beside the caption (the branch's sign) opens or closes the node and moves nothing.
+    if (target && target != currentItem() && pos.x() >= visualItemRect(target).left() && movesNeedCare
+        && movesNeedCare()) {
+        m_pressed = QPersistentModelIndex();
+        setCurrentItem(target);
+        return;
+    }
     QTreeWidget::mousePressEvent(event);
-    m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
-                                                  : QPersistentModelIndex();
-    m_pressPos = event->position().toPoint();
+    m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pos)) : QPersistentModelIndex();
+    m_pressPos = pos;
 }
 
 void LigenTree::mouseMoveEvent(QMouseEvent *event)
@@ -90,6 +98,10 @@ void LigenTree::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeWidget::keyPressEvent(event);
+    // The window may have put the current node back while the view moved; the view's selection
+    // of the node it moved to must not outlast that.
+    if (QTreeWidgetItem *current = currentItem(); current && !(selectedItems().size() == 1 && current->isSelected()))
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
 void LigenTree::keyReleaseEvent(QKeyEvent *event)

@@ -19,6 +19,10 @@ public:
     using DropHandler = std::function<void(QTreeWidgetItem *source, QTreeWidgetItem *target, Qt::KeyboardModifiers keys)>;
     DropTest dragOver;
     DropHandler dragDrop;
+    // While this holds, a press on another node only makes that node current: the window's
+    // answer to the move (it may put the highlight back) is then the last word, which the
+    // view's own selection after the press would otherwise overrule.
+    std::function<bool()> movesNeedCare;
 
     bool isDragging() const { return m_dragging; }
 

@@ -1433,6 +1433,76 @@ TEST_F(Acceptance, EndingTheProgramAsksBeforeAnUnpostedEditIsLost)
     EXPECT_EQ(data.value(QStringLiteral("SELECT GAU FROM GAUE WHERE GAUNR = 12")).toString(), QStringLiteral("Schwaben"));
 }
 
+// "Ligen" by the keys alone: the tree to a team, the club fields, Ctrl+F searches the team's
+// club, its number typed and Enter find the club, Ctrl+S stores it. A second search, left to a
+// key move in the tree, sets no club: the fields show the next team's club.
+TEST_F(Acceptance, TheClubOfATeamIsChosenByItsSearchFromTheKeyboard)
+{
+    app.connect();
+    const int saison = data.saison(QStringLiteral("RWK 2026"), 2026);
+    const int gau = data.value(QStringLiteral("SELECT GAU_ID FROM SAISONEN WHERE SAISON_ID = :P1"), {saison}).toInt();
+    int clubs[3];
+    for (int c = 0; c < 3; ++c) {
+        clubs[c] = data.verein(QString::fromUtf8(kClubs[c].nr).toInt(), QString::fromUtf8(kClubs[c].kurzname));
+        data.exec(QStringLiteral("UPDATE VEREINE SET GAU_ID = :P1, VEREIN = :P2 WHERE VEREIN_ID = :P3"),
+                  {gau, QString::fromUtf8(kClubs[c].name), clubs[c]});
+    }
+    const int gruppe = data.gruppe(data.liga(saison, QStringLiteral("Kreisliga"), 1), QStringLiteral("Gruppe A"), 1);
+    const int adler = data.mannschaft(gruppe, clubs[0], 1, 1);
+    const int biber = data.mannschaft(gruppe, clubs[1], 1, 2);
+    data.exec(QStringLiteral("UPDATE EINSTELLUNGEN SET ACTIVESAISON_ID = :P1"), {saison});
+    dmH->Disconnect();
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"),
+                                                             QStringLiteral("Ligen")}));
+    QMdiSubWindow *frame = main->mdiArea->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    auto *w = qobject_cast<TfrLigen *>(frame->widget());
+    ASSERT_NE(w, nullptr);
+    auto teamClub = [this](int team) {
+        return data.value(QStringLiteral("SELECT VEREIN_ID FROM MANNSCHAFTEN WHERE MANNSCHAFT_ID = :P1"), {team}).toInt();
+    };
+    auto tabTo = [this](QWidget *target) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << "Tab never reached " << target->objectName().toStdString();
+    };
+    auto nodeText = [w] { return w->VST->currentItem() ? w->VST->currentItem()->text(0).trimmed() : QString(); };
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(w->VST));
+    for (int i = 0; i < 5 && nodeText() != QStringLiteral("Biber, 1"); ++i)
+        press(Qt::Key_Down);
+    ASSERT_EQ(nodeText(), QStringLiteral("Biber, 1"));
+    ASSERT_NO_FATAL_FAILURE(tabTo(w->edVereinsNr));
+    EXPECT_EQ(w->edVereinsNr->text(), QStringLiteral("1202"));
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(w->qrVerein->state(), EditableQuery::State::Search);
+    EXPECT_TRUE(w->edVereinsNr->text().isEmpty());
+    typeKeys(QStringLiteral("1203"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(w->qr3->state(), EditableQuery::State::Edit);
+    EXPECT_EQ(w->edVerein->text(), QString::fromUtf8(kClubs[2].name));
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->qr3->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(teamClub(biber), clubs[2]);
+    EXPECT_EQ(nodeText(), QStringLiteral("Dachs, 1")) << "the tree shows the team with its club";
+
+    // The search is left open; the tree moves up to Adler's team.
+    press(Qt::Key_F, Qt::ControlModifier);
+    typeKeys(QStringLiteral("1202"));
+    ASSERT_NO_FATAL_FAILURE(tabTo(w->VST));
+    ASSERT_EQ(w->qrVerein->state(), EditableQuery::State::Search);
+    press(Qt::Key_Up);
+    EXPECT_EQ(nodeText(), QStringLiteral("Adler, 1"));
+    EXPECT_EQ(w->qrVerein->state(), EditableQuery::State::Browse) << "the move ended the search";
+    EXPECT_EQ(w->edVereinsNr->text(), QStringLiteral("1201"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(w->qr3->state(), EditableQuery::State::Browse);
+    EXPECT_EQ(teamClub(adler), clubs[0]);
+    EXPECT_EQ(teamClub(biber), clubs[2]);
+    closeActive();
+}
+
 // The administrator adds users in the grid of "Benutzer": password, name, short sign and level,
 // one cell after the other. A new user is an ordinary one unless "Admin" is chosen; a user of an
 // older database without a level shows no level and is stored as an ordinary one. Each then logs
