@@ -1,5 +1,6 @@
 #include "BaseChild.h"
 
+#include "DbGrid.h"
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
 #include "KeyboardAccess.h"
@@ -125,11 +126,31 @@ void TfrBaseChild::showEvent(QShowEvent *event)
 
 void TfrBaseChild::closeEvent(QCloseEvent *event)
 {
+    // Text still in an open cell belongs to its row: the question knows of it, "Nein" keeps it.
+    const QList<DbGrid *> grids = findChildren<DbGrid *>();
+    QList<DbGrid *> typing;
+    for (DbGrid *grid : grids)
+        if (grid->cellOpen())
+            typing.append(grid);
+    bool taken = false;
+    RunGuarded([&] {
+        for (DbGrid *grid : grids)
+            grid->commitEdit();
+        beforeCloseQuestion();
+        taken = true;
+    });
+    if (!taken) {
+        event->ignore();
+        return;
+    }
     for (EditableQuery *q : m_queries) {
         if (q->isEditing()) {
             Modified = true;
             if (!Ui().question(kDiscardQuestion)) {
                 event->ignore();
+                // The keys go back into the cell they were typing in.
+                for (DbGrid *grid : typing)
+                    QMetaObject::invokeMethod(grid, &DbGrid::reopenTakenCell, Qt::QueuedConnection);
                 return;
             }
             break;
