@@ -128,10 +128,6 @@ void TfrBaseChild::closeEvent(QCloseEvent *event)
 {
     // Text still in an open cell belongs to its row: the question knows of it, "Nein" keeps it.
     const QList<DbGrid *> grids = findChildren<DbGrid *>();
-    QList<DbGrid *> typing;
-    for (DbGrid *grid : grids)
-        if (grid->cellOpen())
-            typing.append(grid);
     bool taken = false;
     RunGuarded([&] {
         for (DbGrid *grid : grids)
@@ -148,8 +144,9 @@ void TfrBaseChild::closeEvent(QCloseEvent *event)
             Modified = true;
             if (!Ui().question(kDiscardQuestion)) {
                 event->ignore();
-                // The keys go back into the cell they were typing in.
-                for (DbGrid *grid : typing)
+                // The keys go back into the cell they were typing in (a click on the frame's
+                // close button may have closed it already).
+                for (DbGrid *grid : grids)
                     QMetaObject::invokeMethod(grid, &DbGrid::reopenTakenCell, Qt::QueuedConnection);
                 return;
             }

@@ -161,11 +161,16 @@ TfrMain1::TfrMain1(QWidget *parent)
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
     InstallMdiArea(mdiArea);
-    // Alt with a letter the active child window's menus use opens the child's menu.
-    GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
-        const auto *child = sub ? qobject_cast<QMainWindow *>(sub->widget()) : nullptr;
-        const auto *bar = child ? qobject_cast<QMenuBar *>(child->menuWidget()) : nullptr;
-        YieldMenuAccelerators(qobject_cast<QMenuBar *>(menuWidget()), bar ? MenuAccelerators(bar) : QString());
+    // Alt with a letter the active child window's menus use opens the child's menu. A new child
+    // gets its letters as it is shown, after its frame was activated.
+    GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            // The current one also while another window (a box) is the active one.
+            const QMdiSubWindow *sub = mdiArea->currentSubWindow();
+            const auto *child = sub ? qobject_cast<QMainWindow *>(sub->widget()) : nullptr;
+            const auto *bar = child ? qobject_cast<QMenuBar *>(child->menuWidget()) : nullptr;
+            YieldMenuAccelerators(qobject_cast<QMenuBar *>(menuWidget()), bar ? MenuAccelerators(bar) : QString());
+        }, Qt::QueuedConnection);
     });
     // With its last child window gone the main window takes the keys at once (F10, its keys).
     GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {

@@ -122,8 +122,6 @@ public:
     // found again by its key. False when a row stays in edit: the cursor, the highlight and the
     // edit stay where they are.
     bool leaveRowFor(QModelIndex &target);
-    // A cell editor is open.
-    bool cellOpen() const { return state() == QAbstractItemView::EditingState; }
     // Closes a cell editor still open without writing what it holds.
     void discardEdit();
     // Opens the text editor of the cell with its first `keep` characters left out of the selection

@@ -1107,11 +1107,8 @@ void TfrErgebnisMeldung::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Kept open (its edit not discarded), the window goes on in the cell the official typed in.
     TfrBaseChild::closeEvent(event);
-    // Kept open (its edit not discarded), the window goes on where the official typed.
-    if (!event->isAccepted())
-        for (DbGrid *grid : {grH, grG})
-            passNrCellBack(grid);
 }
 
 // ---- header ----

@@ -2184,6 +2184,8 @@ TEST_F(KeyboardAcceptance, TheRowTheOfficialSeesIsTheRowThatIsEdited)
         ASSERT_EQ(main->mdiArea->activeSubWindow(), frame);
         EXPECT_TRUE(cellHolds(QStringLiteral("9")));
     }
+    // Escape gives the cell up, a second one the row.
+    press(Qt::Key_Escape);
     press(Qt::Key_Escape);
     EXPECT_FALSE(gaue->qr1->isEditing());
     EXPECT_EQ(district("Gau West"), QStringLiteral("1/24"));
@@ -2215,7 +2217,7 @@ TEST_F(KeyboardAcceptance, TheRowTheOfficialSeesIsTheRowThatIsEdited)
     press(Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(main->mdiArea->subWindowList().size(), 0);
 
-    // The result entry: 998 rings in Adler's second row, refused on Ctrl+Home; corrected, stored.
+    // The result entry: 998 rings in Adler's first row, refused on Ctrl+End; corrected, stored.
     TfrErgebnisMeldung *entry = openResultEntry();
     ASSERT_NE(entry, nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
@@ -2223,37 +2225,37 @@ TEST_F(KeyboardAcceptance, TheRowTheOfficialSeesIsTheRowThatIsEdited)
         press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), entry->grH);
     ASSERT_EQ(entry->qrHErgebnisMeldung->rowCount(), 2);
-    press(Qt::Key_Down);
     press(Qt::Key_Right);
     press(Qt::Key_Right);
-    ASSERT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200105"));
+    ASSERT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200104"));
     ASSERT_EQ(entry->grH->query()->column(entry->grH->currentIndex().column()).name, QStringLiteral("RINGE"));
     press(Qt::Key_F2);
     typeKeys(QStringLiteral("998"));
     {
         messages.clear();
         const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_Return)}});
-        press(Qt::Key_Home, Qt::ControlModifier);
+        press(Qt::Key_End, Qt::ControlModifier);
         EXPECT_EQ(boxes->closedBy, QList<int>{0});
-        EXPECT_TRUE(messages.texts(QStringLiteral("information")).value(0).startsWith(QStringLiteral("In der Liga sind Maximal 400")))
-            << messages.texts().join(QLatin1Char('|')).toStdString();
+        const QStringList shown = messages.texts(QStringLiteral("information"));
+        ASSERT_EQ(shown.size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("400,0 Ringe möglich!"))) << shown.first().toStdString();
     }
     EXPECT_TRUE(entry->qrHErgebnisMeldung->isEditing());
-    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200105"));
-    EXPECT_EQ(highlighted(entry->grH, "TEMP_PASSNR"), QStringList{QStringLiteral("1200105")});
+    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200104"));
+    EXPECT_EQ(highlighted(entry->grH, "TEMP_PASSNR"), QStringList{QStringLiteral("1200104")});
     EXPECT_TRUE(cellHolds(QStringLiteral("998")));
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Backspace);
     typeKeys(QStringLiteral("371"));
-    press(Qt::Key_Home, Qt::ControlModifier);
+    press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_FALSE(entry->qrHErgebnisMeldung->isEditing());
-    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200104"));
+    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200105"));
     const auto rings = [this](int passNr) {
         return data.value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = :P1 AND ERGEBNISTYP = 'H'"),
                           {passNr}).toDouble();
     };
-    EXPECT_EQ(rings(1200105), 371.0);
-    EXPECT_EQ(rings(1200104), 375.0);
+    EXPECT_EQ(rings(1200104), 371.0);
+    EXPECT_EQ(rings(1200105), 375.0);
     press(Qt::Key_W, Qt::ControlModifier);
 
     // The blocked passes: 1200109's number cleared, Up asks; "Nein" keeps the row, "Ja" brings the

@@ -8,6 +8,7 @@
 #include "ErgebnisMeldung.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "LeagueData.h"
 #include "Query.h"
 #include "TestNames.h"
@@ -34,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStyleOptionTitleBar>
@@ -42,6 +44,12 @@
 #include <QWindow>
 
 using namespace Drive;
+
+// Readable texts in the failure messages.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -473,13 +481,13 @@ struct TypedCell {
     QVariant key;
     QVariant stored;
     QString where; // window/grid/column
+    QString sql;   // reads the cell from the database by the key :K
 
     EditableQuery *query() const { return grid->query(); }
+    // What the database holds in the cell (also once the window is gone).
     QVariant storedNow() const
     {
-        const EditableQuery *q = grid->query();
-        Query read(dmH->coTNLX, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K")
-                                    .arg(q->column(column).name, q->baseTable(), q->keyColumnName()));
+        Query read(dmH->coTNLX, sql);
         read.setParam(QStringLiteral("K"), key);
         read.open();
         return read.next() ? read.value(0) : QVariant(QStringLiteral("(no row)"));
@@ -521,7 +529,8 @@ TypedCell TypeIntoAGrid(const QString &name, QWidget *window, int rows)
             RunGuarded([q] { q->cancel(); });
             continue;
         }
-        TypedCell typed{grid, column, q->rowKey(q->currentRow()), QVariant(), QString()};
+        TypedCell typed{grid, column, q->rowKey(q->currentRow()), QVariant(), QString(),
+                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K").arg(q->column(column).name, q->baseTable(), q->keyColumnName())};
         typed.stored = typed.storedNow();
         typed.where = name + QLatin1Char('/') + grid->objectName() + QLatin1Char('/') + q->column(column).name;
         grid->setCurrentIndex(q->index(q->currentRow(), column));
@@ -629,6 +638,10 @@ struct CloseWay {
     const char *name;
     Way way;
 };
+void PrintTo(const CloseWay &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Clicks the close button in the frame's title bar.
 void ClickCloseButton(QMdiSubWindow *frame)
@@ -640,7 +653,10 @@ void ClickCloseButton(QMdiSubWindow *frame)
     option.titleBarState = QStyle::State_Active;
     option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
     const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
-    QTest::mouseMove(frame, button.center());
+    // The frame takes a press only on the button the mouse is over.
+    QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
     QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
 }
 } // namespace
@@ -664,7 +680,14 @@ TEST_P(ClosingWithATypedCell, AsksAndKeepsTheTextOrTheStoredValue)
         case Way::CtrlW: PRESS(Qt::Key_W, Qt::ControlModifier); break;
         case Way::CtrlF4: PRESS(Qt::Key_F4, Qt::ControlModifier); break;
         case Way::F9: PRESS(Qt::Key_F9, Qt::NoModifier); break;
-        case Way::AltF4: PRESS(Qt::Key_F4, Qt::AltModifier); break;
+        case Way::AltF4: {
+            // The window manager closes the main window: the question comes once its request is in.
+            QString reason;
+            EXPECT_TRUE(XKeys::PressForTheDesktop(Qt::Key_F4, Qt::AltModifier, &reason)) << reason.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.user.texts(QStringLiteral("question")).isEmpty() || !main.isVisible(); },
+                                        5000));
+            break;
+        }
         case Way::AlleFensterSchliessen: PRESS(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier); break;
         case Way::CloseButton: ClickCloseButton(static_cast<QMdiSubWindow *>(window)); break;
         }
