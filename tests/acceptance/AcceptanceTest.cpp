@@ -2217,9 +2217,17 @@ TEST_F(KeyboardAcceptance, TheRowTheOfficialSeesIsTheRowThatIsEdited)
     press(Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(main->mdiArea->subWindowList().size(), 0);
 
-    // The result entry: 998 rings in Adler's first row, refused on Ctrl+End; corrected, stored.
+    // The result entry: its menu "Ansicht" by Alt+A, though the main window has one too.
     TfrErgebnisMeldung *entry = openResultEntry();
     ASSERT_NE(entry, nullptr);
+    press(Qt::Key_A, Qt::AltModifier);
+    auto *ansicht = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(ansicht, nullptr) << "Alt+A opened no menu";
+    EXPECT_TRUE(entry->menuBar()->actions().contains(ansicht->menuAction())) << ansicht->title().toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // 998 rings in Adler's first row, refused on Ctrl+End; corrected, stored.
     ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
     for (int i = 0; i < 12 && QApplication::focusWidget() != entry->grH; ++i)
         press(Qt::Key_Tab);
