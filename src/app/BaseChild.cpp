@@ -1,5 +1,6 @@
 #include "BaseChild.h"
 
+#include "DbGrid.h"
 #include "EditableQuery.h"
 #include "GuardedConnect.h"
 #include "KeyboardAccess.h"
@@ -125,11 +126,28 @@ void TfrBaseChild::showEvent(QShowEvent *event)
 
 void TfrBaseChild::closeEvent(QCloseEvent *event)
 {
+    // Text still in an open cell belongs to its row: the question knows of it, "Nein" keeps it.
+    const QList<DbGrid *> grids = findChildren<DbGrid *>();
+    bool taken = false;
+    RunGuarded([&] {
+        for (DbGrid *grid : grids)
+            grid->commitEdit();
+        beforeCloseQuestion();
+        taken = true;
+    });
+    if (!taken) {
+        event->ignore();
+        return;
+    }
     for (EditableQuery *q : m_queries) {
         if (q->isEditing()) {
             Modified = true;
             if (!Ui().question(kDiscardQuestion)) {
                 event->ignore();
+                // The keys go back into the cell they were typing in (a click on the frame's
+                // close button may have closed it already).
+                for (DbGrid *grid : grids)
+                    QMetaObject::invokeMethod(grid, &DbGrid::reopenTakenCell, Qt::QueuedConnection);
                 return;
             }
             break;

@@ -59,7 +59,12 @@ public:
     static const QString kDiscardQuestion;
 
 protected:
+    // Every way of closing comes here (its close button and keys, "Alle Fenster schließen", the
+    // main window's end and a new login): what an open cell holds is taken into its row first,
+    // then the window's own decision, then the question while a row is still being edited.
     void closeEvent(QCloseEvent *event) override;
+    // What the window decides about its edits before the question (gives up what loses nothing).
+    virtual void beforeCloseQuestion() {}
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
 

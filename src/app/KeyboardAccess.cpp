@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -18,6 +19,8 @@ const char *const kTipShown = "tnxTipShown";  // the tooltip as last set here
 const char *const kTipFromText = "tnxTipText"; // the tooltip follows the action's text
 const char *const kMenuBarKey = "tnxMenuBarKey"; // the window's F10 is there
 const char *const kMenuBarLeft = "tnxMenuBarLeft"; // a closed menu hands the keys back
+const char *const kOwnTitle = "tnxOwnTitle";       // a title's text with its own letter
+const char *const kYielded = "tnxYielded";         // ... given up for another bar's title
 
 // A menu of the bar closed with Escape leaves the bar holding the keyboard with no title drawn
 // as chosen (the style marks a title only while its menu is open): the keys would go nowhere
@@ -136,6 +139,31 @@ void AssignMenuAccelerators(QMenuBar *bar, const QString &taken)
     }
 }
 
+void YieldMenuAccelerators(QMenuBar *bar, const QString &letters)
+{
+    if (!bar)
+        return;
+    for (QAction *title : bar->actions()) {
+        if (!title->menu())
+            continue;
+        // The text as last given to the title (with its letter) unless this took the letter away.
+        const bool yielded = title->property(kYielded).toBool();
+        const QString own = yielded ? title->property(kOwnTitle).toString() : title->text();
+        title->setProperty(kOwnTitle, own);
+        const QChar letter = AcceleratorOf(own);
+        const bool yield = !letter.isNull() && letters.toUpper().contains(letter);
+        QString text = own;
+        if (yield) {
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            text.remove(QLatin1Char('&'));
+            text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+        }
+        title->setProperty(kYielded, yield);
+        if (title->text() != text)
+            title->setText(text);
+    }
+}
+
 void ShowKeyInToolTip(QAction *action)
 {
     if (!action || action->isSeparator() || action->property(kTipShown).isValid())
@@ -150,8 +178,13 @@ void ProvideKeyboardAccess(QWidget *window)
         return;
     if (QMenuBar *bar = MenuBarOf(window)) {
         // The menu bars of the windows around this one stay reachable: their letters are taken.
+        // A child window's titles keep their own first letters: its menus come first while it
+        // is the active one.
         QString taken;
-        for (QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget())
+        bool child = false;
+        for (QWidget *outer = window->parentWidget(); outer && !child; outer = outer->parentWidget())
+            child = qobject_cast<QMdiSubWindow *>(outer) != nullptr;
+        for (QWidget *outer = window->parentWidget(); outer && !child; outer = outer->parentWidget())
             taken += MenuAccelerators(MenuBarOf(outer));
         AssignMenuAccelerators(bar, taken);
         HandKeysBackWhenMenusClose(bar);

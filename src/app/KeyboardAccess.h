@@ -23,9 +23,15 @@ void AssignMenuAccelerators(QMenuBar *bar, const QString &taken);
 void ShowKeyInToolTip(QAction *action);
 
 // The above for a window about to be shown: its menu bar's titles (leaving the letters of the
-// menu bars of the windows around it to those), the tooltips of all its actions. A dialog with
+// menu bars of the windows around it to those, except in a child window: the active child's
+// menus come first, see YieldMenuAccelerators), the tooltips of all its actions. A dialog with
 // a menu bar of its own gets its F10 here; a TfrBase window has it already.
 void ProvideKeyboardAccess(QWidget *window);
+
+// The titles of the bar whose letter is among `letters` give it up (their text loses the mark)
+// for as long as another bar of the window uses it, the active child window's; the others have
+// their own letter again. An empty `letters` gives every title its letter back.
+void YieldMenuAccelerators(QMenuBar *bar, const QString &letters);
 
 // F10: the first menu of the window's menu bar opens; false when the window has no such bar.
 bool OpenMenuBar(QWidget *window);

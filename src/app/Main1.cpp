@@ -5,6 +5,7 @@
 #include "EditableQuery.h"
 #include "Errors.h"
 #include "GuardedConnect.h"
+#include "KeyboardAccess.h"
 #include "Paswort.h"
 #include "ProgramEnd.h"
 #include "QuitSignals.h"
@@ -158,10 +159,19 @@ TfrMain1::TfrMain1(QWidget *parent)
     setObjectName(QStringLiteral("frMain1"));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
-    // A closed window hands the front to the one active before it (the one that opened it).
-    mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdiArea);
-    SetMdiArea(mdiArea);
+    InstallMdiArea(mdiArea);
+    // Alt with a letter the active child window's menus use opens the child's menu. A new child
+    // gets its letters as it is shown, after its frame was activated.
+    GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            // The current one also while another window (a box) is the active one.
+            const QMdiSubWindow *sub = mdiArea->currentSubWindow();
+            const auto *child = sub ? qobject_cast<QMainWindow *>(sub->widget()) : nullptr;
+            const auto *bar = child ? qobject_cast<QMenuBar *>(child->menuWidget()) : nullptr;
+            YieldMenuAccelerators(qobject_cast<QMenuBar *>(menuWidget()), bar ? MenuAccelerators(bar) : QString());
+        }, Qt::QueuedConnection);
+    });
     // With its last child window gone the main window takes the keys at once (F10, its keys).
     GuardedConnect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         if (sub || !isActiveWindow())
@@ -190,6 +200,8 @@ TfrMain1::TfrMain1(QWidget *parent)
 
 TfrMain1::~TfrMain1()
 {
+    // The children's frames go after the main window's layout: their last activation finds no bar.
+    disconnect(mdiArea, nullptr, this, nullptr);
     SetProgressDisplay({});
     SetActivationHandler({});
     SetMdiArea(nullptr);

@@ -26,10 +26,12 @@ QueryActions::QueryActions(EditableQuery *query, QWidget *owner, const QString &
     Verwerfen = make(QStringLiteral("Verwerfen"), QStringLiteral("Verwerfen"));
     Aktualisieren = make(QStringLiteral("Aktualisieren"), QStringLiteral("Aktualisieren"));
 
-    GuardedConnect(Erster, &QAction::triggered, this, [query] { query->first(); });
-    GuardedConnect(Vorheriger, &QAction::triggered, this, [query] { query->prior(); });
-    GuardedConnect(Naechster, &QAction::triggered, this, [query] { query->next(); });
-    GuardedConnect(Letzter, &QAction::triggered, this, [query] { query->last(); });
+    // The navigator leaves a row being edited as the grid's keys do: stored (or as the window
+    // decides) before the cursor moves.
+    GuardedConnect(Erster, &QAction::triggered, this, [query] { query->userFirst(); });
+    GuardedConnect(Vorheriger, &QAction::triggered, this, [query] { query->userPrior(); });
+    GuardedConnect(Naechster, &QAction::triggered, this, [query] { query->userNext(); });
+    GuardedConnect(Letzter, &QAction::triggered, this, [query] { query->userLast(); });
     GuardedConnect(Bearbeiten, &QAction::triggered, this, [this, query] {
         query->edit();
         // From the grid's keyboard the cell under the cursor opens at once.
@@ -118,7 +120,9 @@ void QueryActions::updateActions()
     const bool browse = state == EditableQuery::State::Browse;
     const bool editing = m_query->isEditing();
     const bool hasRow = m_query->currentRow() >= 0;
-    for (QAction *a : {Erster, Vorheriger, Naechster, Letzter, Bearbeiten, Loeschen})
+    for (QAction *a : {Erster, Vorheriger, Naechster, Letzter})
+        a->setEnabled((browse || editing) && hasRow);
+    for (QAction *a : {Bearbeiten, Loeschen})
         a->setEnabled(browse && hasRow);
     Einfuegen->setEnabled(browse || (editing && m_insertWhileEditing));
     Aktualisieren->setEnabled(browse);

@@ -34,6 +34,12 @@ QMdiArea *MdiArea()
     return g_mdiArea;
 }
 
+void InstallMdiArea(QMdiArea *area)
+{
+    area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    SetMdiArea(area);
+}
+
 QString ComponentBaseName(const QMetaObject &meta)
 {
     return QString::fromLatin1(meta.className()).mid(1);

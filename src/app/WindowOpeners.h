@@ -12,6 +12,9 @@
 // The MDI area the child windows open in; the main window installs it.
 void SetMdiArea(QMdiArea *area);
 QMdiArea *MdiArea();
+// Sets an area up as the main window's is and makes it the one child windows open in: a closed
+// window hands the front to the one active before it (the one it was opened from).
+void InstallMdiArea(QMdiArea *area);
 
 // Brings the first child whose name contains namePart (and, when given, whose caption is
 // caption) to the front; false when there is none.

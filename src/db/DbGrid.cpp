@@ -8,18 +8,23 @@
 #include "UserInteraction.h"
 #include "Wexllib.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QFocusEvent>
 #include <QDoubleValidator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 // ---------------------------------------------------------------- delegates
 
@@ -195,6 +200,53 @@ QString NumberDelegate::refusal(QWidget *editor, const QModelIndex &index) const
 
 // ---------------------------------------------------------------- grid
 
+namespace {
+const char *const kWatchedEditor = "tnxWatchedEditor";
+
+// The grid's selection model: the cursor leaves a row being edited only as the user's move does
+// (the row is left first, DbGrid::leaveRowFor), and the highlight stands on the cursor's row only,
+// so that what is typed next goes into the row the user sees.
+class RowGate : public QItemSelectionModel
+{
+public:
+    RowGate(DbGrid *grid, QAbstractItemModel *model)
+        : QItemSelectionModel(model, grid)
+        , m_grid(grid)
+    {
+    }
+
+    using QItemSelectionModel::select;
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        QModelIndex target = index;
+        if (!m_grid->leaveRowFor(target))
+            return;
+        QItemSelectionModel::setCurrentIndex(target, command);
+    }
+
+    void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)) {
+            const QModelIndex current = currentIndex();
+            const QModelIndexList chosen = selection.indexes();
+            const bool elsewhere = std::any_of(chosen.cbegin(), chosen.cend(), [&current](const QModelIndex &i) {
+                return !current.isValid() || i.row() != current.row();
+            });
+            if (elsewhere) {
+                if (current.isValid())
+                    QItemSelectionModel::select(QItemSelection(current, current), QItemSelectionModel::ClearAndSelect);
+                return;
+            }
+        }
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    DbGrid *m_grid;
+};
+} // namespace
+
 DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent)
 {
@@ -209,18 +261,34 @@ DbGrid::DbGrid(QWidget *parent)
 
 void DbGrid::setQuery(EditableQuery *query)
 {
-    if (m_query)
+    if (m_query) {
         disconnect(m_query, nullptr, this, nullptr);
+        m_query->removePendingInput(this);
+    }
     m_query = query;
-    setModel(query);
+    if (model() != query) {
+        setModel(query);
+        if (query) {
+            QItemSelectionModel *plain = selectionModel();
+            setSelectionModel(new RowGate(this, query));
+            delete plain;
+        }
+    }
     if (!query)
         return;
+    // What an open cell holds goes into the row before the row is left, by whatever move.
+    query->addPendingInput(this, [this] { commitEdit(); });
+    GuardedConnect(query, &EditableQuery::leaveRefused, this, [this] {
+        QMetaObject::invokeMethod(this, &DbGrid::reopenTakenCell, Qt::QueuedConnection);
+    });
     GuardedConnect(query, &EditableQuery::currentRowChanged, this, &DbGrid::followQueryRow);
     GuardedConnect(query, &EditableQuery::stateChanged, this, &DbGrid::applyStateColour);
     // A row posted or given up has no cell left to refuse a value.
     GuardedConnect(query, &EditableQuery::stateChanged, this, [this] {
-        if (m_query && !m_query->isEditing())
+        if (m_query && !m_query->isEditing()) {
             m_refusedEditor = nullptr;
+            m_takenCell = QPersistentModelIndex();
+        }
     });
     // A re-open resets the header: the layout in use (as the user left it) is put back.
     GuardedConnect(query, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -509,6 +577,81 @@ void DbGrid::returnToRefusedCell()
     m_refusedEditor->setFocus();
 }
 
+void DbGrid::reopenTakenCell()
+{
+    // Once the box that tells why the row was kept has closed (the keys come back then).
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && !modal->isAncestorOf(this)) {
+        QTimer::singleShot(50, this, &DbGrid::reopenTakenCell);
+        return;
+    }
+    const QModelIndex cell = m_takenCell;
+    m_takenCell = QPersistentModelIndex();
+    // Only where the cursor still stands: a cell the cursor has left since stays closed.
+    if (!cell.isValid() || !m_query || !m_query->isEditing() || cell.row() != m_query->currentRow() || cell != currentIndex()
+        || !isVisible() || state() == QAbstractItemView::EditingState || !(m_query->flags(cell) & Qt::ItemIsEditable))
+        return;
+    editCellText(cell, std::numeric_limits<int>::max());
+}
+
+bool DbGrid::leaveRowFor(QModelIndex &target)
+{
+    if (m_leaving || m_syncing || !m_query || !target.isValid() || target.model() != m_query
+        || target.row() == m_query->currentRow() || !m_query->editsRow())
+        return true;
+    m_leaving = true;
+    ReleaseGuard done([this] { m_leaving = false; });
+    const int row = target.row();
+    const int column = target.column();
+    const QVariant key = m_query->rowKey(row);
+    bool left = false;
+    RunGuarded([&] {
+        m_query->leaveRow();
+        left = true;
+    });
+    if (!left) {
+        // The cursor and the highlight stay on the row being edited.
+        if (currentIndex().row() != m_query->currentRow())
+            followQueryRow(m_query->currentRow());
+        return false;
+    }
+    m_takenCell = QPersistentModelIndex();
+    int at = -1;
+    RunGuarded([&] { at = m_query->rowOfKey(key); });
+    if (at < 0)
+        at = std::min(row, m_query->rowCount() - 1);
+    target = at >= 0 ? m_query->index(at, column) : QModelIndex();
+    return target.isValid();
+}
+
+bool DbGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The grid sees its editors' events before their delegate does (filters run last-installed first).
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (editor->property(kWatchedEditor).toBool())
+            continue;
+        editor->setProperty(kWatchedEditor, true);
+        editor->installEventFilter(this);
+    }
+    return true;
+}
+
+bool DbGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // A menu opened by its key (Alt+letter, F10) takes the keyboard for a moment: the open cell
+    // stays open with its text, and the keys come back to it when the menu closes.
+    if (event->type() == QEvent::FocusOut && watched->property(kWatchedEditor).toBool()) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool toMenuBar = reason == Qt::MenuBarFocusReason && qobject_cast<QMenuBar *>(QApplication::focusWidget());
+        const bool toMenu = reason == Qt::PopupFocusReason && qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (toMenuBar || toMenu)
+            return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 void DbGrid::discardEdit()
 {
     if (state() != QAbstractItemView::EditingState)
@@ -584,6 +727,11 @@ void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
 {
     if (keepsRefusedEditor(editor, hint))
         return;
+    // The cell typed in last, opened again should the row be kept (a refused move).
+    if (m_query && m_query->isEditing() && hint != QAbstractItemDelegate::RevertModelCache) {
+        const QModelIndex cell = FieldDelegate::cellOf(editor);
+        m_takenCell = cell.isValid() ? cell : currentIndex();
+    }
     if (editor == m_refusedEditor)
         m_refusedEditor = nullptr;
     // Enter in a cell editor: on to the next column, its editor open while the row is edited;
@@ -593,7 +741,7 @@ void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    const bool back = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    const bool back = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     if (!moveToNextColumn(back))
         return;
     const QModelIndex next = currentIndex();

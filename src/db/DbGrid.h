@@ -84,6 +84,7 @@ class DbGrid : public QTableView
 
 public:
     explicit DbGrid(QWidget *parent = nullptr);
+    using QTableView::edit;
 
     void setQuery(EditableQuery *query);
     EditableQuery *query() const { return m_query; }
@@ -110,6 +111,17 @@ public:
     // takes no focus, so "Bestätigen" would otherwise post without the value just typed. A value
     // the cell refuses ends the caller silently (the refusal has been shown).
     void commitEdit();
+    // Opens again the cell last typed in (its editor closed by commitEdit, a click, Tab), with
+    // the row's value and the caret at its end, while the cursor still stands on it in the edited
+    // row: the row was kept (a refused move, "Nein" to the close question). Waits until the box
+    // over the window has closed.
+    void reopenTakenCell();
+
+    // The user moves the cursor to another row (keys, a click, the vertical header): the rows
+    // being edited are left first (EditableQuery::leaveRow) and `target` becomes the same row
+    // found again by its key. False when a row stays in edit: the cursor, the highlight and the
+    // edit stay where they are.
+    bool leaveRowFor(QModelIndex &target);
     // Closes a cell editor still open without writing what it holds.
     void discardEdit();
     // Opens the text editor of the cell with its first `keep` characters left out of the selection
@@ -126,6 +138,8 @@ signals:
     void rowActivated(int row);
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -151,6 +165,8 @@ private:
 
     EditableQuery *m_query = nullptr;
     bool m_syncing = false;
+    bool m_leaving = false;      // a row is being left: the moves meanwhile are the program's
+    QPersistentModelIndex m_takenCell; // the cell last typed in while its row is edited
     QPointer<QWidget> m_refusedEditor;
     bool m_refusing = false;     // the refusal is on the screen
     bool m_refusalShown = false; // ... or was, while the event that left the cell is handled

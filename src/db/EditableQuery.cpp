@@ -139,8 +139,10 @@ void EditableQuery::setOrdering(int index)
 void EditableQuery::setMaster(EditableQuery *master, const QHash<QString, QString> &paramLinks,
                               const QHash<QString, QString> &columnLinks)
 {
-    if (m_master)
+    if (m_master) {
         disconnect(m_master, nullptr, this, nullptr);
+        m_master->m_details.removeAll(QPointer<EditableQuery>(this));
+    }
     m_master = master;
     m_paramLinks.clear();
     for (auto it = paramLinks.begin(); it != paramLinks.end(); ++it)
@@ -150,11 +152,18 @@ void EditableQuery::setMaster(EditableQuery *master, const QHash<QString, QStrin
         m_columnLinks.insert(it.key().toUpper(), it.value().toUpper());
     if (!m_master)
         return;
-    GuardedConnect(m_master, &EditableQuery::currentRowChanged, this, [this] { followMaster(); });
-    GuardedConnect(m_master, &EditableQuery::stateChanged, this, [this](State s) {
+    m_master->m_details.append(this);
+    GuardedConnect(master, &EditableQuery::currentRowChanged, this, [this] { followMaster(); });
+    GuardedConnect(master, &EditableQuery::stateChanged, this, [this](State s) {
         if (s == State::Browse || s == State::Inactive)
             followMaster();
     });
+}
+
+void EditableQuery::addDetail(EditableQuery *detail)
+{
+    if (detail && !m_details.contains(detail))
+        m_details.append(detail);
 }
 
 void EditableQuery::followMaster()
@@ -679,6 +688,21 @@ bool EditableQuery::locateKey(const QVariant &key)
     }
 }
 
+int EditableQuery::rowOfKey(const QVariant &key)
+{
+    const int k = keyColumn();
+    if (k < 0 || key.isNull())
+        return -1;
+    for (size_t start = 0;;) {
+        for (size_t i = start; i < m_rows.size(); ++i)
+            if (m_rows[i][size_t(k)] == key)
+                return int(i);
+        start = m_rows.size();
+        if (!fetchBatch(kFetchBatch))
+            return -1;
+    }
+}
+
 QVariant EditableQuery::value(const QString &column) const
 {
     const int i = columnIndex(column);
@@ -785,6 +809,13 @@ bool EditableQuery::hasChanges() const
     return false;
 }
 
+bool EditableQuery::isUntouched() const
+{
+    if (m_state == State::Insert)
+        return m_buffer == m_newRowBegun;
+    return !hasChanges();
+}
+
 void EditableQuery::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert)
@@ -844,8 +875,11 @@ void EditableQuery::insertAt(int at)
     m_current = at;
     setState(State::Insert);
     emitRowChanged(m_current);
+    m_newRowBegun = m_buffer;
     if (onNewRecord)
         onNewRecord(*this);
+    // What the window fills in for a new row is no typing of the user's.
+    m_newRowBegun = m_buffer;
 }
 
 EditableQuery::Row EditableQuery::reReadRow(const QVariant &key)
@@ -996,6 +1030,7 @@ void EditableQuery::post()
     Row stored = reReadRow(k >= 0 ? m_buffer[size_t(k)] : QVariant());
     m_rows[size_t(m_current)] = stored.empty() ? m_buffer : stored;
     m_buffer.clear();
+    m_newRowBegun.clear();
     m_insertedAt = -1;
     setState(State::Browse);
     emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -1039,6 +1074,7 @@ void EditableQuery::cancel()
     const int at = m_insertedAt;
     // The edit buffer goes first, so views see the stored rows while the new one leaves.
     m_buffer.clear();
+    m_newRowBegun.clear();
     m_insertedAt = -1;
     m_state = State::Browse;
     if (inserted) {
@@ -1075,6 +1111,109 @@ void EditableQuery::remove()
     emitRowChanged(m_current);
     if (afterDelete)
         afterDelete(*this);
+}
+
+// ---------------------------------------------------------------- leaving a row
+
+void EditableQuery::addPendingInput(QObject *holder, std::function<void()> take)
+{
+    m_pendingInput.emplace_back(holder, std::move(take));
+}
+
+void EditableQuery::removePendingInput(QObject *holder)
+{
+    std::erase_if(m_pendingInput, [holder](const auto &entry) { return entry.first.isNull() || entry.first == holder; });
+}
+
+void EditableQuery::takePendingInput()
+{
+    std::erase_if(m_pendingInput, [](const auto &entry) { return entry.first.isNull(); });
+    const auto holders = m_pendingInput;
+    for (const auto &[holder, take] : holders)
+        if (holder)
+            take();
+}
+
+bool EditableQuery::editsRow() const
+{
+    if (isEditing())
+        return true;
+    for (const QPointer<EditableQuery> &detail : m_details)
+        if (detail && detail->editsRow())
+            return true;
+    return false;
+}
+
+void EditableQuery::leaveRow()
+{
+    // A master's row is left only once its details' rows are: they belong to it.
+    for (const QPointer<EditableQuery> &detail : QList<QPointer<EditableQuery>>(m_details))
+        if (detail)
+            detail->leaveRow();
+    if (!isEditing())
+        return;
+    try {
+        takePendingInput();
+        if (onLeaveRow)
+            onLeaveRow(*this);
+        else if (isUntouched())
+            cancel();
+        else
+            post();
+    } catch (...) {
+        emit leaveRefused();
+        throw;
+    }
+    if (isEditing()) {
+        emit leaveRefused();
+        throw SilentAbort();
+    }
+}
+
+void EditableQuery::userMoveTo(int row)
+{
+    const int target = std::max(row, 0);
+    // The target by its key: storing may read the rows anew, or drop a new row before it.
+    const QVariant key = keyOf(target);
+    leaveRow();
+    const int found = rowOfKey(key);
+    setCurrentRow(found >= 0 ? found : target);
+}
+
+void EditableQuery::userFirst()
+{
+    leaveRow();
+    first();
+}
+
+void EditableQuery::userPrior()
+{
+    if (m_current <= 0) {
+        leaveRow();
+        first();
+        return;
+    }
+    userMoveTo(m_current - 1);
+}
+
+void EditableQuery::userNext()
+{
+    // On the last row the row is left and stays the current one.
+    if (m_current + 1 >= int(m_rows.size()) && !canFetchMore()) {
+        const QVariant key = keyOf(m_current);
+        const int at = m_current;
+        leaveRow();
+        const int found = rowOfKey(key);
+        setCurrentRow(found >= 0 ? found : at);
+        return;
+    }
+    userMoveTo(m_current + 1);
+}
+
+void EditableQuery::userLast()
+{
+    leaveRow();
+    last();
 }
 
 // ---------------------------------------------------------------- search

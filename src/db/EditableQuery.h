@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -83,6 +84,9 @@ public:
     // new detail rows get the values), and re-opens.
     void setMaster(EditableQuery *master, const QHash<QString, QString> &paramLinks,
                    const QHash<QString, QString> &columnLinks = {});
+    // A query whose rows belong to this one's current row though the window reads them itself
+    // (no master link): its edited row is left before this one's row is (leaveRow).
+    void addDetail(EditableQuery *detail);
 
     // Column attributes; a column named here is matched without regard to case.
     void setDisplayLabel(const QString &column, const QString &label);
@@ -109,6 +113,9 @@ public:
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     // Something would be lost by cancelling: a new row, or an edited row that differs from the row read.
     bool hasChanges() const;
+    // Nothing typed since the row began: an edit equal to the row read, a new row holding only
+    // what it began with (defaults, master values, what the new-row event set).
+    bool isUntouched() const;
 
     // ---- columns ----
     int columnIndex(const QString &name) const;
@@ -132,6 +139,10 @@ public:
     bool atEnd() const; // on the last row, or no rows
     // Moves to the row whose key has this value; false when it is not there.
     bool locateKey(const QVariant &key);
+    // The row whose key has this value (fetched as far as needed), without moving; -1 when none.
+    int rowOfKey(const QVariant &key);
+    // The key of a row; null without a key link or for no row.
+    QVariant rowKey(int row) const { return keyOf(row); }
 
     // Value of the current row (the edit buffer while editing, criteria while searching).
     QVariant value(const QString &column) const;
@@ -152,6 +163,27 @@ public:
     void cancel();
     void remove();
 
+    // ---- leaving a row: the user's moves ----
+    // Text typed but not yet in the row (a grid's open cell): its holder hands it over before
+    // the row is left, throwing when the row cannot take it (the refusal shown).
+    void addPendingInput(QObject *holder, std::function<void()> take);
+    void removePendingInput(QObject *holder);
+    void takePendingInput();
+    // A row is being edited here or in a detail (or a detail's detail) of this query.
+    bool editsRow() const;
+    // Leaves the rows being edited as the user's move to another row does, the details' first:
+    // each takes its pending input, then the window's onLeaveRow decides, or else a changed row
+    // is stored and an untouched one given up. Throws when a row stays in edit (refused, the
+    // reason shown or to be shown); what was left before stays left, nothing has moved.
+    void leaveRow();
+    // The user goes to another row: the edited rows are left first, then the row that was the
+    // target is found again by its key (storing may have read the rows anew). Throws as leaveRow.
+    void userMoveTo(int row);
+    void userFirst();
+    void userPrior();
+    void userNext();
+    void userLast();
+
     // ---- search ----
     void enterSearch();
     // Criteria typed into the search fields; text only, always bound as parameters.
@@ -170,6 +202,9 @@ public:
     std::function<void(EditableQuery &)> beforeDelete;
     std::function<void(EditableQuery &)> afterDelete;
     std::function<void(EditableQuery &)> beforeEdit;
+    // What leaving the edited row for another one does, where the window decides it itself (it
+    // stores with its own checks, asks before discarding); throws the silent abort to stay.
+    std::function<void(EditableQuery &)> onLeaveRow;
 
     // ---- the table model ----
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -194,6 +229,8 @@ signals:
     void currentRowChanged(int row);
     // A value of the current row changed (edit buffer, criteria or a re-read row).
     void currentValuesChanged();
+    // The user's move to another row was refused: the edited row stays.
+    void leaveRefused();
 
 private:
     using Row = std::vector<QVariant>;
@@ -240,7 +277,9 @@ private:
     std::vector<Ordering> m_orderings;
     int m_ordering = -1;
 
-    EditableQuery *m_master = nullptr;
+    QPointer<EditableQuery> m_master;
+    QList<QPointer<EditableQuery>> m_details;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_pendingInput;
     QHash<QString, QString> m_paramLinks;
     QHash<QString, QString> m_columnLinks;
 
@@ -262,6 +301,7 @@ private:
 
     State m_state = State::Inactive;
     Row m_buffer;       // the row being edited or inserted
+    Row m_newRowBegun;  // a new row as it began, for isUntouched
     int m_insertedAt = -1;
     QHash<QString, QString> m_criteria; // upper column -> typed text
 };

@@ -40,6 +40,7 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
             throw SilentAbort();
         }
     };
+    qr1->onLeaveRow = [this](EditableQuery &q) { leaveRow(q); };
     setReport(rfGespaertePaesse, QStringLiteral("Liste der gesperten Pässe"), QStringLiteral("Gerspärte Pässe"));
     registerReportDataset(QString::fromUtf8("Gespärte Pässe"), qr1,
                           {QStringLiteral("GESPERRTEPAESSE_ID"), QStringLiteral("PASSNR"), QStringLiteral("SCHUETZE"),
@@ -63,7 +64,6 @@ TfrGesperrtePaessse::TfrGesperrtePaessse(QWidget *parent)
     addDetailEdit(QStringLiteral("SCHUETZE"), QStringLiteral("Schütze"));
     m_reason = addDetailEdit(QStringLiteral("SPERRGRUND"), QStringLiteral("Sperrgrund"));
     m_reason->installEventFilter(this);
-    gr1->installEventFilter(this);
     // Tab leads from the number on to the reason; the picker's button comes after them.
     setTabOrder(IB_Edit2, m_reason);
     setTabOrder(m_reason, button);
@@ -79,26 +79,26 @@ bool TfrGesperrtePaessse::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == IB_Edit2 && event->type() == QEvent::FocusOut)
         RunGuarded([this] { IB_Edit2Exit(); });
-    if (event->type() == QEvent::KeyPress && qr1->isEditing() && (watched == IB_Edit2 || watched == m_reason || watched == gr1)) {
+    // Down in the detail view goes on to the next row, as in the list.
+    if (event->type() == QEvent::KeyPress && qr1->isEditing() && (watched == IB_Edit2 || watched == m_reason)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
-            RunGuarded([this] { leaveRowDownwards(); });
+            RunGuarded([this] { qr1->userNext(); });
             return true;
         }
     }
     return TfrListBase::eventFilter(watched, event);
 }
 
-void TfrGesperrtePaessse::closeEvent(QCloseEvent *event)
+void TfrGesperrtePaessse::beforeCloseQuestion()
 {
     // Closing leaves the pass-number field: a number typed there is stored as on any leaving.
     if (IB_Edit2->hasFocus())
-        RunGuarded([this] { IB_Edit2Exit(); });
+        IB_Edit2Exit();
     // A stored row stays open for the reason typed next; with nothing typed since, closing
     // loses nothing and asks nothing. Neither does a new row nothing was typed into.
     if ((qr1->state() == EditableQuery::State::Edit && !qr1->hasChanges()) || isUntouchedNewRow())
-        RunGuarded([this] { qr1->cancel(); });
-    TfrListBase::closeEvent(event);
+        qr1->cancel();
 }
 
 bool TfrGesperrtePaessse::hasPassNr() const
@@ -124,18 +124,19 @@ void TfrGesperrtePaessse::IB_Edit2Exit()
     qr1->edit();
 }
 
-void TfrGesperrtePaessse::leaveRowDownwards()
+void TfrGesperrtePaessse::leaveRow(EditableQuery &q)
 {
-    gr1->commitEdit();
-    if (hasPassNr()) {
-        qr1->post();
-    } else {
-        if (!Ui().question(kDiscardQuestion))
-            return;
-        gr1->discardEdit();
-        qr1->cancel();
+    if (q.isUntouched() || isUntouchedNewRow()) {
+        q.cancel();
+        return;
     }
-    qr1->next();
+    if (hasPassNr()) {
+        q.post();
+        return;
+    }
+    if (!Ui().question(kDiscardQuestion))
+        throw SilentAbort();
+    q.cancel();
 }
 
 void TfrGesperrtePaessse::acSelectPassExecute()

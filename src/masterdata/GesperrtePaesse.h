@@ -23,13 +23,14 @@ public:
     void IB_Edit2Exit();
     // "Schütze auswählen": takes a chosen pass number over, then stores the row.
     void acSelectPassExecute();
-    // Down while a row is typed leaves it for the next one: a row with a number is stored, one
-    // without is given up (its stored number comes back) only after the discard question.
-    void leaveRowDownwards();
+    // Leaving a row being typed for another one, by whatever move: a row nothing was typed into
+    // is given up, a row with a number is stored, one without is given up (its stored number
+    // comes back) only after the discard question; "Nein" keeps it.
+    void leaveRow(EditableQuery &q);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void beforeCloseQuestion() override;
 
 private:
     bool hasPassNr() const;

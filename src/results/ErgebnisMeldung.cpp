@@ -39,6 +39,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -303,10 +304,16 @@ void TfrErgebnisMeldung::createQueries()
         q->beforeEdit = [this](EditableQuery &r) { rowBeforeEdit(r); };
         q->beforePost = [this, heim](EditableQuery &r) { rowBeforePost(r, heim); };
         q->afterPost = [this, heim](EditableQuery &) { rowAfterPost(heim); };
+        // Every way of leaving a row stores it through the rules, a new row too: a pass number
+        // begun and left is refused, not dropped.
+        q->onLeaveRow = [](EditableQuery &r) { r.post(); };
         (heim ? qrHErgebnisMeldung : qrGErgebnisMeldung) = q;
         watchQuery(q);
     }
     watchQuery(qrErgebnisHeader);
+    // The header's navigator leaves a shooter row being typed first.
+    qrErgebnisHeader->addDetail(qrHErgebnisMeldung);
+    qrErgebnisHeader->addDetail(qrGErgebnisMeldung);
 
     qrFehlende = make("qrFehlendeErgebnismeldungen", FehlendeErgebnismeldungenSql());
     registerReportDataset(QStringLiteral("FehlendeErgebnismeldungen"), qrFehlende);
@@ -407,7 +414,10 @@ QWidget *TfrErgebnisMeldung::createSelection()
         SelectMatch(row / 2);
     });
     GuardedConnect(grWettkampf, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        // While all reports are listed, the double-click jumps to the match's report.
+        // While all reports are listed, the double-click jumps to the match's report; a row
+        // being typed is stored first.
+        if (!postPending())
+            return;
         const int idx = qrWettkampf->columnIndex(QStringLiteral("WETTKAMPF_ID"));
         const QVariant wk = qrWettkampf->valueAt(row / 2, idx);
         qrErgebnisHeader->fetchAll();
@@ -916,11 +926,10 @@ bool TfrErgebnisMeldung::eventFilter(QObject *watched, QEvent *event)
         if (widget && ownsWidget(widget)) {
             bool taken = false;
             RunGuarded([&] {
-                if (type == QEvent::KeyPress) {
+                if (widget == pc1->tabBar())
+                    taken = pageBarEvent(event);
+                if (!taken && type == QEvent::KeyPress)
                     taken = windowKey(widget, static_cast<QKeyEvent *>(event));
-                } else if (DbGrid *grid = rowGridOf(widget); grid && widget == grid->viewport()) {
-                    taken = rowGridClick(grid, static_cast<QMouseEvent *>(event));
-                }
             });
             if (taken)
                 return true;
@@ -970,8 +979,9 @@ bool TfrErgebnisMeldung::windowKey(QWidget *widget, QKeyEvent *key)
     }
     if (mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier) &&
         (k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Tab || k == Qt::Key_Backtab)) {
-        // The other page; its change stores a row being typed first.
-        pc1->setCurrentIndex(pc1->currentIndex() == 0 ? 1 : 0);
+        // The other page; a row being typed is stored first, while its own page still shows.
+        if (postPending())
+            pc1->setCurrentIndex(pc1->currentIndex() == 0 ? 1 : 0);
         return true;
     }
     if (widget == grWettkampf && (k == Qt::Key_Down || k == Qt::Key_Up) && mods == Qt::NoModifier) {
@@ -1011,49 +1021,33 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
             actions->Verwerfen->trigger();
             return true;
         case Qt::Key_Down:
-            // Below the last row of a report the next one begins.
+            // Below the last row of a report the next one begins. Other rows are left as in every
+            // grid: stored through the rules first.
             if (lastRow) {
                 if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) > 0)
                     actions->Einfuegen->trigger();
                 return true;
             }
-            if (!editing)
-                return false;
-            postAndMoveTo(grid, row + 1, column);
-            return true;
-        case Qt::Key_Up:
-            if (!editing)
-                return false;
-            postAndMoveTo(grid, std::max(0, row - 1), column);
-            return true;
-        case Qt::Key_PageDown:
-        case Qt::Key_PageUp:
-            // The grid moves once the row is stored; a refused row keeps the cursor.
-            return editing && !postRow(grid);
+            return false;
         default:
             break;
         }
     }
     if (editing && (k == Qt::Key_Tab || k == Qt::Key_Backtab) && !mods.testFlag(Qt::ControlModifier) &&
         !mods.testFlag(Qt::AltModifier)) {
-        // Tab past a row's last column (Shift+Tab before its first) leaves the row: stored first,
-        // as the arrow keys do; below the last row the next one begins.
+        // Tab past the last row's last column begins the next row; Shift+Tab before the first
+        // row's first column stays. Past the edge of another row the grid leaves the row.
         const bool back = k == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
-        const int edge = grid->edgeColumn(back);
-        if (column != edge)
+        if (column != grid->edgeColumn(back))
             return false;
-        if (back) {
-            if (row > 0)
-                postAndMoveTo(grid, row - 1, grid->edgeColumn(false));
-            return true;
-        }
+        if (back)
+            return row <= 0;
         if (lastRow) {
             if (headerInt(QStringLiteral("ERGEBNISHEADER_ID")) > 0)
                 actions->Einfuegen->trigger();
             return true;
         }
-        postAndMoveTo(grid, row + 1, grid->edgeColumn(true));
-        return true;
+        return false;
     }
     // "Auto Edit": typing into a browsed row starts editing it. Without it the browsed row takes
     // nothing, and the typing does not move the cursor to a row whose cell begins alike either.
@@ -1068,15 +1062,23 @@ bool TfrErgebnisMeldung::rowGridKey(DbGrid *grid, QKeyEvent *key)
     return false;
 }
 
-bool TfrErgebnisMeldung::rowGridClick(DbGrid *grid, QMouseEvent *click)
+bool TfrErgebnisMeldung::pageBarEvent(QEvent *event)
 {
-    EditableQuery &q = *grid->query();
-    const QModelIndex at = grid->indexAt(click->position().toPoint());
-    if (!q.isEditing() || !at.isValid() || at.row() == q.currentRow())
+    // Another page by a click on its tab or the tab bar's keys: a row being typed is stored
+    // first, while its own page still shows; a row that cannot be stored keeps its page.
+    QTabBar *bar = pc1->tabBar();
+    int wanted = -1;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        wanted = bar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                                                   key->key() == Qt::Key_Home || key->key() == Qt::Key_End))
+            wanted = pc1->currentIndex() == 0 ? 1 : 0;
+    }
+    if (wanted < 0 || wanted == pc1->currentIndex())
         return false;
-    // The row being typed is stored before the cursor goes to another one.
-    postAndMoveTo(grid, at.row(), at.column());
-    return true;
+    return !postPending();
 }
 
 bool TfrErgebnisMeldung::postRow(DbGrid *grid)
@@ -1093,19 +1095,6 @@ bool TfrErgebnisMeldung::postRow(DbGrid *grid)
     return stored;
 }
 
-void TfrErgebnisMeldung::postAndMoveTo(DbGrid *grid, int row, int column)
-{
-    EditableQuery &q = *grid->query();
-    // Stored, the row may take another place in the list: the target is the row shown there now.
-    const QVariant target = q.valueAt(row, q.columnIndex(QStringLiteral("ERGEBNISMELDUNG_ID")));
-    if (!postRow(grid))
-        return;
-    if (!target.isNull())
-        q.locateKey(target);
-    if (q.currentRow() >= 0 && column >= 0)
-        grid->setCurrentIndex(q.index(q.currentRow(), column));
-}
-
 void TfrErgebnisMeldung::keyPressEvent(QKeyEvent *event)
 {
     TfrBaseChild::keyPressEvent(event);
@@ -1118,11 +1107,8 @@ void TfrErgebnisMeldung::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Kept open (its edit not discarded), the window goes on in the cell the official typed in.
     TfrBaseChild::closeEvent(event);
-    // Kept open (its edit not discarded), the window goes on where the official typed.
-    if (!event->isAccepted())
-        for (DbGrid *grid : {grH, grG})
-            passNrCellBack(grid);
 }
 
 // ---- header ----

@@ -154,11 +154,9 @@ private:
     DbGrid *rowGridOf(QWidget *widget) const;
     bool windowKey(QWidget *widget, QKeyEvent *key);
     bool rowGridKey(DbGrid *grid, QKeyEvent *key);
-    bool rowGridClick(DbGrid *grid, QMouseEvent *click);
+    bool pageBarEvent(QEvent *event);
     // Stores the grid's edited row (what its cell editor holds first); false when refused.
     bool postRow(DbGrid *grid);
-    // Stores the edited row, then stands on the row that had this position before.
-    void postAndMoveTo(DbGrid *grid, int row, int column);
     void applyProtection(EditableQuery &q, bool newRow);
     void passNrCellLeft(EditableQuery &q, DbGrid *grid, const QModelIndex &previous, const QModelIndex &current);
     // The cursor back in the pass-number cell, its editor open with the digits after the

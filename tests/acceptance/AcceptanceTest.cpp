@@ -15,6 +15,7 @@
 #include "ExportOfflineMelder.h"
 #include "FTPTransfer.h"
 #include "Gaue.h"
+#include "GesperrtePaesse.h"
 #include "LeagueData.h"
 #include "MldImport.h"
 #include "Ligen.h"
@@ -2090,6 +2091,207 @@ TEST_F(KeyboardAcceptance, DistrictsTypedInARowLandInTheirColumns)
         EXPECT_EQ(stored.value(QStringLiteral("BEZIRKNR")).toString(), QString::fromUtf8(row.bezirk)) << row.name;
         EXPECT_EQ(stored.value(QStringLiteral("GAUNR")).toString(), QString::fromUtf8(row.gau)) << row.name;
     }
+}
+
+// The row the official sees is the row that is edited. In the districts a number typed and Down
+// store the row and go on to the next; a district number another district has is refused on Up
+// and on Ctrl+Home, the cursor stays in the row and the digits typed next go into its cell.
+// Closing the window with a cell open asks first and "Nein" keeps the typed text; a menu opened
+// and closed with Escape gives the keys back to the cell. In the result entry rings the league
+// does not allow keep the row on Ctrl+Home; in the blocked passes a number cleared and left by Up
+// asks before the row is given up.
+TEST_F(KeyboardAcceptance, TheRowTheOfficialSeesIsTheRowThatIsEdited)
+{
+    ShownMessages shownMessages(app.user);
+    ScriptedUser &messages = app.user;
+    login();
+    const auto checkModule = CreateCheckModule(*dmH);
+    for (const auto &[nr, name] : {std::pair{21, "Gau Nord"}, std::pair{22, "Gau Sued"}, std::pair{23, "Gau West"}})
+        data.exec(QStringLiteral("INSERT INTO GAUE (GAU_ID, BEZIRKNR, GAUNR, GAU) VALUES (GEN_ID(GEN_GAUE_ID, 1), 1, :P1, :P2)"),
+                  {nr, QString::fromLatin1(name)});
+    data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (2, 1200101, 'Verloren')"));
+    const auto district = [this](const char *name) {
+        const QVariantMap row = data.rows(QStringLiteral("SELECT BEZIRKNR, GAUNR FROM GAUE WHERE GAU = :P1"), {QString::fromLatin1(name)}).value(0);
+        return QStringLiteral("%1/%2").arg(row.value(QStringLiteral("BEZIRKNR")).toString(), row.value(QStringLiteral("GAUNR")).toString());
+    };
+    // What a grid shows under its cursor and highlights, by a column of the rows.
+    const auto underCursor = [](DbGrid *grid, const char *column) {
+        EditableQuery *q = grid->query();
+        return q->valueAt(grid->currentIndex().row(), q->columnIndex(QString::fromLatin1(column))).toString();
+    };
+    const auto highlighted = [](DbGrid *grid, const char *column) {
+        QStringList shown;
+        for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
+            shown << grid->query()->valueAt(i.row(), grid->query()->columnIndex(QString::fromLatin1(column))).toString();
+        shown.removeDuplicates();
+        return shown;
+    };
+    const auto cellHolds = [](const QString &text) {
+        return QTest::qWaitFor([&text] { return FocusedEdit() && FocusedEdit()->text() == text; }, 3000);
+    };
+
+    // "Gau Nord": district 8 typed, Down stores it and goes on to "Gau Sued".
+    chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"), QStringLiteral("Gaue")});
+    QMdiSubWindow *frame = main->mdiArea->activeSubWindow();
+    auto *gaue = frame ? qobject_cast<TfrGaue *>(frame->widget()) : nullptr;
+    ASSERT_NE(gaue, nullptr);
+    press(Qt::Key_Down);
+    ASSERT_EQ(underCursor(gaue->gr1, "GAU"), QStringLiteral("Gau Nord"));
+    press(Qt::Key_F2);
+    typeKeys(QStringLiteral("8"));
+    press(Qt::Key_Down);
+    EXPECT_FALSE(gaue->qr1->isEditing());
+    EXPECT_EQ(underCursor(gaue->gr1, "GAU"), QStringLiteral("Gau Sued"));
+    EXPECT_EQ(highlighted(gaue->gr1, "GAU"), QStringList{QStringLiteral("Gau Sued")});
+    EXPECT_EQ(district("Gau Nord"), QStringLiteral("8/21"));
+
+    // "Gau West" given "Gau Sued"'s number: Up and Ctrl+Home are refused, the row stays.
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    ASSERT_EQ(underCursor(gaue->gr1, "GAU"), QStringLiteral("Gau West"));
+    press(Qt::Key_F2);
+    typeKeys(QStringLiteral("22"));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Up), QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        messages.clear();
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_Return)}});
+        press(key.key(), key.keyboardModifiers());
+        EXPECT_EQ(boxes->closedBy, QList<int>{0});
+        EXPECT_EQ(messages.texts(QStringLiteral("error")),
+                  QStringList{QStringLiteral("„GAUNR“ 22 ist schon vergeben an „Gau Sued“.")});
+        EXPECT_TRUE(gaue->qr1->isEditing());
+        EXPECT_EQ(gaue->qr1->text(QStringLiteral("GAU")), QStringLiteral("Gau West"));
+        EXPECT_EQ(underCursor(gaue->gr1, "GAU"), QStringLiteral("Gau West"));
+        EXPECT_EQ(highlighted(gaue->gr1, "GAU"), QStringList{QStringLiteral("Gau West")});
+        EXPECT_TRUE(cellHolds(QStringLiteral("22"))) << "the keys are not back in the cell";
+    }
+    press(Qt::Key_Backspace);
+    typeKeys(QStringLiteral("4"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(district("Gau West"), QStringLiteral("1/24"));
+    EXPECT_EQ(district("Gau Sued"), QStringLiteral("1/22"));
+    EXPECT_EQ(district("Gau Nord"), QStringLiteral("8/21"));
+
+    // Ctrl+W with "9" typed: "Nein" keeps the 9 in the open cell; Escape gives it up.
+    press(Qt::Key_F2);
+    typeKeys(QStringLiteral("9"));
+    {
+        messages.clear();
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_N)}});
+        press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(boxes->closedBy, QList<int>{0});
+        EXPECT_EQ(messages.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+        ASSERT_EQ(main->mdiArea->activeSubWindow(), frame);
+        EXPECT_TRUE(cellHolds(QStringLiteral("9")));
+    }
+    // Escape gives the cell up, a second one the row.
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(gaue->qr1->isEditing());
+    EXPECT_EQ(district("Gau West"), QStringLiteral("1/24"));
+
+    // A menu by its letter and by F10, each closed with Escape: the digits go on in the cell.
+    press(Qt::Key_F2);
+    typeKeys(QStringLiteral("5"));
+    QAction *business = nullptr;
+    for (QAction *title : main->menuBar()->actions())
+        if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Geschäftsbereiche"))
+            business = title;
+    ASSERT_NE(business, nullptr);
+    const QKeySequence alt = QKeySequence::mnemonic(business->text());
+    ASSERT_FALSE(alt.isEmpty());
+    QString typed = QStringLiteral("5");
+    for (const QKeyCombination key : {alt[0], QKeyCombination(Qt::Key_F10)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        press(key.key(), key.keyboardModifiers());
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(cellHolds(typed));
+        const QString digit = typed.size() == 1 ? QStringLiteral("6") : QStringLiteral("7");
+        typeKeys(digit);
+        typed += digit;
+        EXPECT_TRUE(cellHolds(typed));
+    }
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(district("Gau West"), QStringLiteral("1/567"));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(main->mdiArea->subWindowList().size(), 0);
+
+    // The result entry: its menu "Ansicht" by Alt+A, though the main window has one too.
+    TfrErgebnisMeldung *entry = openResultEntry();
+    ASSERT_NE(entry, nullptr);
+    press(Qt::Key_A, Qt::AltModifier);
+    auto *ansicht = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(ansicht, nullptr) << "Alt+A opened no menu";
+    EXPECT_TRUE(entry->menuBar()->actions().contains(ansicht->menuAction())) << ansicht->title().toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // 998 rings in Adler's first row, refused on Ctrl+End; corrected, stored.
+    ASSERT_NO_FATAL_FAILURE(chooseMatch(entry, 1, 0));
+    for (int i = 0; i < 12 && QApplication::focusWidget() != entry->grH; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), entry->grH);
+    ASSERT_EQ(entry->qrHErgebnisMeldung->rowCount(), 2);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    ASSERT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200104"));
+    ASSERT_EQ(entry->grH->query()->column(entry->grH->currentIndex().column()).name, QStringLiteral("RINGE"));
+    press(Qt::Key_F2);
+    typeKeys(QStringLiteral("998"));
+    {
+        messages.clear();
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_Return)}});
+        press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(boxes->closedBy, QList<int>{0});
+        const QStringList shown = messages.texts(QStringLiteral("information"));
+        ASSERT_EQ(shown.size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("400,0 Ringe möglich!"))) << shown.first().toStdString();
+    }
+    EXPECT_TRUE(entry->qrHErgebnisMeldung->isEditing());
+    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200104"));
+    EXPECT_EQ(highlighted(entry->grH, "TEMP_PASSNR"), QStringList{QStringLiteral("1200104")});
+    EXPECT_TRUE(cellHolds(QStringLiteral("998")));
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Backspace);
+    typeKeys(QStringLiteral("371"));
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(entry->qrHErgebnisMeldung->isEditing());
+    EXPECT_EQ(underCursor(entry->grH, "TEMP_PASSNR"), QStringLiteral("1200105"));
+    const auto rings = [this](int passNr) {
+        return data.value(QStringLiteral("SELECT RINGE FROM ERGEBNISMELDUNG WHERE TEMP_PASSNR = :P1 AND ERGEBNISTYP = 'H'"),
+                          {passNr}).toDouble();
+    };
+    EXPECT_EQ(rings(1200104), 371.0);
+    EXPECT_EQ(rings(1200105), 375.0);
+    press(Qt::Key_W, Qt::ControlModifier);
+
+    // The blocked passes: 1200109's number cleared, Up asks; "Nein" keeps the row, "Ja" brings the
+    // number back and the cursor goes up.
+    chooseFromMenu(main->menuBar(), {QStringLiteral("Geschäftsbereiche"), QStringLiteral("Stammdaten"), QStringLiteral("Gesperrte Pässe")});
+    frame = main->mdiArea->activeSubWindow();
+    auto *blocked = frame ? qobject_cast<TfrGesperrtePaessse *>(frame->widget()) : nullptr;
+    ASSERT_NE(blocked, nullptr);
+    press(Qt::Key_Down);
+    ASSERT_EQ(underCursor(blocked->gr1, "PASSNR"), QStringLiteral("1200109"));
+    press(Qt::Key_F2);
+    press(Qt::Key_Delete);
+    {
+        messages.clear();
+        const auto boxes = answer<QMessageBox>({{QKeyCombination(Qt::Key_N)}, {QKeyCombination(Qt::AltModifier, Qt::Key_J)}});
+        press(Qt::Key_Up);
+        EXPECT_EQ(messages.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+        EXPECT_TRUE(blocked->qr1->isEditing());
+        EXPECT_EQ(underCursor(blocked->gr1, "GESPERRTEPAESSE_ID"), QStringLiteral("1"));
+        EXPECT_EQ(highlighted(blocked->gr1, "GESPERRTEPAESSE_ID"), QStringList{QStringLiteral("1")});
+        EXPECT_TRUE(cellHolds(QString()));
+        press(Qt::Key_Up);
+        EXPECT_EQ(boxes->closedBy, (QList<int>{0, 0}));
+    }
+    EXPECT_FALSE(blocked->qr1->isEditing());
+    EXPECT_EQ(underCursor(blocked->gr1, "PASSNR"), QStringLiteral("1200101"));
+    EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE WHERE PASSNR IN (1200101, 1200109)")).toInt(), 2);
+    EXPECT_EQ(messages.texts(QStringLiteral("error")), QStringList());
 }
 
 TEST(FailedUploads, EachExchangeWindowAnnouncesItWithTheIconItsKindCalls)

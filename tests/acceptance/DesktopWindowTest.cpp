@@ -4,7 +4,14 @@
 #include "AppFixture.h"
 #include "ActiveWindow.h"
 #include "CheckModule.h"
+#include "DbGrid.h"
 #include "ErgebnisMeldung.h"
+#include "Errors.h"
+#include "GuardedConnect.h"
+#include "KeyboardAccess.h"
+#include "LeagueData.h"
+#include "Query.h"
+#include "TestNames.h"
 #include "ImportMeldungen.h"
 #include "ListBase.h"
 #include "Main1.h"
@@ -22,18 +29,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 using namespace Drive;
+
+// Readable texts in the failure messages.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -415,5 +431,362 @@ TEST_F(DesktopWindows, ClosingAWindowActivatesTheOneActiveBeforeIt)
         CloseAll(main);
     }
     for (const char *name : {"Disziplinen", "ErgebnisMeldung", "Pruefungsergebnis", "Ligen"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+// ---------------------------------------------------------------- a row typed into a grid
+
+namespace {
+
+// Rows to type into where the small season has too few: two shooter rows a side in the report
+// of the first match (the result entry shows it at once) and two blocked passes.
+void SeedRowsToType()
+{
+    LeagueData data(dmH->coTNLX);
+    const QVariantMap match = data.rows(QStringLiteral(
+        "SELECT FIRST 1 W.WETTKAMPF_ID, MH.VEREIN_ID AS HEIM, MG.VEREIN_ID AS GAST FROM WETTKAMPF W "
+        "JOIN MANNSCHAFTEN MH ON (MH.MANNSCHAFT_ID = W.HEIM_MANNSCHAFT_ID) "
+        "JOIN MANNSCHAFTEN MG ON (MG.MANNSCHAFT_ID = W.GAST_MANNSCHAFT_ID) "
+        "WHERE W.DURCHGANGNR = 1 ORDER BY W.WETTKAMPF_ID")).value(0);
+    ASSERT_FALSE(match.isEmpty());
+    const int header = data.header(match.value(QStringLiteral("WETTKAMPF_ID")).toInt());
+    int passNr = 12101;
+    for (const char side : {'H', 'G'}) {
+        const int club = match.value(side == 'H' ? QStringLiteral("HEIM") : QStringLiteral("GAST")).toInt();
+        for (int i = 0; i < 2; ++i)
+            data.start(header, data.pass(passNr++, club, QStringLiteral("Zweig"), QStringLiteral("Anna")), side, 350 + i);
+    }
+    data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (91, 12001, 'Doppelpass')"));
+    data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (92, 12002, 'Verloren')"));
+}
+
+QWidget *Inner(QWidget *window)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(window);
+    return sub ? sub->widget() : window;
+}
+
+QLineEdit *OpenCell(const DbGrid *grid)
+{
+    for (auto *editor : grid->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+// A cell typed into: its grid, its column and row key, and what the database holds there.
+struct TypedCell {
+    DbGrid *grid = nullptr;
+    int column = -1;
+    QVariant key;
+    QVariant stored;
+    QString where; // window/grid/column
+    QString sql;   // reads the cell from the database by the key :K
+
+    EditableQuery *query() const { return grid->query(); }
+    // What the database holds in the cell (also once the window is gone).
+    QVariant storedNow() const
+    {
+        Query read(dmH->coTNLX, sql);
+        read.setParam(QStringLiteral("K"), key);
+        read.open();
+        return read.next() ? read.value(0) : QVariant(QStringLiteral("(no row)"));
+    }
+};
+
+// F2 on the first row of the window's first grid that lets a row be edited by it (with at least
+// `rows` rows), the cursor in the row's first column that takes typed digits, "7" typed there:
+// the cell stays open. No grid when the window has none.
+TypedCell TypeIntoAGrid(const QString &name, QWidget *window, int rows)
+{
+    QWidget *inner = Inner(window);
+    for (DbGrid *grid : inner->findChildren<DbGrid *>()) {
+        EditableQuery *q = grid->query();
+        if (!grid->isVisible() || !q || q->state() != EditableQuery::State::Browse || q->rowCount() < rows
+            || q->keyColumnName().isEmpty())
+            continue;
+        Activate(window->window());
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(q->index(0, grid->edgeColumn(true)));
+        Settle();
+        QString reason;
+        EXPECT_TRUE(XKeys::Press(Qt::Key_F2, Qt::NoModifier, &reason)) << reason.toStdString();
+        if (!q->isEditing())
+            continue;
+        int column = -1;
+        const QHeaderView *header = grid->horizontalHeader();
+        for (int visual = 0; visual < header->count() && column < 0; ++visual) {
+            const int logical = header->logicalIndex(visual);
+            const QModelIndex cell = q->index(q->currentRow(), logical);
+            const QMetaType::Type type = q->column(logical).type;
+            const bool digits = EditableQuery::isIntegerType(type) || EditableQuery::isFloatType(type)
+                || (type == QMetaType::QString && q->column(logical).length != 0);
+            if (!grid->isColumnHidden(logical) && (q->flags(cell) & Qt::ItemIsEditable) && digits
+                && dynamic_cast<FieldDelegate *>(grid->itemDelegateForIndex(cell)))
+                column = logical;
+        }
+        if (column < 0) {
+            RunGuarded([q] { q->cancel(); });
+            continue;
+        }
+        TypedCell typed{grid, column, q->rowKey(q->currentRow()), QVariant(), QString(),
+                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K").arg(q->column(column).name, q->baseTable(), q->keyColumnName())};
+        typed.stored = typed.storedNow();
+        typed.where = name + QLatin1Char('/') + grid->objectName() + QLatin1Char('/') + q->column(column).name;
+        grid->setCurrentIndex(q->index(q->currentRow(), column));
+        if (!OpenCell(grid)) {
+            EXPECT_TRUE(XKeys::Press(Qt::Key_F2, Qt::NoModifier, &reason)) << reason.toStdString();
+        }
+        EXPECT_TRUE(XKeys::Type(QStringLiteral("7"), &reason)) << reason.toStdString();
+        if (!OpenCell(grid) || OpenCell(grid)->text() != QLatin1String("7")) {
+            ADD_FAILURE() << typed.where.toStdString() << ": no cell took the 7";
+            RunGuarded([q] { q->cancel(); });
+            continue;
+        }
+        return typed;
+    }
+    return {};
+}
+
+// The cell is open again with what was typed, and the keys are in it.
+bool CellOpenWith(const TypedCell &typed, const QString &text)
+{
+    return QTest::qWaitFor([&] {
+        const QLineEdit *cell = OpenCell(typed.grid);
+        return cell && cell->hasFocus() && cell->text() == text
+            && typed.grid->currentIndex() == typed.query()->index(typed.query()->currentRow(), typed.column);
+    }, 3000);
+}
+
+void GiveUp(const TypedCell &typed)
+{
+    if (typed.grid && typed.query()->isEditing()) {
+        typed.grid->discardEdit();
+        RunGuarded([&] { typed.query()->cancel(); });
+    }
+}
+
+// The windows with a grid a row is typed into, and those of them with two rows or more.
+const char *const kTypedWindows[] = {"Gaue", "Disziplinen", "Vereine", "Paesse", "GesperrtePaesse", "Saisonen", "ErgebnisMeldung"};
+const char *const kLeftWindows[] = {"Vereine", "Paesse", "GesperrtePaesse", "ErgebnisMeldung"};
+
+} // namespace
+
+// Every grid of the catalogue leaves a row by the shared rule. A row the window refuses to store
+// keeps the cursor, the highlight, the edit and the typed text when Down is pressed, and the
+// keys go on in its cell; a row nothing was changed in is left for the next one.
+TEST_F(DesktopWindows, EveryGridKeepsARowItRefusesWhenDownLeavesIt)
+{
+    TfrMain1 &main = *started;
+    main.showMaximized();
+    ASSERT_NO_FATAL_FAILURE(SeedRowsToType());
+    const auto check = dmCheck ? nullptr : CreateCheckModule(*dmH);
+    const QString refused = QStringLiteral("Abgelehnt");
+
+    QStringList checked;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        if (!shot.child)
+            continue;
+        shot.show(main, [&](QWidget *window) {
+            const TypedCell typed = TypeIntoAGrid(shot.name, window, 2);
+            if (!typed.grid)
+                return;
+            SCOPED_TRACE(typed.where.toStdString());
+            EditableQuery *q = typed.query();
+            const auto rule = q->beforePost;
+            q->beforePost = [&refused](EditableQuery &) {
+                Ui().information(refused);
+                throw SilentAbort();
+            };
+            app.user.clear();
+            PRESS(Qt::Key_Down, Qt::NoModifier);
+            EXPECT_EQ(app.user.texts(), QStringList{refused});
+            EXPECT_TRUE(q->isEditing());
+            EXPECT_EQ(q->rowKey(q->currentRow()), typed.key);
+            EXPECT_EQ(typed.grid->currentIndex().row(), q->currentRow());
+            for (const QModelIndex &highlighted : typed.grid->selectionModel()->selectedIndexes())
+                EXPECT_EQ(highlighted.row(), q->currentRow()) << "another row is highlighted";
+            EXPECT_EQ(q->value(q->column(typed.column).name).toString(), QStringLiteral("7"));
+            EXPECT_EQ(typed.storedNow(), typed.stored);
+            EXPECT_TRUE(CellOpenWith(typed, QStringLiteral("7")));
+            QString reason;
+            EXPECT_TRUE(XKeys::Type(QStringLiteral("8"), &reason)) << reason.toStdString();
+            EXPECT_TRUE(CellOpenWith(typed, QStringLiteral("78")));
+            q->beforePost = rule;
+            GiveUp(typed);
+
+            // F2 and Down without a change: the next row.
+            PRESS(Qt::Key_F2, Qt::NoModifier);
+            EXPECT_TRUE(q->isEditing());
+            const QVariant next = q->rowKey(q->currentRow() + 1);
+            PRESS(Qt::Key_Down, Qt::NoModifier);
+            EXPECT_FALSE(q->isEditing()) << app.user.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(q->rowKey(q->currentRow()), next);
+            EXPECT_EQ(typed.grid->currentIndex().row(), q->currentRow());
+            EXPECT_EQ(typed.storedNow(), typed.stored);
+            GiveUp(typed);
+            checked << shot.name;
+        });
+    }
+    for (const char *name : kLeftWindows)
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+enum class Way { CtrlW, CtrlF4, F9, AltF4, AlleFensterSchliessen, CloseButton };
+struct CloseWay {
+    const char *name;
+    Way way;
+};
+void PrintTo(const CloseWay &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Clicks the close button in the frame's title bar.
+void ClickCloseButton(QMdiSubWindow *frame)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = frame->windowFlags();
+    option.titleBarState = QStyle::State_Active;
+    option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+    // The frame takes a press only on the button the mouse is over.
+    QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
+}
+} // namespace
+
+// Every window of the catalogue with a grid, closed while "7" stands typed in an open cell: the
+// discard question comes each time. "Nein" keeps the window, the row in edit and the 7 in its
+// open cell; "Ja" closes it and the database keeps what it held.
+class ClosingWithATypedCell : public DesktopWindows, public ::testing::WithParamInterface<CloseWay>
+{
+};
+
+TEST_P(ClosingWithATypedCell, AsksAndKeepsTheTextOrTheStoredValue)
+{
+    TfrMain1 &main = *started;
+    main.showMaximized();
+    ASSERT_NO_FATAL_FAILURE(SeedRowsToType());
+    const auto check = dmCheck ? nullptr : CreateCheckModule(*dmH);
+    const Way way = GetParam().way;
+    const auto close = [&](QWidget *window) {
+        switch (way) {
+        case Way::CtrlW: PRESS(Qt::Key_W, Qt::ControlModifier); break;
+        case Way::CtrlF4: PRESS(Qt::Key_F4, Qt::ControlModifier); break;
+        case Way::F9: PRESS(Qt::Key_F9, Qt::NoModifier); break;
+        case Way::AltF4: {
+            // The window manager closes the main window: the question comes once its request is in.
+            QString reason;
+            EXPECT_TRUE(XKeys::PressForTheDesktop(Qt::Key_F4, Qt::AltModifier, &reason)) << reason.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.user.texts(QStringLiteral("question")).isEmpty() || !main.isVisible(); },
+                                        5000));
+            break;
+        }
+        case Way::AlleFensterSchliessen: PRESS(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier); break;
+        case Way::CloseButton: ClickCloseButton(static_cast<QMdiSubWindow *>(window)); break;
+        }
+        Settle();
+    };
+
+    QStringList checked;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        if (!shot.child)
+            continue;
+        shot.show(main, [&](QWidget *window) {
+            const TypedCell typed = TypeIntoAGrid(shot.name, window, 1);
+            if (!typed.grid)
+                return;
+            SCOPED_TRACE(typed.where.toStdString());
+            const QPointer<QWidget> open(window);
+            app.user.clear();
+            app.user.questionAnswers = {false};
+            close(window);
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+            ASSERT_TRUE(open && open->isVisible()) << "Nein closed it";
+            EXPECT_TRUE(main.isVisible());
+            EXPECT_TRUE(typed.query()->isEditing());
+            EXPECT_EQ(typed.query()->value(typed.query()->column(typed.column).name).toString(), QStringLiteral("7"));
+            EXPECT_TRUE(CellOpenWith(typed, QStringLiteral("7"))) << "the keys are not back in the cell";
+
+            app.user.clear();
+            app.user.questionAnswers = {true};
+            if (way == Way::F9)
+                AnswerLogin(QStringLiteral("zuna"));
+            close(window);
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+            EXPECT_TRUE(!open || !open->isVisible()) << "Ja kept it open";
+            EXPECT_EQ(typed.storedNow(), typed.stored);
+            if (way == Way::AltF4) {
+                EXPECT_FALSE(main.isVisible()) << "Alt+F4 ended the program";
+                main.showMaximized();
+                Activate(&main);
+            }
+            checked << shot.name;
+        });
+    }
+    for (const char *name : kTypedWindows)
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
+}
+
+const CloseWay kCloseWays[] = {{"Ctrl+W", Way::CtrlW},
+                                {"Ctrl+F4", Way::CtrlF4},
+                                {"F9", Way::F9},
+                                {"Alt+F4 on the main window", Way::AltF4},
+                                {"Alle Fenster schliessen", Way::AlleFensterSchliessen},
+                                {"the close button", Way::CloseButton}};
+INSTANTIATE_TEST_SUITE_P(EveryWay, ClosingWithATypedCell, ::testing::ValuesIn(kCloseWays), CaseName);
+
+// F2, "7" typed into a cell, then a menu opened by Alt with a letter (the window's own menu and
+// the main window's) or by F10 and closed with Escape: the keys come back to the cell, which
+// still holds the 7, and what is typed next follows it.
+TEST_F(DesktopWindows, AMenuClosedWithEscapeGivesTheKeysBackToTheOpenCell)
+{
+    TfrMain1 &main = *started;
+    main.showMaximized();
+    ASSERT_NO_FATAL_FAILURE(SeedRowsToType());
+    const auto check = dmCheck ? nullptr : CreateCheckModule(*dmH);
+
+    QStringList checked;
+    for (const WindowShot &shot : WindowCatalogue()) {
+        if (!shot.child)
+            continue;
+        shot.show(main, [&](QWidget *window) {
+            const TypedCell typed = TypeIntoAGrid(shot.name, window, 1);
+            if (!typed.grid)
+                return;
+            SCOPED_TRACE(typed.where.toStdString());
+            QList<QKeyCombination> menuKeys;
+            for (QMenuBar *bar : {qobject_cast<QMainWindow *>(Inner(window))->menuBar(), main.menuBar()})
+                for (QAction *title : bar->actions())
+                    if (title->menu() && !QKeySequence::mnemonic(title->text()).isEmpty()) {
+                        menuKeys << QKeySequence::mnemonic(title->text())[0];
+                        break;
+                    }
+            menuKeys << QKeyCombination(Qt::Key_F10);
+            QString text = QStringLiteral("7");
+            for (const QKeyCombination key : menuKeys) {
+                SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+                PRESS(key.key(), key.keyboardModifiers());
+                EXPECT_NE(qobject_cast<QMenu *>(QApplication::activePopupWidget()), nullptr) << "no menu opened";
+                PRESS(Qt::Key_Escape, Qt::NoModifier);
+                EXPECT_TRUE(CellOpenWith(typed, text)) << "the keys are not back in the cell";
+                const QString digit = QString::number(menuKeys.indexOf(key) + 1);
+                QString reason;
+                EXPECT_TRUE(XKeys::Type(digit, &reason)) << reason.toStdString();
+                text += digit;
+                EXPECT_TRUE(CellOpenWith(typed, text));
+                EXPECT_TRUE(typed.query()->isEditing());
+            }
+            GiveUp(typed);
+            checked << shot.name;
+        });
+    }
+    for (const char *name : kTypedWindows)
         EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(QLatin1Char(' ')).toStdString();
 }

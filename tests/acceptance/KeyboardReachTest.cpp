@@ -450,11 +450,18 @@ TEST(KeyboardReach, EveryActionOfEveryWindowHasAMenuOrAKey)
             QMenuBar *bar = MenuBarOf(window);
             if (!bar)
                 return;
-            // Its letters differ from each other and from the main window's around it.
+            // Its letters differ from each other. A child window keeps its own: the main window's
+            // titles that share one give it up while the child is the active window, so that Alt
+            // with the letter opens the child's menu.
             const QString letters = MenuAccelerators(bar);
-            QString all = letters + (main.isAncestorOf(bar) && bar != main.menuBar() ? mainLetters : QString());
-            for (const QChar c : all)
-                EXPECT_EQ(all.count(c), 1) << "letter " << QString(c).toStdString() << " in " << all.toStdString();
+            for (const QChar c : letters)
+                EXPECT_EQ(letters.count(c), 1) << "letter " << QString(c).toStdString() << " in " << letters.toStdString();
+            if (main.isAncestorOf(bar) && bar != main.menuBar()) {
+                const QString around = MenuAccelerators(main.menuBar());
+                for (const QChar c : letters)
+                    EXPECT_FALSE(around.contains(c)) << "letter " << QString(c).toStdString() << " also in the main window's "
+                                                     << around.toStdString();
+            }
 
             // F10 opens the first menu, Alt with a title's letter that title's menu.
             Activate(window->window());

@@ -65,6 +65,33 @@ TEST(BaseWindows, DiscardQuestionGuardsUnpostedEdits)
     area.release();
 }
 
+// The window area of the tests is set up as the main window's: closing the active window hands
+// the front to the window that was active before it, not to the one created after it.
+TEST(BaseWindows, TheTestsWindowAreaHandsTheFrontOnAsTheMainWindowsDoes)
+{
+    AppFixture app;
+    app.connect();
+    WindowArea area;
+    area.resize(800, 600);
+    area.show();
+    area.use();
+    EXPECT_EQ(area.activationOrder(), QMdiArea::ActivationHistoryOrder);
+    app.user.modifiers = Qt::ControlModifier;
+    QList<QMdiSubWindow *> frames;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(ShowChildForm<TfrBenutzer>(0), nullptr);
+        frames << area.activeSubWindow();
+    }
+    app.user.modifiers = Qt::NoModifier;
+    // The third was active, then the first: closing the first brings the third forward.
+    area.setActiveSubWindow(frames[0]);
+    QCoreApplication::processEvents();
+    frames[0]->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area.activeSubWindow(), frames[2]);
+    area.release();
+}
+
 // The real question boxes over a program window: Enter takes the default button, Escape No/Cancel.
 TEST(BaseWindows, QuestionBoxesAnswerEnterAndEscape)
 {

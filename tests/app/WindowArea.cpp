@@ -13,7 +13,7 @@ WindowArea::~WindowArea()
 
 void WindowArea::use()
 {
-    SetMdiArea(this);
+    InstallMdiArea(this);
 }
 
 void WindowArea::use(int rightsLevel)

@@ -2,8 +2,8 @@
 
 #include <QMdiArea>
 
-// The window area child windows open in, as the main window's is (SetMdiArea). release(), or
-// the area's end, closes the sub-windows still open and gives the area up.
+// The window area child windows open in, set up as the main window's is (InstallMdiArea).
+// release(), or the area's end, closes the sub-windows still open and gives the area up.
 class WindowArea : public QMdiArea
 {
 public:

@@ -403,12 +403,12 @@ TEST_F(EditableQueryTest, GridFollowsTheQueryAndEnterMovesToTheNextColumn)
     QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(grid.currentIndex().column(), q.columnIndex(QStringLiteral("VEREINSNR")));
 
-    // A row being edited holds the grid on it.
+    // A row being edited is left before the grid goes to another row: untouched, it is given up.
     q.edit();
     grid.setCurrentIndex(q.index(2, q.columnIndex(QStringLiteral("VEREIN"))));
-    EXPECT_EQ(q.currentRow(), 0);
-    EXPECT_EQ(grid.currentIndex().row(), 0);
-    q.cancel();
+    EXPECT_FALSE(q.isEditing());
+    EXPECT_EQ(q.currentRow(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
 }
 
 TEST_F(EditableQueryTest, BoundEditsWriteOnlyWhileEditing)

@@ -791,6 +791,51 @@ TEST_F(Passes, BlockedPassNumberIsNeverStoredEmptyHoweverTheRowIsLeft)
     SetMdiArea(&area);
 }
 
+// In the list, a blocked number cleared in its cell and left for another row asks the discard
+// question by every way of leaving: "Nein" keeps the row being typed and the cursor on it, "Ja"
+// brings the stored number back and the cursor goes where the user went.
+TEST_F(Passes, BlockedPassClearedInTheListAsksOnEveryWayOfLeaving)
+{
+    showBlockedPassesArea();
+    const std::pair<const char *, std::function<void(TfrGesperrtePaessse *)>> ways[] = {
+        {"Up", [](TfrGesperrtePaessse *w) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->gr1, Qt::Key_Up); }},
+        {"Ctrl+Home",
+         [](TfrGesperrtePaessse *w) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->gr1, Qt::Key_Home, Qt::ControlModifier); }},
+        {"Erster", [](TfrGesperrtePaessse *w) { Drive::Click(w->acErster); }},
+        {"a click on 100", [](TfrGesperrtePaessse *w) { Drive::ClickCell(w->gr1, 0, QStringLiteral("PASSNR")); }},
+    };
+    for (const auto &[name, leave] : ways) {
+        SCOPED_TRACE(name);
+        data.exec(QStringLiteral("DELETE FROM GESPERRTEPAESSE"));
+        data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (1, 100, 'alt')"));
+        data.exec(QStringLiteral("INSERT INTO GESPERRTEPAESSE (GESPERRTEPAESSE_ID, PASSNR, SPERRGRUND) VALUES (2, 200, 'neu')"));
+        auto *w = ShowChildForm<TfrGesperrtePaessse>(10);
+        ASSERT_NE(w, nullptr);
+        Activate(&area);
+        QPointer<TfrGesperrtePaessse> open(w);
+        w->gr1->setFocus();
+        w->gr1->setCurrentIndex(w->qr1->index(1, w->gr1->columnOf(QStringLiteral("PASSNR"))));
+        QTest::keyClick(w->gr1, Qt::Key_F2);
+        ASSERT_NE(Drive::FocusedEdit(), nullptr);
+        Drive::FocusedEdit()->clear();
+        for (const bool discard : {false, true}) {
+            app.user.clear();
+            app.user.questionAnswers = {discard};
+            leave(w);
+            Drive::Settle();
+            EXPECT_EQ(app.user.texts(QStringLiteral("question")), QStringList{TfrBaseChild::kDiscardQuestion});
+            EXPECT_EQ(w->qr1->isEditing(), !discard);
+            EXPECT_EQ(w->qr1->currentRow(), discard ? 0 : 1);
+            EXPECT_EQ(w->gr1->currentIndex().row(), w->qr1->currentRow());
+            for (const QModelIndex &highlighted : w->gr1->selectionModel()->selectedIndexes())
+                EXPECT_EQ(highlighted.row(), w->qr1->currentRow());
+        }
+        EXPECT_EQ(w->qr1->valueAt(1, w->qr1->columnIndex(QStringLiteral("PASSNR"))).toInt(), 200) << "the number came back";
+        EXPECT_EQ(data.value(QStringLiteral("SELECT COUNT(*) FROM GESPERRTEPAESSE WHERE PASSNR IN (100, 200)")).toInt(), 2);
+        closeLeftOpen(open);
+    }
+}
+
 // Rows without a number that an older database holds are listed and can be deleted.
 TEST_F(Passes, BlockedPassWithoutNumberFromAnOlderDatabaseIsListedAndCanBeDeleted)
 {

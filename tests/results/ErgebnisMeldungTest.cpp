@@ -25,10 +25,13 @@
 #include <QPushButton>
 #include <QAbstractButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Drive;
 
@@ -1196,6 +1199,61 @@ TEST_F(ErgebnisMeldungWindow, PlusMarksARegularShooterInRoundOne)
     key(Qt::Key_Plus);
     EXPECT_EQ(w->qrHErgebnisMeldung->value(QStringLiteral("ST")).toString(), QStringLiteral("N"));
     key(Qt::Key_Escape);
+}
+
+// A page change asks what the rules ask about the row being typed while the row's own page
+// still shows (the question is about that row); "Nein" keeps the row and its page, "Ja" stores it
+// and the other page comes. So by Ctrl+PgDown and by a click on the other page's tab.
+TEST_F(ErgebnisMeldungWindow, APageChangeAsksAboutTheRowWhileItsPageShows)
+{
+    // Biber's shooter on Adler's side: he has no right to start for Adler.
+    d->start(d->header(w1), passB[0], 'H', 380, QStringLiteral("N"), QStringLiteral("N"));
+    Click(w->headerActions->Aktualisieren);
+    struct PageAtQuestion : ScriptedUser {
+        QTabWidget *pages = nullptr;
+        QList<int> askedOn;
+        bool question(const QString &text, bool defaultYes) override
+        {
+            askedOn << pages->currentIndex();
+            return ScriptedUser::question(text, defaultYes);
+        }
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"Ctrl+PgDown", [] { key(Qt::Key_PageDown, Qt::ControlModifier); }},
+        {"a click on the tab",
+         [this] {
+             QTabBar *tabs = w->pc1->tabBar();
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+             Settle();
+         }},
+    };
+    {
+        PageAtQuestion user;
+        user.pages = w->pc1;
+        double rings = 381;
+        for (const auto &[name, change] : changes) {
+            SCOPED_TRACE(name);
+            w->pc1->setCurrentIndex(0);
+            placeCursor(w->grH, 0, QStringLiteral("RINGE"));
+            key(Qt::Key_F2);
+            typeKeys(QString::number(rings));
+            user.askedOn.clear();
+            user.questionAnswers = {false};
+            change();
+            EXPECT_EQ(user.askedOn, QList<int>{0}) << "asked over the other page";
+            EXPECT_EQ(w->pc1->currentIndex(), 0);
+            EXPECT_TRUE(w->qrHErgebnisMeldung->isEditing());
+            EXPECT_EQ(stored('H', w1).value(70201), rings - 1) << "not stored";
+            user.askedOn.clear();
+            user.questionAnswers = {true};
+            change();
+            EXPECT_EQ(user.askedOn, QList<int>{0});
+            EXPECT_EQ(w->pc1->currentIndex(), 1);
+            EXPECT_EQ(stored('H', w1).value(70201), rings);
+            ++rings;
+        }
+    }
+    SetUserInteraction(&app.user);
 }
 
 } // namespace

@@ -131,8 +131,9 @@ bool Fail(QString *reason, const QString &text)
     return false;
 }
 
-// Sends the symbol with the modifiers: the keys down in order, up in reverse.
-bool Send(KeySym sym, Qt::KeyboardModifiers modifiers, QString *reason)
+// Sends the symbol with the modifiers: the keys down in order, up in reverse. A key of the
+// window manager's (`toDesktop`) never reaches the program, only its modifiers do.
+bool Send(KeySym sym, Qt::KeyboardModifiers modifiers, QString *reason, bool toDesktop = false)
 {
     Session *s = TheSession();
     if (!s->display)
@@ -183,7 +184,7 @@ bool Send(KeySym sym, Qt::KeyboardModifiers modifiers, QString *reason)
         return Fail(reason, QStringLiteral("no window of the program has the keyboard"));
 
     AllRead(s, 5000);
-    s->sent += long(held.size()) + 1;
+    s->sent += long(held.size()) + (toDesktop ? 0 : 1);
     for (KeySym m : held)
         XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
     XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -231,6 +232,14 @@ bool XKeys::Press(int key, Qt::KeyboardModifiers modifiers, QString *reason)
     if (key == Qt::Key_Backtab)
         modifiers |= Qt::ShiftModifier;
     return Send(sym, modifiers, reason);
+}
+
+bool XKeys::PressForTheDesktop(int key, Qt::KeyboardModifiers modifiers, QString *reason)
+{
+    const KeySym sym = KeySymOf(key);
+    if (sym == NoSymbol)
+        return Fail(reason, QStringLiteral("no symbol for Qt key 0x%1").arg(key, 0, 16));
+    return Send(sym, modifiers, reason, true);
 }
 
 bool XKeys::Type(const QString &text, QString *reason)

@@ -18,6 +18,11 @@ QString DesktopProblem();
 // read it and done its work. False with a reason when no window took the key.
 bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString *reason = nullptr);
 
+// A key the window manager takes for itself (Alt+F4 closes the active window): sent as above,
+// waiting only until the program has read its modifiers. What the window manager does then
+// reaches the program a moment later.
+bool PressForTheDesktop(int key, Qt::KeyboardModifiers modifiers, QString *reason = nullptr);
+
 // Types the characters of text, one key (with Shift or AltGr where the layout needs them) each.
 bool Type(const QString &text, QString *reason = nullptr);
 
