@@ -16,6 +16,7 @@
 #include "ListBase.h"
 #include "Main1.h"
 #include "WidgetDriver.h"
+#include "WindowArea.h"
 #include "WindowCatalogue.h"
 #include "XKeys.h"
 
@@ -643,22 +644,6 @@ void PrintTo(const CloseWay &c, std::ostream *os)
     *os << c.name;
 }
 
-// Clicks the close button in the frame's title bar.
-void ClickCloseButton(QMdiSubWindow *frame)
-{
-    QStyleOptionTitleBar option;
-    option.initFrom(frame);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = frame->windowFlags();
-    option.titleBarState = QStyle::State_Active;
-    option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
-    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
-    // The frame takes a press only on the button the mouse is over.
-    QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(frame, &move);
-    QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
-}
 } // namespace
 
 // Every window of the catalogue with a grid, closed while "7" stands typed in an open cell: the

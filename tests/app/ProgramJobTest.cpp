@@ -511,8 +511,9 @@ class ProgramTransferSignal : public ::testing::TestWithParam<TransferCase>
 };
 
 // A small season and the settings of the job's server on 127.0.0.1 at `port`: the mail server,
-// the FTP server of the companion export (with its template) or the mailbox.
-void PrepareTransfer(const ProgramHome &home, const QString &job, int port)
+// the FTP server of the companion export (with its template) or the mailbox. The program's
+// environment for the job, a mail's recipient typed in.
+QProcessEnvironment PrepareTransfer(const ProgramHome &home, const QString &job, int port)
 {
     LoadSmallSeason(home, 3);
     const QString at = QString::number(port);
@@ -527,6 +528,9 @@ void PrepareTransfer(const ProgramHome &home, const QString &job, int port)
         WriteSecurityIni(home, QStringLiteral("Email"),
                          {{QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}, {QStringLiteral("SMTPPort"), at}});
     }
+    QProcessEnvironment env = home.environment(job);
+    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
+    return env;
 }
 
 TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
@@ -536,12 +540,9 @@ TEST_P(ProgramTransferSignal, EndsWithinTheGuardWhateverTheServerWaitsFor)
     const QString job = QString::fromLatin1(c.job);
     ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QString::fromLatin1(c.point)});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
-    PrepareTransfer(home, job, server.port());
-
+    QProcessEnvironment env = PrepareTransfer(home, job, server.port());
     QProcess program;
-    QProcessEnvironment env = home.environment(job);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
-    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
     if (*c.mailFrom)
         env.insert(QStringLiteral("TNX_DRIVE_MAIL_FROM"), QString::fromLatin1(c.mailFrom));
     program.setProcessEnvironment(env);
@@ -631,12 +632,9 @@ TEST_P(ProgramTransferGoodbye, IsSentAndTheJobEndsWithinFiveSecondsOfIt)
     const QString job = QString::fromLatin1(c.job);
     ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QStringLiteral("quit")});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
-    PrepareTransfer(home, job, server.port());
-
+    QProcessEnvironment env = PrepareTransfer(home, job, server.port());
     QProcess program;
-    QProcessEnvironment env = home.environment(job);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TNX_PROGRAM_DRIVER));
-    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TORNALBEX_EXE), {});
     ASSERT_TRUE(program.waitForStarted(5000));
@@ -702,11 +700,8 @@ TEST_P(ProgramCloseDuringTransfer, IsRefusedAndTheProgramEndsWithItsWindowAfterw
     const QString job = QString::fromLatin1(c.job);
     ServerProcess server(QStringLiteral("stalling_server.py"), {QString::fromLatin1(c.protocol), QString::fromLatin1(c.point)});
     ASSERT_TRUE(server.started()) << server.errors().toStdString();
-    PrepareTransfer(home, job, server.port());
-
+    QProcessEnvironment env = PrepareTransfer(home, job, server.port());
     QProcess program;
-    QProcessEnvironment env = home.environment(job);
-    env.insert(QStringLiteral("TNX_DRIVE_MAIL_TO"), QStringLiteral("verein@example.org"));
     env.insert(QStringLiteral("TNX_DRIVE_STAY"), QStringLiteral("1"));
     program.setProcessEnvironment(env);
     ProgramOnX x(program, QStringLiteral(TNX_X_SESSION), QStringLiteral(TORNALBEX_EXE), QStringLiteral(TNX_PROGRAM_DRIVER));

@@ -3,7 +3,12 @@
 #include "DM0.h"
 #include "WindowOpeners.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 
 WindowArea::~WindowArea()
 {
@@ -32,4 +37,20 @@ void WindowArea::release(Ending ending)
     }
     if (MdiArea() == this)
         SetMdiArea(nullptr);
+}
+
+void ClickCloseButton(QMdiSubWindow *frame)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = frame->windowFlags();
+    option.titleBarState = QStyle::State_Active;
+    option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+    // The frame takes a press only on the button the mouse is over.
+    QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
 }

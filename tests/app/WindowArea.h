@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 
+class QMdiSubWindow;
+
 // The window area child windows open in, set up as the main window's is (InstallMdiArea).
 // release(), or the area's end, closes the sub-windows still open and gives the area up.
 class WindowArea : public QMdiArea
@@ -18,3 +20,6 @@ public:
     void use(int rightsLevel);
     void release(Ending ending = Ending::Close);
 };
+
+// Clicks the close button in a child window's title bar, as the user closes it.
+void ClickCloseButton(QMdiSubWindow *frame);

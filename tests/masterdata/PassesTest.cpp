@@ -102,23 +102,6 @@ protected:
         });
     }
 
-    // Clicks the close button in the frame's title bar, as the user closes a window.
-    static void clickCloseButton(QMdiSubWindow *frame)
-    {
-        QStyleOptionTitleBar option;
-        option.initFrom(frame);
-        option.subControls = QStyle::SC_All;
-        option.titleBarFlags = frame->windowFlags();
-        option.titleBarState = QStyle::State_Active;
-        option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
-        const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
-        // The frame takes a press only on the button the mouse is over.
-        QMouseEvent move(QEvent::MouseMove, button.center(), frame->mapToGlobal(button.center()), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(frame, &move);
-        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, button.center());
-    }
-
     template <typename Window>
     static void cancelPicker()
     {
@@ -661,7 +644,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
         if (c.asks) {
             // No keeps the window and what was typed, and stores nothing.
             app.user.questionAnswers = {false};
-            clickCloseButton(frame);
+            ClickCloseButton(frame);
             Drive::Settle();
             ASSERT_TRUE(open);
             EXPECT_EQ(w->qr1->state(), EditableQuery::State::Insert);
@@ -671,7 +654,7 @@ TEST_F(Passes, BlockedPassNewRowClosedStoresOnlyARowWithANumber)
             app.user.clear();
             app.user.questionAnswers = {true};
         }
-        clickCloseButton(frame);
+        ClickCloseButton(frame);
         Drive::Settle();
         EXPECT_EQ(app.user.texts(QStringLiteral("question")), c.asks ? QStringList{TfrBaseChild::kDiscardQuestion} : QStringList());
         EXPECT_EQ(app.user.texts(QStringLiteral("information")), QStringList());
@@ -755,7 +738,7 @@ TEST_F(Passes, BlockedPassNumberIsNeverStoredEmptyHoweverTheRowIsLeft)
             switch (leave) {
             case Leave::Bestaetigen: Drive::Click(w->acBestaetigen); break;
             case Leave::Down: QTest::keyClick(w->IB_Edit2, Qt::Key_Down); break;
-            case Leave::Close: clickCloseButton(frame); break;
+            case Leave::Close: ClickCloseButton(frame); break;
             case Leave::CtrlW: QTest::keyClick(w->IB_Edit2, Qt::Key_W, Qt::ControlModifier); break;
             case Leave::F9:
                 AnswerLogin(QStringLiteral("zuna"));
