@@ -669,23 +669,14 @@ QVariant EditableQuery::keyOf(int row) const
 
 bool EditableQuery::locateKey(const QVariant &key)
 {
-    const int k = keyColumn();
-    if (k < 0 || key.isNull())
+    const int row = rowOfKey(key);
+    if (row < 0)
         return false;
-    for (size_t start = 0;;) {
-        for (size_t i = start; i < m_rows.size(); ++i) {
-            if (m_rows[i][size_t(k)] == key) {
-                if (m_current != int(i)) {
-                    m_current = int(i);
-                    emitRowChanged(m_current);
-                }
-                return true;
-            }
-        }
-        start = m_rows.size();
-        if (!fetchBatch(kFetchBatch))
-            return false;
+    if (m_current != row) {
+        m_current = row;
+        emitRowChanged(m_current);
     }
+    return true;
 }
 
 int EditableQuery::rowOfKey(const QVariant &key)
@@ -1199,15 +1190,8 @@ void EditableQuery::userPrior()
 void EditableQuery::userNext()
 {
     // On the last row the row is left and stays the current one.
-    if (m_current + 1 >= int(m_rows.size()) && !canFetchMore()) {
-        const QVariant key = keyOf(m_current);
-        const int at = m_current;
-        leaveRow();
-        const int found = rowOfKey(key);
-        setCurrentRow(found >= 0 ? found : at);
-        return;
-    }
-    userMoveTo(m_current + 1);
+    const bool last = m_current + 1 >= int(m_rows.size()) && !canFetchMore();
+    userMoveTo(last ? m_current : m_current + 1);
 }
 
 void EditableQuery::userLast()
