@@ -79,14 +79,15 @@ void KeepFrameOnScreen(QWidget *window)
     if (!window || !window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return;
     // The frame is known only some time after the window is shown, and no event tells when: the
-    // window looks for it a few times, and gives up on a desktop that frames nothing.
+    // window looks for it for a while (a loaded desktop may take seconds), and gives up on a
+    // desktop that frames nothing.
     auto *look = new QTimer(window);
     look->setInterval(50);
     QObject::connect(look, &QTimer::timeout, window, [window, look, tries = 0]() mutable {
         // The platform window's frame: the widget's copy of it may be left from before the frame came.
         QWindow *handle = window->windowHandle();
         const bool framed = handle && handle->isExposed() && handle->frameMargins().top() > 0;
-        if (!window->isVisible() || !handle || ++tries > 60) {
+        if (!window->isVisible() || !handle || ++tries > 200) {
             look->deleteLater();
             return;
         }

@@ -367,9 +367,12 @@ TEST_F(DesktopWindows, EveryWindowOfItsOwnOpensWithItsFrameOnTheScreen)
             QWindow *handle = window->windowHandle();
             ASSERT_NE(handle, nullptr);
             EXPECT_TRUE(QTest::qWaitFor([handle] { return handle->frameMargins().top() > 0; }, 3000)) << "no frame";
-            QTest::qWait(200);
+            // The program moves a frame it finds off the screen; on a loaded machine the window
+            // manager takes its time to follow.
+            const QRect screen = window->screen()->geometry();
+            QTest::qWaitFor([&] { return screen.contains(handle->frameGeometry()); }, 5000);
             const QRect frame = handle->frameGeometry();
-            EXPECT_TRUE(window->screen()->geometry().contains(frame))
+            EXPECT_TRUE(screen.contains(frame))
                 << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
             checked << shot.name;
         });
