@@ -714,6 +714,8 @@ TEST_P(ClosingWithATypedCell, AsksAndKeepsTheTextOrTheStoredValue)
                 EXPECT_FALSE(main.isVisible()) << "Alt+F4 ended the program";
                 main.showMaximized();
                 Activate(&main);
+                // Mapped anew, the window has the keyboard once the window manager gave it.
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&main, 10000));
             }
             checked << shot.name;
         });
